@@ -1,0 +1,83 @@
+// Read-only access to an x86 COFF object file.
+//
+// TCOFFView reads records and bytes of a file image in memory. Every access
+// goes through Bytes(), which clips to the file, so no header of the file,
+// however forged, can make a reader look past its end. TCOFF adds the file
+// itself: mapped whole, read-only, and locked shared against writers.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "PEFormat.h"
+
+namespace tessel {
+
+class TCOFFView {
+ public:
+  explicit TCOFFView(std::span<const std::uint8_t> file) : file_(file) {}
+
+  std::uint64_t FileSize() const { return file_.size(); }
+
+  // The bytes from offset on, at most size of them, clipped to the file;
+  // empty when offset lies at or beyond its end. Offsets and sizes are
+  // 64-bit so that sums of 32-bit file fields cannot wrap.
+  std::span<const std::uint8_t> Bytes(std::uint64_t offset, std::uint64_t size) const;
+
+  // A whole record at offset, or none when it does not fit in the file.
+  template <OnDiskRecord Record>
+  std::optional<Record> RecordAt(std::uint64_t offset) const {
+    const auto bytes = Bytes(offset, sizeof(Record));
+    if (bytes.size() < sizeof(Record)) return std::nullopt;
+    return RecordFrom<Record>(bytes);
+  }
+
+  // Machine 014Ch, no optional header, and the whole file header present.
+  bool IsX86Object() const;
+
+  // Valid only for a file that passed IsX86Object.
+  IMAGE_FILE_HEADER FileHeader() const;
+  std::uint64_t SectionTableOffset() const { return sizeof(IMAGE_FILE_HEADER); }
+  std::uint64_t SymbolTableOffset() const { return FileHeader().PointerToSymbolTable; }
+  // The string table lies right behind the symbol table.
+  std::uint64_t StringTableOffset() const;
+
+  // None for an index outside the table or a record cut off by the file's end.
+  std::optional<IMAGE_SECTION_HEADER> GetSectionHeader(int index) const;
+  // The section's raw bytes as far as they lie inside the file.
+  std::span<const std::uint8_t> GetSectionData(int index) const;
+  std::optional<IMAGE_SYMBOL> GetSymbol(std::uint32_t index) const;
+
+ private:
+  std::span<const std::uint8_t> file_;
+};
+
+class TCOFF : public TCOFFView {
+ public:
+  // Fails with "Ошибка при открытии файла P", "Ошибка при отображении
+  // файла P" or "P не является COFF-файлом процессора x86"; on failure
+  // nothing stays open.
+  explicit TCOFF(const std::string& path);
+  ~TCOFF();
+  TCOFF(const TCOFF&) = delete;
+  TCOFF& operator=(const TCOFF&) = delete;
+
+  // The object file's name without its folder.
+  const std::string& FileName() const { return FileName_; }
+
+ private:
+  struct TMapping;
+  TCOFF(const std::string& path, TMapping mapping);
+
+  std::string FileName_;
+  int FileHandle = -1;
+  const std::uint8_t* View = nullptr;
+  std::size_t MappedSize = 0;
+};
+
+// The last component of a path: everything after its last '/', '\' or ':'.
+std::string LastPathComponent(const std::string& path);
+
+}  // namespace tessel

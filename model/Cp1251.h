@@ -1,0 +1,27 @@
+// Windows-1251, the single-byte code page of every text that comes from or
+// goes into file bytes (section names, stored file names, byte columns).
+// Core texts are UTF-8; this is the only place that converts.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tessel {
+
+// The Unicode character of one byte. Bytes without a character of their own
+// (98h) map to the C1 control of the same value, so every byte round-trips.
+char32_t Cp1251ToUnicode(std::uint8_t byte);
+
+// UTF-8 text of single-byte characters.
+std::string Cp1251ToUtf8(std::span<const std::uint8_t> bytes);
+std::string Cp1251ToUtf8(std::string_view bytes);
+
+// Single-byte characters of UTF-8 text; characters outside the code page
+// (and malformed UTF-8) become '?'.
+std::string Utf8ToCp1251(std::string_view utf8);
+
+void AppendUtf8(std::string& out, char32_t c);
+
+}  // namespace tessel

@@ -1,0 +1,151 @@
+#include "PEImage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "Cp1251.h"
+#include "Error.h"
+#include "Streams.h"
+
+namespace tessel {
+namespace {
+
+constexpr std::size_t kLfanewOffset = 60;
+
+std::unique_ptr<std::uint8_t[]> AllocateSection(std::size_t size, bool zeroed) {
+  try {
+    return zeroed ? std::make_unique<std::uint8_t[]>(size) : std::make_unique_for_overwrite<std::uint8_t[]>(size);
+  } catch (const std::bad_alloc&) {
+    throw TesselError(kOutOfMemory);
+  }
+}
+
+template <OnDiskRecord Record>
+void ReadRecord(TStream& stream, Record& record) {
+  stream.ReadBuffer(&record, sizeof(Record));
+}
+
+template <OnDiskRecord Record>
+void WriteRecord(TStream& stream, const Record& record) {
+  stream.Write(&record, sizeof(Record));
+}
+
+}  // namespace
+
+TPE::TPE() : DOSStub(StandardDOSStub) {
+  SetLfanew(0);
+  FileHeader.SizeOfOptionalHeader = sizeof(IMAGE_OPTIONAL_HEADER);
+  OptionalHeader.MajorLinkerVersion = 1;
+  OptionalHeader.MinorLinkerVersion = 1;
+  OptionalHeader.MajorOperatingSystemVersion = 1;
+  OptionalHeader.MinorOperatingSystemVersion = 0;
+  OptionalHeader.MajorSubsystemVersion = 4;
+  OptionalHeader.MinorSubsystemVersion = 0;
+  OptionalHeader.NumberOfRvaAndSizes = IMAGE_NUMBEROF_DIRECTORY_ENTRIES;
+}
+
+std::uint32_t TPE::GetPartSize(TPEPart part) const {
+  switch (part) {
+    case ppDOSStub: return kDOSStubSize;
+    case ppSignature: return sizeof(Signature);
+    case ppFileHeader: return sizeof(IMAGE_FILE_HEADER);
+    case ppOptionalHeader: return sizeof(IMAGE_OPTIONAL_HEADER);
+    case ppSectionTable: return sizeof(IMAGE_SECTION_HEADER) * FileHeader.NumberOfSections;
+  }
+  return 0;
+}
+
+std::uint32_t TPE::GetLfanew() const {
+  return RecordFrom<IMAGE_DOS_HEADER>(DOSStub).e_lfanew;
+}
+
+void TPE::SetLfanew(std::uint32_t value) {
+  const le32 field = value;
+  std::memcpy(DOSStub.data() + kLfanewOffset, &field, sizeof(field));
+}
+
+std::span<std::uint8_t> TPE::GetSectionData(int index) {
+  if (index < 0 || index >= SectionCount() || !SectionData[index]) return {};
+  return {SectionData[index].get(), SectionHeaders[index].SizeOfRawData};
+}
+
+std::span<const std::uint8_t> TPE::GetSectionData(int index) const {
+  return const_cast<TPE*>(this)->GetSectionData(index);
+}
+
+void TPE::SetSectionCount(std::uint16_t count) {
+  if (count == FileHeader.NumberOfSections) return;
+  SectionData.resize(count);
+  SectionHeaders.resize(count);
+  FileHeader.NumberOfSections = count;
+}
+
+void TPE::SetSectionDataSize(int index, std::uint32_t size) {
+  if (size > kMaxSectionSize) throw TesselError(kOutOfMemory);
+  IMAGE_SECTION_HEADER& header = GetSectionHeader(index);
+  TSectionBuffer buffer = size > 0 ? AllocateSection(size, true) : nullptr;
+  const std::uint32_t kept = std::min<std::uint32_t>(header.SizeOfRawData, size);
+  if (kept > 0) std::memcpy(buffer.get(), SectionData[index].get(), kept);
+  SectionData[index] = std::move(buffer);
+  header.SizeOfRawData = size;
+}
+
+void TPE::LoadFromStream(TStream& stream) {
+  SetSectionCount(0);
+  std::array<le32, kPartCount> offsets;
+  ReadRecord(stream, offsets);
+  std::copy(offsets.begin(), offsets.end(), PartOffsets.begin());
+  stream.ReadBuffer(DOSStub.data(), DOSStub.size());
+  le32 signature;
+  ReadRecord(stream, signature);
+  Signature = signature;
+  IMAGE_FILE_HEADER fileHeader;
+  ReadRecord(stream, fileHeader);
+  const std::uint16_t count = fileHeader.NumberOfSections;
+  fileHeader.NumberOfSections = 0;  // grows with each section read completely
+  FileHeader = fileHeader;
+  ReadRecord(stream, OptionalHeader);
+
+  SectionHeaders.reserve(count);
+  SectionData.reserve(count);
+  for (int i = 0; i < count; ++i) {
+    IMAGE_SECTION_HEADER header;
+    ReadRecord(stream, header);
+    const std::uint32_t size = header.SizeOfRawData;
+    // A forged size must fail here, not in an allocation of gigabytes.
+    if (size > stream.Remaining()) throw TesselError(kStreamReadError);
+    if (size > kMaxSectionSize) throw TesselError(kOutOfMemory);
+    TSectionBuffer buffer = size > 0 ? AllocateSection(size, false) : nullptr;
+    stream.ReadBuffer(buffer.get(), size);
+    SectionHeaders.push_back(header);
+    SectionData.push_back(std::move(buffer));
+    FileHeader.NumberOfSections = static_cast<std::uint16_t>(i + 1);
+  }
+}
+
+void TPE::SaveToStream(TStream& stream) const {
+  for (std::uint32_t offset : PartOffsets) WriteRecord(stream, le32(offset));
+  stream.Write(DOSStub.data(), DOSStub.size());
+  WriteRecord(stream, le32(Signature));
+  WriteRecord(stream, FileHeader);
+  WriteRecord(stream, OptionalHeader);
+  for (int i = 0; i < SectionCount(); ++i) {
+    WriteRecord(stream, SectionHeaders[i]);
+    const auto bytes = GetSectionData(i);
+    stream.Write(bytes.data(), bytes.size());
+  }
+}
+
+std::string SectionNameToStr(const SectionName& name) {
+  const auto end = std::find(name.begin(), name.end(), 0);
+  return Cp1251ToUtf8(std::span<const std::uint8_t>(name.begin(), end));
+}
+
+void StrToSectionName(const std::string& text, SectionName& name) {
+  const std::string bytes = Utf8ToCp1251(text);
+  name.fill(' ');
+  std::copy_n(bytes.begin(), std::min(bytes.size(), name.size()), name.begin());
+}
+
+}  // namespace tessel

@@ -1,0 +1,92 @@
+// TPE: the executable image under construction. Header records are stored in
+// their on-disk layouts so that what an editor writes is exactly what the
+// executable writer puts into the file; nothing here derives one field from
+// another, and all checking is left to Validate.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "PEFormat.h"
+
+namespace tessel {
+
+class TStream;
+
+enum TPEPart : std::uint8_t { ppDOSStub = 0, ppSignature, ppFileHeader, ppOptionalHeader, ppSectionTable };
+inline constexpr int kPartCount = 5;
+
+inline constexpr std::size_t kDOSStubSize = 256;
+using TDOSStub = std::array<std::uint8_t, kDOSStubSize>;
+
+// The standard 256-byte DOS stub, e_lfanew 100h.
+extern const TDOSStub StandardDOSStub;
+
+// Largest section size an image accepts; anything beyond fails as out of memory.
+inline constexpr std::uint32_t kMaxSectionSize = 0x7FFFFFFF;
+
+class TPE {
+ public:
+  TPE();
+
+  TDOSStub& GetDOSStub() { return DOSStub; }
+  const TDOSStub& GetDOSStub() const { return DOSStub; }
+  IMAGE_FILE_HEADER& GetFileHeader() { return FileHeader; }
+  const IMAGE_FILE_HEADER& GetFileHeader() const { return FileHeader; }
+  IMAGE_OPTIONAL_HEADER& GetOptionalHeader() { return OptionalHeader; }
+  const IMAGE_OPTIONAL_HEADER& GetOptionalHeader() const { return OptionalHeader; }
+
+  std::uint32_t GetPartOffset(TPEPart part) const { return PartOffsets[part]; }
+  void SetPartOffset(TPEPart part, std::uint32_t offset) { PartOffsets[part] = offset; }
+  std::uint32_t GetPartSize(TPEPart part) const;
+
+  // e_lfanew, bytes 60 to 63 of the DOS stub.
+  std::uint32_t GetLfanew() const;
+  void SetLfanew(std::uint32_t value);
+
+  int SectionCount() const { return FileHeader.NumberOfSections; }
+  // The index must be below NumberOfSections.
+  IMAGE_SECTION_HEADER& GetSectionHeader(int index) { return SectionHeaders.at(static_cast<std::size_t>(index)); }
+  const IMAGE_SECTION_HEADER& GetSectionHeader(int index) const {
+    return SectionHeaders.at(static_cast<std::size_t>(index));
+  }
+  // Empty for an index out of range or a section without bytes.
+  std::span<std::uint8_t> GetSectionData(int index);
+  std::span<const std::uint8_t> GetSectionData(int index) const;
+
+  void SetSectionCount(std::uint16_t count);
+  // Keeps the leading bytes and zero-fills growth; fails with "Out of memory"
+  // before changing anything when the buffer cannot be had.
+  void SetSectionDataSize(int index, std::uint32_t size);
+
+  // Replaces the whole image; "Stream read error" on a short stream. A failed
+  // load leaves a consistent image holding the sections read completely.
+  void LoadFromStream(TStream& stream);
+  void SaveToStream(TStream& stream) const;
+
+  // Empties lines, then appends one line per finding, in the fixed order.
+  void Validate(std::vector<std::string>& lines) const;
+
+  std::uint32_t Signature = 0;
+
+ private:
+  using TSectionBuffer = std::unique_ptr<std::uint8_t[]>;
+
+  std::array<std::uint32_t, kPartCount> PartOffsets{};
+  TDOSStub DOSStub{};
+  IMAGE_FILE_HEADER FileHeader{};
+  IMAGE_OPTIONAL_HEADER OptionalHeader{};
+  std::vector<IMAGE_SECTION_HEADER> SectionHeaders;
+  std::vector<TSectionBuffer> SectionData;
+};
+
+// The 8-byte Name field as text: up to the first zero byte, blanks kept.
+std::string SectionNameToStr(const SectionName& name);
+// Blank-padded, cut to eight single-byte characters, no zero byte written.
+void StrToSectionName(const std::string& text, SectionName& name);
+
+}  // namespace tessel

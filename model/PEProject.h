@@ -1,0 +1,13 @@
+// The core of the workbench: the image, the object-file reader, validation,
+// the project file and the executable writer, and the workspace state.
+#pragma once
+
+#include "COFF.h"
+#include "Cp1251.h"
+#include "Error.h"
+#include "PEFormat.h"
+#include "PEImage.h"
+#include "ProjectFile.h"
+#include "Streams.h"
+#include "VersionInfo.h"
+#include "Workspace.h"

@@ -1,0 +1,79 @@
+// The fixed rules an image must pass before it may be written as an
+// executable. Every rule runs; each failure is one line, in rule order.
+#include <bit>
+#include <string>
+#include <vector>
+
+#include "PEImage.h"
+
+namespace tessel {
+namespace {
+
+bool IsPowerOfTwoWithin(std::uint32_t value, std::uint32_t low, std::uint32_t high) {
+  return std::popcount(value) == 1 && value >= low && value <= high;
+}
+
+// Positions at which the executable writer puts the header parts.
+constexpr std::uint32_t kExpectedOffsets[kPartCount] = {0, 0x100, 0x104, 0x118, 0x1F8};
+constexpr const char* kOffsetMessages[kPartCount] = {
+    "Неверное файловое смещение DOS-заглушки",
+    "Неверное файловое смещение PE-сигнатуры",
+    "Неверное файловое смещение файлового заголовка",
+    "Неверное файловое смещение дополнительного заголовка",
+    "Неверное файловое смещение таблицы секций",
+};
+
+std::string SectionLine(const char* prefix, int index, const IMAGE_SECTION_HEADER& header) {
+  return prefix + std::to_string(index) + "-й секции «" + SectionNameToStr(header.Name) + "»";
+}
+
+}  // namespace
+
+void TPE::Validate(std::vector<std::string>& lines) const {
+  lines.clear();
+  auto check = [&lines](bool failed, std::string message) {
+    if (failed) lines.push_back(std::move(message));
+  };
+  const IMAGE_FILE_HEADER& fh = FileHeader;
+  const IMAGE_OPTIONAL_HEADER& oh = OptionalHeader;
+  const std::uint32_t fileAlignment = oh.FileAlignment;
+  const std::uint32_t sectionAlignment = oh.SectionAlignment;
+  const std::uint32_t sizeOfHeaders = oh.SizeOfHeaders;
+
+  for (int part = 0; part < kPartCount; ++part)
+    check(PartOffsets[part] != kExpectedOffsets[part], kOffsetMessages[part]);
+  check(GetLfanew() != 0x100, "Неверное поле e_lfanew в MZ-заголовке DOS-заглушки");
+  check(Signature != IMAGE_NT_SIGNATURE, "Неверная сигнатура PE-файла");
+  check(fh.Machine != IMAGE_FILE_MACHINE_I386, "Неверный тип процессора");
+  check(fh.NumberOfSections == 0, "Проект EXE-файла не содержит ни одной секции");
+  check((fh.Characteristics & 0x0002) == 0, "Проект не является образом исполняемого файла");
+  check(oh.AddressOfEntryPoint < 0x1000, "Неверный адрес точки входа");
+  check(oh.ImageBase < 0x400000, "Ваше приложение не запустится под Windows 9X (поле ImageBase слишком мало)");
+  check(!IsPowerOfTwoWithin(sectionAlignment, 0x200, 0x10000000), "Неверное поле SectionAlignment");
+  check(!IsPowerOfTwoWithin(fileAlignment, 0x200, 0x10000), "Неверное поле FileAlignment");
+  const std::uint32_t tableEnd = PartOffsets[ppSectionTable] + GetPartSize(ppSectionTable);  // 32-bit sum
+  check(fileAlignment == 0 || tableEnd > sizeOfHeaders || sizeOfHeaders % fileAlignment != 0,
+        "Неверный суммарный размер заголовков");
+  check(oh.Subsystem == 0 || oh.Subsystem > 3, "Неверная подсистема пользовательского интерфейса");
+  check(oh.SizeOfStackReserve < 0x1000, "Неверный размер резервируемой под стек памяти");
+  check(oh.SizeOfHeapReserve < 0x1000, "Неверный размер резервируемой под кучу памяти");
+  check(oh.SizeOfStackCommit < 0x1000, "Неверный размер связываемой под стек памяти");
+  check(oh.SizeOfHeapCommit < 0x1000, "Неверный размер связываемой под кучу памяти");
+  const IMAGE_DATA_DIRECTORY& imports = oh.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  check(imports.VirtualAddress == 0 || imports.Size == 0, "Отсутствуют сведения о таблице импорта");
+
+  std::uint32_t imageEnd = 0;
+  for (int i = 0; i < SectionCount(); ++i) {
+    const IMAGE_SECTION_HEADER& h = SectionHeaders[i];
+    const std::uint32_t raw = h.SizeOfRawData, pointer = h.PointerToRawData, virtualSize = h.VirtualSize;
+    check(fileAlignment == 0 || (raw != 0 && sizeOfHeaders > pointer) || pointer % fileAlignment != 0,
+          SectionLine("Неверное файловое смещение ", i, h));
+    check(raw > virtualSize, SectionLine("Виртуальный размер меньше реального для ", i, h));
+    const std::uint32_t end = h.VirtualAddress + virtualSize;  // 32-bit sum
+    if (end > imageEnd) imageEnd = end;
+  }
+  check(sectionAlignment == 0 || oh.SizeOfImage < imageEnd || oh.SizeOfImage % sectionAlignment != 0,
+        "Неверный размер исполняемого образа");
+}
+
+}  // namespace tessel

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "model/PEProject.h"
+#include "support/TestSupport.h"
+
+using namespace tessel;
+using namespace tessel::test;
+
+namespace {
+
+std::string OpenError(const std::string& path) {
+  try {
+    TCOFF coff(path);
+  } catch (const TesselError& e) {
+    return e.what();
+  }
+  return "opened";
+}
+
+std::vector<std::uint8_t> Header(std::uint16_t machine, std::uint16_t optionalSize, std::size_t size = 20) {
+  IMAGE_FILE_HEADER h{};
+  h.Machine = machine;
+  h.SizeOfOptionalHeader = optionalSize;
+  std::vector<std::uint8_t> bytes(BytesOf(h).begin(), BytesOf(h).end());
+  bytes.resize(size);
+  return bytes;
+}
+
+// Section fields as llvm-readobj prints them, one map per section.
+std::vector<std::map<std::string, std::string>> ReadobjSections(const std::string& path) {
+  const auto result = RunCommand({TESSEL_READOBJ, "--sections", path});
+  std::vector<std::map<std::string, std::string>> sections;
+  std::istringstream in(result.output);
+  const std::regex field(R"(^\s+(Number|RawDataSize|PointerToRawData|VirtualAddress|VirtualSize|RelocationCount|Characteristics)[:\s]+\[?\s*\(?(0x[0-9A-Fa-f]+|\d+)\)?)");
+  for (std::string line; std::getline(in, line);) {
+    std::smatch m;
+    if (!std::regex_search(line, m, field)) continue;
+    if (m[1] == "Number") sections.emplace_back();
+    if (!sections.empty()) sections.back()[m[1]] = m[2];
+  }
+  return sections;
+}
+
+std::uint64_t Number(const std::string& text) { return std::stoull(text, nullptr, 0); }
+
+std::vector<std::string> CorpusFiles() {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(CorpusDir()))
+    if (entry.path().filename() != "SOURCES.md") files.push_back(entry.path().string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+bool Inside(std::span<const std::uint8_t> part, std::span<const std::uint8_t> whole) {
+  return part.empty() || (part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size());
+}
+
+}  // namespace
+
+TEST(TCOFF, RefusesWhatIsNoX86Object) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    std::string prefix;
+  };
+  const Case cases[] = {
+      {"empty.obj", {}, "Ошибка при отображении файла "},
+      {"short.obj", Header(0x014C, 0, 19), ""},
+      {"amd64.obj", Header(0x8664, 0), ""},
+      {"image.obj", Header(0x014C, 224), ""},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir / c.name;
+    WriteAll(path, c.bytes);
+    const std::string expected =
+        c.prefix.empty() ? path + " не является COFF-файлом процессора x86" : c.prefix + path;
+    EXPECT_EQ(OpenError(path), expected) << c.name;
+  }
+  EXPECT_EQ(OpenError(dir / "missing.obj"), "Ошибка при открытии файла " + (dir / "missing.obj"));
+  EXPECT_EQ(OpenError(dir.path().string()), "Ошибка при открытии файла " + dir.path().string());
+  WriteAll(dir / "minimal.obj", Header(0x014C, 0));
+  EXPECT_EQ(OpenError(dir / "minimal.obj"), "opened");
+}
+
+TEST(TCOFF, ReadsAnAssembledObject) {
+  const std::string path = FixturePath("sections.obj");
+  TCOFF coff(path);
+  EXPECT_EQ(coff.FileName(), "sections.obj");
+  EXPECT_EQ(coff.FileSize(), std::filesystem::file_size(path));
+  EXPECT_EQ(coff.FileHeader().NumberOfSections, 3);
+  EXPECT_EQ(SectionNameToStr(coff.GetSectionHeader(2)->Name), ".bss");
+  EXPECT_FALSE(coff.GetSectionHeader(3));
+  EXPECT_FALSE(coff.GetSectionHeader(-1));
+  const auto data = coff.GetSectionData(1);
+  const std::string_view greeting = "Привет";  // nasm stores the source's UTF-8 bytes
+  EXPECT_EQ(std::string(data.begin(), data.begin() + greeting.size()), greeting);
+  const std::uint32_t symbols = coff.FileHeader().NumberOfSymbols;
+  EXPECT_TRUE(coff.GetSymbol(symbols - 1));
+  EXPECT_FALSE(coff.GetSymbol(symbols));
+}
+
+TEST(TCOFF, FileNameIsTheLastPathComponent) {
+  EXPECT_EQ(LastPathComponent("/a/b/x.obj"), "x.obj");
+  EXPECT_EQ(LastPathComponent("C:\\w\\x.obj"), "x.obj");
+  EXPECT_EQ(LastPathComponent("C:x.obj"), "x.obj");
+  EXPECT_EQ(LastPathComponent("x.obj"), "x.obj");
+  EXPECT_EQ(LastPathComponent("../../etc/passwd"), "passwd");
+}
+
+TEST(TCOFF, OthersMayReadButNotWriteWhileOpen) {
+  const std::string path = FixturePath("hello.obj");
+  TCOFF coff(path);
+  const int other = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(other, 0);
+  EXPECT_EQ(::flock(other, LOCK_SH | LOCK_NB), 0);
+  ::flock(other, LOCK_UN);
+  EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+  ::close(other);
+  EXPECT_THROW(TFileStream(path, TFileMode::OpenExclusive), TesselError);
+  TCOFF second(path);  // a second reader is welcome
+}
+
+TEST(TCOFF, AgreesWithLlvmReadobjOnEveryObject) {
+  std::vector<std::string> files = CorpusFiles();
+  for (const char* fixture : {"hello.obj", "sections.obj", "mingw.obj", "gas.obj"}) files.push_back(FixturePath(fixture));
+  int compared = 0;
+  for (const auto& path : files) {
+    if (path.find("malformed") != std::string::npos || path.find("short-import") != std::string::npos) continue;
+    SCOPED_TRACE(path);
+    TCOFF coff(path);
+    const auto expected = ReadobjSections(path);
+    ASSERT_EQ(expected.size(), coff.FileHeader().NumberOfSections);
+    for (int i = 0; i < static_cast<int>(expected.size()); ++i) {
+      const auto h = coff.GetSectionHeader(i);
+      ASSERT_TRUE(h);
+      auto& e = expected[i];
+      EXPECT_EQ(h->SizeOfRawData, Number(e.at("RawDataSize"))) << i;
+      EXPECT_EQ(h->PointerToRawData, Number(e.at("PointerToRawData"))) << i;
+      EXPECT_EQ(h->VirtualAddress, Number(e.at("VirtualAddress"))) << i;
+      EXPECT_EQ(h->Characteristics, Number(e.at("Characteristics"))) << i;
+    }
+    ++compared;
+  }
+  EXPECT_GE(compared, 30);
+}
+
+TEST(TCOFF, MalformedObjectsNeverLeadPastTheFile) {
+  for (const auto& path : CorpusFiles()) {
+    SCOPED_TRACE(path);
+    std::unique_ptr<TCOFF> coff;
+    try {
+      coff = std::make_unique<TCOFF>(path);
+    } catch (const TesselError& e) {
+      EXPECT_NE(std::string(e.what()).find(" не является COFF-файлом процессора x86"), std::string::npos);
+      continue;
+    }
+    const auto whole = coff->Bytes(0, coff->FileSize());
+    ASSERT_EQ(whole.size(), coff->FileSize());
+    const auto fh = coff->FileHeader();
+    for (int i = 0; i < fh.NumberOfSections; ++i) EXPECT_TRUE(Inside(coff->GetSectionData(i), whole)) << i;
+    for (std::uint32_t i = 0; i < std::min<std::uint32_t>(fh.NumberOfSymbols, 1 << 20); ++i) coff->GetSymbol(i);
+    EXPECT_TRUE(coff->Bytes(coff->FileSize(), 1).empty());
+    EXPECT_TRUE(coff->Bytes(0xFFFFFFFFFFFFFFF0ull, 0x20).empty());
+    EXPECT_EQ(coff->Bytes(coff->FileSize() - 1, 0xFFFFFFFFFFFFFFFFull).size(), 1u);
+  }
+}
+
+TEST(TCOFF, TruncatedTablesYieldNoRecords) {
+  TCOFF coff(CorpusDir() + "/malformed-truncated-section-table.obj");
+  const int count = coff.FileHeader().NumberOfSections;
+  ASSERT_GT(count, 0);
+  EXPECT_FALSE(coff.GetSectionHeader(count - 1));  // its 40 bytes are not all in the file
+  TCOFF symbols(CorpusDir() + "/malformed-symcount-huge.obj");
+  EXPECT_FALSE(symbols.GetSymbol(symbols.FileHeader().NumberOfSymbols - 1));
+}

@@ -1,0 +1,59 @@
+// From an object file made by nasm to a program that runs under wine.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "model/PEProject.h"
+#include "support/HelloImage.h"
+#include "support/TestSupport.h"
+
+using namespace tessel;
+using namespace tessel::test;
+
+namespace {
+
+// Wine's prefix takes minutes to create; it is kept between runs.
+std::string WinePrefix() {
+  const char* home = std::getenv("HOME");
+  return std::string(home ? home : "/tmp") + "/.cache/tessel/wineprefix";
+}
+
+}  // namespace
+
+TEST(EndToEnd, HelloExitsWith42UnderWine) {
+  TempDir dir;
+  std::filesystem::copy_file(FixturePath("hello.obj"), dir / "hello.obj");
+  const std::string project = dir / "hello.llp";
+  {
+    TCOFF object(dir / "hello.obj");
+    TPE image;
+    ComposeHelloImage(object, image);
+    SaveProjectFile(project, object.FileName(), image);
+  }
+
+  TFileStream stream(project, TFileMode::OpenExclusive);
+  ASSERT_TRUE(ReadProjectMagic(stream));
+  const std::string objectName = ReadObjectFileName(stream);
+  EXPECT_EQ(objectName, "hello.obj");
+  const TCOFF object(dir / objectName);
+  EXPECT_EQ(object.GetSectionData(0).size(), 8u);
+  TPE image;
+  image.LoadFromStream(stream);
+  std::vector<std::string> findings;
+  image.Validate(findings);
+  EXPECT_EQ(findings, std::vector<std::string>{});
+  const std::string exe = WriteExecutable(image, project);
+
+  const auto dump = RunCommand({TESSEL_OBJDUMP, "-p", exe});
+  EXPECT_EQ(dump.exitCode, 0) << dump.output;
+  EXPECT_NE(dump.output.find("AddressOfEntryPoint\t00001000"), std::string::npos) << dump.output;
+  EXPECT_NE(dump.output.find("DLL Name: kernel32.dll"), std::string::npos) << dump.output;
+  EXPECT_NE(dump.output.find("ExitProcess"), std::string::npos) << dump.output;
+
+  if (std::string(TESSEL_WINE).empty()) GTEST_SKIP() << "wine is not installed";
+  std::filesystem::create_directories(WinePrefix());
+  const auto run = RunCommand({TESSEL_WINE, exe}, dir.path().string(),
+                       {"WINEPREFIX=" + WinePrefix(), "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="});
+  EXPECT_EQ(run.exitCode, 42) << run.output;
+}

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include "model/PEProject.h"
+
+using namespace tessel;
+
+namespace {
+
+SectionName Name(const char (&text)[9]) {
+  SectionName n;
+  std::copy_n(text, 8, n.begin());
+  return n;
+}
+
+std::vector<std::uint8_t> Saved(const TPE& image) {
+  TMemoryStream stream;
+  image.SaveToStream(stream);
+  return stream.Bytes();
+}
+
+// An image with distinct values everywhere the project file stores something.
+TPE SampleImage() {
+  TPE image;
+  for (int p = 0; p < kPartCount; ++p) image.SetPartOffset(static_cast<TPEPart>(p), 0x11111111u * (p + 1));
+  image.SetLfanew(0xA1B2C3D4);
+  image.GetDOSStub()[200] = 0x5A;
+  image.Signature = 0x00004550;
+  image.GetFileHeader().TimeDateStamp = 0xDEADBEEF;
+  image.GetOptionalHeader().ImageBase = 0x400000;
+  image.GetOptionalHeader().DataDirectory[15].Size = 0x77;
+  image.SetSectionCount(3);
+  StrToSectionName(".text", image.GetSectionHeader(0).Name);
+  image.SetSectionDataSize(0, 5);
+  std::copy_n("\x01\x02\x03\x04\x05", 5, image.GetSectionData(0).begin());
+  image.GetSectionHeader(1).VirtualAddress = 0x2000;  // no bytes
+  image.SetSectionDataSize(2, 3);
+  image.GetSectionData(2)[2] = 0xFF;
+  return image;
+}
+
+}  // namespace
+
+TEST(TPE, NewImageDefaults) {
+  const TPE image;
+  EXPECT_EQ(image.GetPartSize(ppSectionTable), 0u);
+  EXPECT_TRUE(image.GetSectionData(0).empty());
+  EXPECT_EQ(image.GetLfanew(), 0u);
+  EXPECT_EQ(image.Signature, 0u);
+  for (std::size_t i = 0; i < kDOSStubSize; ++i)
+    if (i < 60 || i > 63) {
+      EXPECT_EQ(image.GetDOSStub()[i], StandardDOSStub[i]) << i;
+    }
+  for (int p = 0; p < kPartCount; ++p) EXPECT_EQ(image.GetPartOffset(static_cast<TPEPart>(p)), 0u);
+  EXPECT_EQ(image.GetFileHeader().SizeOfOptionalHeader, 224);
+  EXPECT_EQ(image.GetFileHeader().Machine, 0);
+  const auto& oh = image.GetOptionalHeader();
+  EXPECT_EQ(oh.MajorLinkerVersion, 1);
+  EXPECT_EQ(oh.MinorLinkerVersion, 1);
+  EXPECT_EQ(oh.MajorOperatingSystemVersion, 1);
+  EXPECT_EQ(oh.MinorOperatingSystemVersion, 0);
+  EXPECT_EQ(oh.MajorSubsystemVersion, 4);
+  EXPECT_EQ(oh.NumberOfRvaAndSizes, 16u);
+  EXPECT_EQ(oh.Magic, 0);
+  EXPECT_EQ(oh.ImageBase, 0u);
+  EXPECT_EQ(image.GetPartSize(ppDOSStub) + image.GetPartSize(ppSignature) + image.GetPartSize(ppFileHeader) +
+                image.GetPartSize(ppOptionalHeader),
+            504u);
+}
+
+TEST(TPE, StandardStubReadsAsDosHeader) {
+  const auto dos = RecordFrom<IMAGE_DOS_HEADER>(StandardDOSStub);
+  EXPECT_EQ(dos.e_magic, 0x5A4D);
+  EXPECT_EQ(dos.e_cblp, 0x0050);
+  EXPECT_EQ(dos.e_cparhdr, 4);
+  EXPECT_EQ(dos.e_maxalloc, 0xFFFF);
+  EXPECT_EQ(dos.e_sp, 0x00B8);
+  EXPECT_EQ(dos.e_lfarlc, 0x0040);
+  EXPECT_EQ(dos.e_ovno, 0x001A);
+  EXPECT_EQ(dos.e_lfanew, 0x100u);
+  const std::string text(StandardDOSStub.begin() + 0x50, StandardDOSStub.begin() + 0x77);
+  EXPECT_EQ(text, "This program must be run under Win32\r\n$");
+  EXPECT_EQ(StandardDOSStub[0x77], 0x37);
+  EXPECT_TRUE(std::all_of(StandardDOSStub.begin() + 0x78, StandardDOSStub.end(), [](auto b) { return b == 0; }));
+}
+
+TEST(TPE, SectionCountGrowsWithZeroHeadersAndShrinksKeepingTheRest) {
+  TPE image;
+  image.SetSectionCount(3);
+  EXPECT_EQ(image.GetFileHeader().NumberOfSections, 3);
+  EXPECT_EQ(image.GetPartSize(ppSectionTable), 120u);
+  for (int i = 0; i < 3; ++i) {
+    const auto bytes = BytesOf(image.GetSectionHeader(i));
+    EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](auto b) { return b == 0; }));
+    EXPECT_TRUE(image.GetSectionData(i).empty());
+  }
+  StrToSectionName("keep", image.GetSectionHeader(0).Name);
+  image.SetSectionDataSize(0, 2);
+  image.GetSectionData(0)[1] = 9;
+  image.SetSectionDataSize(1, 4);
+  image.SetSectionCount(1);
+  EXPECT_EQ(image.GetFileHeader().NumberOfSections, 1);
+  EXPECT_EQ(SectionNameToStr(image.GetSectionHeader(0).Name), "keep    ");
+  EXPECT_EQ(image.GetSectionData(0)[1], 9);
+  EXPECT_TRUE(image.GetSectionData(1).empty());
+  image.SetSectionCount(2);  // the re-added section starts empty again
+  EXPECT_TRUE(image.GetSectionData(1).empty());
+  EXPECT_EQ(image.GetSectionHeader(1).SizeOfRawData, 0u);
+}
+
+TEST(TPE, SectionDataSizeKeepsLeadingBytes) {
+  TPE image;
+  image.SetSectionCount(1);
+  image.SetSectionDataSize(0, 4);
+  std::copy_n("\x01\x02\x03\x04", 4, image.GetSectionData(0).begin());
+  image.SetSectionDataSize(0, 6);
+  EXPECT_EQ(std::vector(image.GetSectionData(0).begin(), image.GetSectionData(0).end()),
+            (std::vector<std::uint8_t>{1, 2, 3, 4, 0, 0}));
+  image.SetSectionDataSize(0, 2);
+  EXPECT_EQ(std::vector(image.GetSectionData(0).begin(), image.GetSectionData(0).end()),
+            (std::vector<std::uint8_t>{1, 2}));
+  EXPECT_EQ(image.GetSectionHeader(0).SizeOfRawData, 2u);
+  image.SetSectionDataSize(0, 0);
+  EXPECT_TRUE(image.GetSectionData(0).empty());
+  EXPECT_EQ(image.GetSectionHeader(0).SizeOfRawData, 0u);
+}
+
+TEST(TPE, HugeSectionSizeFailsWithoutChangingTheSection) {
+  TPE image;
+  image.SetSectionCount(1);
+  image.SetSectionDataSize(0, 3);
+  image.GetSectionData(0)[0] = 7;
+  for (std::uint32_t size : {0x80000000u, 0xFFFFFFFFu}) {
+    try {
+      image.SetSectionDataSize(0, size);
+      FAIL() << "no error for " << size;
+    } catch (const TesselError& e) {
+      EXPECT_STREQ(e.what(), "Out of memory");
+    }
+    EXPECT_EQ(image.GetSectionHeader(0).SizeOfRawData, 3u);
+    EXPECT_EQ(image.GetSectionData(0)[0], 7);
+  }
+}
+
+TEST(TPE, PartOffsetsAreStoredUnchecked) {
+  TPE image;
+  for (std::uint32_t value : {0u, 1u, 0x1F8u, 0xFFFFFFFFu}) {
+    image.SetPartOffset(ppOptionalHeader, value);
+    EXPECT_EQ(image.GetPartOffset(ppOptionalHeader), value);
+  }
+}
+
+TEST(SectionName, TextAndField) {
+  struct Case {
+    std::string text;
+    SectionName field;
+    std::string readBack;
+  };
+  const Case cases[] = {
+      {"", Name("        "), "        "},
+      {".text", Name(".text   "), ".text   "},
+      {"ninechars", Name("ninechar"), "ninechar"},
+      {"Секция", Name("\xD1\xE5\xEA\xF6\xE8\xFF  "), "Секция  "},
+  };
+  for (const auto& c : cases) {
+    SectionName field;
+    field.fill(0xEE);
+    StrToSectionName(c.text, field);
+    EXPECT_EQ(field, c.field) << c.text;
+    EXPECT_EQ(SectionNameToStr(field), c.readBack) << c.text;
+  }
+  EXPECT_EQ(SectionNameToStr(Name(".bss\0\0\0\0")), ".bss");
+  EXPECT_EQ(SectionNameToStr(Name("a\0bcdefg")), "a");
+  EXPECT_EQ(SectionNameToStr(Name("exactly8")), "exactly8");
+}
+
+TEST(TPE, SaveAndLoadRestoreEveryByte) {
+  const TPE original = SampleImage();
+  const auto bytes = Saved(original);
+  EXPECT_EQ(bytes.size(), 524u + 3 * 40 + 5 + 3);
+  TPE loaded;
+  loaded.SetSectionCount(7);  // replaced whole
+  TMemoryStream stream(bytes);
+  loaded.LoadFromStream(stream);
+  EXPECT_EQ(Saved(loaded), bytes);
+  EXPECT_EQ(loaded.GetPartOffset(ppSectionTable), 0x55555555u);
+  EXPECT_EQ(loaded.GetLfanew(), 0xA1B2C3D4u);
+  EXPECT_EQ(loaded.GetSectionData(2)[2], 0xFF);
+  EXPECT_TRUE(loaded.GetSectionData(1).empty());
+}
+
+TEST(TPE, LoadStoppingAnywhereLeavesAConsistentImage) {
+  const auto bytes = Saved(SampleImage());
+  for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
+    TPE image;
+    TMemoryStream stream(std::vector(bytes.begin(), bytes.begin() + cut));
+    try {
+      image.LoadFromStream(stream);
+      FAIL() << "loaded from " << cut << " bytes";
+    } catch (const TesselError& e) {
+      EXPECT_STREQ(e.what(), "Stream read error") << cut;
+    }
+    const int count = image.GetFileHeader().NumberOfSections;
+    EXPECT_LE(count, 3);
+    for (int i = 0; i < count; ++i)
+      EXPECT_EQ(image.GetSectionData(i).size(), image.GetSectionHeader(i).SizeOfRawData) << cut;
+    EXPECT_TRUE(image.GetSectionData(count).empty());
+  }
+}
+
+TEST(TPE, ForgedSectionSizeFailsBeforeAllocating) {
+  auto bytes = Saved(SampleImage());
+  const std::size_t firstSizeField = 524 + 16;  // SizeOfRawData of section 0
+  for (std::uint32_t forged : {0x7FFFFFFFu, 0x80000000u, 0xFFFFFFF0u}) {
+    auto copy = bytes;
+    const le32 size = forged;
+    std::memcpy(copy.data() + firstSizeField, &size, 4);
+    TMemoryStream stream(copy);
+    TPE image;
+    EXPECT_THROW(
+        try { image.LoadFromStream(stream); } catch (const TesselError& e) {
+          EXPECT_STREQ(e.what(), "Stream read error");
+          throw;
+        },
+        TesselError);
+    EXPECT_EQ(image.GetFileHeader().NumberOfSections, 0);
+  }
+}

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "model/PEProject.h"
+#include "support/TestSupport.h"
+
+using namespace tessel;
+using namespace tessel::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+TPE ImageWithOneSection() {
+  TPE image;
+  image.SetSectionCount(1);
+  StrToSectionName("Код", image.GetSectionHeader(0).Name);
+  image.SetSectionDataSize(0, 512);
+  image.GetSectionData(0)[511] = 0xAB;
+  image.SetPartOffset(ppSignature, 256);
+  return image;
+}
+
+std::string ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const TesselError& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+std::vector<std::uint8_t> ProjectBytes(const std::string& name, const TPE& image) {
+  TMemoryStream stream;
+  WriteProject(stream, name, image);
+  return stream.Bytes();
+}
+
+}  // namespace
+
+TEST(ProjectFile, DerivedPaths) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"C:\\w\\demo.llp", "C:\\w\\demo.exe"}, {"/w/demo.llp", "/w/demo.exe"}, {"demo", "demo.exe"},
+      {"Unknown.llp", "Unknown.exe"},         {"/a.b/demo", "/a.b/demo.exe"}, {"x.tar.llp", "x.tar.exe"},
+      {"/w/.hidden", "/w/.exe"},
+  };
+  for (auto [project, exe] : cases) EXPECT_EQ(ExecutablePathOf(project), exe) << project;
+  EXPECT_EQ(BackupPathOf("/w/a.llp"), "/w/a.bak");
+  EXPECT_EQ(BackupPathOf("/w.x/a"), "/w.x/a.bak");
+}
+
+TEST(ProjectFile, LayoutWithANineByteName) {
+  const auto bytes = ProjectBytes("hello.obj", ImageWithOneSection());
+  ASSERT_EQ(bytes.size(), 532u + 9 + 40 + 512);
+  EXPECT_EQ(std::vector(bytes.begin(), bytes.begin() + 17),
+            (std::vector<std::uint8_t>{'Q', '&', 'J', 0, 9, 0, 0, 0, 'h', 'e', 'l', 'l', 'o', '.', 'o', 'b', 'j'}));
+  EXPECT_EQ(bytes[17 + 4], 0);  // part offsets from 17 on: ppSignature = 256
+  EXPECT_EQ(bytes[17 + 5], 1);
+  EXPECT_EQ(bytes[290 + 9], 1);  // NumberOfSections
+  EXPECT_EQ(bytes[532 + 9], 0xCA);  // "Код" in Windows-1251
+  EXPECT_EQ(bytes.back(), 0xAB);
+}
+
+TEST(ProjectFile, SaveAndReopenRestoreTheImage) {
+  TempDir dir;
+  const std::string path = dir / "p.llp";
+  const TPE image = ImageWithOneSection();
+  SaveProjectFile(path, "Объект.obj", image);
+  EXPECT_FALSE(fs::exists(dir / "p.bak"));  // nothing to back up yet
+  const auto loaded = LoadProjectFile(path);
+  EXPECT_EQ(loaded.ObjectFileName, "Объект.obj");
+  EXPECT_EQ(ProjectBytes("x", *loaded.Image), ProjectBytes("x", image));
+  EXPECT_EQ(fs::directory_iterator(dir.path())->path().filename(), "p.llp");  // no temporary left
+}
+
+TEST(ProjectFile, SavingOverAProjectBacksItUpFirst) {
+  TempDir dir;
+  const std::string path = dir / "a.llp";
+  WriteAll(path, {'o', 'l', 'd'});
+  WriteAll(dir / "a.bak", {'o', 'l', 'd', 'e', 'r'});
+  SaveProjectFile(path, "a.obj", TPE());
+  EXPECT_EQ(ReadAll(dir / "a.bak"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+  EXPECT_EQ(ReadAll(path), ProjectBytes("a.obj", TPE()));
+}
+
+TEST(ProjectFile, AFailedSaveLeavesTheProjectWhole) {
+  TempDir dir;
+  const std::string path = dir / "a.llp";
+  const auto before = ProjectBytes("a.obj", ImageWithOneSection());
+  WriteAll(path, before);
+  fs::create_directory(dir / ".a.llp.tessel-saving");  // the temporary cannot be created
+  EXPECT_EQ(ErrorOf([&] { SaveProjectFile(path, "a.obj", TPE()); }), "Cannot create file " + path);
+  EXPECT_EQ(ReadAll(path), before);
+  EXPECT_EQ(ReadAll(dir / "a.bak"), before);
+}
+
+TEST(ProjectFile, BackupNeedsTheOldFile) {
+  TempDir dir;
+  const std::string path = dir / "a.llp";
+  WriteAll(path, {1, 2, 3});
+  TFileStream holder(path, TFileMode::OpenExclusive);  // another user holds it
+  EXPECT_EQ(ErrorOf([&] { SaveProjectFile(path, "a.obj", TPE()); }), "Cannot open file " + path);
+  EXPECT_EQ(ReadAll(path), (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+TEST(ProjectFile, ReadingRefusesAndFailsAsExpected) {
+  TempDir dir;
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    std::string error;  // "" when the load succeeds
+  };
+  auto good = ProjectBytes("a.obj", ImageWithOneSection());
+  auto trailing = good;
+  trailing.insert(trailing.end(), {9, 9, 9});
+  auto forgedName = good;
+  forgedName[7] = 0x7F;  // N = 7F000009h
+  auto negativeName = ProjectBytes("", TPE());
+  negativeName[4] = negativeName[5] = negativeName[6] = negativeName[7] = 0xFF;  // N = -1: no name
+  const std::string path = dir / "p.llp";
+  const Case cases[] = {
+      {"foreign file", {0x4C, 0x01, 0, 0}, "Неверный формат файла " + path},
+      {"empty file", {}, "Неверный формат файла " + path},
+      {"three bytes", {'Q', '&', 'J'}, "Stream read error"},
+      {"trailing bytes", trailing, ""},
+      {"cut in the section", std::vector(good.begin(), good.end() - 1), "Stream read error"},
+      {"forged name length", forgedName, "Stream read error"},
+      {"negative name length", negativeName, ""},
+  };
+  for (const auto& c : cases) {
+    WriteAll(path, c.bytes);
+    EXPECT_EQ(ErrorOf([&] { LoadProjectFile(path); }), c.error.empty() ? "no error" : c.error) << c.what;
+  }
+  EXPECT_EQ(ErrorOf([&] { LoadProjectFile(dir / "none.llp"); }), "Cannot open file " + (dir / "none.llp"));
+}
+
+TEST(ProjectFile, ThreeByteMagicReadsAsAnEmptyName) {
+  TMemoryStream stream({'Q', '&', 'J'});
+  EXPECT_TRUE(ReadProjectMagic(stream));
+  EXPECT_EQ(ReadObjectFileName(stream), "");
+}
+
+TEST(ProjectFile, StoredNameIsReducedToItsLastComponent) {
+  for (const char* stored : {"../../secret/x.obj", "/etc/x.obj", "C:\\w\\x.obj", "x.obj"}) {
+    TMemoryStream stream;
+    WriteProject(stream, stored, TPE());
+    stream.Seek(0);
+    ASSERT_TRUE(ReadProjectMagic(stream));
+    EXPECT_EQ(ReadObjectFileName(stream), "x.obj") << stored;
+  }
+}

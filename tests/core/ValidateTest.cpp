@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "model/PEProject.h"
+
+using namespace tessel;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// The smallest image that passes every rule.
+TPE ValidImage() {
+  TPE image;
+  const std::uint32_t offsets[] = {0, 256, 260, 280, 504};
+  for (int p = 0; p < kPartCount; ++p) image.SetPartOffset(static_cast<TPEPart>(p), offsets[p]);
+  image.SetLfanew(256);
+  image.Signature = 0x00004550;
+  auto& fh = image.GetFileHeader();
+  fh.Machine = 0x014C;
+  fh.Characteristics = 0x0002;
+  image.SetSectionCount(1);
+  auto& oh = image.GetOptionalHeader();
+  oh.AddressOfEntryPoint = 0x1000;
+  oh.ImageBase = 0x400000;
+  oh.SectionAlignment = 0x1000;
+  oh.FileAlignment = 0x200;
+  oh.SizeOfHeaders = 0x400;
+  oh.Subsystem = 2;
+  oh.SizeOfStackReserve = oh.SizeOfHeapReserve = oh.SizeOfStackCommit = oh.SizeOfHeapCommit = 0x1000;
+  oh.DataDirectory[1] = {le32(0x2000), le32(40)};
+  auto& s = image.GetSectionHeader(0);
+  StrToSectionName(".text", s.Name);
+  s.VirtualSize = 0x1000;
+  s.VirtualAddress = 0x1000;
+  s.PointerToRawData = 0x400;
+  image.SetSectionDataSize(0, 0x200);
+  oh.SizeOfImage = 0x2000;
+  return image;
+}
+
+Lines Findings(const TPE& image) {
+  Lines lines = {"stale line"};
+  image.Validate(lines);
+  return lines;
+}
+
+const char* const kHeaders = "Неверный суммарный размер заголовков";
+const char* const kImageSize = "Неверный размер исполняемого образа";
+const char* const kFileAlignment = "Неверное поле FileAlignment";
+
+}  // namespace
+
+TEST(Validate, NewImageYieldsEveryHeaderFindingButTheStubOffset) {
+  const Lines expected = {
+      "Неверное файловое смещение PE-сигнатуры",
+      "Неверное файловое смещение файлового заголовка",
+      "Неверное файловое смещение дополнительного заголовка",
+      "Неверное файловое смещение таблицы секций",
+      "Неверное поле e_lfanew в MZ-заголовке DOS-заглушки",
+      "Неверная сигнатура PE-файла",
+      "Неверный тип процессора",
+      "Проект EXE-файла не содержит ни одной секции",
+      "Проект не является образом исполняемого файла",
+      "Неверный адрес точки входа",
+      "Ваше приложение не запустится под Windows 9X (поле ImageBase слишком мало)",
+      "Неверное поле SectionAlignment",
+      "Неверное поле FileAlignment",
+      "Неверный суммарный размер заголовков",
+      "Неверная подсистема пользовательского интерфейса",
+      "Неверный размер резервируемой под стек памяти",
+      "Неверный размер резервируемой под кучу памяти",
+      "Неверный размер связываемой под стек памяти",
+      "Неверный размер связываемой под кучу памяти",
+      "Отсутствуют сведения о таблице импорта",
+      "Неверный размер исполняемого образа",
+  };
+  EXPECT_EQ(Findings(TPE()), expected);
+}
+
+TEST(Validate, ValidImageYieldsNothing) { EXPECT_EQ(Findings(ValidImage()), Lines{}); }
+
+TEST(Validate, EachRuleOnItsOwn) {
+  struct Case {
+    const char* what;
+    std::function<void(TPE&)> change;
+    Lines expected;
+  };
+  auto oh = [](TPE& i) -> IMAGE_OPTIONAL_HEADER& { return i.GetOptionalHeader(); };
+  auto sec = [](TPE& i) -> IMAGE_SECTION_HEADER& { return i.GetSectionHeader(0); };
+  const Case cases[] = {
+      {"stub offset", [](TPE& i) { i.SetPartOffset(ppDOSStub, 1); }, {"Неверное файловое смещение DOS-заглушки"}},
+      {"signature wrong", [](TPE& i) { i.Signature = 0x50450000; }, {"Неверная сигнатура PE-файла"}},
+      {"machine", [](TPE& i) { i.GetFileHeader().Machine = 0x8664; }, {"Неверный тип процессора"}},
+      {"not executable", [](TPE& i) { i.GetFileHeader().Characteristics = 0x0100; },
+       {"Проект не является образом исполняемого файла"}},
+      {"entry", [&](TPE& i) { oh(i).AddressOfEntryPoint = 0xFFF; }, {"Неверный адрес точки входа"}},
+      {"image base", [&](TPE& i) { oh(i).ImageBase = 0x3FFFFF; },
+       {"Ваше приложение не запустится под Windows 9X (поле ImageBase слишком мало)"}},
+      {"headers not a multiple", [&](TPE& i) { oh(i).SizeOfHeaders = 0x220; }, {kHeaders}},
+      {"headers below the table end", [&](TPE& i) { oh(i).SizeOfHeaders = 0x200; }, {kHeaders}},
+      {"file alignment too big", [&](TPE& i) { oh(i).FileAlignment = 0x20000; },
+       {kFileAlignment, kHeaders, "Неверное файловое смещение 0-й секции «.text   »"}},
+      {"file alignment two bits", [&](TPE& i) { oh(i).FileAlignment = 0x300; },
+       {kFileAlignment, kHeaders, "Неверное файловое смещение 0-й секции «.text   »"}},
+      {"file alignment zero", [&](TPE& i) { oh(i).FileAlignment = 0; },
+       {kFileAlignment, kHeaders, "Неверное файловое смещение 0-й секции «.text   »"}},
+      {"file alignment 64K", [&](TPE& i) { oh(i).FileAlignment = 0x10000; oh(i).SizeOfHeaders = 0x10000;
+                                           sec(i).PointerToRawData = 0x10000; }, {}},
+      {"section alignment max", [&](TPE& i) { oh(i).SectionAlignment = 0x10000000; oh(i).SizeOfImage = 0x10000000; },
+       {}},
+      {"section alignment above max", [&](TPE& i) { oh(i).SectionAlignment = 0x20000000; },
+       {"Неверное поле SectionAlignment", kImageSize}},
+      {"section alignment small", [&](TPE& i) { oh(i).SectionAlignment = 0x100; }, {"Неверное поле SectionAlignment"}},
+      {"section alignment zero", [&](TPE& i) { oh(i).SectionAlignment = 0; },
+       {"Неверное поле SectionAlignment", kImageSize}},
+      {"subsystem 3", [&](TPE& i) { oh(i).Subsystem = 3; }, {}},
+      {"subsystem 4", [&](TPE& i) { oh(i).Subsystem = 4; }, {"Неверная подсистема пользовательского интерфейса"}},
+      {"subsystem 0", [&](TPE& i) { oh(i).Subsystem = 0; }, {"Неверная подсистема пользовательского интерфейса"}},
+      {"stack and heap order", [&](TPE& i) {
+         oh(i).SizeOfStackReserve = oh(i).SizeOfHeapReserve = oh(i).SizeOfStackCommit = oh(i).SizeOfHeapCommit = 0xFFF;
+       },
+       {"Неверный размер резервируемой под стек памяти", "Неверный размер резервируемой под кучу памяти",
+        "Неверный размер связываемой под стек памяти", "Неверный размер связываемой под кучу памяти"}},
+      {"import size", [&](TPE& i) { oh(i).DataDirectory[1].Size = 0; }, {"Отсутствуют сведения о таблице импорта"}},
+      {"import address", [&](TPE& i) { oh(i).DataDirectory[1].VirtualAddress = 0; },
+       {"Отсутствуют сведения о таблице импорта"}},
+      {"empty section at 0", [&](TPE& i) { i.SetSectionDataSize(0, 0); sec(i).PointerToRawData = 0; }, {}},
+      {"raw data inside headers", [&](TPE& i) { sec(i).PointerToRawData = 0x200; },
+       {"Неверное файловое смещение 0-й секции «.text   »"}},
+      {"virtual size below raw", [&](TPE& i) { sec(i).VirtualSize = 0x100; },
+       {"Виртуальный размер меньше реального для 0-й секции «.text   »"}},
+      {"virtual size equal raw", [&](TPE& i) { sec(i).VirtualSize = 0x200; }, {}},
+      {"image size below end", [&](TPE& i) { oh(i).SizeOfImage = 0x1000; }, {kImageSize}},
+      {"image size not aligned", [&](TPE& i) { oh(i).SizeOfImage = 0x2800; }, {kImageSize}},
+      {"image end wraps in 32 bits", [&](TPE& i) { sec(i).VirtualAddress = 0xFFFFF000; sec(i).VirtualSize = 0x2000; },
+       {}},
+      {"no sections", [](TPE& i) { i.SetSectionCount(0); },
+       {"Проект EXE-файла не содержит ни одной секции"}},
+  };
+  for (const auto& c : cases) {
+    TPE image = ValidImage();
+    c.change(image);
+    EXPECT_EQ(Findings(image), c.expected) << c.what;
+  }
+}
+
+TEST(Validate, SectionLinesComeInIndexOrderBeforeTheImageSize) {
+  TPE image = ValidImage();
+  image.SetSectionCount(3);
+  StrToSectionName("Данные", image.GetSectionHeader(1).Name);
+  image.GetSectionHeader(1).PointerToRawData = 0x201;
+  image.SetSectionDataSize(1, 0x10);  // above its virtual size of 0
+  image.GetSectionHeader(2).VirtualAddress = 0x5000;
+  image.GetSectionHeader(2).VirtualSize = 1;  // image end 5001h
+  const Lines expected = {
+      "Неверное файловое смещение 1-й секции «Данные  »",
+      "Виртуальный размер меньше реального для 1-й секции «Данные  »",
+      kImageSize,
+  };
+  EXPECT_EQ(Findings(image), expected);
+}

@@ -1,0 +1,40 @@
+// Helpers shared by the core tests: scratch folders, files, external tools.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tessel::test {
+
+// A fresh folder under the system's temporary folder, removed on destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::vector<std::uint8_t> ReadAll(const std::string& path);
+void WriteAll(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+struct CommandResult {
+  int exitCode = -1;
+  std::string output;  // standard output and error together
+};
+// Runs argv without a shell, in folder cwd if given, with extra environment entries.
+CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& cwd = {},
+                  const std::vector<std::string>& environment = {});
+
+// Paths baked in by the build.
+std::string FixturePath(const std::string& name);  // objects assembled for the tests
+std::string CorpusDir();                            // real i386 objects from other tools
+
+}  // namespace tessel::test
