@@ -1,0 +1,33 @@
+// Any bytes as a project file: reading fails only with the program's own
+// errors, and an image read completely saves back to the very same bytes.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "model/Error.h"
+#include "model/PEImage.h"
+#include "model/ProjectFile.h"
+#include "model/Streams.h"
+
+using namespace tessel;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  TMemoryStream stream(std::vector<std::uint8_t>(data, data + size));
+  if (!ReadProjectMagic(stream)) return 0;
+  TPE image;
+  std::uint64_t imageStart = 0;
+  try {
+    ReadObjectFileName(stream);
+    imageStart = stream.Position();
+    image.LoadFromStream(stream);
+  } catch (const TesselError&) {
+    return 0;
+  }
+  TMemoryStream saved;
+  image.SaveToStream(saved);
+  const std::uint64_t imageEnd = stream.Position();
+  if (saved.Size() != imageEnd - imageStart ||
+      std::memcmp(saved.Bytes().data(), data + imageStart, saved.Bytes().size()) != 0)
+    std::abort();
+  return 0;
+}
