@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "Cp1251.h"
 #include "Error.h"
@@ -12,14 +11,6 @@ namespace tessel {
 namespace {
 
 constexpr std::size_t kLfanewOffset = 60;
-
-std::unique_ptr<std::uint8_t[]> AllocateSection(std::size_t size, bool zeroed) {
-  try {
-    return zeroed ? std::make_unique<std::uint8_t[]>(size) : std::make_unique_for_overwrite<std::uint8_t[]>(size);
-  } catch (const std::bad_alloc&) {
-    throw TesselError(kOutOfMemory);
-  }
-}
 
 template <OnDiskRecord Record>
 void ReadRecord(TStream& stream, Record& record) {
@@ -67,7 +58,7 @@ void TPE::SetLfanew(std::uint32_t value) {
 
 std::span<std::uint8_t> TPE::GetSectionData(int index) {
   if (index < 0 || index >= SectionCount() || !SectionData[index]) return {};
-  return {SectionData[index].get(), SectionHeaders[index].SizeOfRawData};
+  return {SectionData[index].data(), SectionData[index].size()};
 }
 
 std::span<const std::uint8_t> TPE::GetSectionData(int index) const {
@@ -84,9 +75,9 @@ void TPE::SetSectionCount(std::uint16_t count) {
 void TPE::SetSectionDataSize(int index, std::uint32_t size) {
   if (size > kMaxSectionSize) throw TesselError(kOutOfMemory);
   IMAGE_SECTION_HEADER& header = GetSectionHeader(index);
-  TSectionBuffer buffer = size > 0 ? AllocateSection(size, true) : nullptr;
+  TByteBuffer buffer(size);
   const std::uint32_t kept = std::min<std::uint32_t>(header.SizeOfRawData, size);
-  if (kept > 0) std::memcpy(buffer.get(), SectionData[index].get(), kept);
+  if (kept > 0) std::memcpy(buffer.data(), SectionData[index].data(), kept);
   SectionData[index] = std::move(buffer);
   header.SizeOfRawData = size;
 }
@@ -116,8 +107,8 @@ void TPE::LoadFromStream(TStream& stream) {
     // A forged size must fail here, not in an allocation of gigabytes.
     if (size > stream.Remaining()) throw TesselError(kStreamReadError);
     if (size > kMaxSectionSize) throw TesselError(kOutOfMemory);
-    TSectionBuffer buffer = size > 0 ? AllocateSection(size, false) : nullptr;
-    stream.ReadBuffer(buffer.get(), size);
+    TByteBuffer buffer(size);
+    stream.ReadBuffer(buffer.data(), size);
     SectionHeaders.push_back(header);
     SectionData.push_back(std::move(buffer));
     FileHeader.NumberOfSections = static_cast<std::uint16_t>(i + 1);

@@ -6,11 +6,11 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "ByteBuffer.h"
 #include "PEFormat.h"
 
 namespace tessel {
@@ -74,14 +74,12 @@ class TPE {
   std::uint32_t Signature = 0;
 
  private:
-  using TSectionBuffer = std::unique_ptr<std::uint8_t[]>;
-
   std::array<std::uint32_t, kPartCount> PartOffsets{};
   TDOSStub DOSStub{};
   IMAGE_FILE_HEADER FileHeader{};
   IMAGE_OPTIONAL_HEADER OptionalHeader{};
   std::vector<IMAGE_SECTION_HEADER> SectionHeaders;
-  std::vector<TSectionBuffer> SectionData;
+  std::vector<TByteBuffer> SectionData;
 };
 
 // The 8-byte Name field as text: up to the first zero byte, blanks kept.
