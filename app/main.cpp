@@ -1,12 +1,12 @@
+// Tessel: start the application, show the main window, run until it closes.
 #include <QApplication>
 
-#include "model/Workspace.h"
 #include "ui/fuMain.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QString::fromUtf8(tessel::ApplicationTitle));
-  TfmMain fmMain;
-  fmMain.show();
-  return app.exec();
+  SetUpApplication();
+  TfmMain window(QApplication::arguments().mid(1));
+  window.show();
+  return QApplication::exec();
 }

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev libgl-dev
+  qt6-base-dev qt6-svg-dev libgl-dev xauth xvfb
   fonts-dejavu-core fonts-liberation
   wine wine64 wine32:i386 qemu-user-static
   nasm binutils-mingw-w64-i686 gcc-mingw-w64-i686

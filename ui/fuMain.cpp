@@ -1,11 +1,323 @@
 #include "fuMain.h"
 
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QListWidget>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QToolBar>
+#include <QUrl>
 
+#include "Dialogs.h"
+#include "NavigationPanel.h"
+#include "fuAbout.h"
+#include "model/Error.h"
 #include "model/Workspace.h"
 
-TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent), mdiArea(new QMdiArea(this)) {
-  setWindowTitle(QString::fromUtf8(tessel::ApplicationTitle));
-  setCentralWidget(mdiArea);
+using namespace tessel;
+
+// The pictures live in a static library, whose resources need registering.
+static void RegisterResources() { Q_INIT_RESOURCE(tessel); }
+
+void SetUpApplication() {
+  QApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
+  QApplication::setFont(QFont(QStringLiteral("Tahoma"), 8));
+  RegisterResources();
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/tessel.svg")));
+}
+
+QIcon CommandPicture(int n) { return QIcon(QStringLiteral(":/icons/cmd-%1.svg").arg(n)); }
+
+namespace {
+
+constexpr int kPanelWidth = 129;
+constexpr int kProtocolHeight = 41;
+
+}  // namespace
+
+TfmMain::TfmMain(const QStringList& arguments, QWidget* parent) : QMainWindow(parent), arguments_(arguments) {
+  fmMain = this;
+  setWindowTitle(QString::fromUtf8(ApplicationTitle));
   resize(800, 588);
+  CreateLayout();
+  CreateActions();
+  CreateMenus();
+  UpdateActions();
+  // The enabling rules are re-evaluated whenever the event loop runs out of work.
+  connect(QAbstractEventDispatcher::instance(thread()), &QAbstractEventDispatcher::aboutToBlock, this,
+          &TfmMain::UpdateActions);
+}
+
+TfmMain::~TfmMain() = default;
+
+void TfmMain::CreateLayout() {
+  mdiArea = new QMdiArea;
+  mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+  dxControl = new TNavigationPanel;
+  dxControl->setObjectName(QStringLiteral("dxControl"));
+  dxControl->setFixedWidth(kPanelWidth);
+  dxControl->setEnabled(false);
+  connect(dxControl, &TNavigationPanel::ItemClicked, this, [this](int tag) { Guarded([tag] { OpenWindowOfTag(tag); }); });
+
+  auto* workspace = new QWidget;
+  auto* row = new QHBoxLayout(workspace);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  row->addWidget(dxControl);
+  row->addWidget(mdiArea, 1);
+
+  lbErrors = new QListWidget;
+  lbErrors->setObjectName(QStringLiteral("lbErrors"));
+  lbErrors->setFrameShape(QFrame::Box);
+  lbErrors->setFrameShadow(QFrame::Plain);
+  lbErrors->setLineWidth(1);
+  lbErrors->setMinimumHeight(15);  // one line and its frame; the list would ask for more
+
+  Splitter1 = new QSplitter(Qt::Vertical);
+  Splitter1->setObjectName(QStringLiteral("Splitter1"));
+  Splitter1->setHandleWidth(3);
+  Splitter1->setChildrenCollapsible(false);
+  Splitter1->addWidget(workspace);
+  Splitter1->addWidget(lbErrors);
+  Splitter1->setStretchFactor(0, 1);
+  Splitter1->setStretchFactor(1, 0);
+  setCentralWidget(Splitter1);
+}
+
+QAction* TfmMain::MakeAction(const QString& caption, const QString& category, const QKeySequence& key, int picture,
+                             const QString& hint, void (TfmMain::*handler)()) {
+  auto* action = new QAction(caption, this);
+  action->setProperty("category", category);
+  action->setShortcut(key);
+  action->setShortcutContext(Qt::ApplicationShortcut);
+  if (picture >= 0) action->setIcon(CommandPicture(picture));
+  if (!hint.isEmpty()) {
+    const QString keyText = key.toString(QKeySequence::NativeText);
+    action->setToolTip(keyText.isEmpty() ? hint : hint.trimmed() + QStringLiteral(" (") + keyText + ')');
+  }
+  if (handler != nullptr)
+    connect(action, &QAction::triggered, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+  addAction(action);
+  return action;
+}
+
+void TfmMain::CreateActions() {
+  const QString file = QStringLiteral("Файл"), view = QStringLiteral("Вид"), linker = QStringLiteral("Компоновщик"),
+                window = QStringLiteral("Окно"), help = QStringLiteral("Справка");
+  acFileNew = MakeAction(QStringLiteral("&Новый проект ..."), file, QKeySequence(Qt::CTRL | Qt::Key_N), 1, {},
+                         &TfmMain::FileNew);
+  acOpen = MakeAction(QStringLiteral("&Открыть проект ..."), file, QKeySequence(Qt::CTRL | Qt::Key_O), 2,
+                      QStringLiteral("Открыть проект "), &TfmMain::FileOpen);
+  acFileSave = MakeAction(QStringLiteral("&Сохранить проект"), file, QKeySequence(Qt::CTRL | Qt::Key_S), 3, {},
+                          &TfmMain::FileSave);
+  acFileSaveAs = MakeAction(QStringLiteral("С&охранить проект как ..."), file, {}, -1, {}, &TfmMain::FileSaveAs);
+  acQuit = MakeAction(QStringLiteral("Вы&ход"), file, QKeySequence(Qt::ALT | Qt::Key_F4), -1,
+                      QStringLiteral("Выход из программы"), nullptr);
+  connect(acQuit, &QAction::triggered, this, &QWidget::close);
+  acShowControl = MakeAction(QStringLiteral("&Панель управления"), view, QKeySequence(Qt::Key_F11), -1,
+                             QStringLiteral("Панель управления"), &TfmMain::ShowControl);
+  acShowProto = MakeAction(QStringLiteral("П&ротокол ошибок"), view, QKeySequence(Qt::Key_F12), -1, {},
+                           &TfmMain::ShowProto);
+  for (QAction* check : {acShowControl, acShowProto}) {
+    check->setCheckable(true);
+    check->setChecked(true);
+  }
+  acLinkerBuild = MakeAction(QStringLiteral("Компоновать PE-файл"), linker, QKeySequence(Qt::CTRL | Qt::Key_F9), 8,
+                             QStringLiteral("Компоновать PE-файл"), &TfmMain::LinkerBuild);
+  acLinkerRun = MakeAction(QStringLiteral("Выполнить PE-файл"), linker, QKeySequence(Qt::Key_F9), 7, {},
+                           &TfmMain::LinkerRun);
+  acWindowCascade = MakeAction(QStringLiteral("Расположить &каскадом"), window, {}, 6, {}, &TfmMain::WindowCascade);
+  acWindowTile = MakeAction(QStringLiteral("Расположить &мозаикой"), window, {}, 5, {}, &TfmMain::WindowTile);
+  acWindowArrange = MakeAction(QStringLiteral("&Упорядочить свернутые"), window, {}, -1, {}, &TfmMain::WindowArrange);
+  acWindowCloseAll = MakeAction(QStringLiteral("&Закрыть все"), window, {}, -1, {}, &TfmMain::WindowCloseAll);
+  acHelp = MakeAction(QStringLiteral("&Вызов справки"), help, QKeySequence(Qt::Key_F1), 9, {}, &TfmMain::Help);
+  acAbout = MakeAction(QStringLiteral("&О программе ..."), help, {}, -1, {}, &TfmMain::About);
+}
+
+void TfmMain::CreateMenus() {
+  tbStandard = new QToolBar(QStringLiteral("Стандартная"), this);
+  tbStandard->setObjectName(QStringLiteral("Стандартная"));
+  tbStandard->setIconSize(QSize(16, 16));
+  tbStandard->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  tbStandard->addActions({acFileNew, acOpen, acFileSave});
+  tbStandard->addSeparator();
+  tbStandard->addActions({acLinkerBuild, acLinkerRun});
+  addToolBar(Qt::TopToolBarArea, tbStandard);
+
+  QMenuBar* bar = menuBar();
+  bar->setObjectName(QStringLiteral("Главное меню"));
+  QMenu* file = bar->addMenu(QStringLiteral("&Файл"));
+  file->addActions({acFileNew, acOpen, acFileSave, acFileSaveAs});
+  file->addSeparator();
+  file->addAction(acQuit);
+  QMenu* view = bar->addMenu(QStringLiteral("&Вид"));
+  view->addActions({acShowControl, acShowProto});
+  view->addSeparator();
+  view->addMenu(QStringLiteral("&Инструментальные панели"))->addAction(tbStandard->toggleViewAction());
+  QMenu* linker = bar->addMenu(QStringLiteral("&Компоновщик"));
+  linker->addAction(acLinkerBuild);
+  linker->addSeparator();
+  linker->addAction(acLinkerRun);
+  mnWindow = bar->addMenu(QStringLiteral("&Окно"));
+  connect(mnWindow, &QMenu::aboutToShow, this, &TfmMain::RebuildWindowMenu);
+  RebuildWindowMenu();
+  QMenu* help = bar->addMenu(QStringLiteral("Спр&авка"));
+  help->addAction(acHelp);
+  help->addSeparator();
+  help->addAction(acAbout);
+}
+
+void TfmMain::UpdateActions() {
+  const bool project = !NoProject;
+  const bool children = !mdiArea->subWindowList().isEmpty();
+  acFileSave->setEnabled(project && Modified);
+  acFileSaveAs->setEnabled(project);
+  acLinkerBuild->setEnabled(project);
+  acLinkerRun->setEnabled(project);
+  for (QAction* a : {acWindowCascade, acWindowTile, acWindowArrange, acWindowCloseAll}) a->setEnabled(children);
+}
+
+void TfmMain::Guarded(const std::function<void()>& command) {
+  try {
+    command();
+  } catch (const std::bad_alloc&) {
+    ShowDefaultError(this, QString::fromUtf8(kOutOfMemory));
+  } catch (const std::exception& e) {
+    ShowDefaultError(this, QString::fromStdString(e.what()));
+  }
+}
+
+// Window list and child windows.
+
+void TfmMain::AddChildWindow(QMdiSubWindow* window) {
+  mdiArea->addSubWindow(window);
+  dxListWindows.append({window->windowTitle(), window});
+}
+
+void TfmMain::RemoveFromWindowList(QMdiSubWindow* window) {
+  for (qsizetype i = 0; i < dxListWindows.size(); ++i) {
+    if (dxListWindows[i].window == window) {
+      dxListWindows.removeAt(i);
+      return;
+    }
+  }
+}
+
+void TfmMain::ShowChildWindow(QMdiSubWindow* window) {
+  window->show();
+  window->raise();
+  mdiArea->setActiveSubWindow(window);
+}
+
+QList<QMdiSubWindow*> TfmMain::ChildWindows() const { return mdiArea->subWindowList(QMdiArea::CreationOrder); }
+
+QStringList TfmMain::WindowListCaptions() const {
+  QStringList captions;
+  for (const auto& entry : dxListWindows) captions << entry.caption;
+  return captions;
+}
+
+void TfmMain::RebuildWindowMenu() {
+  mnWindow->clear();
+  mnWindow->addActions({acWindowCascade, acWindowTile, acWindowArrange, acWindowCloseAll});
+  if (!dxListWindows.isEmpty()) mnWindow->addSeparator();
+  QMdiSubWindow* active = mdiArea->activeSubWindow();
+  for (const auto& entry : dxListWindows) {
+    QAction* item = mnWindow->addAction(QString(entry.caption).replace('&', QStringLiteral("&&")));
+    item->setCheckable(true);
+    item->setChecked(entry.window == active);
+    QPointer<QMdiSubWindow> window = entry.window;
+    connect(item, &QAction::triggered, this, [this, window] {
+      if (window) ShowChildWindow(window);
+    });
+  }
+}
+
+// View switches.
+
+void TfmMain::ShowControl() { dxControl->setVisible(acShowControl->isChecked()); }
+
+void TfmMain::ShowProto() {
+  // The splitter's handle follows the protocol: shown above it, hidden with it.
+  lbErrors->setVisible(acShowProto->isChecked());
+}
+
+// Window commands.
+
+void TfmMain::WindowCascade() { mdiArea->cascadeSubWindows(); }
+
+void TfmMain::WindowTile() {
+  QList<QMdiSubWindow*> rows;
+  for (QMdiSubWindow* w : ChildWindows())
+    if (w->isVisible() && !w->isMinimized()) rows << w;
+  if (rows.isEmpty()) return;
+  const QRect area = mdiArea->viewport()->rect();
+  const int height = area.height() / static_cast<int>(rows.size());
+  for (int i = 0; i < rows.size(); ++i) {
+    rows[i]->showNormal();
+    rows[i]->setGeometry(0, i * height, area.width(), height);
+  }
+}
+
+void TfmMain::WindowArrange() {
+  const QRect area = mdiArea->viewport()->rect();
+  int x = 0;
+  for (QMdiSubWindow* w : ChildWindows()) {
+    if (!w->isMinimized()) continue;
+    w->move(x, area.height() - w->height());
+    x += w->width();
+  }
+}
+
+void TfmMain::WindowCloseAll() {
+  const QList<QMdiSubWindow*> windows = ChildWindows();
+  for (qsizetype i = windows.size() - 1; i >= 0; --i) windows[i]->close();
+}
+
+void TfmMain::Help() {
+  // Tessel.chm lies beside the program; the desktop's handler shows it.
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QDir(QCoreApplication::applicationDirPath()).filePath(
+      QStringLiteral("Tessel.chm"))));
+}
+
+void TfmMain::About() {
+  TfmAbout box(this);
+  box.exec();
+}
+
+// Start and close.
+
+void TfmMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shownOnce_) return;
+  shownOnce_ = true;
+  // Sizes given before the splitter is shown are scaled; from now on the
+  // protocol keeps its height and the workspace takes every resize.
+  Splitter1->setSizes({Splitter1->height() - kProtocolHeight, kProtocolHeight});
+  setWindowState(windowState() | Qt::WindowMaximized);
+  if (!arguments_.isEmpty()) {
+    const QString project = arguments_.first();
+    QMetaObject::invokeMethod(
+        this, [this, project] { Guarded([this, project] { OpenProject(project); }); }, Qt::QueuedConnection);
+  }
+}
+
+void TfmMain::closeEvent(QCloseEvent* event) {
+  if (!ExitQueryAllowsClose()) {
+    event->ignore();
+    return;
+  }
+  WindowCloseAll();
+  COFFFile.reset();
+  event->accept();
 }

@@ -1,16 +1,119 @@
-// The main window: the frame of the workbench.
+// The main window: a multiple-document frame with the main menu, the
+// toolbar, the navigation panel, the error protocol, and the project,
+// build and window commands.
 #pragma once
 
+#include <QList>
 #include <QMainWindow>
+#include <QPointer>
+#include <functional>
 
+class QAction;
+class QListWidget;
 class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QSplitter;
+class QToolBar;
+class TNavigationPanel;
 
 class TfmMain : public QMainWindow {
   Q_OBJECT
 
  public:
-  explicit TfmMain(QWidget* parent = nullptr);
+  // arguments: the command line after the program name; the first names a
+  // project to open when the window is first shown.
+  explicit TfmMain(const QStringList& arguments = {}, QWidget* parent = nullptr);
+  ~TfmMain() override;
+
+  // Child windows.
+  void AddChildWindow(QMdiSubWindow* window);
+  void RemoveFromWindowList(QMdiSubWindow* window);
+  void ShowChildWindow(QMdiSubWindow* window);
+  QList<QMdiSubWindow*> ChildWindows() const;
+  QStringList WindowListCaptions() const;
+
+  // The project file routines.
+  void OpenProject(const QString& path);
+  void SaveProject(const QString& path);
+
+  // Runs a command; an error it does not handle goes to the default error box.
+  void Guarded(const std::function<void()>& command);
+
+  QMdiArea* mdiArea;
+  TNavigationPanel* dxControl;
+  QListWidget* lbErrors;
+  QSplitter* Splitter1;
+  QToolBar* tbStandard;
+  QMenu* mnWindow;
+
+  QAction* acFileNew;
+  QAction* acOpen;
+  QAction* acFileSave;
+  QAction* acFileSaveAs;
+  QAction* acQuit;
+  QAction* acShowControl;
+  QAction* acShowProto;
+  QAction* acLinkerBuild;
+  QAction* acLinkerRun;
+  QAction* acWindowCascade;
+  QAction* acWindowTile;
+  QAction* acWindowArrange;
+  QAction* acWindowCloseAll;
+  QAction* acHelp;
+  QAction* acAbout;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
-  QMdiArea* mdiArea;
+  struct TWindowListEntry {
+    QString caption;
+    QPointer<QMdiSubWindow> window;
+  };
+
+  QAction* MakeAction(const QString& caption, const QString& category, const QKeySequence& key, int picture,
+                      const QString& hint, void (TfmMain::*handler)());
+  void CreateActions();
+  void CreateMenus();
+  void CreateLayout();
+  void UpdateActions();
+  void RebuildWindowMenu();
+
+  // Commands.
+  void FileNew();
+  void FileOpen();
+  void FileSave();
+  void FileSaveAs();
+  void ShowControl();
+  void ShowProto();
+  void LinkerBuild();
+  void LinkerRun();
+  void WindowCascade();
+  void WindowTile();
+  void WindowArrange();
+  void WindowCloseAll();
+  void Help();
+  void About();
+
+  bool SavePromptAllowsContinuing();
+  bool ExitQueryAllowsClose();
+  void SetProjectCaption(const QString& name);
+  void ReleaseProjectAfterFailure(const QString& message);
+  bool ValidateIntoProtocol();
+  QString WriteExecutableFile();
+
+  QStringList arguments_;
+  bool shownOnce_ = false;
+  QList<TWindowListEntry> dxListWindows;
 };
+
+// The main window while it exists.
+inline QPointer<TfmMain> fmMain;
+
+// The application's title and font (Tahoma 8 point, or the nearest the system has).
+void SetUpApplication();
+
+// The command picture number n (16 x 16).
+QIcon CommandPicture(int n);

@@ -1,0 +1,271 @@
+// New, Open, Save, Save As, the exit query and the command line.
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QProcess>
+#include <QTest>
+
+#include "GuiSupport.h"
+#include "model/PEProject.h"
+#include "support/TestSupport.h"
+#include "ui/NavigationPanel.h"
+
+using namespace tessel;
+using tessel::test::TempDir;
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// A saved project beside a copy of its object file.
+QString MakeProject(const TempDir& dir, const QString& objectFixture, const std::string& name = "p.llp") {
+  const std::string object = dir / objectFixture.toStdString();
+  QFile::copy(Fixture(objectFixture), Q(object));
+  TPE image;
+  image.SetSectionCount(1);
+  StrToSectionName(".code", image.GetSectionHeader(0).Name);
+  SaveProjectFile(dir / name, objectFixture.toStdString(), image);
+  return Q(dir / name);
+}
+
+// Opens as the command line does: the object file is looked for in the current folder.
+void OpenInItsFolder(TWorkbench& bench, const QString& project) {
+  QDir::setCurrent(QFileInfo(project).absolutePath());
+  bench.main().OpenProject(project);
+  QVERIFY(!NoProject);
+}
+
+void AssertNoProject(TWorkbench& bench) {
+  bench.Idle();
+  QVERIFY(NoProject);
+  QVERIFY(ProjectFileName.empty());
+  QVERIFY(!bench.main().dxControl->isEnabled());
+  for (QAction* a : {bench.main().acFileSave, bench.main().acFileSaveAs, bench.main().acLinkerBuild,
+                     bench.main().acLinkerRun})
+    QVERIFY2(!a->isEnabled(), qPrintable(a->text()));
+}
+
+}  // namespace
+
+class ProjectCommandsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void newFromARealObjectFile();
+  void newFromAFileThatIsNoObject();
+  void saveAsOverAnExistingProjectMakesABackup();
+  void openRestoresTheProjectAndFollowsItsFolder();
+  void openRefusesAForeignFileAndKeepsTheProject();
+  void openWithoutTheObjectFileLeavesNoProject();
+  void openOfAFileAnotherProcessHoldsIsReported();
+  void savePromptBeforeNew();
+  void exitQueryAnswers();
+  void firstCommandLineArgumentIsOpened();
+};
+
+void ProjectCommandsTest::newFromARealObjectFile() {
+  TWorkbench bench;
+  bench.dialogs().picks << Fixture("sections.obj");
+  bench.Trigger(bench.main().acFileNew);
+  bench.Idle();
+  const TFileDialogSpec& dialog = bench.dialogs().fileDialogs.value(0);
+  QCOMPARE(dialog.title, QStringLiteral("Открытие проекта"));
+  QCOMPARE(dialog.filters,
+           (QStringList{"Обьектные файлы формата COFF (*.obj)", "Все файлы (*.*)"}));
+  QCOMPARE(bench.main().windowTitle(), QStringLiteral("Unknown.llp - Tessel"));
+  QVERIFY(!NoProject && Modified && Untitled);
+  QCOMPARE(Q(ProjectFileName), QStringLiteral("Unknown.llp"));
+  QCOMPARE(Q(COFFFile->FileName()), QStringLiteral("sections.obj"));
+  QCOMPARE(PEImage->SectionCount(), 0);
+  QVERIFY(bench.main().dxControl->isEnabled());
+  QVERIFY(bench.main().acFileSave->isEnabled());
+  QCOMPARE(QDir::currentPath(), QFileInfo(Fixture("sections.obj")).absolutePath());
+  // Save of an untitled project asks for a name.
+  bench.Trigger(bench.main().acFileSave);
+  QCOMPARE(bench.dialogs().fileDialogKinds.last(), QStringLiteral("save"));
+  QCOMPARE(bench.dialogs().fileDialogs.last().title, QStringLiteral("Сохранение проекта"));
+  QCOMPARE(bench.dialogs().fileDialogs.last().filters, (QStringList{"Файлы проектов (*.llp)", "Все файлы (*.*)"}));
+}
+
+void ProjectCommandsTest::newFromAFileThatIsNoObject() {
+  TempDir dir;
+  const QString notObject = Q(dir / "readme.obj");
+  tessel::test::WriteAll(notObject.toStdString(), {'h', 'e', 'l', 'l', 'o'});
+  TWorkbench bench;
+  bench.dialogs().picks << Fixture("sections.obj") << notObject;
+  bench.Trigger(bench.main().acFileNew);
+  bench.dialogs().answers << QMessageBox::No;  // a new project counts as modified: the save prompt comes first
+  bench.Trigger(bench.main().acFileNew);
+  QCOMPARE(bench.dialogs().shown.size(), 2);
+  const TShownMessage& shown = bench.dialogs().shown.last();
+  QCOMPARE(shown.text, notObject + " не является COFF-файлом процессора x86");
+  QCOMPARE(shown.caption, QStringLiteral("Tessel"));
+  QCOMPARE(shown.icon, QMessageBox::NoIcon);
+  QCOMPARE(bench.main().windowTitle(), QStringLiteral("Unknown.llp - Tessel"));
+  QVERIFY(!COFFFile);
+  AssertNoProject(bench);
+}
+
+void ProjectCommandsTest::saveAsOverAnExistingProjectMakesABackup() {
+  TempDir dir;
+  const QString path = Q(dir / "a.llp");
+  tessel::test::WriteAll(dir / "a.llp", {'o', 'l', 'd'});
+  TWorkbench bench;
+  bench.dialogs().picks << Fixture("hello.obj") << path;
+  bench.Trigger(bench.main().acFileNew);
+  bench.Trigger(bench.main().acFileSaveAs);
+  bench.Idle();
+  QCOMPARE(tessel::test::ReadAll(dir / "a.bak"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+  QCOMPARE(bench.main().windowTitle(), path + " - Tessel");
+  QVERIFY(!Modified && !Untitled && !NoProject);
+  QVERIFY(!bench.main().acFileSave->isEnabled());
+  const auto saved = LoadProjectFile(path.toStdString());
+  QCOMPARE(Q(saved.ObjectFileName), QStringLiteral("hello.obj"));
+  QCOMPARE(QDir::currentPath(), Q(dir.path().string()));
+}
+
+void ProjectCommandsTest::openRestoresTheProjectAndFollowsItsFolder() {
+  TempDir dir;
+  const QString project = MakeProject(dir, "sections.obj");
+  TWorkbench bench;
+  bench.dialogs().picks << project;
+  bench.main().lbErrors->addItem(QStringLiteral("stale finding"));
+  bench.Trigger(bench.main().acOpen);
+  bench.Idle();
+  QCOMPARE(bench.dialogs().fileDialogs.value(0).title, QStringLiteral("Открытие проекта"));
+  QCOMPARE(bench.main().windowTitle(), project + " - Tessel");
+  QVERIFY(!NoProject && !Modified && !Untitled);
+  QCOMPARE(bench.main().lbErrors->count(), 0);
+  QCOMPARE(bench.main().dxControl->GroupList(TNavigationPanel::grCOFF)->count(), 4);
+  QCOMPARE(bench.main().dxControl->GroupList(TNavigationPanel::grSections)->item(0)->text(),
+           QStringLiteral("Секция «.code   »"));
+  QCOMPARE(QDir::currentPath(), Q(dir.path().string()));
+}
+
+void ProjectCommandsTest::openRefusesAForeignFileAndKeepsTheProject() {
+  TempDir dir;
+  const QString project = MakeProject(dir, "sections.obj");
+  TWorkbench bench;
+  OpenInItsFolder(bench, project);
+  bench.main().lbErrors->addItem(QStringLiteral("finding"));
+  bench.dialogs().picks << Fixture("hello.obj");
+  bench.Trigger(bench.main().acOpen);
+  QCOMPARE(bench.dialogs().Texts(), QStringList{"Неверный формат файла " + Fixture("hello.obj")});
+  QCOMPARE(bench.dialogs().shown.first().icon, QMessageBox::NoIcon);
+  QCOMPARE(bench.main().lbErrors->count(), 0);
+  QCOMPARE(bench.main().windowTitle(), project + " - Tessel");
+  QVERIFY(!NoProject);
+  QCOMPARE(Q(ProjectFileName), project);
+}
+
+void ProjectCommandsTest::openWithoutTheObjectFileLeavesNoProject() {
+  TempDir dir;
+  const QString project = MakeProject(dir, "sections.obj");
+  QFile::remove(Q(dir / "sections.obj"));
+  TWorkbench bench;
+  bench.dialogs().picks << project;
+  bench.Trigger(bench.main().acOpen);
+  QCOMPARE(bench.dialogs().Texts(), QStringList{"Ошибка при открытии файла sections.obj"});
+  AssertNoProject(bench);
+  QCOMPARE(bench.main().windowTitle(), QStringLiteral("Tessel"));
+}
+
+void ProjectCommandsTest::openOfAFileAnotherProcessHoldsIsReported() {
+  TempDir dir;
+  const QString project = MakeProject(dir, "sections.obj");
+  QProcess holder;
+  holder.start(QStringLiteral("flock"), {QStringLiteral("-x"), project, QStringLiteral("sleep"), QStringLiteral("30")});
+  QVERIFY(holder.waitForStarted());
+  QTRY_VERIFY([&] {  // until the other process holds the lock
+    try {
+      TFileStream probe(project.toStdString(), TFileMode::OpenRead);
+      return false;
+    } catch (const TesselError&) {
+      return true;
+    }
+  }());
+  TWorkbench bench;
+  bench.dialogs().picks << project;
+  bench.Trigger(bench.main().acOpen);
+  holder.kill();
+  holder.waitForFinished();
+  QCOMPARE(bench.dialogs().Texts(), QStringList{"Cannot open file " + project + "."});
+  QCOMPARE(bench.dialogs().shown.first().icon, QMessageBox::Critical);
+  QCOMPARE(bench.dialogs().shown.first().caption, QStringLiteral("Tessel"));
+  QVERIFY(NoProject);
+  QCOMPARE(bench.main().windowTitle(), QStringLiteral("Tessel"));
+}
+
+void ProjectCommandsTest::savePromptBeforeNew() {
+  TempDir dir;
+  TWorkbench bench;
+  bench.dialogs().picks << Fixture("hello.obj");
+  bench.Trigger(bench.main().acFileNew);
+  // Yes for an untitled project: Save As is offered; cancelling it still goes on with New.
+  bench.dialogs().answers << QMessageBox::Yes;
+  bench.dialogs().picks << QString() << Fixture("sections.obj");
+  bench.Trigger(bench.main().acFileNew);
+  const TShownMessage prompt = bench.dialogs().shown.value(0);
+  QCOMPARE(prompt.text, QStringLiteral("Вы хотите сохранить старый проект?"));
+  QCOMPARE(prompt.caption, QStringLiteral("Проект не сохранен"));
+  QCOMPARE(prompt.icon, QMessageBox::Warning);
+  QCOMPARE(prompt.buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  QCOMPARE(prompt.defaultButton, QMessageBox::Yes);
+  QCOMPARE(Q(COFFFile->FileName()), QStringLiteral("sections.obj"));
+  // Cancel ends the command with nothing changed.
+  bench.dialogs().answers << QMessageBox::Cancel;
+  bench.Trigger(bench.main().acFileNew);
+  QCOMPARE(bench.dialogs().fileDialogs.size(), 3);
+  QCOMPARE(Q(COFFFile->FileName()), QStringLiteral("sections.obj"));
+}
+
+void ProjectCommandsTest::exitQueryAnswers() {
+  TempDir dir;
+  const QString project = MakeProject(dir, "sections.obj");
+  struct Case {
+    bool modified;
+    QList<QMessageBox::StandardButton> answers;
+    bool closes;
+    int prompts;
+  };
+  const Case cases[] = {
+      {false, {QMessageBox::No}, false, 1},
+      {false, {QMessageBox::Yes}, true, 1},
+      {true, {QMessageBox::Yes, QMessageBox::Cancel}, false, 2},
+      {true, {QMessageBox::Yes, QMessageBox::No}, true, 2},
+      {true, {QMessageBox::Yes, QMessageBox::Yes}, true, 2},
+  };
+  for (const auto& c : cases) {
+    TWorkbench bench;
+    OpenInItsFolder(bench, project);
+    Modified = c.modified;
+    bench.main().show();
+    bench.dialogs().answers = c.answers;
+    QCOMPARE(bench.main().close(), c.closes);
+    QCOMPARE(bench.dialogs().shown.size(), c.prompts);
+    const TShownMessage first = bench.dialogs().shown.first();
+    QCOMPARE(first.text, QStringLiteral("Вы действительно хотите выйти?"));
+    QCOMPARE(first.caption, QStringLiteral("Tessel"));
+    QCOMPARE(first.icon, QMessageBox::Question);
+    QCOMPARE(first.buttons, QMessageBox::Yes | QMessageBox::No);
+    if (c.prompts == 2) QCOMPARE(bench.dialogs().shown[1].text, QStringLiteral("Вы хотите сохранить проект?"));
+    QCOMPARE(COFFFile == nullptr, c.closes);
+  }
+  QVERIFY(QFile::exists(Q(dir / "p.bak")));  // the last case saved
+}
+
+void ProjectCommandsTest::firstCommandLineArgumentIsOpened() {
+  TempDir dir;
+  const QString first = MakeProject(dir, "sections.obj", "first.llp");
+  const QString second = MakeProject(dir, "hello.obj", "second.llp");
+  QDir::setCurrent(Q(dir.path().string()));  // the object file is looked for here
+  TWorkbench bench({first, second});
+  bench.main().show();
+  QTRY_COMPARE(bench.main().windowTitle(), first + " - Tessel");
+  QCOMPARE(Q(COFFFile->FileName()), QStringLiteral("sections.obj"));
+  QVERIFY(bench.dialogs().shown.isEmpty());
+}
+
+QTEST_MAIN(ProjectCommandsTest)
+#include "ProjectCommandsTest.moc"

@@ -1,0 +1,36 @@
+// Every message box and file dialog of the workbench goes through here, so
+// that tests can answer prompts and pick files without a person.
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+struct TFileDialogSpec {
+  QString title;
+  QStringList filters;     // "Text (*.ext)" entries; the first is selected
+  QString defaultSuffix;   // appended to a name typed without one
+};
+
+class TDialogs {
+ public:
+  virtual ~TDialogs() = default;
+  virtual QMessageBox::StandardButton Message(QWidget* owner, const QString& text, const QString& caption,
+                                              QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
+                                              QMessageBox::StandardButton defaultButton);
+  // An existing file, or empty when cancelled.
+  virtual QString OpenFileName(QWidget* owner, const TFileDialogSpec& spec);
+  // A file to write; the dialog asks before overwriting. Empty when cancelled.
+  virtual QString SaveFileName(QWidget* owner, const TFileDialogSpec& spec);
+};
+
+TDialogs& Dialogs();
+// Replaces the dialogs (tests); returns the previous ones.
+std::unique_ptr<TDialogs> SetDialogs(std::unique_ptr<TDialogs> dialogs);
+
+// A box with the application title as caption and one OK button.
+void ShowMessage(QWidget* owner, const QString& text, QMessageBox::Icon icon = QMessageBox::NoIcon);
+// The box for an error that no command handled: its message with a full
+// stop added if it lacks one, the title as caption, an error icon, OK.
+void ShowDefaultError(QWidget* owner, const QString& message);

@@ -1,0 +1,57 @@
+#include "fuAbout.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+
+#include "model/VersionInfo.h"
+#include "model/Workspace.h"
+
+using namespace tessel;
+
+TfmAbout::TfmAbout(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint) {
+  fmAbout = this;
+  setWindowTitle(QStringLiteral("О программе "));
+  setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+  setFixedSize(447, 231);
+
+  auto* image = new QLabel(this);
+  image->setObjectName(QStringLiteral("Image1"));
+  image->setPixmap(QIcon(QStringLiteral(":/about.svg")).pixmap(124, 174));
+  image->setGeometry(8, 8, 124, 174);
+
+  lbName = new QLabel(QStringLiteral("Tessel"), this);
+  QFont bold = lbName->font();
+  bold.setBold(true);
+  lbName->setFont(bold);
+  lbName->move(144, 8);
+  lbVersion = new QLabel(QStringLiteral("Версия "), this);
+  lbVersion->move(144, 40);
+  lbCopyright = new QLabel(QStringLiteral("© 2026 Разработчики Tessel"), this);
+  lbCopyright->move(144, 72);
+
+  auto* bevel = new QFrame(this);
+  bevel->setObjectName(QStringLiteral("Bevel1"));
+  bevel->setFrameShape(QFrame::HLine);
+  bevel->setFrameShadow(QFrame::Sunken);
+  bevel->setGeometry(8, 192, 433, 2);
+
+  auto* ok = new QPushButton(QStringLiteral("OK"), this);
+  ok->setObjectName(QStringLiteral("Button1"));
+  ok->setGeometry(344, 201, 97, 23);
+  ok->setDefault(true);
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+TfmAbout::~TfmAbout() = default;
+
+void TfmAbout::showEvent(QShowEvent* event) {
+  const QString title = QString::fromUtf8(ApplicationTitle);
+  setWindowTitle(windowTitle() + '"' + title + '"');
+  lbName->setText(title);
+  lbName->adjustSize();
+  lbVersion->setText(QString::fromStdString(VersionText(ProgramVersionRecord())));
+  lbVersion->adjustSize();
+  lbCopyright->adjustSize();
+  QDialog::showEvent(event);
+}

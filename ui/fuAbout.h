@@ -1,0 +1,24 @@
+// The About box: the program's picture, name, version and copyright.
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+class QLabel;
+
+class TfmAbout : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TfmAbout(QWidget* parent = nullptr);
+  ~TfmAbout() override;
+
+  QLabel* lbName;
+  QLabel* lbVersion;
+  QLabel* lbCopyright;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+};
+
+inline QPointer<TfmAbout> fmAbout;

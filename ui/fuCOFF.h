@@ -1,0 +1,13 @@
+#pragma once
+
+#include "ChildWindow.h"
+
+class TfmCOFF : public TChildWindow {
+  Q_OBJECT
+
+ public:
+  TfmCOFF();
+
+ protected:
+  void Unregister() override;
+};

@@ -1,0 +1,7 @@
+#include "fuOH.h"
+
+#include "WindowRegistry.h"
+
+TfmOH::TfmOH() : TChildWindow(QStringLiteral("Дополнительный заголовок")) { fmOH = this; }
+
+void TfmOH::Unregister() { fmOH = nullptr; }

@@ -1,0 +1,5 @@
+#include "fuSecHdr.h"
+
+#include "WindowRegistry.h"
+
+TfmSecHdr::TfmSecHdr(int sectionIndex) : TSectionWindow(QStringLiteral("Заголовок "), sectionIndex, SecHdrWindows) {}
