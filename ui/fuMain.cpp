@@ -16,7 +16,7 @@
 #include <QToolBar>
 #include <QUrl>
 
-#include "Dialogs.h"
+#include "controls/Dialogs.h"
 #include "NavigationPanel.h"
 #include "fuAbout.h"
 #include "model/Error.h"

@@ -4,7 +4,7 @@
 #include <QListWidget>
 #include <QProcess>
 
-#include "Dialogs.h"
+#include "controls/Dialogs.h"
 #include "fuMain.h"
 #include "model/PEProject.h"
 

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QListWidget>
 
-#include "Dialogs.h"
+#include "controls/Dialogs.h"
 #include "NavigationPanel.h"
 #include "fuMain.h"
 #include "model/PEProject.h"

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "ui/Dialogs.h"
+#include "ui/controls/Dialogs.h"
 #include "ui/fuMain.h"
 
 struct TShownMessage {
