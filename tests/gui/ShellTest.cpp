@@ -259,6 +259,7 @@ void ShellTest::f11AndF12HideAndShowPanelAndProtocol() {
 }
 
 void ShellTest::aboutShowsNameAndVersion() {
+  SetUpApplication();  // the picture is a resource
   for (int showing = 0; showing < 2; ++showing) {
     TfmAbout box;
     QVERIFY(fmAbout == &box);

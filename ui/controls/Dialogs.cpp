@@ -13,12 +13,17 @@ std::unique_ptr<TDialogs>& Current() {
 
 QString Title() { return QString::fromUtf8(tessel::ApplicationTitle); }
 
-void Prepare(QFileDialog& dialog, const TFileDialogSpec& spec) {
+QString ChooseFile(QWidget* owner, const TFileDialogSpec& spec, QFileDialog::AcceptMode mode) {
+  QFileDialog dialog(owner);
   dialog.setWindowTitle(spec.title);
   dialog.setNameFilters(spec.filters);
   dialog.selectNameFilter(spec.filters.value(0));
   dialog.setDefaultSuffix(spec.defaultSuffix);
   dialog.setSizeGripEnabled(true);
+  dialog.setAcceptMode(mode);
+  // Opening needs an existing file; saving asks before overwriting one.
+  dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
 }  // namespace
@@ -32,19 +37,11 @@ QMessageBox::StandardButton TDialogs::Message(QWidget* owner, const QString& tex
 }
 
 QString TDialogs::OpenFileName(QWidget* owner, const TFileDialogSpec& spec) {
-  QFileDialog dialog(owner);
-  Prepare(dialog, spec);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+  return ChooseFile(owner, spec, QFileDialog::AcceptOpen);
 }
 
 QString TDialogs::SaveFileName(QWidget* owner, const TFileDialogSpec& spec) {
-  QFileDialog dialog(owner);
-  Prepare(dialog, spec);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+  return ChooseFile(owner, spec, QFileDialog::AcceptSave);
 }
 
 TDialogs& Dialogs() { return *Current(); }
