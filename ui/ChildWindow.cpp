@@ -17,3 +17,11 @@ void TChildWindow::closeEvent(QCloseEvent* event) {
   if (fmMain) fmMain->RemoveFromWindowList(this);
   Unregister();
 }
+
+void TChildWindow::SetFixedClient(QWidget* client, QSize clientSize) {
+  setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
+  client->setFixedSize(client->sizeHint().expandedTo(clientSize));
+  setWidget(client);
+  setMinimumSize(0, 0);
+  setFixedSize(sizeHint());
+}

@@ -12,6 +12,9 @@ class TChildWindow : public QMdiSubWindow {
   explicit TChildWindow(const QString& caption);
 
  protected:
+  // Puts client in the window at a fixed size (at least clientSize), with
+  // the system menu and the minimize button only.
+  void SetFixedClient(QWidget* client, QSize clientSize);
   void closeEvent(QCloseEvent* event) override;
   // Clears the window's entry in the open-window registry.
   virtual void Unregister() {}

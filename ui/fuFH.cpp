@@ -1,7 +1,137 @@
 #include "fuFH.h"
 
-#include "WindowRegistry.h"
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
 
-TfmFH::TfmFH() : TChildWindow(QStringLiteral("Файловый заголовок")) { fmFH = this; }
+#include "EditorForm.h"
+#include "NavigationPanel.h"
+#include "WindowRegistry.h"
+#include "controls/CheckPopupEdit.h"
+#include "controls/HexEdit.h"
+#include "fuMain.h"
+#include "fuSecHdr.h"
+#include "fuSection.h"
+#include "model/Workspace.h"
+
+using namespace tessel;
+
+namespace {
+
+constexpr TPickItem kMachines[] = {
+    {"IA-32", 0x014C}, {"IA-64", 0x0200}, {"MIPS", 0x0162}, {"Alpha_AXP", 0x0184}, {"IBM PowerPC", 0x01F0},
+    {"SH3", 0x01A2},   {"SH4", 0x01A6},   {"ARM", 0x01C0},  {"ALPHA64", 0x0284},
+};
+
+// Bits 0 to 5 and 7 to 15; bit 6 has no item.
+constexpr TPickItem kCharacteristics[] = {
+    {"Файл не содержит перемещений", 0x0001},
+    {"Файл представляет исполнимое отображение ЕХЕ", 0x0002},
+    {"Файл не содержит номеров строк", 0x0004},
+    {"Файл не содержит локальных символов", 0x0008},
+    {"Установлен агрессивный режим работы", 0x0010},
+    {"Приложение может занимать более 2-х Гб", 0x0020},
+    {"Байты в машинном слове переставлены (LO)", 0x0080},
+    {"В машинном слове 32 бита", 0x0100},
+    {"Отладочная информация в DBG файле", 0x0200},
+    {"Если отображение на сьемном носителе, то скопировать и запустить из SWAP файла", 0x0400},
+    {"Если отображение в сети, то скопировать и запустить из SWAP файла", 0x0800},
+    {"Системный файл", 0x1000},
+    {"Файл является библиотекой динамической компоновки", 0x2000},
+    {"Файл должен быть запущен только на \"мощной\" машине", 0x4000},
+    {"Байты в машинном слове переставлены (HI)", 0x8000},
+};
+
+}  // namespace
+
+TfmFH::TfmFH() : TChildWindow(QStringLiteral("Файловый заголовок")) {
+  fmFH = this;
+  form = new TEditorForm([this] { Apply(); });
+  auto* top = new QFormLayout;
+  edFHSize = TEditorForm::AddHex(top, QStringLiteral("Размер файлового заголовка"), 8, kNoUpperBound, true);
+  edFHPos = TEditorForm::AddHex(top, QStringLiteral("Файловое смещение заголовка"), 8, kNoUpperBound);
+
+  auto* group = new QGroupBox;
+  auto* fields = new QFormLayout(group);
+  cbFHMach = new QComboBox;
+  cbFHMach->setMaxVisibleItems(9);
+  FillPickList(cbFHMach, kMachines);
+  fields->addRow(QStringLiteral("Machine"), cbFHMach);
+  edFHNumSec = TEditorForm::AddHex(fields, QStringLiteral("NumberOfSections"), 4, 65535);
+  edFHDateStamp = TEditorForm::AddHex(fields, QStringLiteral("TimeDateStamp"), 8, kNoUpperBound);
+  edFHPSymTab = TEditorForm::AddHex(fields, QStringLiteral("PointerToSymbolTable"), 8, kNoUpperBound, true);
+  edFHNumSym = TEditorForm::AddHex(fields, QStringLiteral("NumberOfSymbols"), 8, kNoUpperBound, true);
+  edFHSizeOH = TEditorForm::AddHex(fields, QStringLiteral("SizeOfOptionalHeader"), 4, 65535, true);
+  edChar = new TCheckPopupEdit(PickTexts(kCharacteristics), false);
+  edChar->Edit()->setText(QStringLiteral("0000"));
+  fields->addRow(QStringLiteral("Characteristics"), edChar);
+  connect(edChar, &TCheckPopupEdit::ItemClicked, this, &TfmFH::CharacteristicsItemClicked);
+
+  auto* column = new QVBoxLayout(form);
+  column->addLayout(top);
+  column->addWidget(group);
+  column->addWidget(form->bnApply, 0, Qt::AlignRight);
+  SetFixedClient(form, QSize(317, 341));
+
+  edFHSize->SetValue(PEImage->GetPartSize(ppFileHeader));
+  edFHPos->SetValue(PEImage->GetPartOffset(ppFileHeader));
+  const IMAGE_FILE_HEADER& h = PEImage->GetFileHeader();
+  ChoosePickItem(cbFHMach, kMachines, h.Machine);
+  edFHDateStamp->SetValue(h.TimeDateStamp);
+  edFHNumSec->SetValue(h.NumberOfSections);
+  edFHPSymTab->SetValue(h.PointerToSymbolTable);
+  edFHNumSym->SetValue(h.NumberOfSymbols);
+  edFHSizeOH->SetValue(h.SizeOfOptionalHeader);
+  LoadCharacteristics(h.Characteristics);
+}
+
+void TfmFH::LoadCharacteristics(std::uint16_t characteristics) {
+  edChar->Edit()->setText(THexEdit::Format(characteristics, 4));
+  const std::uint32_t c = CharacteristicsText();
+  for (int k = 0; k < std::ssize(kCharacteristics); ++k) edChar->SetChecked(k, (c & kCharacteristics[k].value) != 0);
+}
+
+std::uint32_t TfmFH::CharacteristicsText() const { return edChar->Edit()->text().toUInt(nullptr, 16); }
+
+// Only the clicked item's flag changes; every other bit keeps its value.
+void TfmFH::CharacteristicsItemClicked(int item) {
+  if (item < 0) return;
+  const std::uint32_t flag = kCharacteristics[item].value;
+  std::uint32_t c = CharacteristicsText();
+  c = edChar->IsChecked(item) ? (c | flag) : (c & ~flag);
+  edChar->Edit()->setText(THexEdit::Format(c, 4));
+}
+
+void TfmFH::Apply() {
+  IMAGE_FILE_HEADER& h = PEImage->GetFileHeader();
+  if (const auto machine = ChosenPickValue(cbFHMach, kMachines)) h.Machine = static_cast<std::uint16_t>(*machine);
+  const auto count = static_cast<std::uint16_t>(edFHNumSec->Value());
+  PEImage->SetSectionCount(count);
+  fmMain->dxControl->RebuildSectionItems(count);
+  h.TimeDateStamp = edFHDateStamp->Value();
+  h.PointerToSymbolTable = edFHPSymTab->Value();
+  h.NumberOfSymbols = edFHNumSym->Value();
+  h.SizeOfOptionalHeader = static_cast<std::uint16_t>(edFHSizeOH->Value());
+  h.Characteristics = static_cast<std::uint16_t>(CharacteristicsText());
+  PEImage->SetPartOffset(ppFileHeader, edFHPos->Value());
+  Modified = true;
+  CloseWindowsOfLostSections(count);
+}
+
+void TfmFH::CloseWindowsOfLostSections(int count) {
+  for (QMdiSubWindow* window : fmMain->ChildWindows()) {
+    if (auto* builder = qobject_cast<TfmSecBuilder*>(window); builder && builder->SectionIndex() >= count) {
+      builder->close();
+    } else if (auto* editor = qobject_cast<TfmSecHdr*>(window)) {
+      if (editor->SectionIndex() >= count) {
+        editor->close();
+      } else {
+        editor->ShowSectionTableSize();
+      }
+    }
+  }
+}
 
 void TfmFH::Unregister() { fmFH = nullptr; }

@@ -1,7 +1,218 @@
 #include "fuOH.h"
 
-#include "WindowRegistry.h"
+#include <QComboBox>
+#include <QFormLayout>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 
-TfmOH::TfmOH() : TChildWindow(QStringLiteral("Дополнительный заголовок")) { fmOH = this; }
+#include "EditorForm.h"
+#include "WindowRegistry.h"
+#include "controls/HexEdit.h"
+#include "model/Workspace.h"
+
+using namespace tessel;
+
+namespace {
+
+constexpr TPickItem kSubsystems[] = {
+    {"native", 1}, {"windows_gui", 2}, {"windows_cui", 3}, {"os2_cui", 5}, {"posix_cui", 7}, {"windows_ce_gui", 9},
+};
+
+const char* const kDirectoryNames[IMAGE_NUMBEROF_DIRECTORY_ENTRIES] = {
+    "0  Export Directory",
+    "1  Import Directory",
+    "2  Resource Directory",
+    "3  Exception Directory",
+    "4  Security Directory",
+    "5  Base Relocation Table",
+    "6  Debug Directory",
+    "7  Architecture Specific Data",
+    "8  RVA of GP",
+    "9  TLS Directory",
+    "10 Load Configuration Directory",
+    "11 Bound Import Directory in headers",
+    "12 Import Address Table",
+    "13 Delay Load Import Descriptors",
+    "14 COM Runtime descriptor",
+    "15 Reserved",
+};
+
+// The versions Apply writes, whatever the image held.
+constexpr std::uint8_t kLinkerMajor = 2, kLinkerMinor = 23;
+constexpr std::uint16_t kOSMajor = 4, kOSMinor = 0, kImageVersion = 6666;
+
+QLineEdit* FixedText(const char* text) {
+  auto* edit = new QLineEdit(QString::fromLatin1(text));
+  edit->setReadOnly(true);
+  return edit;
+}
+
+THexEdit* Hex(QFormLayout* form, const char* label) {
+  return TEditorForm::AddHex(form, QString::fromLatin1(label), 8, kNoUpperBound);
+}
+
+}  // namespace
+
+TfmOH::TfmOH() : TChildWindow(QStringLiteral("Дополнительный заголовок")) {
+  fmOH = this;
+  BuildLayout();
+  Load();
+}
+
+void TfmOH::BuildLayout() {
+  form = new TEditorForm([this] { Apply(); });
+  auto* top = new QFormLayout;
+  edOHSize = TEditorForm::AddHex(top, QStringLiteral("Размер дополнительного заголовка"), 4, 65535, true);
+  edOHPos = TEditorForm::AddHex(top, QStringLiteral("Файловое смещение заголовка"), 8, kNoUpperBound);
+
+  auto* group = new QGroupBox;
+  auto* left = new QFormLayout;
+  edOHMagic = TEditorForm::AddHex(left, QStringLiteral("Magic"), 4, 65535);
+  left->addRow(QStringLiteral("LinkerVer"), edOHLinkVer = FixedText("02.23"));
+  edOHSizeCode = Hex(left, "SizeOfCode");
+  edOHSIData = Hex(left, "SizeOfInitializedData");
+  edOHSUData = Hex(left, "SizeOfUninitializedData");
+  edOHAdrEPnt = Hex(left, "AdressOfEntryPoint");
+  edOHBaseCode = Hex(left, "BaseOfCode");
+  edOHBaseData = Hex(left, "BaseOfData");
+  edOHImageBase = Hex(left, "ImageBase");
+  edOHSecAlg = Hex(left, "SectionAlignment");
+  edOHFileAlg = Hex(left, "FileAlignment");
+  left->addRow(QStringLiteral("OSVer"), edOHOSVer = FixedText("0004.0000"));
+  left->addRow(QStringLiteral("ImageVer"), edOHIMVer = FixedText("0000.0000"));
+
+  auto* right = new QFormLayout;
+  right->addRow(QStringLiteral("SubsystemVer"), edOHSSVer = FixedText("0004.0000"));
+  edReserved = TEditorForm::AddHex(right, QStringLiteral("Reserved"), 8, 0, true);
+  edOHSizeImage = Hex(right, "SizeOfImage");
+  edOHSizeHdr = Hex(right, "SizeOfHeaders");
+  edOHCheckSum = Hex(right, "CheckSum");
+  cbOHSubsys = new QComboBox;
+  cbOHSubsys->setMaxVisibleItems(8);
+  FillPickList(cbOHSubsys, kSubsystems);
+  right->addRow(QStringLiteral("Subsystem"), cbOHSubsys);
+  edDllChar = TEditorForm::AddHex(right, QStringLiteral("DllCharacteristics"), 8, 0, true);
+  edOHStackRes = Hex(right, "SizeOfStackReserve");
+  edOHStackCom = Hex(right, "SizeOfStackCommit");
+  edOHHeapRes = Hex(right, "SizeOfHeapReserve");
+  edOHHeapCom = Hex(right, "SizeOfHeapCommit");
+  edOHLoaderFlags = TEditorForm::AddHex(right, QStringLiteral("LoaderFlags"), 8, 0, true);
+  edOHNumRVA = TEditorForm::AddHex(right, QStringLiteral("NumberOfRVAandSizes"), 8, kNoUpperBound, true);
+  edOHNumRVA->SetValue(IMAGE_NUMBEROF_DIRECTORY_ENTRIES);
+
+  lbDataDir = new QListWidget;
+  for (const char* name : kDirectoryNames) lbDataDir->addItem(QString::fromLatin1(name));
+  lbDataDir->setFixedHeight(3 * lbDataDir->sizeHintForRow(0) + 2 * lbDataDir->frameWidth());
+  auto* directoryFields = new QFormLayout;
+  edOHDDVa = Hex(directoryFields, "VirtualAdress");
+  edOHDDSize = Hex(directoryFields, "Size");
+  connect(lbDataDir, &QListWidget::itemClicked, this, &TfmOH::DirectorySelected);
+  connect(edOHDDVa, &THexEdit::OnChange, this, [this] {
+    if (const int k = SelectedDirectory(); k >= 0) directories_[k].VirtualAddress = edOHDDVa->Value();
+  });
+  connect(edOHDDSize, &THexEdit::OnChange, this, [this] {
+    if (const int k = SelectedDirectory(); k >= 0) directories_[k].Size = edOHDDSize->Value();
+  });
+
+  auto* line = new QFrame;
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Sunken);
+  auto* directories = new QHBoxLayout;
+  directories->addWidget(lbDataDir, 1);
+  directories->addLayout(directoryFields, 1);
+
+  auto* columns = new QHBoxLayout;
+  columns->addLayout(left);
+  columns->addLayout(right);
+  auto* groupLayout = new QVBoxLayout(group);
+  groupLayout->addLayout(columns);
+  auto* directoryTitle = new QHBoxLayout;
+  directoryTitle->addWidget(new QLabel(QStringLiteral("ImageDataDirectory")));
+  directoryTitle->addWidget(line, 1);
+  groupLayout->addLayout(directoryTitle);
+  groupLayout->addLayout(directories);
+
+  auto* column = new QVBoxLayout(form);
+  column->addLayout(top);
+  column->addWidget(group);
+  column->addWidget(form->bnApply, 0, Qt::AlignRight);
+  SetFixedClient(form, QSize(487, 473));
+}
+
+void TfmOH::Load() {
+  const IMAGE_OPTIONAL_HEADER& o = PEImage->GetOptionalHeader();
+  edOHSize->SetValue(PEImage->GetPartSize(ppOptionalHeader));
+  edOHPos->SetValue(PEImage->GetPartOffset(ppOptionalHeader));
+  edOHMagic->SetValue(o.Magic);
+  edOHSizeCode->SetValue(o.SizeOfCode);
+  edOHSIData->SetValue(o.SizeOfInitializedData);
+  edOHSUData->SetValue(o.SizeOfUninitializedData);
+  edOHAdrEPnt->SetValue(o.AddressOfEntryPoint);
+  edOHBaseCode->SetValue(o.BaseOfCode);
+  edOHBaseData->SetValue(o.BaseOfData);
+  edOHImageBase->SetValue(o.ImageBase);
+  edOHSecAlg->SetValue(o.SectionAlignment);
+  edOHFileAlg->SetValue(o.FileAlignment);
+  edOHSizeImage->SetValue(o.SizeOfImage);
+  edOHSizeHdr->SetValue(o.SizeOfHeaders);
+  edOHCheckSum->SetValue(o.CheckSum);
+  ChoosePickItem(cbOHSubsys, kSubsystems, o.Subsystem);
+  edOHStackRes->SetValue(o.SizeOfStackReserve);
+  edOHStackCom->SetValue(o.SizeOfStackCommit);
+  edOHHeapRes->SetValue(o.SizeOfHeapReserve);
+  edOHHeapCom->SetValue(o.SizeOfHeapCommit);
+  directories_ = o.DataDirectory;
+}
+
+int TfmOH::SelectedDirectory() const {
+  const QList<QListWidgetItem*> selected = lbDataDir->selectedItems();
+  return selected.isEmpty() ? -1 : lbDataDir->row(selected.first());
+}
+
+void TfmOH::DirectorySelected() {
+  const int k = SelectedDirectory();
+  if (k < 0) return;
+  const IMAGE_DATA_DIRECTORY entry = directories_[k];  // the first field's change must not alter the second
+  edOHDDVa->SetValue(entry.VirtualAddress);
+  edOHDDSize->SetValue(entry.Size);
+}
+
+void TfmOH::Apply() {
+  IMAGE_OPTIONAL_HEADER& o = PEImage->GetOptionalHeader();
+  o.Magic = static_cast<std::uint16_t>(edOHMagic->Value());
+  o.MajorLinkerVersion = kLinkerMajor;
+  o.MinorLinkerVersion = kLinkerMinor;
+  o.SizeOfCode = edOHSizeCode->Value();
+  o.SizeOfInitializedData = edOHSIData->Value();
+  o.SizeOfUninitializedData = edOHSUData->Value();
+  o.AddressOfEntryPoint = edOHAdrEPnt->Value();
+  o.BaseOfCode = edOHBaseCode->Value();
+  o.BaseOfData = edOHBaseData->Value();
+  o.ImageBase = edOHImageBase->Value();
+  o.SectionAlignment = edOHSecAlg->Value();
+  o.FileAlignment = edOHFileAlg->Value();
+  o.MajorOperatingSystemVersion = kOSMajor;
+  o.MinorOperatingSystemVersion = kOSMinor;
+  o.MajorImageVersion = kImageVersion;
+  o.MinorImageVersion = kImageVersion;
+  o.SizeOfImage = edOHSizeImage->Value();
+  o.SizeOfHeaders = edOHSizeHdr->Value();
+  o.CheckSum = edOHCheckSum->Value();
+  if (const auto subsystem = ChosenPickValue(cbOHSubsys, kSubsystems)) o.Subsystem = static_cast<std::uint16_t>(*subsystem);
+  o.SizeOfStackReserve = edOHStackRes->Value();
+  o.SizeOfStackCommit = edOHStackCom->Value();
+  o.SizeOfHeapReserve = edOHHeapRes->Value();
+  o.SizeOfHeapCommit = edOHHeapCom->Value();
+  o.LoaderFlags = 0;
+  o.NumberOfRvaAndSizes = IMAGE_NUMBEROF_DIRECTORY_ENTRIES;
+  o.DataDirectory = directories_;
+  PEImage->SetPartOffset(ppOptionalHeader, edOHPos->Value());
+  Modified = true;
+}
 
 void TfmOH::Unregister() { fmOH = nullptr; }

@@ -1,6 +1,17 @@
+// The optional header editor, with its sixteen data directories edited
+// one at a time in a copy that reaches the image only through Apply.
 #pragma once
 
+#include <array>
+
 #include "ChildWindow.h"
+#include "model/PEFormat.h"
+
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class TEditorForm;
+class THexEdit;
 
 class TfmOH : public TChildWindow {
   Q_OBJECT
@@ -8,6 +19,48 @@ class TfmOH : public TChildWindow {
  public:
   TfmOH();
 
+  THexEdit* edOHSize;
+  THexEdit* edOHPos;
+  THexEdit* edOHMagic;
+  QLineEdit* edOHLinkVer;
+  THexEdit* edOHSizeCode;
+  THexEdit* edOHSIData;
+  THexEdit* edOHSUData;
+  THexEdit* edOHAdrEPnt;
+  THexEdit* edOHBaseCode;
+  THexEdit* edOHBaseData;
+  THexEdit* edOHImageBase;
+  THexEdit* edOHSecAlg;
+  THexEdit* edOHFileAlg;
+  QLineEdit* edOHOSVer;
+  QLineEdit* edOHIMVer;
+  QListWidget* lbDataDir;
+  QLineEdit* edOHSSVer;
+  THexEdit* edReserved;
+  THexEdit* edOHSizeImage;
+  THexEdit* edOHSizeHdr;
+  THexEdit* edOHCheckSum;
+  QComboBox* cbOHSubsys;
+  THexEdit* edDllChar;
+  THexEdit* edOHStackRes;
+  THexEdit* edOHStackCom;
+  THexEdit* edOHHeapRes;
+  THexEdit* edOHHeapCom;
+  THexEdit* edOHLoaderFlags;
+  THexEdit* edOHNumRVA;
+  THexEdit* edOHDDVa;
+  THexEdit* edOHDDSize;
+  TEditorForm* form;
+
  protected:
   void Unregister() override;
+
+ private:
+  void BuildLayout();
+  void Load();
+  void Apply();
+  void DirectorySelected();
+  int SelectedDirectory() const;
+
+  std::array<tessel::IMAGE_DATA_DIRECTORY, tessel::IMAGE_NUMBEROF_DIRECTORY_ENTRIES> directories_{};
 };

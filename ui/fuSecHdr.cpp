@@ -1,5 +1,132 @@
 #include "fuSecHdr.h"
 
-#include "WindowRegistry.h"
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
 
-TfmSecHdr::TfmSecHdr(int sectionIndex) : TSectionWindow(QStringLiteral("Заголовок "), sectionIndex, SecHdrWindows) {}
+#include "EditorForm.h"
+#include "NavigationPanel.h"
+#include "WindowRegistry.h"
+#include "controls/CheckPopupEdit.h"
+#include "controls/HexEdit.h"
+#include "fuMain.h"
+#include "fuSection.h"
+#include "model/Error.h"
+#include "model/Workspace.h"
+
+using namespace tessel;
+
+namespace {
+
+constexpr TPickItem kCharacteristics[] = {
+    {"Секция содержит программный код", 0x00000020},
+    {"Секция содержит инициализированные данные", 0x00000040},
+    {"Секция содержит неинициализированные данные", 0x00000080},
+    {"Секция содержит комментарии", 0x00000200},
+    {"Содержимое секции не должно быть помещено в конечный EXE файл", 0x00000800},
+    {"Секцию можно отбросить после загрузки", 0x02000000},
+    {"Секция является совместно используемой", 0x10000000},
+    {"Секция является исполняемой", 0x20000000},
+    {"Секция предназначена для чтения", 0x40000000},
+    {"Секция предназначена для записи", 0x80000000},
+};
+
+}  // namespace
+
+std::uint32_t HexTextToInteger(const QString& text) {
+  const QString significant = QString(text).remove(QRegularExpression(QStringLiteral("^0+")));
+  bool ok = !text.isEmpty() && significant.size() <= 8;
+  const std::uint32_t value = ok ? (significant.isEmpty() ? 0u : significant.toUInt(&ok, 16)) : 0u;
+  if (!ok) throw TesselError(("'$" + text + "' is not a valid integer value").toStdString());
+  return value;
+}
+
+TfmSecHdr::TfmSecHdr(int sectionIndex) : TSectionWindow(QStringLiteral("Заголовок "), sectionIndex, SecHdrWindows) {
+  form = new TEditorForm([this] { Apply(); });
+  auto* top = new QFormLayout;
+  edSHSize = TEditorForm::AddHex(top, QStringLiteral("Размер таблицы секций"), 8, 0, true);
+  edSHFileOfs = TEditorForm::AddHex(top, QStringLiteral("Файловое смещение таблицы секций"), 8, kNoUpperBound);
+
+  auto* group = new QGroupBox;
+  auto* fields = new QFormLayout(group);
+  edSHName = new QLineEdit;
+  fields->addRow(QStringLiteral("Name"), edSHName);
+  edSHVirtualSize = TEditorForm::AddHex(fields, QStringLiteral("VirtualSize"), 8, kNoUpperBound);
+  edSHVirtualAdress = TEditorForm::AddHex(fields, QStringLiteral("VirtualAdress"), 8, kNoUpperBound);
+  edSHSizeOfRawData = TEditorForm::AddHex(fields, QStringLiteral("SizeOfRawData"), 8, kNoUpperBound);
+  edSHPointToRawData = TEditorForm::AddHex(fields, QStringLiteral("PointerToRawData"), 8, kNoUpperBound);
+  edSHPtoReloc = TEditorForm::AddHex(fields, QStringLiteral("PointerToRelocations"), 8, kNoUpperBound, true);
+  edSHPtoLinenum = TEditorForm::AddHex(fields, QStringLiteral("PointerToLinenumbers"), 8, kNoUpperBound, true);
+  edSHNumOfReloc = TEditorForm::AddHex(fields, QStringLiteral("NumberOfRelocations"), 4, 65535, true);
+  edSHNumofLinenum = TEditorForm::AddHex(fields, QStringLiteral("NumberOfLinenumbers"), 4, 65535, true);
+  edSHChar = new TCheckPopupEdit(PickTexts(kCharacteristics), true);
+  fields->addRow(QStringLiteral("Characteristics"), edSHChar);
+  connect(edSHChar, &TCheckPopupEdit::ItemClicked, this, &TfmSecHdr::CharacteristicsItemClicked);
+
+  auto* column = new QVBoxLayout(form);
+  column->addLayout(top);
+  column->addWidget(group);
+  column->addWidget(form->bnApply, 0, Qt::AlignRight);
+  SetFixedClient(form, QSize(358, 355));
+
+  const IMAGE_SECTION_HEADER& h = PEImage->GetSectionHeader(SectionIndex());
+  edSHName->setText(QString::fromStdString(SectionNameToStr(h.Name)));
+  edSHVirtualSize->SetValue(h.VirtualSize);
+  edSHVirtualAdress->SetValue(h.VirtualAddress);
+  edSHSizeOfRawData->SetValue(h.SizeOfRawData);
+  edSHPointToRawData->SetValue(h.PointerToRawData);
+  edSHPtoReloc->SetValue(h.PointerToRelocations);
+  edSHPtoLinenum->SetValue(h.PointerToLinenumbers);
+  edSHNumOfReloc->SetValue(h.NumberOfRelocations);
+  edSHNumofLinenum->SetValue(h.NumberOfLinenumbers);
+  edSHChar->Edit()->setText(THexEdit::Format(h.Characteristics, 8));
+  for (int k = 0; k < std::ssize(kCharacteristics); ++k)
+    edSHChar->SetChecked(k, (h.Characteristics & kCharacteristics[k].value) != 0);
+  ShowSectionTableSize();
+  edSHFileOfs->SetValue(PEImage->GetPartOffset(ppSectionTable));
+}
+
+void TfmSecHdr::ShowSectionTableSize() { edSHSize->SetValue(PEImage->GetPartSize(ppSectionTable)); }
+
+// The value is rebuilt from the check marks alone: bits without an item
+// (the alignment field, for one) are dropped.
+void TfmSecHdr::CharacteristicsItemClicked() {
+  std::uint32_t c = 0;
+  for (int k = 0; k < std::ssize(kCharacteristics); ++k)
+    if (edSHChar->IsChecked(k)) c |= kCharacteristics[k].value;
+  edSHChar->Edit()->setText(THexEdit::Format(c, 8));
+}
+
+void TfmSecHdr::Apply() {
+  const int index = SectionIndex();
+  const QString name = edSHName->text();
+  StrToSectionName(name.toStdString(), PEImage->GetSectionHeader(index).Name);
+  setWindowTitle(SectionCaption(QStringLiteral("Заголовок "), index, name));
+  PEImage->GetSectionHeader(index).VirtualSize = edSHVirtualSize->Value();
+  PEImage->GetSectionHeader(index).VirtualAddress = edSHVirtualAdress->Value();
+  PropagateTableOffsetAndCloseBuilder();
+  PEImage->SetSectionDataSize(index, edSHSizeOfRawData->Value());
+  IMAGE_SECTION_HEADER& h = PEImage->GetSectionHeader(index);
+  h.PointerToRawData = edSHPointToRawData->Value();
+  h.PointerToRelocations = edSHPtoReloc->Value();
+  h.PointerToLinenumbers = edSHPtoLinenum->Value();
+  h.NumberOfRelocations = static_cast<std::uint16_t>(edSHNumOfReloc->Value());
+  h.NumberOfLinenumbers = static_cast<std::uint16_t>(edSHNumofLinenum->Value());
+  h.Characteristics = HexTextToInteger(edSHChar->Edit()->text());  // may stop Apply here
+  fmMain->dxControl->RenameSectionItems(index, name);
+  PEImage->SetPartOffset(ppSectionTable, edSHFileOfs->Value());
+  Modified = true;
+}
+
+void TfmSecHdr::PropagateTableOffsetAndCloseBuilder() {
+  const std::uint32_t offset = edSHFileOfs->Value();
+  for (QMdiSubWindow* window : fmMain->ChildWindows()) {
+    if (auto* editor = qobject_cast<TfmSecHdr*>(window)) {
+      editor->edSHFileOfs->SetValue(offset);
+    } else if (auto* builder = qobject_cast<TfmSecBuilder*>(window); builder && builder->SectionIndex() == SectionIndex()) {
+      builder->close();
+    }
+  }
+}

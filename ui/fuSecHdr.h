@@ -1,10 +1,44 @@
+// The section header editor of one image section: name, sizes, addresses,
+// characteristics, and the file offset of the whole section table. Its
+// Apply is the one place where a section's raw size changes.
 #pragma once
 
 #include "SectionWindow.h"
+
+class QLineEdit;
+class TCheckPopupEdit;
+class TEditorForm;
+class THexEdit;
 
 class TfmSecHdr : public TSectionWindow {
   Q_OBJECT
 
  public:
   explicit TfmSecHdr(int sectionIndex);
+
+  // The section table's size, after the number of sections changed.
+  void ShowSectionTableSize();
+
+  THexEdit* edSHSize;
+  THexEdit* edSHFileOfs;
+  QLineEdit* edSHName;
+  THexEdit* edSHVirtualSize;
+  THexEdit* edSHVirtualAdress;
+  THexEdit* edSHSizeOfRawData;
+  THexEdit* edSHPointToRawData;
+  THexEdit* edSHPtoReloc;
+  THexEdit* edSHPtoLinenum;
+  THexEdit* edSHNumOfReloc;
+  THexEdit* edSHNumofLinenum;
+  TCheckPopupEdit* edSHChar;
+  TEditorForm* form;
+
+ private:
+  void CharacteristicsItemClicked();
+  void Apply();
+  void PropagateTableOffsetAndCloseBuilder();
 };
+
+// The Characteristics text read as "$" + text is: a hexadecimal number of
+// at most 8 significant digits, or "'$text' is not a valid integer value".
+std::uint32_t HexTextToInteger(const QString& text);

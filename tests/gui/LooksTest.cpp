@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
 
@@ -38,6 +39,7 @@ class LooksTest : public QObject {
  private slots:
   void mainWindowWithAProject();
   void aboutBox();
+  void headerEditors();
 };
 
 void LooksTest::mainWindowWithAProject() {
@@ -70,6 +72,29 @@ void LooksTest::aboutBox() {
   box.show();
   QVERIFY(QTest::qWaitForWindowExposed(&box));
   Save(box, QStringLiteral("about.png"));
+}
+
+void LooksTest::headerEditors() {
+  TWorkbench bench;
+  TfmMain& main = bench.main();
+  main.resize(1280, 1000);
+  main.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&main));
+  bench.dialogs().picks << Fixture("sections.obj");
+  bench.Trigger(main.acFileNew);
+  PEImage->SetSectionCount(1);
+  StrToSectionName(".text", PEImage->GetSectionHeader(0).Name);
+  PEImage->GetSectionHeader(0).Characteristics = 0x60000020;
+  main.dxControl->RebuildSectionItems(1);
+  QListWidget* headers = main.dxControl->GroupList(TNavigationPanel::grHeaders);
+  for (int row : {3, 2, 1, 0}) emit headers->itemClicked(headers->item(row));
+  QListWidget* table = main.dxControl->GroupList(TNavigationPanel::grSectionTable);
+  emit table->itemClicked(table->item(0));
+  bench.Idle();
+  const char* const names[] = {"optional-header", "file-header", "signature", "dos-stub", "section-header"};
+  const QList<QMdiSubWindow*> windows = main.mdiArea->subWindowList(QMdiArea::CreationOrder);
+  QCOMPARE(windows.size(), 5);
+  for (int i = 0; i < windows.size(); ++i) Save(*windows[i], QStringLiteral("%1.png").arg(names[i]));
 }
 
 QTEST_MAIN(LooksTest)

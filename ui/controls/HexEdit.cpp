@@ -1,0 +1,121 @@
+#include "HexEdit.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QProxyStyle>
+
+namespace {
+
+int HexDigitValue(QChar c) {
+  const char16_t u = c.toLower().unicode();
+  if (u >= '0' && u <= '9') return u - '0';
+  if (u >= 'a' && u <= 'f') return u - 'a' + 10;
+  return -1;
+}
+
+bool IsHexDigit(QChar c) { return HexDigitValue(c) >= 0; }
+bool IsAccepted(QChar c) { return IsHexDigit(c) || c == '+' || c == '-'; }
+
+// A held spin button steps again after 400 ms, then every 100 ms.
+class TSpinTimingStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == SH_SpinBox_ClickAutoRepeatThreshold) return 400;
+    if (hint == SH_SpinBox_ClickAutoRepeatRate) return 100;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
+
+QStyle* SpinTimingStyle() {
+  static auto* style = new TSpinTimingStyle;  // shared by every field, lives as long as the program
+  return style;
+}
+
+}  // namespace
+
+THexEdit::THexEdit(QWidget* parent) : QAbstractSpinBox(parent) {
+  setStyle(SpinTimingStyle());
+  setWrapping(true);
+  setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+  setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
+  connect(lineEdit(), &QLineEdit::textChanged, this, &THexEdit::OnChange);
+  lineEdit()->setText(Format(0, digits_));
+}
+
+QString THexEdit::Format(std::uint32_t value, int digits) {
+  return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
+}
+
+void THexEdit::SetDigits(int digits) {
+  digits_ = digits;
+  lineEdit()->setText(Format(Value(), digits_));
+}
+
+void THexEdit::SetBounds(std::uint32_t minValue, std::uint32_t maxValue) {
+  min_ = minValue;
+  max_ = maxValue;
+}
+
+void THexEdit::SetReadOnly(bool readOnly) {
+  readOnly_ = readOnly;
+  lineEdit()->setReadOnly(readOnly);  // the buttons stay, and beep
+}
+
+std::uint32_t THexEdit::Clamp(std::uint32_t value) const {
+  return Bounded() ? std::clamp(value, min_, max_) : value;
+}
+
+std::uint32_t THexEdit::Value() const {
+  const QString text = lineEdit()->text();
+  if (text.isEmpty()) return min_;
+  std::uint32_t value = 0;
+  for (QChar c : text) {
+    const int digit = HexDigitValue(c);
+    if (digit < 0) return min_;
+    value = (value << 4) | static_cast<std::uint32_t>(digit);  // keeps the low 32 bits
+  }
+  return Clamp(value);
+}
+
+void THexEdit::SetValue(std::uint32_t value) {
+  const QString text = Format(Clamp(value), digits_);
+  if (lineEdit()->text() != text) lineEdit()->setText(text);
+  lineEdit()->setModified(false);
+}
+
+void THexEdit::stepBy(int steps) {
+  if (readOnly_) {
+    QApplication::beep();
+    return;
+  }
+  const std::uint32_t low = Bounded() ? min_ : 0, high = Bounded() ? max_ : 0xFFFFFFFFu;
+  std::uint32_t value = Value();
+  for (; steps > 0; --steps) value = value >= high ? low : value + 1;
+  for (; steps < 0; ++steps) value = value <= low ? high : value - 1;
+  SetValue(value);
+}
+
+QValidator::State THexEdit::validate(QString& input, int&) const {
+  for (QChar c : input)
+    if (!IsAccepted(c)) return QValidator::Invalid;
+  return QValidator::Acceptable;
+}
+
+QAbstractSpinBox::StepEnabled THexEdit::stepEnabled() const { return StepUpEnabled | StepDownEnabled; }
+
+void THexEdit::keyPressEvent(QKeyEvent* event) {
+  const QString text = event->text();
+  if (!readOnly_ && text.size() == 1 && text[0].isPrint() && !IsAccepted(text[0])) {
+    QApplication::beep();
+    event->accept();
+    return;
+  }
+  QAbstractSpinBox::keyPressEvent(event);
+}
+
+void THexEdit::focusOutEvent(QFocusEvent* event) {
+  if (lineEdit()->isModified()) SetValue(Value());  // the canonical text
+  QAbstractSpinBox::focusOutEvent(event);
+}

@@ -1,0 +1,53 @@
+// The hexadecimal number field of the header editors: an unsigned 32-bit
+// value shown in upper-case hex, zero-padded to Digits, with spin buttons
+// that wrap around at the bounds.
+#pragma once
+
+#include <QAbstractSpinBox>
+#include <cstdint>
+
+class THexEdit : public QAbstractSpinBox {
+  Q_OBJECT
+
+ public:
+  explicit THexEdit(QWidget* parent = nullptr);
+
+  int Digits() const { return digits_; }
+  void SetDigits(int digits);
+  // Equal bounds mean no bounds.
+  void SetBounds(std::uint32_t minValue, std::uint32_t maxValue);
+  std::uint32_t MinValue() const { return min_; }
+  std::uint32_t MaxValue() const { return max_; }
+  bool IsReadOnly() const { return readOnly_; }
+  void SetReadOnly(bool readOnly);
+
+  // The text read as hex, either case, limited to the bounds; an empty or
+  // bad text reads as MinValue, a wider number as its low 32 bits.
+  std::uint32_t Value() const;
+  // Limited to the bounds; the text changes only when it differs.
+  void SetValue(std::uint32_t value);
+
+  void stepBy(int steps) override;
+
+  // The text as the program shows a value.
+  static QString Format(std::uint32_t value, int digits);
+
+ signals:
+  // The text changed, by the user or by the program.
+  void OnChange();
+
+ protected:
+  QValidator::State validate(QString& input, int& pos) const override;
+  StepEnabled stepEnabled() const override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+
+ private:
+  bool Bounded() const { return min_ != max_; }
+  std::uint32_t Clamp(std::uint32_t value) const;
+
+  int digits_ = 4;
+  std::uint32_t min_ = 0;
+  std::uint32_t max_ = 0;
+  bool readOnly_ = false;
+};
