@@ -11,6 +11,7 @@ class THexEdit : public QAbstractSpinBox {
 
  public:
   explicit THexEdit(QWidget* parent = nullptr);
+  using QAbstractSpinBox::lineEdit;  // the text field, for whoever types into it
 
   int Digits() const { return digits_; }
   void SetDigits(int digits);

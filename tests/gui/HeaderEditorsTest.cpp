@@ -1,0 +1,411 @@
+// The header editors: what they load, what Apply writes, and how the file
+// header and section header editors keep the panel and other windows in step.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
+
+#include "GuiSupport.h"
+#include "model/PEProject.h"
+#include "support/TestSupport.h"
+#include "ui/EditorForm.h"
+#include "ui/NavigationPanel.h"
+#include "ui/WindowRegistry.h"
+#include "ui/controls/CheckPopupEdit.h"
+#include "ui/controls/HexEdit.h"
+#include "ui/fuDOSstub.h"
+#include "ui/fuFH.h"
+#include "ui/fuOH.h"
+#include "ui/fuSecHdr.h"
+#include "ui/fuSection.h"
+#include "ui/fuSign.h"
+
+using namespace tessel;
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+void NewProject(TWorkbench& bench) {
+  bench.dialogs().picks << Fixture("sections.obj");
+  bench.Trigger(bench.main().acFileNew);
+  Modified = false;
+}
+
+void Click(TWorkbench& bench, TNavigationPanel::Group group, int row) {
+  QListWidget* list = bench.main().dxControl->GroupList(group);
+  QVERIFY2(list->item(row), "no such item");
+  emit list->itemClicked(list->item(row));
+}
+
+// Types text into a field as the user does, and leaves it.
+void Type(THexEdit* field, const QString& text) {
+  field->lineEdit()->selectAll();
+  QTest::keyClicks(field, text);
+  QFocusEvent leave(QEvent::FocusOut);
+  QApplication::sendEvent(field, &leave);
+}
+
+void Apply(TEditorForm* form) { QTest::mouseClick(form->bnApply, Qt::LeftButton); }
+
+QStringList Captions(QListWidget* list) {
+  QStringList captions;
+  for (int i = 0; i < list->count(); ++i) captions << list->item(i)->text();
+  return captions;
+}
+
+template <class Window>
+QList<int> OpenSectionWindows(TWorkbench& bench) {
+  QList<int> indexes;
+  for (QMdiSubWindow* w : bench.main().mdiArea->subWindowList(QMdiArea::CreationOrder))
+    if (auto* window = qobject_cast<Window*>(w)) indexes << window->SectionIndex();
+  return indexes;
+}
+
+TfmFH* OpenFileHeader(TWorkbench& bench) {
+  Click(bench, TNavigationPanel::grHeaders, 2);
+  return fmFH;
+}
+
+void SetSectionCount(TWorkbench& bench, std::uint32_t count) {
+  TfmFH* fh = OpenFileHeader(bench);
+  fh->edFHNumSec->SetValue(count);
+  Apply(fh->form);
+}
+
+}  // namespace
+
+class HeaderEditorsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void newImageInEachEditor();
+  void stubAndSignatureReachTheExecutable();
+  void signatureOutsideTheListIsKept();
+  void sectionCountFollowsTheFileHeader();
+  void fileHeaderCharacteristicsChangeOnlyTheClickedFlag();
+  void sectionCharacteristicsAreRebuiltFromTheList();
+  void directoryCopyLivesUntilApply();
+  void tenLetterSectionName();
+  void rawSizeGrowsKeepingBytesAndClosesItsBuilder();
+  void badCharacteristicsTextStopsApplyHalfway();
+  void editorsAloneReachAValidImage();
+};
+
+void HeaderEditorsTest::newImageInEachEditor() {
+  TWorkbench bench;
+  NewProject(bench);
+  Click(bench, TNavigationPanel::grHeaders, 0);
+  QCOMPARE(fmDOSstub->edDOSSize->text(), QStringLiteral("00000100"));
+  QCOMPARE(fmDOSstub->edDOSPos->text(), QStringLiteral("00000000"));
+  QCOMPARE(fmDOSstub->edDOSelfa_new->text(), QStringLiteral("00000000"));
+  Click(bench, TNavigationPanel::grHeaders, 1);
+  QCOMPARE(fmSign->edPESignSize->text(), QStringLiteral("00000004"));
+  QCOMPARE(fmSign->cbPESign->currentText(), QString());
+  TfmFH* fh = OpenFileHeader(bench);
+  QCOMPARE(fh->cbFHMach->currentIndex(), -1);
+  QCOMPARE(fh->edFHNumSec->text(), QStringLiteral("0000"));
+  QCOMPARE(fh->edFHSizeOH->text(), QStringLiteral("00E0"));
+  QCOMPARE(fh->edFHSize->text(), QStringLiteral("00000014"));
+  QCOMPARE(fh->edChar->Edit()->text(), QStringLiteral("0000"));
+  QCOMPARE(fh->edChar->List()->item(13)->text(), QStringLiteral("Файл должен быть запущен только на \"мощной\" машине"));
+  Click(bench, TNavigationPanel::grHeaders, 3);
+  TfmOH* oh = fmOH;
+  QCOMPARE(oh->edOHMagic->text(), QStringLiteral("0000"));
+  QCOMPARE(oh->edOHSize->text(), QStringLiteral("00E0"));
+  QCOMPARE(oh->cbOHSubsys->currentIndex(), -1);
+  QCOMPARE(oh->edOHNumRVA->text(), QStringLiteral("00000010"));
+  QCOMPARE(oh->lbDataDir->item(10)->text(), QStringLiteral("10 Load Configuration Directory"));
+  QCOMPARE(oh->lbDataDir->item(1)->text(), QStringLiteral("1  Import Directory"));
+  QVERIFY(oh->lbDataDir->selectedItems().isEmpty());
+  QTest::keyClick(oh->edOHMagic, Qt::Key_Return);  // Enter applies
+  QVERIFY(Modified);
+  const IMAGE_OPTIONAL_HEADER& o = PEImage->GetOptionalHeader();
+  QCOMPARE(o.MajorLinkerVersion, 2);
+  QCOMPARE(o.MinorLinkerVersion, 0x17);
+  QCOMPARE(o.MajorOperatingSystemVersion, 4);
+  QCOMPARE(o.MinorOperatingSystemVersion, 0);
+  QCOMPARE(o.MajorImageVersion, 0x1A0A);
+  QCOMPARE(o.MinorImageVersion, 0x1A0A);
+  QCOMPARE(o.MajorSubsystemVersion, 4);
+  QCOMPARE(o.NumberOfRvaAndSizes, 16u);
+  QCOMPARE(o.LoaderFlags, 0u);
+}
+
+void HeaderEditorsTest::stubAndSignatureReachTheExecutable() {
+  TWorkbench bench;
+  NewProject(bench);
+  const TDOSStub before = PEImage->GetDOSStub();
+  Click(bench, TNavigationPanel::grHeaders, 0);
+  Type(fmDOSstub->edDOSelfa_new, QStringLiteral("100"));
+  Apply(fmDOSstub->form);
+  QVERIFY(Modified);
+  TDOSStub expected = before;
+  expected[61] = 0x01;  // 00 01 00 00 at 60 to 63
+  QVERIFY(PEImage->GetDOSStub() == expected);
+  Click(bench, TNavigationPanel::grHeaders, 1);
+  fmSign->cbPESign->setCurrentIndex(fmSign->cbPESign->findText(QStringLiteral("NT_SIGNATURE    00004550h")));
+  Type(fmSign->edPESignPos, QStringLiteral("100"));
+  Apply(fmSign->form);
+  QCOMPARE(PEImage->Signature, 0x00004550u);
+  QCOMPARE(PEImage->GetPartOffset(ppSignature), 0x100u);
+  tessel::test::TempDir dir;
+  const auto bytes = tessel::test::ReadAll(WriteExecutable(*PEImage, dir / "x.llp"));
+  QCOMPARE(std::vector(bytes.begin() + 60, bytes.begin() + 64), (std::vector<std::uint8_t>{0, 1, 0, 0}));
+  QCOMPARE(std::vector(bytes.begin() + 256, bytes.begin() + 260), (std::vector<std::uint8_t>{'P', 'E', 0, 0}));
+}
+
+void HeaderEditorsTest::signatureOutsideTheListIsKept() {
+  TWorkbench bench;
+  NewProject(bench);
+  PEImage->Signature = 0x00014550;
+  Click(bench, TNavigationPanel::grHeaders, 1);
+  QCOMPARE(fmSign->cbPESign->currentIndex(), -1);
+  Apply(fmSign->form);
+  QCOMPARE(PEImage->Signature, 0x00014550u);
+  QVERIFY(Modified);  // also when nothing changed
+}
+
+void HeaderEditorsTest::sectionCountFollowsTheFileHeader() {
+  TWorkbench bench;
+  NewProject(bench);
+  SetSectionCount(bench, 3);
+  for (int i = 0; i < 3; ++i) {
+    Click(bench, TNavigationPanel::grSectionTable, i);
+    Click(bench, TNavigationPanel::grSections, i);
+  }
+  QCOMPARE(OpenSectionWindows<TfmSecHdr>(bench), (QList<int>{0, 1, 2}));
+
+  SetSectionCount(bench, 1);
+  QCOMPARE(OpenSectionWindows<TfmSecHdr>(bench), QList<int>{0});
+  QCOMPARE(OpenSectionWindows<TfmSecBuilder>(bench), QList<int>{0});
+  auto* editor = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->subWindowList(QMdiArea::CreationOrder)[1]);
+  QVERIFY(editor);
+  QCOMPARE(editor->edSHSize->text(), QStringLiteral("00000028"));
+  QCOMPARE(bench.main().dxControl->GroupList(TNavigationPanel::grSections)->count(), 1);
+  QVERIFY(!SecHdrWindows.Contains(1) && !SecBuilderWindows.Contains(2));
+
+  SetSectionCount(bench, 3);
+  QCOMPARE(Captions(bench.main().dxControl->GroupList(TNavigationPanel::grSectionTable)),
+           (QStringList{"Заголовок секции «»", "Заголовок секции «»", "Заголовок секции «»"}));
+  QCOMPARE(Captions(bench.main().dxControl->GroupList(TNavigationPanel::grSections)).last(), QStringLiteral("Секция «»"));
+
+  SetSectionCount(bench, 0);
+  QVERIFY(OpenSectionWindows<TfmSecHdr>(bench).isEmpty());
+  QVERIFY(OpenSectionWindows<TfmSecBuilder>(bench).isEmpty());
+  QCOMPARE(bench.main().dxControl->GroupList(TNavigationPanel::grSectionTable)->count(), 0);
+  QCOMPARE(PEImage->SectionCount(), 0);
+}
+
+void HeaderEditorsTest::fileHeaderCharacteristicsChangeOnlyTheClickedFlag() {
+  TWorkbench bench;
+  NewProject(bench);
+  PEImage->GetFileHeader().Characteristics = 0x0142;
+  TfmFH* fh = OpenFileHeader(bench);
+  QCOMPARE(fh->edChar->Edit()->text(), QStringLiteral("0142"));
+  for (int k = 0; k < 15; ++k) QCOMPARE(fh->edChar->IsChecked(k), k == 1 || k == 7);
+  fh->edChar->List()->item(0)->setCheckState(Qt::Checked);  // the user ticks item 0
+  QCOMPARE(fh->edChar->Edit()->text(), QStringLiteral("0143"));
+  fh->edChar->List()->item(1)->setCheckState(Qt::Unchecked);
+  QCOMPARE(fh->edChar->Edit()->text(), QStringLiteral("0141"));  // bit 6 stays set throughout
+  Apply(fh->form);
+  QCOMPARE(PEImage->GetFileHeader().Characteristics, 0x0141);
+  fh->edChar->ShowPopup();
+  QCOMPARE(fh->edChar->Popup()->windowTitle(), QStringLiteral("Characteristics"));
+}
+
+void HeaderEditorsTest::sectionCharacteristicsAreRebuiltFromTheList() {
+  TWorkbench bench;
+  NewProject(bench);
+  SetSectionCount(bench, 2);
+  PEImage->GetSectionHeader(0).Characteristics = 0x60000020;
+  PEImage->GetSectionHeader(1).Characteristics = 0xC0300040;
+  Click(bench, TNavigationPanel::grSectionTable, 0);
+  auto* first = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
+  QCOMPARE(first->edSHChar->Edit()->text(), QStringLiteral("60000020"));
+  for (int k = 0; k < 10; ++k) QCOMPARE(first->edSHChar->IsChecked(k), k == 0 || k == 7 || k == 8);
+  Click(bench, TNavigationPanel::grSectionTable, 1);
+  auto* second = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
+  QCOMPARE(second->edSHChar->Edit()->text(), QStringLiteral("C0300040"));
+  for (int k = 0; k < 10; ++k) QCOMPARE(second->edSHChar->IsChecked(k), k == 1 || k == 8 || k == 9);
+  QListWidget* list = second->edSHChar->List();
+  emit list->itemClicked(list->item(4));  // a click that changes no check mark
+  QCOMPARE(second->edSHChar->Edit()->text(), QStringLiteral("C0000040"));
+}
+
+void HeaderEditorsTest::directoryCopyLivesUntilApply() {
+  TWorkbench bench;
+  NewProject(bench);
+  Click(bench, TNavigationPanel::grHeaders, 3);
+  TfmOH* oh = fmOH;
+  Type(oh->edOHDDVa, QStringLiteral("1234"));  // no directory selected yet: stored nowhere
+  auto select = [oh](int k) {
+    oh->lbDataDir->setCurrentRow(k);
+    emit oh->lbDataDir->itemClicked(oh->lbDataDir->item(k));
+  };
+  select(1);
+  QCOMPARE(oh->edOHDDVa->text(), QStringLiteral("00000000"));
+  Type(oh->edOHDDVa, QStringLiteral("2000"));
+  Type(oh->edOHDDSize, QStringLiteral("3C"));
+  select(12);
+  Type(oh->edOHDDVa, QStringLiteral("2100"));
+  Type(oh->edOHDDSize, QStringLiteral("10"));
+  select(1);
+  QCOMPARE(oh->edOHDDSize->text(), QStringLiteral("0000003C"));
+  QCOMPARE(PEImage->GetOptionalHeader().DataDirectory[1].VirtualAddress, 0u);  // not before Apply
+  oh->close();
+  bench.Idle();
+  QCOMPARE(PEImage->GetOptionalHeader().DataDirectory[1].VirtualAddress, 0u);  // lost with the window
+
+  Click(bench, TNavigationPanel::grHeaders, 3);
+  oh = fmOH;
+  oh->lbDataDir->setCurrentRow(1);
+  emit oh->lbDataDir->itemClicked(oh->lbDataDir->item(1));
+  Type(oh->edOHDDVa, QStringLiteral("2000"));
+  Type(oh->edOHDDSize, QStringLiteral("3C"));
+  oh->cbOHSubsys->setCurrentIndex(oh->cbOHSubsys->findText(QStringLiteral("posix_cui")));
+  Apply(oh->form);
+  const IMAGE_OPTIONAL_HEADER& o = PEImage->GetOptionalHeader();
+  QCOMPARE(o.DataDirectory[1].VirtualAddress, 0x2000u);
+  QCOMPARE(o.DataDirectory[1].Size, 0x3Cu);
+  QCOMPARE(o.DataDirectory[0].VirtualAddress, 0u);
+  QCOMPARE(o.Subsystem, 7);
+}
+
+void HeaderEditorsTest::tenLetterSectionName() {
+  TWorkbench bench;
+  NewProject(bench);
+  SetSectionCount(bench, 1);
+  Click(bench, TNavigationPanel::grSectionTable, 0);
+  auto* editor = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
+  QCOMPARE(editor->windowTitle(), QStringLiteral("Заголовок 1-й секции «»"));
+  editor->edSHName->setText(QStringLiteral("abcdefghij"));
+  Apply(editor->form);
+  QCOMPARE(SectionNameToStr(PEImage->GetSectionHeader(0).Name), std::string("abcdefgh"));
+  QCOMPARE(editor->windowTitle(), QStringLiteral("Заголовок 1-й секции «abcdefghij»"));
+  QCOMPARE(Captions(bench.main().dxControl->GroupList(TNavigationPanel::grSections)),
+           QStringList{"Секция «abcdefghij»"});
+  QCOMPARE(bench.main().WindowListCaptions(), (QStringList{"Файловый заголовок", "Заголовок 1-й секции «»"}));
+  SetSectionCount(bench, 1);
+  QCOMPARE(Captions(bench.main().dxControl->GroupList(TNavigationPanel::grSectionTable)),
+           QStringList{"Заголовок секции «abcdefgh»"});
+}
+
+void HeaderEditorsTest::rawSizeGrowsKeepingBytesAndClosesItsBuilder() {
+  TWorkbench bench;
+  NewProject(bench);
+  SetSectionCount(bench, 3);
+  PEImage->SetSectionDataSize(0, 0x200);
+  std::fill(PEImage->GetSectionData(0).begin(), PEImage->GetSectionData(0).end(), 0xAB);
+  Click(bench, TNavigationPanel::grSections, 0);
+  Click(bench, TNavigationPanel::grSections, 1);
+  Click(bench, TNavigationPanel::grSectionTable, 0);
+  auto* first = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
+  Click(bench, TNavigationPanel::grSectionTable, 2);
+  auto* third = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
+  Type(first->edSHSizeOfRawData, QStringLiteral("400"));
+  Apply(first->form);
+  const auto data = PEImage->GetSectionData(0);
+  QCOMPARE(data.size(), 0x400u);
+  QVERIFY(std::all_of(data.begin(), data.begin() + 0x200, [](auto b) { return b == 0xAB; }));
+  QVERIFY(std::all_of(data.begin() + 0x200, data.end(), [](auto b) { return b == 0; }));
+  QCOMPARE(OpenSectionWindows<TfmSecBuilder>(bench), QList<int>{1});
+  Type(third->edSHFileOfs, QStringLiteral("1F8"));
+  Apply(third->form);
+  QCOMPARE(first->edSHFileOfs->text(), QStringLiteral("000001F8"));
+  QCOMPARE(PEImage->GetPartOffset(ppSectionTable), 0x1F8u);
+}
+
+void HeaderEditorsTest::badCharacteristicsTextStopsApplyHalfway() {
+  TWorkbench bench;
+  NewProject(bench);
+  SetSectionCount(bench, 1);
+  Modified = false;
+  Click(bench, TNavigationPanel::grSectionTable, 0);
+  auto* editor = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
+  editor->edSHName->setText(QStringLiteral(".code"));
+  Type(editor->edSHVirtualSize, QStringLiteral("1000"));
+  Type(editor->edSHFileOfs, QStringLiteral("1F8"));
+  editor->edSHChar->Edit()->setText(QStringLiteral("XYZ"));
+  Apply(editor->form);
+  QCOMPARE(bench.dialogs().Texts(), QStringList{"'$XYZ' is not a valid integer value."});
+  QCOMPARE(bench.dialogs().shown.first().icon, QMessageBox::Critical);
+  QVERIFY(!Modified);
+  QCOMPARE(SectionNameToStr(PEImage->GetSectionHeader(0).Name), std::string(".code   "));  // steps 1 to 6 happened
+  QCOMPARE(PEImage->GetSectionHeader(0).VirtualSize, 0x1000u);
+  QCOMPARE(Captions(bench.main().dxControl->GroupList(TNavigationPanel::grSections)), QStringList{"Секция «»"});
+  QCOMPARE(PEImage->GetPartOffset(ppSectionTable), 0u);
+  for (const char* bad : {"", "123456789", "-1"}) QVERIFY_THROWS_EXCEPTION(TesselError, HexTextToInteger(bad));
+  QCOMPARE(HexTextToInteger(QStringLiteral("00000000C0000040")), 0xC0000040u);
+}
+
+// From a new project to an image without findings, through the editors alone.
+void HeaderEditorsTest::editorsAloneReachAValidImage() {
+  tessel::test::TempDir dir;
+  TWorkbench bench;
+  NewProject(bench);
+  Click(bench, TNavigationPanel::grHeaders, 0);
+  Type(fmDOSstub->edDOSelfa_new, QStringLiteral("100"));
+  Apply(fmDOSstub->form);
+  Click(bench, TNavigationPanel::grHeaders, 1);
+  fmSign->cbPESign->setCurrentIndex(3);
+  Type(fmSign->edPESignPos, QStringLiteral("100"));
+  Apply(fmSign->form);
+  TfmFH* fh = OpenFileHeader(bench);
+  fh->cbFHMach->setCurrentIndex(0);
+  Type(fh->edFHPos, QStringLiteral("104"));
+  Type(fh->edFHNumSec, QStringLiteral("1"));
+  Type(fh->edFHDateStamp, QStringLiteral("5F5E0FF"));
+  fh->edChar->List()->item(1)->setCheckState(Qt::Checked);
+  fh->edChar->List()->item(7)->setCheckState(Qt::Checked);
+  Apply(fh->form);
+  Click(bench, TNavigationPanel::grHeaders, 3);
+  TfmOH* oh = fmOH;
+  const std::pair<THexEdit*, const char*> fields[] = {
+      {oh->edOHPos, "118"},        {oh->edOHMagic, "10B"},      {oh->edOHAdrEPnt, "1000"},  {oh->edOHImageBase, "400000"},
+      {oh->edOHSecAlg, "1000"},    {oh->edOHFileAlg, "200"},    {oh->edOHSizeImage, "2000"}, {oh->edOHSizeHdr, "400"},
+      {oh->edOHStackRes, "100000"}, {oh->edOHStackCom, "1000"}, {oh->edOHHeapRes, "100000"}, {oh->edOHHeapCom, "1000"},
+  };
+  for (auto [field, text] : fields) Type(field, QString::fromLatin1(text));
+  oh->cbOHSubsys->setCurrentIndex(2);
+  oh->lbDataDir->setCurrentRow(1);
+  emit oh->lbDataDir->itemClicked(oh->lbDataDir->item(1));
+  Type(oh->edOHDDVa, QStringLiteral("1010"));
+  Type(oh->edOHDDSize, QStringLiteral("28"));
+  Apply(oh->form);
+  Click(bench, TNavigationPanel::grSectionTable, 0);
+  auto* section = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
+  section->edSHName->setText(QStringLiteral(".text"));
+  Type(section->edSHFileOfs, QStringLiteral("1F8"));
+  Type(section->edSHVirtualSize, QStringLiteral("1000"));
+  Type(section->edSHVirtualAdress, QStringLiteral("1000"));
+  Type(section->edSHSizeOfRawData, QStringLiteral("200"));
+  Type(section->edSHPointToRawData, QStringLiteral("400"));
+  section->edSHChar->Edit()->setText(QStringLiteral("60000020"));
+  Apply(section->form);
+
+  std::vector<std::string> findings;
+  PEImage->Validate(findings);
+  QCOMPARE(findings, std::vector<std::string>{});
+  bench.main().SaveProject(Q(dir / "typed.llp"));
+  bench.Trigger(bench.main().acLinkerBuild);
+  const auto exe = tessel::test::ReadAll(dir / "typed.exe");
+  QCOMPARE(exe.size(), 0x600u);
+  const auto fileHeader = RecordFrom<IMAGE_FILE_HEADER>(std::span(exe).subspan(260));
+  QCOMPARE(fileHeader.TimeDateStamp, 0x5F5E0FFu);
+  QCOMPARE(fileHeader.Characteristics, 0x0102);
+  const auto optional = RecordFrom<IMAGE_OPTIONAL_HEADER>(std::span(exe).subspan(280));
+  QCOMPARE(optional.Magic, 0x10B);
+  QCOMPARE(optional.ImageBase, 0x400000u);
+  QCOMPARE(optional.Subsystem, 3);
+  QCOMPARE(optional.DataDirectory[1].Size, 0x28u);
+  const auto header = RecordFrom<IMAGE_SECTION_HEADER>(std::span(exe).subspan(504));
+  QCOMPARE(header.Characteristics, 0x60000020u);
+  QCOMPARE(SectionNameToStr(header.Name), std::string(".text   "));
+}
+
+QTEST_MAIN(HeaderEditorsTest)
+#include "HeaderEditorsTest.moc"
