@@ -8,6 +8,7 @@
 #include "PEFormat.h"
 #include "PEImage.h"
 #include "ProjectFile.h"
+#include "SectionOps.h"
 #include "Streams.h"
 #include "VersionInfo.h"
 #include "Workspace.h"

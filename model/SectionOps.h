@@ -1,0 +1,34 @@
+// The bulk operations of the section builder: each writes into an image
+// section's bytes, clipped to the section's end, and returns how many
+// bytes it wrote (0 when the range lies outside). Offsets are unsigned
+// 32-bit; counts are signed 32-bit, so a count of 80000000h or more is
+// negative and writes nothing.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "PEFormat.h"
+
+namespace tessel {
+
+// min(count, size - offset), worked out without overflow; 0 or less means nothing.
+std::int64_t ClippedCount(std::uint32_t size, std::uint32_t offset, std::int64_t count);
+
+std::int64_t FillBytes(std::span<std::uint8_t> section, std::uint32_t offset, std::int32_t count, std::uint8_t value);
+
+// Copies from an object-file section whose header declares declaredSize
+// bytes, of which source holds those inside the object file; no byte
+// beyond source is read.
+std::int64_t CopyBytes(std::span<std::uint8_t> section, std::uint32_t destination,
+                       std::span<const std::uint8_t> source, std::uint32_t declaredSize, std::uint32_t sourceOffset,
+                       std::int32_t count);
+
+std::int64_t InsertImportDescriptor(std::span<std::uint8_t> section, std::uint32_t offset,
+                                    const IMAGE_IMPORT_DESCRIPTOR& descriptor);
+std::int64_t InsertWord(std::span<std::uint8_t> section, std::uint32_t offset, std::uint32_t value);
+// The text's Windows-1251 bytes and a terminating zero (cut off first when clipped).
+std::int64_t InsertString(std::span<std::uint8_t> section, std::uint32_t offset, std::string_view singleByteText);
+
+}  // namespace tessel

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "model/PEProject.h"
+
+using namespace tessel;
+
+namespace {
+
+std::vector<std::uint8_t> Section(std::size_t size) { return std::vector<std::uint8_t>(size, 0xEE); }
+
+}  // namespace
+
+TEST(SectionOps, ClippingOfFill) {
+  struct Case {
+    std::size_t size;
+    std::uint32_t offset;
+    std::uint32_t count;  // as typed; 80000000h and more read as negative
+    std::int64_t written;
+  };
+  const Case cases[] = {
+      {0x10, 0x0C, 0x10, 4},       {0x10, 0, 0x10, 0x10},        {0x10, 0x10, 1, 0},  {0x10, 0xFFFFFFF0, 0x10, 0},
+      {0x10, 0, 0xFFFFFFFF, 0},    {0x10, 0, 0x80000000, 0},     {0x10, 0, 0, 0},     {0, 0, 5, 0},
+      {0x10, 0x80000000, 0x10, 0},
+  };
+  for (const auto& c : cases) {
+    auto bytes = Section(c.size);
+    EXPECT_EQ(FillBytes(bytes, c.offset, static_cast<std::int32_t>(c.count), 0x5A), c.written) << c.offset;
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0x5A), c.written);
+    if (c.written > 0) {
+      EXPECT_EQ(bytes[c.offset], 0x5A);
+    }
+  }
+}
+
+TEST(SectionOps, WordDescriptorAndStringAreCutAtTheEnd) {
+  auto bytes = Section(0x10);
+  EXPECT_EQ(InsertWord(bytes, 0x0E, 0x11223344), 2);
+  EXPECT_EQ(bytes[0x0E], 0x44);
+  EXPECT_EQ(bytes[0x0F], 0x33);
+  EXPECT_EQ(bytes[0x0D], 0xEE);
+
+  auto big = Section(24);
+  IMAGE_IMPORT_DESCRIPTOR d{};
+  d.OriginalFirstThunk = 0x2040;
+  d.TimeDateStamp = 0x11111111;
+  d.ForwarderChain = 0;
+  d.Name = 0x2060;
+  d.FirstThunk = 0x2000;
+  EXPECT_EQ(InsertImportDescriptor(big, 0, d), 20);
+  EXPECT_EQ(RecordFrom<IMAGE_IMPORT_DESCRIPTOR>(big).Name, 0x2060u);
+  EXPECT_EQ(big[8], 0);
+  EXPECT_EQ(big[20], 0xEE);
+  EXPECT_EQ(InsertImportDescriptor(big, 18, d), 6);  // only the leading bytes fit
+
+  auto text = Section(0x20);
+  EXPECT_EQ(InsertString(text, 0, "kernel32.dll"), 13);
+  EXPECT_EQ(text[12], 0);
+  EXPECT_EQ(InsertString(text, 0x1B, "kernel32.dll"), 5);
+  EXPECT_EQ(std::string(text.begin() + 0x1B, text.end()), "kerne");  // no zero byte
+  EXPECT_EQ(InsertString(text, 0x20, "x"), 0);
+}
+
+TEST(SectionOps, CopyIsClippedToBothSectionsAndToTheObjectFile) {
+  std::vector<std::uint8_t> coff(0x40);
+  for (std::size_t i = 0; i < coff.size(); ++i) coff[i] = static_cast<std::uint8_t>(i);
+  auto image = Section(0x100);
+  EXPECT_EQ(CopyBytes(image, 0, coff, 0x40, 0x10, 0x100), 0x30);
+  EXPECT_EQ(image[0], 0x10);
+  EXPECT_EQ(image[0x2F], 0x3F);
+  EXPECT_EQ(image[0x30], 0xEE);
+  EXPECT_EQ(CopyBytes(image, 0, coff, 0x40, 0x41, 1), 0);     // source offset beyond the COFF section
+  EXPECT_EQ(CopyBytes(image, 0xF8, coff, 0x40, 0, 0x40), 8);  // clipped to the image section
+  // The header declares 0x80 bytes, but the file holds only 0x40 of them.
+  EXPECT_EQ(CopyBytes(image, 0, coff, 0x80, 0x20, 0x60), 0x20);
+  EXPECT_EQ(CopyBytes(image, 0, coff, 0x80, 0x50, 0x10), 0);
+}
