@@ -1,5 +1,231 @@
 #include "fuSection.h"
 
-#include "WindowRegistry.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
 
-TfmSecBuilder::TfmSecBuilder(int sectionIndex) : TSectionWindow(QStringLiteral("Конструктор "), sectionIndex, SecBuilderWindows) {}
+#include "EditorForm.h"
+#include "SectionGrid.h"
+#include "WindowRegistry.h"
+#include "controls/HexEdit.h"
+#include "model/PEProject.h"
+
+using namespace tessel;
+
+namespace {
+
+constexpr int kWidth = 514, kInitialHeight = 375, kPagesHeight = 154;
+
+THexEdit* Field(QFormLayout* form, const QString& label) { return TEditorForm::AddHex(form, label, 8, kNoUpperBound); }
+
+QPushButton* Button(const QString& caption, QWidget* owner, void (TfmSecBuilder::*handler)(), TfmSecBuilder* window) {
+  auto* button = new QPushButton(caption, owner);
+  QObject::connect(button, &QPushButton::clicked, window, [window, handler] { (window->*handler)(); });
+  return button;
+}
+
+// Enables a field together with the label the form put beside it.
+void EnableRow(QFormLayout* form, QWidget* field, bool enabled) {
+  field->setEnabled(enabled);
+  if (QWidget* label = form->labelForField(field)) label->setEnabled(enabled);
+}
+
+}  // namespace
+
+TfmSecBuilder::TfmSecBuilder(int sectionIndex)
+    : TSectionWindow(QStringLiteral("Конструктор "), sectionIndex, SecBuilderWindows) {
+  auto* client = new QWidget;
+  model = new TSectionByteModel(sectionIndex, client);
+  Grid = new TByteGrid(model, client);
+  connect(Grid, &TByteGrid::CellSelected, this, &TfmSecBuilder::CellSelected);
+  PC = new QTabWidget;
+  PC->setFixedHeight(kPagesHeight);
+  PC->addTab(BuildCopyPage(), QStringLiteral(" Вставка из секций COFF "));
+  PC->addTab(BuildFillPage(), QStringLiteral(" Заполнение "));
+  PC->addTab(BuildDescriptorPage(), QStringLiteral(" ImageImportDescriptor "));
+  PC->addTab(BuildWordAndStringPage(), QStringLiteral(" Вставка DWORD/ASCIIZ "));
+  auto* column = new QVBoxLayout(client);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(Grid, 1);
+  column->addWidget(PC);
+  setWidget(client);
+  setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
+  const int width = std::max(kWidth, sizeHint().width());
+  setMinimumSize(width, kInitialHeight);
+  setMaximumWidth(width);
+  resize(width, kInitialHeight);
+
+  const bool hasBytes = model->Size() > 0;
+  for (QPushButton* button : {Button2, Button3, bnInsert, bnDWORD, bnACIIZ}) button->setEnabled(hasBytes);
+  Grid->SelectCell(1, 0);
+}
+
+std::span<std::uint8_t> TfmSecBuilder::Section() const { return PEImage->GetSectionData(SectionIndex()); }
+
+QWidget* TfmSecBuilder::BuildCopyPage() {
+  auto* page = new QWidget;
+  auto* columns = new QHBoxLayout(page);
+  auto* source = new QFormLayout;
+  auto* form = new QFormLayout;
+  columns->addLayout(source);
+  columns->addLayout(form);
+  cbCOFF = new QComboBox;
+  cbCOFF->setMaxVisibleItems(8);
+  const int count = COFFFile->FileHeader().NumberOfSections;
+  for (int i = 0; i < count; ++i) {
+    const auto header = COFFFile->GetSectionHeader(i);
+    if (!header) break;  // the rest of the table lies beyond the object file
+    cbCOFF->addItem(QString::fromStdString(SectionNameToStr(header->Name)));
+  }
+  cbAll = new QCheckBox(QStringLiteral("Копировать всю секцию"));
+  source->addRow(new QLabel(QStringLiteral("Секция COFF")));
+  source->addRow(cbCOFF);
+  source->addRow(cbAll);
+  edCoffofs = Field(form, QStringLiteral("Смещение в секции COFF"));
+  edDestoffs = Field(form, QStringLiteral("Смещение в секции PE"));
+  edCOFFsize = Field(form, QStringLiteral("Количество байт"));
+  Button2 = Button(QStringLiteral("Копировать"), page, &TfmSecBuilder::Copy, this);
+  source->addRow(Button2);
+  const auto chosen = [this, form] {
+    EnableRow(form, edCoffofs, !cbAll->isChecked());
+    EnableRow(form, edCOFFsize, !cbAll->isChecked());
+    CopySourceChosen();
+  };
+  connect(cbCOFF, &QComboBox::currentIndexChanged, this, chosen);
+  connect(cbAll, &QCheckBox::clicked, this, chosen);
+  if (cbCOFF->count() > 0) chosen();  // the first section is picked
+  return page;
+}
+
+void TfmSecBuilder::CopySourceChosen() {
+  const auto header = COFFFile->GetSectionHeader(cbCOFF->currentIndex());
+  edCoffofs->SetValue(0);
+  edCOFFsize->SetValue(header ? std::uint32_t{header->SizeOfRawData} : 0u);
+}
+
+QWidget* TfmSecBuilder::BuildFillPage() {
+  auto* page = new QWidget;
+  auto* columns = new QHBoxLayout(page);
+  auto* pattern = new QFormLayout;
+  auto* form = new QFormLayout;
+  columns->addLayout(pattern);
+  columns->addLayout(form);
+  edTemplate = TEditorForm::AddHex(pattern, QStringLiteral("Шаблон заполнения"), 2, 0xFF);
+  chkTempAll = new QCheckBox(QStringLiteral("Заполнить всю секцию"));
+  pattern->addRow(chkTempAll);
+  edTempoffs = Field(form, QStringLiteral("Смещение в секции PE"));
+  edTempCount = Field(form, QStringLiteral("Количество байт"));
+  Button3 = Button(QStringLiteral("Заполнить"), page, &TfmSecBuilder::Fill, this);
+  pattern->addRow(Button3);
+  connect(chkTempAll, &QCheckBox::clicked, this, [this, form] {
+    EnableRow(form, edTempoffs, !chkTempAll->isChecked());
+    EnableRow(form, edTempCount, !chkTempAll->isChecked());
+    FillAllClicked();
+  });
+  return page;
+}
+
+void TfmSecBuilder::FillAllClicked() {
+  edTempoffs->SetValue(0);
+  edTempCount->SetValue(model->Size());
+}
+
+QWidget* TfmSecBuilder::BuildDescriptorPage() {
+  auto* page = new QWidget;
+  auto* columns = new QHBoxLayout(page);
+  auto* left = new QFormLayout;
+  auto* right = new QFormLayout;
+  edOriginalFirstThunk = Field(left, QStringLiteral("OriginalFirstThunk"));
+  edTimeDateStamp = Field(left, QStringLiteral("TimeDateStamp"));
+  edForwarderChain = TEditorForm::AddHex(left, QStringLiteral("ForwarderChain"), 8, kNoUpperBound, true);
+  edName = Field(right, QStringLiteral("Name"));
+  edFirstThunk = Field(right, QStringLiteral("FirstThunk"));
+  auto* line = new QFrame;
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Sunken);
+  right->addRow(line);
+  edIIDoffs = Field(right, QStringLiteral("Смещение в секции PE"));
+  bnInsert = Button(QStringLiteral("Вставить"), page, &TfmSecBuilder::InsertDescriptor, this);
+  right->addRow(bnInsert);
+  columns->addLayout(left);
+  columns->addLayout(right);
+  return page;
+}
+
+QWidget* TfmSecBuilder::BuildWordAndStringPage() {
+  auto* page = new QWidget;
+  auto* columns = new QHBoxLayout(page);
+  auto* word = new QFormLayout;
+  edDWORD = Field(word, QStringLiteral("DWORD"));
+  edDWoffs = Field(word, QStringLiteral("Смещение в секции PE"));
+  bnDWORD = Button(QStringLiteral("Вставить"), page, &TfmSecBuilder::InsertWord, this);
+  word->addRow(bnDWORD);
+  auto* text = new QFormLayout;
+  edASCIIZ = new QLineEdit;
+  text->addRow(QStringLiteral("ASCIIZ строка"), edASCIIZ);
+  edASCIIZoffs = Field(text, QStringLiteral("Смещение в секции PE"));
+  bnACIIZ = Button(QStringLiteral("Вставить"), page, &TfmSecBuilder::InsertString, this);
+  text->addRow(bnACIIZ);
+  auto* divider = new QFrame;
+  divider->setFrameShape(QFrame::VLine);
+  divider->setFrameShadow(QFrame::Sunken);
+  columns->addLayout(word);
+  columns->addWidget(divider);
+  columns->addLayout(text);
+  return page;
+}
+
+void TfmSecBuilder::CellSelected(std::uint32_t offset) {
+  for (THexEdit* field : {edDestoffs, edIIDoffs, edDWoffs, edASCIIZoffs}) field->SetValue(offset);
+  if (!chkTempAll->isChecked()) edTempoffs->SetValue(offset);
+}
+
+void TfmSecBuilder::RefreshBytes(std::int64_t start, std::int64_t count) { model->RefreshBytes(start, count); }
+
+void TfmSecBuilder::Copy() {
+  const int picked = cbCOFF->currentIndex();
+  const auto header = COFFFile->GetSectionHeader(picked);
+  const std::uint32_t destination = edDestoffs->Value();
+  const std::int64_t n =
+      header ? CopyBytes(Section(), destination, COFFFile->GetSectionData(picked), header->SizeOfRawData,
+                         edCoffofs->Value(), static_cast<std::int32_t>(edCOFFsize->Value()))
+             : 0;
+  RefreshBytes(destination, n);
+}
+
+void TfmSecBuilder::Fill() {
+  const std::uint32_t offset = edTempoffs->Value();
+  RefreshBytes(offset, FillBytes(Section(), offset, static_cast<std::int32_t>(edTempCount->Value()),
+                                 static_cast<std::uint8_t>(edTemplate->Value())));
+}
+
+void TfmSecBuilder::InsertDescriptor() {
+  IMAGE_IMPORT_DESCRIPTOR descriptor{};
+  descriptor.OriginalFirstThunk = edOriginalFirstThunk->Value();
+  descriptor.TimeDateStamp = edTimeDateStamp->Value();
+  descriptor.ForwarderChain = edForwarderChain->Value();
+  descriptor.Name = edName->Value();
+  descriptor.FirstThunk = edFirstThunk->Value();
+  const std::uint32_t offset = edIIDoffs->Value();
+  RefreshBytes(offset, InsertImportDescriptor(Section(), offset, descriptor));
+}
+
+void TfmSecBuilder::InsertWord() {
+  const std::uint32_t offset = edDWoffs->Value();
+  RefreshBytes(offset, tessel::InsertWord(Section(), offset, edDWORD->Value()));
+}
+
+void TfmSecBuilder::InsertString() {
+  const QString text = edASCIIZ->text();
+  if (text.isEmpty()) return;  // nothing written, nothing modified
+  const std::uint32_t offset = edASCIIZoffs->Value();
+  RefreshBytes(offset, tessel::InsertString(Section(), offset, Utf8ToCp1251(text.toStdString())));
+}

@@ -40,6 +40,7 @@ class LooksTest : public QObject {
   void mainWindowWithAProject();
   void aboutBox();
   void headerEditors();
+  void sectionBuilder();
 };
 
 void LooksTest::mainWindowWithAProject() {
@@ -95,6 +96,25 @@ void LooksTest::headerEditors() {
   const QList<QMdiSubWindow*> windows = main.mdiArea->subWindowList(QMdiArea::CreationOrder);
   QCOMPARE(windows.size(), 5);
   for (int i = 0; i < windows.size(); ++i) Save(*windows[i], QStringLiteral("%1.png").arg(names[i]));
+}
+
+void LooksTest::sectionBuilder() {
+  TWorkbench bench;
+  TfmMain& main = bench.main();
+  main.show();
+  bench.dialogs().picks << Fixture("sections.obj");
+  bench.Trigger(main.acFileNew);
+  PEImage->SetSectionCount(1);
+  StrToSectionName(".data", PEImage->GetSectionHeader(0).Name);
+  PEImage->SetSectionDataSize(0, 0x45);
+  const std::string_view text = "Привет, Tessel! \x01\x02 kernel32.dll";
+  const std::string bytes = Utf8ToCp1251(text);
+  std::copy(bytes.begin(), bytes.end(), PEImage->GetSectionData(0).begin());
+  main.dxControl->RebuildSectionItems(1);
+  QListWidget* sections = main.dxControl->GroupList(TNavigationPanel::grSections);
+  emit sections->itemClicked(sections->item(0));
+  bench.Idle();
+  Save(*main.mdiArea->activeSubWindow(), QStringLiteral("section-builder.png"));
 }
 
 QTEST_MAIN(LooksTest)

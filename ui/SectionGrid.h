@@ -1,0 +1,89 @@
+// The byte grid of the section builder. TSectionByteModel computes every
+// cell from the section's bytes when asked, with no object per cell and no
+// copy of the section; TByteGrid paints only the rows in sight, so a
+// section of hundreds of MiB opens as fast as a small one.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QAbstractTableModel>
+#include <cstdint>
+#include <span>
+
+// Columns: 0 address, 1 to 16 the bytes, 17 their characters. Row r holds
+// the bytes from offset r * 16 on (the header row is the header).
+class TSectionByteModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  static constexpr int kAddressColumn = 0, kCharColumn = 17, kColumns = 18;
+
+  explicit TSectionByteModel(int sectionIndex, QObject* parent = nullptr);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+  std::uint32_t Size() const;
+  // The offset of a cell's byte; negative before the first byte.
+  static std::int64_t OffsetOf(int column, int row) { return std::int64_t{row} * 16 + (column - 1); }
+  // Byte cells inside the data can be selected; "??" cells and the address
+  // and character columns cannot.
+  bool IsSelectable(int column, int row) const;
+
+  // One typed hexadecimal digit into a byte cell: two digits set a byte,
+  // a third starts it again. Writes the byte and sets Modified.
+  void TypeDigit(int column, int row, QChar digit);
+  // A one-digit cell gets its leading zero.
+  void CompleteCell(int column, int row);
+  // Redraws count bytes from start on and sets Modified.
+  void RefreshBytes(std::int64_t start, std::int64_t count);
+
+ private:
+  std::span<std::uint8_t> Bytes() const;
+  QString ByteText(std::int64_t offset) const;
+  QString CharText(int row) const;
+
+  int sectionIndex_;
+  int pendingColumn_ = -1, pendingRow_ = -1;  // the cell typed into, while it shows fewer than two digits
+  QString pendingText_;
+};
+
+class TByteGrid : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  explicit TByteGrid(TSectionByteModel* model, QWidget* parent = nullptr);
+
+  int CurrentColumn() const { return column_; }
+  int CurrentRow() const { return row_; }
+  // Completes the current cell, then moves there if the selection rule
+  // allows it; returns whether it moved.
+  bool SelectCell(int column, int row);
+  // The cell at a point of the viewport, or (-1, -1) outside the cells.
+  QPoint CellAt(QPoint position) const;
+  QRect CellRect(int column, int row) const;
+
+ signals:
+  void CellSelected(std::uint32_t offset);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
+
+ private:
+  int ColumnLeft(int column) const;
+  int ColumnWidth(int column) const;
+  int VisibleRows() const;
+  void UpdateScrollRange();
+  void EnsureVisible(int row);
+  void Navigate(int key, Qt::KeyboardModifiers modifiers);
+
+  TSectionByteModel* model_;
+  int column_ = 1, row_ = 0;
+  int addressWidth_ = 0, charWidth_ = 0;
+};
