@@ -1,0 +1,282 @@
+// The section builder: its grid, typing, the selection rule, and the
+// clipping of the four operations.
+#include <QCheckBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
+
+#include "GuiSupport.h"
+#include "model/PEProject.h"
+#include "ui/NavigationPanel.h"
+#include "ui/SectionGrid.h"
+#include "ui/WindowRegistry.h"
+#include "ui/controls/HexEdit.h"
+#include "ui/fuSection.h"
+
+using namespace tessel;
+
+namespace {
+
+// A new project whose image has one section per size, filled 00, 01, 02, ...
+void NewProjectWithSections(TWorkbench& bench, std::initializer_list<std::uint32_t> sizes) {
+  bench.dialogs().picks << Fixture("sections.obj");
+  bench.Trigger(bench.main().acFileNew);
+  PEImage->SetSectionCount(static_cast<std::uint16_t>(sizes.size()));
+  int i = 0;
+  for (std::uint32_t size : sizes) {
+    PEImage->SetSectionDataSize(i, size);
+    auto bytes = PEImage->GetSectionData(i);
+    for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<std::uint8_t>(k);
+    ++i;
+  }
+  bench.main().dxControl->RebuildSectionItems(static_cast<int>(sizes.size()));
+  Modified = false;
+}
+
+TfmSecBuilder* OpenBuilder(TWorkbench& bench, int section) {
+  QListWidget* list = bench.main().dxControl->GroupList(TNavigationPanel::grSections);
+  emit list->itemClicked(list->item(section));
+  return qobject_cast<TfmSecBuilder*>(bench.main().mdiArea->activeSubWindow());
+}
+
+QString Cell(TfmSecBuilder* builder, int row, int column) {
+  return builder->model->data(builder->model->index(row, column)).toString();
+}
+
+void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+}  // namespace
+
+class SectionBuilderTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void rowsOfFullPartialAndEmptySections();
+  void bytesAndTheirCharacters();
+  void typingOneTwoAndThreeDigits();
+  void cellsOutsideTheDataCannotBeSelected();
+  void selectionFillsTheOffsetFields();
+  void captionAndReopening();
+  void fillAndInsertionsAreClippedAtTheEnd();
+  void copyFromTheObjectFile();
+  void emptyStringChangesNothing();
+};
+
+void SectionBuilderTest::rowsOfFullPartialAndEmptySections() {
+  TWorkbench bench;
+  NewProjectWithSections(bench, {0x20, 0x11, 0});
+  TfmSecBuilder* full = OpenBuilder(bench, 0);
+  QCOMPARE(full->model->rowCount(), 2);
+  QCOMPARE(Cell(full, 0, 0), QStringLiteral("00000000"));
+  QCOMPARE(Cell(full, 1, 0), QStringLiteral("00000010"));
+  QCOMPARE(Cell(full, 1, 16), QStringLiteral("1F"));
+  QCOMPARE(full->model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("  Адрес"));
+  QCOMPARE(full->model->headerData(16, Qt::Horizontal).toString(), QStringLiteral("0F"));
+  QCOMPARE(full->model->headerData(17, Qt::Horizontal).toString(), QStringLiteral("0123456789ABCDEF"));
+  TfmSecBuilder* partial = OpenBuilder(bench, 1);
+  QCOMPARE(partial->model->rowCount(), 2);
+  QCOMPARE(Cell(partial, 1, 1), QStringLiteral("10"));
+  for (int c = 2; c <= 16; ++c) QCOMPARE(Cell(partial, 1, c), QStringLiteral("??"));
+  QCOMPARE(Cell(partial, 1, 17), QStringLiteral(" ") + QString(15, '?'));  // byte 10h is below 20h
+  QVERIFY(partial->Button2->isEnabled());
+  TfmSecBuilder* empty = OpenBuilder(bench, 2);
+  QCOMPARE(empty->model->rowCount(), 0);
+  for (QPushButton* b : {empty->Button2, empty->Button3, empty->bnInsert, empty->bnDWORD, empty->bnACIIZ})
+    QVERIFY(!b->isEnabled());
+  QTest::keyClicks(empty->Grid, QStringLiteral("ab"));
+  QVERIFY(!Modified);
+}
+
+void SectionBuilderTest::bytesAndTheirCharacters() {
+  TWorkbench bench;
+  NewProjectWithSections(bench, {3});
+  auto bytes = PEImage->GetSectionData(0);
+  bytes[0] = 0x0A;
+  bytes[1] = 0x41;
+  bytes[2] = 0xC0;
+  TfmSecBuilder* builder = OpenBuilder(bench, 0);
+  QCOMPARE(Cell(builder, 0, 1), QStringLiteral("0A"));
+  QCOMPARE(Cell(builder, 0, 2), QStringLiteral("41"));
+  QCOMPARE(Cell(builder, 0, 3), QStringLiteral("C0"));
+  QCOMPARE(Cell(builder, 0, 17), QStringLiteral(" AА") + QString(13, '?'));
+}
+
+void SectionBuilderTest::typingOneTwoAndThreeDigits() {
+  TWorkbench bench;
+  NewProjectWithSections(bench, {0x10});
+  TfmSecBuilder* builder = OpenBuilder(bench, 0);
+  QVERIFY(builder->Grid->SelectCell(3, 0));
+  QTest::keyClicks(builder->Grid, QStringLiteral("a"));
+  QCOMPARE(Cell(builder, 0, 3), QStringLiteral("A"));
+  QTest::keyClicks(builder->Grid, QStringLiteral("b"));
+  QCOMPARE(Cell(builder, 0, 3), QStringLiteral("AB"));
+  QCOMPARE(PEImage->GetSectionData(0)[2], 0xAB);
+  QVERIFY(Modified);
+  QTest::keyClicks(builder->Grid, QStringLiteral("c"));
+  QCOMPARE(Cell(builder, 0, 3), QStringLiteral("C"));
+  QCOMPARE(PEImage->GetSectionData(0)[2], 0x0C);
+  QTest::keyClicks(builder->Grid, QStringLiteral("g "));  // refused, and so is a Cyrillic letter
+  QKeyEvent cyrillic(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("ж"));
+  QApplication::sendEvent(builder->Grid, &cyrillic);
+  QCOMPARE(Cell(builder, 0, 3), QStringLiteral("C"));
+  QTest::keyClick(builder->Grid, Qt::Key_Right);
+  QCOMPARE(Cell(builder, 0, 3), QStringLiteral("0C"));
+  QCOMPARE(builder->Grid->CurrentColumn(), 4);
+  QTest::keyClicks(builder->Grid, QStringLiteral("4"));
+  QCOMPARE(Cell(builder, 0, 17).at(3), QChar(' '));  // 04h is below 20h
+  QTest::keyClicks(builder->Grid, QStringLiteral("1"));
+  QCOMPARE(Cell(builder, 0, 17).at(3), QChar('A'));
+}
+
+void SectionBuilderTest::cellsOutsideTheDataCannotBeSelected() {
+  TWorkbench bench;
+  bench.main().show();
+  QVERIFY(QTest::qWaitForWindowExposed(&bench.main()));
+  NewProjectWithSections(bench, {0x11});
+  TfmSecBuilder* builder = OpenBuilder(bench, 0);
+  QVERIFY(builder->Grid->SelectCell(1, 1));
+  QTest::keyClicks(builder->Grid, QStringLiteral("7"));
+  const QRect unknown = builder->Grid->CellRect(5, 1);  // "??"
+  QTest::mouseClick(builder->Grid->viewport(), Qt::LeftButton, {}, unknown.center());
+  QCOMPARE(Cell(builder, 1, 1), QStringLiteral("07"));  // completed even though the move was refused
+  QCOMPARE(builder->Grid->CurrentColumn(), 1);
+  QCOMPARE(builder->Grid->CurrentRow(), 1);
+  QVERIFY(!builder->Grid->SelectCell(17, 0));  // the character column
+  QVERIFY(!builder->Grid->SelectCell(0, 0));   // the address column
+  QTest::mouseClick(builder->Grid->viewport(), Qt::LeftButton, {}, builder->Grid->CellRect(4, 0).center());
+  QCOMPARE(builder->Grid->CurrentColumn(), 4);
+  QCOMPARE(builder->Grid->CurrentRow(), 0);
+}
+
+void SectionBuilderTest::selectionFillsTheOffsetFields() {
+  TWorkbench bench;
+  NewProjectWithSections(bench, {0x2000});
+  TfmSecBuilder* builder = OpenBuilder(bench, 0);
+  QVERIFY(builder->Grid->SelectCell(5, 0x123));
+  for (THexEdit* field : {builder->edDestoffs, builder->edIIDoffs, builder->edDWoffs, builder->edASCIIZoffs,
+                          builder->edTempoffs})
+    QCOMPARE(field->text(), QStringLiteral("00001234"));
+  builder->chkTempAll->click();
+  QCOMPARE(builder->edTempoffs->text(), QStringLiteral("00000000"));
+  QCOMPARE(builder->edTempCount->text(), QStringLiteral("00002000"));
+  QVERIFY(!builder->edTempoffs->isEnabled());
+  QVERIFY(builder->Grid->SelectCell(1, 2));
+  QCOMPARE(builder->edTempoffs->text(), QStringLiteral("00000000"));
+  QCOMPARE(builder->edDWoffs->text(), QStringLiteral("00000020"));
+}
+
+void SectionBuilderTest::captionAndReopening() {
+  TWorkbench bench;
+  NewProjectWithSections(bench, {4, 4, 4});
+  PEImage->GetSectionHeader(2).Name = {'.', 'd', 'a', 't', 'a', 0, 0, 0};
+  TfmSecBuilder* builder = OpenBuilder(bench, 2);
+  QCOMPARE(builder->windowTitle(), QStringLiteral("Конструктор 3-й секции «.data»"));
+  QVERIFY(SecBuilderWindows.Contains(2));
+  QVERIFY(builder->Grid->SelectCell(2, 0));
+  QTest::keyClicks(builder->Grid, QStringLiteral("ee"));
+  builder->close();
+  bench.Idle();
+  QVERIFY(!SecBuilderWindows.Contains(2));
+  builder = OpenBuilder(bench, 2);
+  QCOMPARE(Cell(builder, 0, 2), QStringLiteral("EE"));
+}
+
+void SectionBuilderTest::fillAndInsertionsAreClippedAtTheEnd() {
+  TWorkbench bench;
+  NewProjectWithSections(bench, {0x10, 0x20});
+  TfmSecBuilder* builder = OpenBuilder(bench, 0);
+  builder->edTemplate->SetValue(0x5A);
+  builder->edTempoffs->SetValue(0x0C);
+  builder->edTempCount->SetValue(0x10);
+  Click(builder->Button3);
+  QCOMPARE(Cell(builder, 0, 12), QStringLiteral("0B"));
+  for (int c = 13; c <= 16; ++c) QCOMPARE(Cell(builder, 0, c), QStringLiteral("5A"));
+  Modified = false;
+  builder->edTempCount->SetValue(0xFFFFFFFF);  // negative: nothing, but modified
+  Click(builder->Button3);
+  QVERIFY(Modified);
+
+  builder->edDWORD->SetValue(0x11223344);
+  builder->edDWoffs->SetValue(0x0E);
+  Click(builder->bnDWORD);
+  QCOMPARE(Cell(builder, 0, 15), QStringLiteral("44"));
+  QCOMPARE(Cell(builder, 0, 16), QStringLiteral("33"));
+
+  TfmSecBuilder* second = OpenBuilder(bench, 1);
+  second->edOriginalFirstThunk->SetValue(0x2040);
+  second->edTimeDateStamp->SetValue(0x01020304);
+  second->edName->SetValue(0x2060);
+  second->edFirstThunk->SetValue(0x2000);
+  second->edIIDoffs->SetValue(0);
+  Click(second->bnInsert);
+  const auto descriptor = RecordFrom<IMAGE_IMPORT_DESCRIPTOR>(PEImage->GetSectionData(1));
+  QCOMPARE(descriptor.OriginalFirstThunk, 0x2040u);
+  QCOMPARE(descriptor.TimeDateStamp, 0x01020304u);
+  QCOMPARE(descriptor.ForwarderChain, 0u);
+  QCOMPARE(descriptor.Name, 0x2060u);
+  QCOMPARE(descriptor.FirstThunk, 0x2000u);
+  QCOMPARE(Cell(second, 0, 1), QStringLiteral("40"));
+
+  second->edASCIIZ->setText(QStringLiteral("kernel32.dll"));
+  second->edASCIIZoffs->SetValue(0x1B);
+  Click(second->bnACIIZ);
+  QCOMPARE(Cell(second, 1, 17).right(5), QStringLiteral("kerne"));
+  second->edASCIIZ->setText(QStringLiteral("Ж"));
+  second->edASCIIZoffs->SetValue(0x14);
+  Click(second->bnACIIZ);
+  QCOMPARE(PEImage->GetSectionData(1)[0x14], 0xC6);  // Windows-1251
+  QCOMPARE(PEImage->GetSectionData(1)[0x15], 0);
+
+  second->chkTempAll->click();
+  second->edTemplate->SetValue(0xFF);
+  Click(second->Button3);
+  const auto all = PEImage->GetSectionData(1);
+  QVERIFY(std::all_of(all.begin(), all.end(), [](auto b) { return b == 0xFF; }));
+}
+
+void SectionBuilderTest::copyFromTheObjectFile() {
+  TWorkbench bench;
+  NewProjectWithSections(bench, {0x40});
+  TfmSecBuilder* builder = OpenBuilder(bench, 0);
+  QCOMPARE(builder->cbCOFF->count(), 3);
+  QCOMPARE(builder->cbCOFF->itemText(1), QStringLiteral(".data"));
+  builder->cbCOFF->setCurrentIndex(1);
+  const auto data = COFFFile->GetSectionData(1);
+  QCOMPARE(builder->edCOFFsize->Value(), static_cast<std::uint32_t>(data.size()));
+  builder->edCoffofs->SetValue(2);
+  builder->edCOFFsize->SetValue(0x100);  // clipped to the COFF section
+  builder->edDestoffs->SetValue(0x3E);   // and to the image section
+  Click(builder->Button2);
+  QCOMPARE(PEImage->GetSectionData(0)[0x3E], data[2]);
+  QCOMPARE(PEImage->GetSectionData(0)[0x3F], data[3]);
+  builder->cbAll->click();
+  QVERIFY(!builder->edCoffofs->isEnabled());
+  QCOMPARE(builder->edCoffofs->Value(), 0u);
+  builder->edDestoffs->SetValue(0);
+  Click(builder->Button2);
+  QVERIFY(std::equal(data.begin(), data.end(), PEImage->GetSectionData(0).begin()));
+  builder->edCoffofs->SetValue(static_cast<std::uint32_t>(data.size()) + 1);
+  builder->edDestoffs->SetValue(0x20);
+  const std::uint8_t before = PEImage->GetSectionData(0)[0x20];
+  Click(builder->Button2);
+  QCOMPARE(PEImage->GetSectionData(0)[0x20], before);
+}
+
+void SectionBuilderTest::emptyStringChangesNothing() {
+  TWorkbench bench;
+  NewProjectWithSections(bench, {0x10});
+  TfmSecBuilder* builder = OpenBuilder(bench, 0);
+  Click(builder->bnACIIZ);
+  QVERIFY(!Modified);
+  Click(builder->bnDWORD);
+  QVERIFY(Modified);
+}
+
+QTEST_MAIN(SectionBuilderTest)
+#include "SectionBuilderTest.moc"
