@@ -3,11 +3,13 @@
 #pragma once
 
 #include "COFF.h"
+#include "COFFStructure.h"
 #include "Cp1251.h"
 #include "Error.h"
 #include "PEFormat.h"
 #include "PEImage.h"
 #include "ProjectFile.h"
+#include "SectionDump.h"
 #include "SectionOps.h"
 #include "Streams.h"
 #include "VersionInfo.h"

@@ -15,17 +15,20 @@ using namespace tessel;
 constexpr int kClean = 0, kFindings = 1, kError = 2;
 
 constexpr std::string_view kUsage =
-    "Usage: tessel-cli COMMAND PROJECT.llp\n"
+    "Usage: tessel-cli COMMAND ARGUMENTS\n"
     "\n"
     "Commands:\n"
     "  check PROJECT.llp   validate the project's image; print each finding on a line\n"
     "  build PROJECT.llp   validate, and with no findings write the executable beside\n"
     "                      the project and print its path\n"
+    "  coff FILE.obj       print the object file's structure tree: two blanks per\n"
+    "                      level, the name, a tab, the value\n"
+    "  dump FILE.obj N     print the labels and the dump lines of section N (from 0)\n"
     "  --help              show this text\n"
     "  --version           show the program's version\n"
     "\n"
-    "Exit status: 0 no findings, 1 findings, 2 error (message on stderr).\n"
-    "The project's object file is not needed.\n";
+    "Exit status: 0 success and no findings, 1 findings, 2 error (message on stderr).\n"
+    "check and build do not need the project's object file.\n";
 
 int Validate(const TPE& image) {
   std::vector<std::string> findings;
@@ -43,6 +46,48 @@ int Build(const std::string& path) {
   return status;
 }
 
+void PrintTree(const TCOFFStructure& tree, const TCOFFNode& node, int depth) {
+  std::cout << std::string(2 * depth, ' ') << tree.Name(node) << '\t' << tree.Value(node) << '\n';
+  const int children = tree.ChildCount(node);
+  for (int i = 0; i < children; ++i) PrintTree(tree, tree.Child(node, i), depth + 1);
+}
+
+int Coff(const std::string& path) {
+  const TCOFF file(path);
+  PrintTree(TCOFFStructure(file, file.FileName()), TCOFFStructure::Root(), 0);
+  return kClean;
+}
+
+int Dump(const std::string& path, const std::string& sectionText) {
+  const TCOFF file(path);
+  std::size_t used = 0;
+  int section = -1;
+  try {
+    section = std::stoi(sectionText, &used);
+  } catch (const std::exception&) {
+  }
+  const auto header = used == sectionText.size() ? file.GetSectionHeader(section) : std::nullopt;
+  if (!header) throw TesselError("Нет секции " + sectionText + " в файле " + path);
+  const TSectionDump dump(file.GetSectionData(section), static_cast<std::int32_t>(std::uint32_t{header->SizeOfRawData}),
+                          header->PointerToRawData);
+  std::cout << "Начальный адрес " << dump.StartLabel() << '\n'
+            << "Конечный адрес " << dump.EndLabel() << '\n'
+            << "Размер " << dump.SizeLabel() << '\n'
+            << kDumpHeader << '\n';
+  for (std::int64_t row = 0; row < dump.LineCount(); ++row) std::cout << dump.Line(row) << '\n';
+  return kClean;
+}
+
+int RunCommand(const std::vector<std::string>& args) {
+  const std::string& command = args[0];
+  if (command == "check" && args.size() == 2) return Check(args[1]);
+  if (command == "build" && args.size() == 2) return Build(args[1]);
+  if (command == "coff" && args.size() == 2) return Coff(args[1]);
+  if (command == "dump" && args.size() == 3) return Dump(args[1], args[2]);
+  std::cerr << kUsage;
+  return kError;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,12 +100,12 @@ int main(int argc, char** argv) {
     std::cout << "tessel-cli " TESSEL_VERSION_STRING "\n";
     return kClean;
   }
-  if (args.size() != 2 || (args[0] != "check" && args[0] != "build")) {
+  if (args.empty()) {
     std::cerr << kUsage;
     return kError;
   }
   try {
-    return args[0] == "check" ? Check(args[1]) : Build(args[1]);
+    return RunCommand(args);
   } catch (const std::exception& e) {
     std::cerr << e.what() << '\n';
   }

@@ -1,6 +1,10 @@
+// The COFF structure view: the object file as a tree of names and values.
 #pragma once
 
 #include "ChildWindow.h"
+
+class QTreeView;
+class TCOFFTreeModel;
 
 class TfmCOFF : public TChildWindow {
   Q_OBJECT
@@ -8,6 +12,12 @@ class TfmCOFF : public TChildWindow {
  public:
   TfmCOFF();
 
+  QTreeView* COFFTree;
+  TCOFFTreeModel* model;
+
  protected:
   void Unregister() override;
+
+ private:
+  void FitColumns();
 };

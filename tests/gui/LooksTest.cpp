@@ -13,6 +13,9 @@
 #include "support/TestSupport.h"
 #include "ui/NavigationPanel.h"
 #include "ui/fuAbout.h"
+#include "ui/fuCOFF.h"
+#include "ui/COFFTreeModel.h"
+#include <QTreeView>
 
 using namespace tessel;
 
@@ -41,6 +44,7 @@ class LooksTest : public QObject {
   void aboutBox();
   void headerEditors();
   void sectionBuilder();
+  void inspectionViews();
 };
 
 void LooksTest::mainWindowWithAProject() {
@@ -115,6 +119,25 @@ void LooksTest::sectionBuilder() {
   emit sections->itemClicked(sections->item(0));
   bench.Idle();
   Save(*main.mdiArea->activeSubWindow(), QStringLiteral("section-builder.png"));
+}
+
+void LooksTest::inspectionViews() {
+  TWorkbench bench;
+  TfmMain& main = bench.main();
+  main.show();
+  bench.dialogs().picks << Fixture("sections.obj");
+  bench.Trigger(main.acFileNew);
+  QListWidget* coff = main.dxControl->GroupList(TNavigationPanel::grCOFF);
+  emit coff->itemClicked(coff->item(0));
+  auto* tree = qobject_cast<TfmCOFF*>(main.mdiArea->activeSubWindow());
+  QVERIFY(tree);
+  tree->COFFTree->expandToDepth(1);
+  tree->COFFTree->expand(tree->model->index(1, 0, tree->model->index(1, 0, tree->model->index(0, 0))));
+  bench.Idle();
+  Save(*tree, QStringLiteral("coff-structure.png"));
+  emit coff->itemClicked(coff->item(2));
+  bench.Idle();
+  Save(*main.mdiArea->activeSubWindow(), QStringLiteral("section-dump.png"));
 }
 
 QTEST_MAIN(LooksTest)
