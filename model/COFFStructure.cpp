@@ -284,7 +284,10 @@ std::string TCOFFStructure::SymbolFieldValue(std::uint32_t record, std::uint32_t
       const auto name = StorageClassName(s.StorageClass);
       return name ? std::string(*name) : HexText(s.StorageClass, 2);
     }
-    case 5: return HexText(s.NumberOfAuxSymbols, 2);
+    case 5: {
+      const bool pastTable = std::uint64_t{record} + 1 + s.NumberOfAuxSymbols > header_.NumberOfSymbols;
+      return HexText(s.NumberOfAuxSymbols, 2) + (pastTable ? std::string(" ") + kBeyondSymbolTable : "");
+    }
     default: return {};
   }
 }
@@ -298,8 +301,9 @@ std::string TCOFFStructure::AuxName(std::uint32_t record, std::uint32_t child) c
 std::string TCOFFStructure::AuxValue(std::uint32_t record, std::uint32_t child) const {
   const IMAGE_SYMBOL s = *Symbol(record);
   const std::uint32_t auxRecord = record + 1 + (s.StorageClass == kClassFile ? child : 0);
-  const auto aux = auxRecord > record ? file_.GetSymbol(auxRecord) : std::nullopt;
-  if (!aux) return kBeyondFile;  // past the symbol table or the file
+  if (auxRecord >= header_.NumberOfSymbols || auxRecord <= record) return kBeyondSymbolTable;
+  const auto aux = file_.GetSymbol(auxRecord);
+  if (!aux) return kBeyondFile;
   const auto bytes = BytesOf(*aux);
   if (s.StorageClass == kClassFile) return BytesAsText(bytes);
   if (IsFunction(s)) return HexText(Le32(bytes, 4 * child), 8);

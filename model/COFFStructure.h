@@ -15,6 +15,7 @@
 namespace tessel {
 
 inline constexpr const char* kBeyondFile = "(за пределами файла)";
+inline constexpr const char* kBeyondSymbolTable = "(за пределами таблицы символов)";
 
 struct TCOFFNode {
   enum class Kind : std::uint8_t {

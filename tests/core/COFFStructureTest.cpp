@@ -1,0 +1,406 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "model/PEProject.h"
+#include "support/TestSupport.h"
+#include "tables/SHints.h"
+
+using namespace tessel;
+using namespace tessel::test;
+using Kind = TCOFFNode::Kind;
+
+namespace {
+
+// The children of a node by name, for walking the tree like a reader of it.
+TCOFFNode ChildNamed(const TCOFFStructure& tree, const TCOFFNode& node, const std::string& name) {
+  for (int i = 0; i < tree.ChildCount(node); ++i)
+    if (tree.Name(tree.Child(node, i)) == name) return tree.Child(node, i);
+  ADD_FAILURE() << "no child " << name << " under " << tree.Name(node);
+  return node;
+}
+
+TCOFFNode Group(const TCOFFStructure& tree, int row) { return tree.Child(TCOFFStructure::Root(), row); }
+
+std::string FieldValue(const TCOFFStructure& tree, const TCOFFNode& node, const std::string& name) {
+  return tree.Value(ChildNamed(tree, node, name));
+}
+
+std::uint64_t HexValue(std::string text) {
+  if (!text.empty() && text.back() == 'h') text.pop_back();
+  return std::stoull(text, nullptr, 16);
+}
+
+std::string TrimRight(std::string s) {
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+// What llvm-readobj prints of an object file, as plain records.
+struct ReadobjSection {
+  std::map<std::string, std::uint64_t> fields;
+  std::vector<std::pair<std::uint64_t, std::int64_t>> relocations;  // address, symbol index (-1: no symbol table)
+};
+struct ReadobjSymbol {
+  std::string name;
+  std::uint64_t value = 0, storageClass = 0, auxCount = 0;
+};
+struct Readobj {
+  std::vector<ReadobjSection> sections;
+  std::vector<ReadobjSymbol> symbols;
+};
+
+Readobj ReadWithLlvm(const std::string& path) {
+  const auto result = RunCommand({TESSEL_READOBJ, "--sections", "--relocations", "--symbols", path});
+  Readobj out;
+  std::istringstream in(result.output);
+  const std::regex field(R"(^    (\w+): (0x[0-9A-F]+|\d+)$)");
+  const std::regex characteristics(R"(^    Characteristics \[ \((0x[0-9A-F]+)\))");
+  const std::regex relocationSection(R"(^  Section \((\d+)\))");
+  const std::regex relocation(R"(^    (0x[0-9A-F]+) \S+ .* \((-?\d+)\)$)");
+  const std::regex symbolField(R"(^    (Name|Value|StorageClass|AuxSymbolCount): (.*)$)");
+  std::string part;
+  std::size_t relocationsOf = 0;
+  std::smatch m;
+  for (std::string line; std::getline(in, line);) {
+    if (line == "Sections [" || line == "Relocations [" || line == "Symbols [") part = line;
+    if (part == "Sections [") {
+      if (line == "  Section {") out.sections.emplace_back();
+      if (std::regex_match(line, m, field)) out.sections.back().fields[m[1]] = std::stoull(m[2], nullptr, 0);
+      if (std::regex_search(line, m, characteristics))
+        out.sections.back().fields["Characteristics"] = std::stoull(m[1], nullptr, 0);
+    } else if (part == "Relocations [") {
+      if (std::regex_search(line, m, relocationSection)) relocationsOf = std::stoul(m[1]);
+      if (std::regex_match(line, m, relocation))
+        out.sections.at(relocationsOf - 1).relocations.emplace_back(std::stoull(m[1], nullptr, 0), std::stoll(m[2]));
+    } else if (part == "Symbols [") {
+      if (line == "  Symbol {") out.symbols.emplace_back();
+      if (!std::regex_match(line, m, symbolField)) continue;
+      auto& s = out.symbols.back();
+      const std::string value = m[2];
+      if (m[1] == "Name") s.name = value;
+      if (m[1] == "Value") s.value = std::stoull(value);
+      if (m[1] == "AuxSymbolCount") s.auxCount = std::stoull(value);
+      if (m[1] == "StorageClass") s.storageClass = std::stoull(value.substr(value.find("(0x") + 1), nullptr, 16);
+    }
+  }
+  return out;
+}
+
+constexpr std::uint32_t kRelocationOverflow = 0x01000000;  // the count lives in the first record
+
+void CompareWithLlvm(const std::string& path) {
+  SCOPED_TRACE(path);
+  const TCOFF file(path);
+  const TCOFFStructure tree(file, file.FileName());
+  const Readobj expected = ReadWithLlvm(path);
+
+  const TCOFFNode headers = Group(tree, 1), sections = Group(tree, 2);
+  ASSERT_EQ(tree.ChildCount(headers), static_cast<int>(expected.sections.size()));
+  for (int i = 0; i < tree.ChildCount(headers); ++i) {
+    const TCOFFNode node = tree.Child(headers, i);
+    const auto& e = expected.sections[i].fields;
+    EXPECT_EQ(HexValue(FieldValue(tree, node, "PhysicalAddress")), e.at("VirtualSize")) << i;
+    EXPECT_EQ(HexValue(FieldValue(tree, node, "VirtualAddress")), e.at("VirtualAddress")) << i;
+    EXPECT_EQ(HexValue(FieldValue(tree, node, "SizeOfRawData")), e.at("RawDataSize")) << i;
+    EXPECT_EQ(HexValue(FieldValue(tree, node, "PointerToRawData")), e.at("PointerToRawData")) << i;
+    EXPECT_EQ(HexValue(FieldValue(tree, node, "PointerToRelocations")), e.at("PointerToRelocations")) << i;
+    EXPECT_EQ(HexValue(FieldValue(tree, node, "Characteristics")), e.at("Characteristics")) << i;
+    const std::uint64_t count = std::stoull(FieldValue(tree, node, "NumberOfRelocations"));
+    if ((e.at("Characteristics") & kRelocationOverflow) != 0) continue;
+    EXPECT_EQ(count, e.at("RelocationCount")) << i;
+    const TCOFFNode section = tree.Child(sections, i);
+    ASSERT_EQ(tree.ChildCount(section), count == 0 ? 0 : 1);
+    if (count == 0) continue;
+    const TCOFFNode relocations = tree.Child(section, 0);
+    ASSERT_EQ(tree.ChildCount(relocations), static_cast<int>(3 * count));
+    for (std::size_t r = 0; r < count; ++r) {
+      EXPECT_EQ(HexValue(tree.Value(tree.Child(relocations, 3 * r))), expected.sections[i].relocations.at(r).first);
+      const std::int64_t symbol = expected.sections[i].relocations.at(r).second;
+      if (symbol >= 0) {
+        EXPECT_EQ(HexValue(tree.Value(tree.Child(relocations, 3 * r + 1))), std::uint64_t(symbol));
+      }
+    }
+  }
+
+  const TCOFFNode symbols = Group(tree, 3);
+  ASSERT_EQ(tree.ChildCount(symbols), static_cast<int>(expected.symbols.size()));
+  for (int k = 0; k < tree.ChildCount(symbols); ++k) {
+    const TCOFFNode node = tree.Child(symbols, k);
+    const ReadobjSymbol& e = expected.symbols[k];
+    EXPECT_EQ(TrimRight(FieldValue(tree, node, "Name")), e.name) << k;
+    EXPECT_EQ(HexValue(FieldValue(tree, node, "Value")), e.value) << k;
+    EXPECT_EQ(HexValue(FieldValue(tree, node, "NumberOfAuxSmbols")), e.auxCount) << k;
+    const std::string storage = FieldValue(tree, node, "StorageClass");
+    const auto name = StorageClassName(static_cast<std::uint8_t>(e.storageClass));
+    EXPECT_EQ(storage, name ? std::string(*name) : HexText(static_cast<std::uint32_t>(e.storageClass), 2)) << k;
+  }
+}
+
+std::vector<std::string> WellFormedObjects() {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(CorpusDir())) {
+    const std::string name = entry.path().filename().string();
+    if (name != "SOURCES.md" && name.find("malformed") == std::string::npos && name != "coff-short-import-code" &&
+        name != "bad-relocs.obj.coff-i386")
+      files.push_back(entry.path().string());
+  }
+  for (const char* fixture : {"hello.obj", "sections.obj", "mingw.obj", "gas.obj"}) files.push_back(FixturePath(fixture));
+  return files;
+}
+
+// Every node, depth first, at most limit of them.
+int WalkAll(const TCOFFStructure& tree, const TCOFFNode& node, int limit,
+            const std::function<void(const TCOFFNode&)>& visit) {
+  visit(node);
+  int seen = 1;
+  for (int i = 0; i < tree.ChildCount(node) && seen < limit; ++i)
+    seen += WalkAll(tree, tree.Child(node, i), limit - seen, visit);
+  return seen;
+}
+
+// A small object file laid out by hand: one section, the symbols the
+// structure view treats specially, and a string table.
+class SyntheticObject {
+ public:
+  SyntheticObject() {
+    IMAGE_FILE_HEADER header{};
+    header.Machine = IMAGE_FILE_MACHINE_I386;
+    header.NumberOfSections = 1;
+    Append(header);
+    IMAGE_SECTION_HEADER section{};
+    StrToSectionName(".text", section.Name);
+    section.Name[5] = section.Name[6] = section.Name[7] = 0;
+    section.Characteristics = 0x60500020;
+    section.SizeOfRawData = 0x12345;
+    Append(section);
+  }
+  template <class Record>
+  void Append(const Record& r) {
+    const std::size_t at = bytes.size();
+    bytes.resize(at + sizeof(Record));
+    std::memcpy(bytes.data() + at, &r, sizeof(Record));
+  }
+  IMAGE_SYMBOL Symbol(const char* name, std::int16_t section, std::uint16_t type, std::uint8_t storage,
+                      std::uint8_t aux) {
+    IMAGE_SYMBOL s{};
+    std::copy_n(name, std::min<std::size_t>(8, std::strlen(name)), s.Name.begin());
+    s.Value = 0x1234;
+    s.SectionNumber = section;
+    s.Type = type;
+    s.StorageClass = storage;
+    s.NumberOfAuxSymbols = aux;
+    return s;
+  }
+  // Sets the header's symbol table to start at the current end and hold count records.
+  void StartSymbols(std::uint32_t count) {
+    IMAGE_FILE_HEADER header = RecordFrom<IMAGE_FILE_HEADER>(bytes);
+    header.PointerToSymbolTable = static_cast<std::uint32_t>(bytes.size());
+    header.NumberOfSymbols = count;
+    std::memcpy(bytes.data(), &header, sizeof header);
+  }
+  std::vector<std::uint8_t> bytes;
+};
+
+}  // namespace
+
+TEST(COFFStructure, AgreesWithLlvmReadobj) {
+  const auto files = WellFormedObjects();
+  ASSERT_GE(files.size(), 30u);
+  for (const auto& path : files) CompareWithLlvm(path);
+}
+
+TEST(COFFStructure, ShapeNamesAndNumberFormats) {
+  const TCOFF file(CorpusDir() + "/trivial-object-test.coff-i386");
+  const TCOFFStructure tree(file, file.FileName());
+  const TCOFFNode root = TCOFFStructure::Root();
+  EXPECT_EQ(tree.Name(root), "trivial-object-test.coff-i386");
+  ASSERT_EQ(tree.ChildCount(root), 4);
+  EXPECT_EQ(tree.Name(Group(tree, 0)), "FILE_HEADER");
+  EXPECT_EQ(tree.Name(Group(tree, 3)), "SYMBOL_TABLE");
+  EXPECT_EQ(FieldValue(tree, Group(tree, 0), "Machine"), "IA-32 (014Ch)");
+  EXPECT_EQ(FieldValue(tree, Group(tree, 0), "SizeOfOptionalHeader"), "00000000h");
+  EXPECT_EQ(FieldValue(tree, Group(tree, 0), "NumberOfSymbols"), "8");
+  const TCOFFNode text = tree.Child(Group(tree, 1), 0);
+  EXPECT_EQ(tree.Name(text), "1   .text   ");
+  EXPECT_EQ(tree.Name(tree.Child(Group(tree, 2), 1)), "2   .data   ");
+  EXPECT_EQ(tree.ChildCount(tree.Child(Group(tree, 2), 1)), 0);  // no relocations
+  EXPECT_EQ(FieldValue(tree, text, "VirtualAddress"), "0000h");
+  const TCOFFNode flags = ChildNamed(tree, text, "Characteristics");
+  EXPECT_EQ(tree.Value(flags), "60500020h");
+  ASSERT_EQ(tree.ChildCount(flags), 3);
+  EXPECT_EQ(tree.Name(tree.Child(flags, 0)), "CODE");
+  EXPECT_EQ(tree.Name(tree.Child(flags, 2)), "MEM_READ");
+  const TCOFFNode relocations = tree.Child(tree.Child(Group(tree, 2), 0), 0);
+  EXPECT_EQ(tree.Name(relocations), "RELOCATION");
+  ASSERT_EQ(tree.ChildCount(relocations), 9);
+  EXPECT_EQ(tree.Name(tree.Child(relocations, 3)), "Address");
+  EXPECT_EQ(tree.Value(tree.Child(relocations, 5)), "REL32");
+  // After the .text symbol at index 0 with one auxiliary record comes record 2.
+  EXPECT_EQ(tree.Name(tree.Child(Group(tree, 3), 1)), "0002");
+  // Parents and rows lead back to where the children came from.
+  for (const TCOFFNode& node : {tree.Child(relocations, 7), tree.Child(flags, 1), tree.Child(Group(tree, 3), 3)}) {
+    EXPECT_EQ(tree.Child(tree.Parent(node), tree.Row(node)), node);
+  }
+}
+
+TEST(COFFStructure, RelocationTypesWithoutAName) {
+  const TCOFF file(CorpusDir() + "/relocs.obj.coff-i386");
+  const TCOFFStructure tree(file, file.FileName());
+  const TCOFFNode relocations = tree.Child(tree.Child(Group(tree, 2), 0), 0);
+  std::vector<std::string> types;
+  for (int i = 2; i < tree.ChildCount(relocations); i += 3) types.push_back(tree.Value(tree.Child(relocations, i)));
+  const std::vector<std::string> expected = {"ABSOLUTE", "DIR16", "REL16", "DIR32", "DIR32NB", "SEG12",
+                                             "SECTION",  "SECREL", "",     "",      "REL32"};  // TOKEN, SECREL7
+  EXPECT_EQ(types, expected);
+}
+
+TEST(COFFStructure, SymbolsAuxiliaryRecordsAndLongNames) {
+  SyntheticObject object;
+  object.StartSymbols(9);
+  object.Append(object.Symbol(".file", -2, 0, 103, 2));
+  IMAGE_SYMBOL fileName1{}, fileName2{};
+  std::copy_n("source_file_name_i", 18, BytesOf(fileName1).begin());
+  std::copy_n("s.c\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 18, BytesOf(fileName2).begin());
+  object.Append(fileName1);
+  object.Append(fileName2);
+  object.Append(object.Symbol("_func", 1, 0x20, 2, 1));  // record 3: a function
+  IMAGE_SYMBOL functionAux{};
+  const le32 tag = 7, size = 0x40, line = 3, next = 0;
+  std::memcpy(BytesOf(functionAux).data(), &tag, 4);
+  std::memcpy(BytesOf(functionAux).data() + 4, &size, 4);
+  std::memcpy(BytesOf(functionAux).data() + 8, &line, 4);
+  std::memcpy(BytesOf(functionAux).data() + 12, &next, 4);
+  object.Append(functionAux);
+  object.Append(object.Symbol("neg", -3, 0, 0xFF, 0));  // record 5
+  object.Append(object.Symbol("fn", 1, 0, 101, 0));     // record 6
+  IMAGE_SYMBOL longName = object.Symbol("", 0, 0, 2, 0);
+  const le32 offset = 4;
+  std::memcpy(longName.Name.data() + 4, &offset, 4);
+  object.Append(longName);                                      // record 7
+  object.Append(object.Symbol("absolute", -1, 0, 6, 0));        // record 8: eight characters, no zero
+  const le32 stringTableSize = 4 + 23;
+  object.Append(stringTableSize);
+  const char name[] = "a_rather_long_symbol_1";
+  object.bytes.insert(object.bytes.end(), name, name + sizeof name);
+
+  const TCOFFView file(object.bytes);
+  ASSERT_TRUE(file.IsX86Object());
+  const TCOFFStructure tree(file, "synthetic.obj");
+  const TCOFFNode symbols = Group(tree, 3);
+  std::vector<std::string> names;
+  for (int i = 0; i < tree.ChildCount(symbols); ++i) names.push_back(tree.Name(tree.Child(symbols, i)));
+  EXPECT_EQ(names, (std::vector<std::string>{"0000", "0003", "0005", "0006", "0007", "0008"}));
+
+  const TCOFFNode fileSymbol = tree.Child(symbols, 0);
+  EXPECT_EQ(FieldValue(tree, fileSymbol, "SectionNumber"), "SYM_DEBUG");
+  EXPECT_EQ(FieldValue(tree, fileSymbol, "StorageClass"), "FILE");
+  const TCOFFNode fileAux = ChildNamed(tree, fileSymbol, "AUX");
+  ASSERT_EQ(tree.ChildCount(fileAux), 2);
+  EXPECT_EQ(tree.Name(tree.Child(fileAux, 0)), "1AUX");
+  EXPECT_EQ(tree.Value(tree.Child(fileAux, 0)), "source_file_name_i");
+  EXPECT_EQ(tree.Value(tree.Child(fileAux, 1)), "s.c" + std::string(15, ' '));
+
+  const TCOFFNode function = tree.Child(symbols, 1);
+  const TCOFFNode functionAuxNode = ChildNamed(tree, function, "AUX");
+  EXPECT_EQ(FieldValue(tree, functionAuxNode, "Tag"), "00000007");
+  EXPECT_EQ(FieldValue(tree, functionAuxNode, "Size"), "00000040");
+  EXPECT_EQ(FieldValue(tree, functionAuxNode, "Line #"), "00000003");
+  EXPECT_EQ(FieldValue(tree, functionAuxNode, "Next fun"), "00000000");
+  EXPECT_EQ(FieldValue(tree, function, "SectionNumber"), "01");
+
+  const TCOFFNode negative = tree.Child(symbols, 2);
+  EXPECT_EQ(FieldValue(tree, negative, "SectionNumber"), "FFFFFFFD");
+  EXPECT_EQ(FieldValue(tree, negative, "StorageClass"), "FF");
+  EXPECT_EQ(tree.ChildCount(negative), 6);  // no AUX group
+  EXPECT_EQ(FieldValue(tree, tree.Child(symbols, 3), "StorageClass"), "FUNCTION");
+  EXPECT_EQ(FieldValue(tree, tree.Child(symbols, 4), "Name"), "a_rather_long_symbol_1");
+  EXPECT_EQ(FieldValue(tree, tree.Child(symbols, 4), "SectionNumber"), "SYM_UNDEFINED");
+  EXPECT_EQ(FieldValue(tree, tree.Child(symbols, 5), "Name"), "absolute");
+  EXPECT_EQ(FieldValue(tree, tree.Child(symbols, 5), "SectionNumber"), "SYM_ABSOLUTE");
+
+  const TCOFFNode section = tree.Child(Group(tree, 1), 0);
+  EXPECT_EQ(tree.Name(section), "1   .text   ");
+  EXPECT_EQ(FieldValue(tree, section, "SizeOfRawData"), "12345h");
+  EXPECT_EQ(FieldValue(tree, section, "Name"), ".text   ");
+}
+
+TEST(COFFStructure, MalformedFilesShowMarkersAndStayInside) {
+  struct Case {
+    const char* file;
+    Kind where;  // a node of this kind carries the marker
+  };
+  const Case cases[] = {
+      {"malformed-symtab-past-eof.obj", Kind::Symbol},
+      {"malformed-symcount-huge.obj", Kind::SymbolField},
+      {"malformed-longname-past-strtab.obj", Kind::SymbolField},
+      {"malformed-reloc-wrap.obj", Kind::RelocationField},
+      {"malformed-sections-65535.obj", Kind::SectionHeader},
+      {"malformed-truncated-section-table.obj", Kind::SectionHeader},
+      {"malformed-aux-past-end.obj", Kind::SymbolField},
+      {"malformed-unterminated-longname.obj", Kind::SymbolField},
+      {"malformed-truncated-2048.obj", Kind::RelocationField},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const TCOFF file(CorpusDir() + "/" + c.file);
+    const TCOFFStructure tree(file, file.FileName());
+    bool marked = false;
+    const int seen = WalkAll(tree, TCOFFStructure::Root(), 300000, [&](const TCOFFNode& node) {
+      const std::string value = tree.Value(node);
+      if (node.kind == c.where && value.find("(за пределами ") != std::string::npos) marked = true;
+    });
+    EXPECT_TRUE(marked) << seen << " nodes seen";
+  }
+}
+
+TEST(SectionDump, LinesOfFullPartialAndEmptySections) {
+  const std::vector<std::uint8_t> bytes = {0x0A, 0x41, 0xC0, 0x20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x7E};
+  const TSectionDump sixteen(std::span<const std::uint8_t>(bytes).first(16), 16, 0);
+  ASSERT_EQ(sixteen.LineCount(), 1);
+  EXPECT_EQ(sixteen.Line(0), "00000000   0A 41 C0 20 00 00 00 00 00 00 00 00 00 00 00 00     AА             ");
+  const TSectionDump seventeen(bytes, 17, 0);
+  ASSERT_EQ(seventeen.LineCount(), 2);
+  EXPECT_EQ(seventeen.Line(1), "00000010   7E " + std::string(15 * 3, ' ').replace(0, 45, [] {
+              std::string cells;
+              for (int i = 0; i < 15; ++i) cells += "?? ";
+              return cells;
+            }()) + "   ~" + std::string(15, '?'));
+  const TSectionDump empty({}, 0, 300);
+  ASSERT_EQ(empty.LineCount(), 1);
+  EXPECT_EQ(empty.Line(0).substr(11, 48), [] {
+    std::string cells;
+    for (int i = 0; i < 16; ++i) cells += "?? ";
+    return cells;
+  }());
+  EXPECT_EQ(empty.StartLabel(), "300  [0000012C]");
+  EXPECT_EQ(empty.EndLabel(), "300  [0000012C]");
+  EXPECT_EQ(empty.SizeLabel(), "0  [00000000]");
+  // Counted in characters, the header's columns stand where the lines have them.
+  const auto column = [](const std::string& utf8, const char* text) {
+    const std::size_t at = utf8.find(text);
+    return at - std::count_if(utf8.begin(), utf8.begin() + at, [](char c) { return (c & 0xC0) == 0x80; });
+  };
+  EXPECT_EQ(column(kDumpHeader, "00"), 11u);
+  EXPECT_EQ(column(kDumpHeader, "0123456789ABCDEF"), 62u);
+  EXPECT_EQ(sixteen.Line(0).find("0A"), 11u);
+}
+
+TEST(SectionDump, LabelsAndLastLine) {
+  const std::vector<std::uint8_t> bytes(100, 0x30);
+  const TSectionDump dump(bytes, 100, 140);
+  EXPECT_EQ(dump.StartLabel(), "140  [0000008C]");
+  EXPECT_EQ(dump.EndLabel(), "240  [000000F0]");
+  EXPECT_EQ(dump.SizeLabel(), "100  [00000064]");
+  ASSERT_EQ(dump.LineCount(), 7);
+  EXPECT_EQ(dump.Line(6).substr(0, 23), "00000060   30 30 30 30 ");
+  EXPECT_EQ(dump.Line(6).substr(23, 3), "?? ");
+  EXPECT_EQ(TSectionDump({}, -16, 0).LineCount(), 0);
+  // Declared bytes that the file does not hold are marked apart from those past the section.
+  const TSectionDump cut(std::span<const std::uint8_t>(bytes).first(2), 4, 0);
+  EXPECT_EQ(cut.Line(0).substr(11, 12), "30 30 -- -- ");
+}
