@@ -18,5 +18,6 @@ run() {  # name, seed folders...
 }
 
 run coff_reader_fuzz "$corpus"
+run coff_views_fuzz "$corpus"
 run project_loader_fuzz "$here/seeds/projects"
-echo "fuzzers: 2 passed, 0 failed"
+echo "fuzzers: 3 passed, 0 failed"

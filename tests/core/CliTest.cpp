@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <sstream>
 
 #include "model/PEProject.h"
 #include "support/HelloImage.h"
@@ -56,6 +58,50 @@ TEST(TesselCli, BuildWritesTheExecutableOnlyWhenClean) {
   WriteAll(dir / "bad.exe", {1, 2, 3});
   EXPECT_EQ(Cli({"build", dir / "bad.llp"}).exitCode, 1);
   EXPECT_EQ(ReadAll(dir / "bad.exe"), (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+TEST(TesselCli, CoffPrintsTheStructureTreeIndented) {
+  const std::string path = CorpusDir() + "/trivial-object-test.coff-i386";
+  const auto result = Cli({"coff", path});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  std::vector<std::string> lines;
+  std::istringstream in(result.output);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_GT(lines.size(), 50u);
+  EXPECT_EQ(lines[0], "trivial-object-test.coff-i386\t");
+  EXPECT_EQ(lines[1], "  FILE_HEADER\t");
+  EXPECT_EQ(lines[2], "    Machine\tIA-32 (014Ch)");
+  EXPECT_NE(result.output.find("\n    1   .text   \t\n      Name\t.text   \n"), std::string::npos);
+  EXPECT_NE(result.output.find("\n        Type\tREL32\n"), std::string::npos);
+  // The same lines the workbench's tree holds, node for node.
+  const TCOFF file(path);
+  const TCOFFStructure tree(file, file.FileName());
+  std::size_t count = 0;
+  std::function<void(const TCOFFNode&)> walk = [&](const TCOFFNode& node) {
+    ++count;
+    for (int i = 0; i < tree.ChildCount(node); ++i) walk(tree.Child(node, i));
+  };
+  walk(TCOFFStructure::Root());
+  EXPECT_EQ(lines.size(), count);
+}
+
+TEST(TesselCli, DumpPrintsLabelsHeaderAndLines) {
+  const auto result = Cli({"dump", CorpusDir() + "/trivial-object-test.coff-i386", "0"});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(result.output.substr(0, result.output.find("00000010")),
+            "Начальный адрес 100  [00000064]\n"
+            "Конечный адрес 136  [00000088]\n"
+            "Размер 36  [00000024]\n" +
+                std::string(kDumpHeader) + "\n" +
+                "00000000   83 EC 0C C7 44 24 08 00 00 00 00 C7 04 24 00 00    ѓм ЗD$     З $  \n");
+  for (const std::vector<std::string>& bad : {std::vector<std::string>{"dump", CorpusDir() + "/trivial-object-test.coff-i386", "2"},
+                                             {"dump", CorpusDir() + "/trivial-object-test.coff-i386", "x"},
+                                             {"dump", CorpusDir() + "/trivial-object-test.coff-i386"},
+                                             {"coff", FixturePath("missing.obj")}}) {
+    EXPECT_EQ(Cli(bad).exitCode, 2) << bad[1];
+  }
+  const auto notObject = Cli({"coff", CorpusDir() + "/SOURCES.md"});
+  EXPECT_EQ(notObject.output, CorpusDir() + "/SOURCES.md не является COFF-файлом процессора x86\n");
 }
 
 TEST(TesselCli, ErrorsUsageAndHelp) {
