@@ -1,0 +1,184 @@
+// The inspection views on big object files: the structure view of a file
+// with 200,000 symbols and 2,000 sections with relocations, timed beside
+// llvm-readobj printing the same, with the memory it takes; and the dump
+// view of a 64 MiB section beside that of a 4 KiB one.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <QApplication>
+#include <QScrollBar>
+#include <cstring>
+#include <fstream>
+
+#include "BenchSupport.h"
+#include "model/PEProject.h"
+#include "ui/controls/LinesView.h"
+#include "ui/fuCOFF.h"
+#include "ui/fuDump.h"
+#include "ui/fuMain.h"
+
+extern char** environ;
+
+using namespace tessel;
+using namespace tessel::bench;
+
+namespace {
+
+template <class Record>
+void Put(std::vector<std::uint8_t>& out, const Record& r) {
+  const std::size_t at = out.size();
+  out.resize(at + sizeof(Record));
+  std::memcpy(out.data() + at, &r, sizeof(Record));
+}
+
+// Sections of 16 bytes with 10 relocations each, then the symbols: every
+// 100th with a long name from the string table.
+void WriteManySymbols(const std::string& path, int sections, int symbols) {
+  constexpr int kRelocations = 10;
+  std::vector<std::uint8_t> out;
+  IMAGE_FILE_HEADER header{};
+  header.Machine = IMAGE_FILE_MACHINE_I386;
+  header.NumberOfSections = static_cast<std::uint16_t>(sections);
+  header.NumberOfSymbols = static_cast<std::uint32_t>(symbols);
+  const std::uint32_t rawStart = 20 + 40 * sections;
+  const std::uint32_t relocStart = rawStart + 16 * sections;
+  header.PointerToSymbolTable = relocStart + 10 * kRelocations * sections;
+  Put(out, header);
+  for (int i = 0; i < sections; ++i) {
+    IMAGE_SECTION_HEADER s{};
+    StrToSectionName(".text$" + std::to_string(i % 100), s.Name);
+    s.SizeOfRawData = 16;
+    s.PointerToRawData = rawStart + 16 * i;
+    s.PointerToRelocations = relocStart + 10 * kRelocations * i;
+    s.NumberOfRelocations = kRelocations;
+    s.Characteristics = 0x60500020;
+    Put(out, s);
+  }
+  out.resize(relocStart, 0xCC);
+  for (int i = 0; i < sections * kRelocations; ++i) {
+    IMAGE_RELOCATION r{};
+    r.VirtualAddress = static_cast<std::uint32_t>(i % 12);
+    r.SymbolTableIndex = static_cast<std::uint32_t>(i % symbols);
+    r.Type = 0x0014;
+    Put(out, r);
+  }
+  std::string strings = "    ";
+  for (int k = 0; k < symbols; ++k) {
+    IMAGE_SYMBOL s{};
+    if (k % 100 == 0) {
+      const le32 offset = static_cast<std::uint32_t>(strings.size());
+      std::memcpy(s.Name.data() + 4, &offset, 4);
+      strings += "_a_long_symbol_name_" + std::to_string(k) + '\0';
+    } else {
+      const std::string name = "_s" + std::to_string(k);
+      std::memcpy(s.Name.data(), name.data(), std::min<std::size_t>(8, name.size()));
+    }
+    s.Value = static_cast<std::uint32_t>(k);
+    s.SectionNumber = static_cast<std::int16_t>(1 + k % sections);
+    s.StorageClass = 2;
+    Put(out, s);
+  }
+  const le32 size = static_cast<std::uint32_t>(strings.size());
+  std::memcpy(strings.data(), &size, 4);
+  out.insert(out.end(), strings.begin(), strings.end());
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
+}
+
+void WriteTwoSections(const std::string& path, std::uint32_t small, std::uint32_t large) {
+  std::vector<std::uint8_t> out;
+  IMAGE_FILE_HEADER header{};
+  header.Machine = IMAGE_FILE_MACHINE_I386;
+  header.NumberOfSections = 2;
+  Put(out, header);
+  IMAGE_SECTION_HEADER a{}, b{};
+  a.SizeOfRawData = small;
+  a.PointerToRawData = 100;
+  b.SizeOfRawData = large;
+  b.PointerToRawData = 100 + small;
+  Put(out, a);
+  Put(out, b);
+  out.resize(std::size_t{100} + small + large, 0x41);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
+}
+
+double ReadobjSeconds(const std::string& path) {
+  return BestSeconds(3, [&] {
+    std::vector<std::string> args = {"llvm-readobj", "--sections", "--relocations", "--symbols", path};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int status = 0;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0 || waitpid(pid, &status, 0) < 0)
+      throw std::runtime_error("llvm-readobj failed");
+    posix_spawn_file_actions_destroy(&actions);
+  });
+}
+
+template <class Open>
+double ShowSeconds(Open open) {
+  return BestSeconds(3, [&] {
+    QMdiSubWindow* window = open();
+    fmMain->ShowChildWindow(window);
+    QApplication::processEvents();
+    window->close();
+    QApplication::processEvents();
+  });
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  SetUpApplication();
+  Scratch scratch;
+  TfmMain window;
+  window.resize(1024, 768);
+  window.show();
+  NoProject = false;
+
+  const std::string big = scratch / "many-symbols.obj";
+  WriteManySymbols(big, 2000, 200000);
+  const double readobj = ReadobjSeconds(big);
+  COFFFile = std::make_unique<TCOFF>(big);
+  const double structure = ShowSeconds([] { return new TfmCOFF(); });
+  const std::uint64_t before = ResidentBytes();
+  auto* view = new TfmCOFF();
+  fmMain->ShowChildWindow(view);
+  QApplication::processEvents();
+  const double fields = 7 + 2000.0 * (10 + 3) + 2000.0 * (1 + 30) + 200000.0 * 6;
+  const double bytesPerField = (double(ResidentBytes()) - double(before)) / fields;
+  view->close();
+  QApplication::processEvents();
+
+  const std::string dumps = scratch / "two-sections.obj";
+  WriteTwoSections(dumps, 4 << 10, 64u << 20);
+  COFFFile = std::make_unique<TCOFF>(dumps);
+  auto openDump = [](int section) {
+    return [section] {
+      auto* dump = new TfmDump(QStringLiteral("dump"), section);
+      fmMain->ShowChildWindow(dump);
+      QApplication::processEvents();
+      dump->lbDump->verticalScrollBar()->setValue(dump->lbDump->verticalScrollBar()->maximum());
+      dump->lbDump->viewport()->repaint();
+      return dump;
+    };
+  };
+  const double small = ShowSeconds(openDump(0));
+  const double large = ShowSeconds(openDump(1));
+
+  std::printf("structure view of 200,000 symbols and 2,000 sections: ready in %.1f ms; llvm-readobj %.1f ms\n",
+              structure * 1e3, readobj * 1e3);
+  std::printf("dump view shown and scrolled to its end: 4 KiB %.2f ms, 64 MiB %.2f ms\n", small * 1e3, large * 1e3);
+  Report("structure view ready / llvm-readobj printing", structure / readobj, 1.1);
+  Report("structure view memory, bytes per field shown", bytesPerField, 16.0);
+  Report("dump view 64 MiB / dump view 4 KiB", large / small, 2.0);
+  COFFFile.reset();
+  NoProject = true;
+  return 0;
+}
