@@ -31,6 +31,18 @@ QPushButton* Button(const QString& caption, QWidget* owner, void (TfmSecBuilder:
   return button;
 }
 
+// A page of two columns of labelled fields.
+struct TTwoColumns {
+  QWidget* page = new QWidget;
+  QFormLayout* left = new QFormLayout;
+  QFormLayout* right = new QFormLayout;
+  TTwoColumns() {
+    auto* columns = new QHBoxLayout(page);
+    columns->addLayout(left);
+    columns->addLayout(right);
+  }
+};
+
 // Enables a field together with the label the form put beside it.
 void EnableRow(QFormLayout* form, QWidget* field, bool enabled) {
   field->setEnabled(enabled);
@@ -71,12 +83,10 @@ TfmSecBuilder::TfmSecBuilder(int sectionIndex)
 std::span<std::uint8_t> TfmSecBuilder::Section() const { return PEImage->GetSectionData(SectionIndex()); }
 
 QWidget* TfmSecBuilder::BuildCopyPage() {
-  auto* page = new QWidget;
-  auto* columns = new QHBoxLayout(page);
-  auto* source = new QFormLayout;
-  auto* form = new QFormLayout;
-  columns->addLayout(source);
-  columns->addLayout(form);
+  const TTwoColumns columns;
+  QWidget* page = columns.page;
+  QFormLayout* source = columns.left;
+  QFormLayout* form = columns.right;
   cbCOFF = new QComboBox;
   cbCOFF->setMaxVisibleItems(8);
   const int count = COFFFile->FileHeader().NumberOfSections;
@@ -112,12 +122,10 @@ void TfmSecBuilder::CopySourceChosen() {
 }
 
 QWidget* TfmSecBuilder::BuildFillPage() {
-  auto* page = new QWidget;
-  auto* columns = new QHBoxLayout(page);
-  auto* pattern = new QFormLayout;
-  auto* form = new QFormLayout;
-  columns->addLayout(pattern);
-  columns->addLayout(form);
+  const TTwoColumns columns;
+  QWidget* page = columns.page;
+  QFormLayout* pattern = columns.left;
+  QFormLayout* form = columns.right;
   edTemplate = TEditorForm::AddHex(pattern, QStringLiteral("Шаблон заполнения"), 2, 0xFF);
   chkTempAll = new QCheckBox(QStringLiteral("Заполнить всю секцию"));
   pattern->addRow(chkTempAll);
@@ -139,10 +147,10 @@ void TfmSecBuilder::FillAllClicked() {
 }
 
 QWidget* TfmSecBuilder::BuildDescriptorPage() {
-  auto* page = new QWidget;
-  auto* columns = new QHBoxLayout(page);
-  auto* left = new QFormLayout;
-  auto* right = new QFormLayout;
+  const TTwoColumns columns;
+  QWidget* page = columns.page;
+  QFormLayout* left = columns.left;
+  QFormLayout* right = columns.right;
   edOriginalFirstThunk = Field(left, QStringLiteral("OriginalFirstThunk"));
   edTimeDateStamp = Field(left, QStringLiteral("TimeDateStamp"));
   edForwarderChain = TEditorForm::AddHex(left, QStringLiteral("ForwarderChain"), 8, kNoUpperBound, true);
@@ -155,8 +163,6 @@ QWidget* TfmSecBuilder::BuildDescriptorPage() {
   edIIDoffs = Field(right, QStringLiteral("Смещение в секции PE"));
   bnInsert = Button(QStringLiteral("Вставить"), page, &TfmSecBuilder::InsertDescriptor, this);
   right->addRow(bnInsert);
-  columns->addLayout(left);
-  columns->addLayout(right);
   return page;
 }
 
