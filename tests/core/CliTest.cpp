@@ -5,11 +5,12 @@
 #include <sstream>
 
 #include "model/PEProject.h"
-#include "support/HelloImage.h"
+#include "HelloImage.h"
 #include "support/TestSupport.h"
 
 using namespace tessel;
 using namespace tessel::test;
+using tessel::examples::ComposeHelloImage;
 
 namespace {
 

@@ -5,11 +5,12 @@
 #include <filesystem>
 
 #include "model/PEProject.h"
-#include "support/HelloImage.h"
+#include "HelloImage.h"
 #include "support/TestSupport.h"
 
 using namespace tessel;
 using namespace tessel::test;
+using tessel::examples::ComposeHelloImage;
 
 namespace {
 
@@ -37,7 +38,6 @@ TEST(EndToEnd, HelloExitsWith42UnderWine) {
   const std::string objectName = ReadObjectFileName(stream);
   EXPECT_EQ(objectName, "hello.obj");
   const TCOFF object(dir / objectName);
-  EXPECT_EQ(object.GetSectionData(0).size(), 8u);
   TPE image;
   image.LoadFromStream(stream);
   std::vector<std::string> findings;
@@ -49,11 +49,12 @@ TEST(EndToEnd, HelloExitsWith42UnderWine) {
   EXPECT_EQ(dump.exitCode, 0) << dump.output;
   EXPECT_NE(dump.output.find("AddressOfEntryPoint\t00001000"), std::string::npos) << dump.output;
   EXPECT_NE(dump.output.find("DLL Name: kernel32.dll"), std::string::npos) << dump.output;
-  EXPECT_NE(dump.output.find("ExitProcess"), std::string::npos) << dump.output;
+  for (const char* function : tessel::examples::kImports) EXPECT_NE(dump.output.find(function), std::string::npos) << function;
 
   if (std::string(TESSEL_WINE).empty()) GTEST_SKIP() << "wine is not installed";
   std::filesystem::create_directories(WinePrefix());
   const auto run = RunCommand({TESSEL_WINE, exe}, dir.path().string(),
                        {"WINEPREFIX=" + WinePrefix(), "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="});
   EXPECT_EQ(run.exitCode, 42) << run.output;
+  EXPECT_NE(run.output.find("Hello from Tessel!"), std::string::npos) << run.output;
 }

@@ -8,7 +8,7 @@
 
 #include "GuiSupport.h"
 #include "model/PEProject.h"
-#include "support/HelloImage.h"
+#include "HelloImage.h"
 #include "support/TestSupport.h"
 
 using namespace tessel;
@@ -29,7 +29,7 @@ std::string AwkwardFolder(const TempDir& dir) {
 QString OpenHelloProject(TWorkbench& bench, const std::string& folder, bool complete) {
   std::filesystem::copy_file(tessel::test::FixturePath("hello.obj"), folder + "/hello.obj");
   TPE image;
-  if (complete) tessel::test::ComposeHelloImage(TCOFF(folder + "/hello.obj"), image);
+  if (complete) tessel::examples::ComposeHelloImage(TCOFF(folder + "/hello.obj"), image);
   const std::string project = folder + "/hello.llp";
   SaveProjectFile(project, "hello.obj", image);
   QDir::setCurrent(Q(folder));
@@ -83,7 +83,7 @@ void LinkerTest::buildWritesTheImageBesideTheProject() {
                        exe + "»"});
   QCOMPARE(bench.dialogs().shown.first().icon, QMessageBox::Information);
   TPE reference;
-  tessel::test::ComposeHelloImage(TCOFF(folder + "/hello.obj"), reference);
+  tessel::examples::ComposeHelloImage(TCOFF(folder + "/hello.obj"), reference);
   QCOMPARE(ReadAll(exe.toStdString()), ReadAll(WriteExecutable(reference, dir / "reference.llp")));
 }
 

@@ -1,0 +1,123 @@
+#include "HelloImage.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string_view>
+
+namespace tessel::examples {
+namespace {
+
+constexpr std::uint32_t kFileAlignment = 0x200, kSectionAlignment = 0x1000;
+constexpr int kImportCount = std::size(kImports);
+// Layout of the import section, as offsets from its start.
+constexpr std::uint32_t kIat = 0x00, kDescriptors = 0x20, kLookup = 0x50, kDllName = 0x70, kHintNames = 0x80;
+constexpr std::uint32_t kHintNameSize = 0x10;
+
+template <class Record>
+void Put(std::span<std::uint8_t> section, std::uint32_t offset, const Record& record) {
+  const auto bytes = BytesOf(record);
+  std::copy(bytes.begin(), bytes.end(), section.begin() + offset);
+}
+
+void PutText(std::span<std::uint8_t> section, std::uint32_t offset, std::string_view text) {
+  std::copy(text.begin(), text.end(), section.begin() + offset);  // the zero after it is already there
+}
+
+void SetSection(TPE& image, int index, const char* name, std::uint32_t rva, std::uint32_t filePos,
+                std::uint32_t characteristics) {
+  IMAGE_SECTION_HEADER& h = image.GetSectionHeader(index);
+  StrToSectionName(name, h.Name);
+  h.VirtualSize = kSectionAlignment;
+  h.VirtualAddress = rva;
+  h.PointerToRawData = filePos;
+  h.Characteristics = characteristics;
+  image.SetSectionDataSize(index, kFileAlignment);
+}
+
+void CopyObjectSection(const TCOFFView& object, int objectSection, TPE& image, int imageSection) {
+  const auto from = object.GetSectionData(objectSection);
+  const auto to = image.GetSectionData(imageSection);
+  std::copy_n(from.begin(), std::min(from.size(), to.size()), to.begin());
+}
+
+void FillImports(std::span<std::uint8_t> idata) {
+  const std::uint32_t base = kImportRva;
+  for (int i = 0; i < kImportCount; ++i) {
+    const std::uint32_t hintName = base + kHintNames + i * kHintNameSize;
+    Put(idata, kIat + 4 * i, le32(hintName));  // bound by the loader at run time
+    Put(idata, kLookup + 4 * i, le32(hintName));
+    PutText(idata, kHintNames + i * kHintNameSize + 2, kImports[i]);  // after a zero hint
+  }
+  IMAGE_IMPORT_DESCRIPTOR kernel32{};
+  kernel32.OriginalFirstThunk = base + kLookup;
+  kernel32.Name = base + kDllName;
+  kernel32.FirstThunk = base + kIat;
+  Put(idata, kDescriptors, kernel32);  // followed by the all-zero terminator
+  PutText(idata, kDllName, "kernel32.dll");
+}
+
+// What both examples have: the header parts in place, an x86 executable
+// with its three sections, the code and the data copied from the object.
+void ComposeCommonParts(const TCOFFView& object, TPE& image) {
+  image.SetPartOffset(ppDOSStub, 0);
+  image.SetPartOffset(ppSignature, 0x100);
+  image.SetPartOffset(ppFileHeader, 0x104);
+  image.SetPartOffset(ppOptionalHeader, 0x118);
+  image.SetPartOffset(ppSectionTable, 0x1F8);
+  image.SetLfanew(0x100);
+  image.Signature = IMAGE_NT_SIGNATURE;
+  IMAGE_FILE_HEADER& fh = image.GetFileHeader();
+  fh.Machine = IMAGE_FILE_MACHINE_I386;
+  fh.Characteristics = 0x0102;  // executable, 32-bit
+  image.SetSectionCount(3);
+  SetSection(image, 0, ".text", kCodeRva, 0x400, 0x60000020);
+  SetSection(image, 1, ".idata", kImportRva, 0x600, 0xC0000040);
+  SetSection(image, 2, ".data", kDataRva, 0x800, 0xC0000040);
+  CopyObjectSection(object, 0, image, 0);
+  CopyObjectSection(object, 1, image, 2);
+}
+
+}  // namespace
+
+void ComposeHelloImage(const TCOFFView& object, TPE& image) {
+  ComposeCommonParts(object, image);
+  IMAGE_OPTIONAL_HEADER& oh = image.GetOptionalHeader();
+  oh.Magic = 0x10B;
+  oh.AddressOfEntryPoint = kCodeRva;
+  oh.BaseOfCode = kCodeRva;
+  oh.BaseOfData = kDataRva;
+  oh.ImageBase = kImageBase;
+  oh.SectionAlignment = kSectionAlignment;
+  oh.FileAlignment = kFileAlignment;
+  oh.SizeOfCode = kFileAlignment;
+  oh.SizeOfInitializedData = 2 * kFileAlignment;
+  oh.SizeOfImage = 0x4000;
+  oh.SizeOfHeaders = 0x400;
+  oh.Subsystem = 3;  // console
+  oh.SizeOfStackReserve = 0x100000;
+  oh.SizeOfStackCommit = 0x1000;
+  oh.SizeOfHeapReserve = 0x100000;
+  oh.SizeOfHeapCommit = 0x1000;
+  oh.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT] = {le32(kImportRva + kDescriptors), le32(2 * 20)};
+  oh.DataDirectory[12] = {le32(kImportRva + kIat), le32(4 * (kImportCount + 1))};  // the import address table
+  FillImports(image.GetSectionData(1));
+}
+
+void ComposeUnfinishedImage(const TCOFFView& object, TPE& image) { ComposeCommonParts(object, image); }
+
+void WriteExampleProjects(const std::string& objectPath, const std::string& helloFolder,
+                          const std::string& unfinishedFolder) {
+  namespace fs = std::filesystem;
+  const TCOFF object(objectPath);
+  const auto write = [&](const std::string& folder, const std::string& project, auto compose) {
+    fs::create_directories(folder);
+    fs::copy_file(objectPath, fs::path(folder) / object.FileName(), fs::copy_options::overwrite_existing);
+    TPE image;
+    compose(object, image);
+    SaveProjectFile((fs::path(folder) / project).string(), object.FileName(), image);
+  };
+  write(helloFolder, "hello.llp", ComposeHelloImage);
+  write(unfinishedFolder, "unfinished.llp", ComposeUnfinishedImage);
+}
+
+}  // namespace tessel::examples
