@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-svg-dev libgl-dev xauth xvfb
+  fp-utils xchm xdg-utils desktop-file-utils libchm-bin
   fonts-dejavu-core fonts-liberation
   wine wine64 wine32:i386 qemu-user-static
   nasm binutils-mingw-w64-i686 gcc-mingw-w64-i686
@@ -45,4 +46,9 @@ if ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
       | sudo_if_needed tee "$binfmt/register" >/dev/null
   fi
   /usr/lib/wine/wine --version >/dev/null 2>&1 || { echo "wine cannot start 32-bit programs on this machine" >&2; exit 1; }
+fi
+
+# F1 opens Tessel.chm through the desktop's handler for its type: xchm.
+if [ "$(xdg-mime query default application/vnd.ms-htmlhelp 2>/dev/null)" != "xchm.desktop" ]; then
+  xdg-mime default xchm.desktop application/vnd.ms-htmlhelp application/x-chm
 fi

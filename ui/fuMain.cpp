@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QMdiArea>
@@ -284,10 +285,16 @@ void TfmMain::WindowCloseAll() {
   for (qsizetype i = windows.size() - 1; i >= 0; --i) windows[i]->close();
 }
 
+QString HelpFilePath() {
+  // Beside the program in a build tree; in share/tessel once installed.
+  const QDir programFolder(QCoreApplication::applicationDirPath());
+  const QString beside = programFolder.filePath(QStringLiteral("Tessel.chm"));
+  return QFileInfo::exists(beside) ? beside
+                                   : QDir::cleanPath(programFolder.filePath(QStringLiteral("../share/tessel/Tessel.chm")));
+}
+
 void TfmMain::Help() {
-  // Tessel.chm lies beside the program; the desktop's handler shows it.
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QDir(QCoreApplication::applicationDirPath()).filePath(
-      QStringLiteral("Tessel.chm"))));
+  QDesktopServices::openUrl(QUrl::fromLocalFile(HelpFilePath()));  // the desktop's handler shows it
 }
 
 void TfmMain::About() {

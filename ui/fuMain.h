@@ -115,5 +115,8 @@ inline QPointer<TfmMain> fmMain;
 // The application's title and font (Tahoma 8 point, or the nearest the system has).
 void SetUpApplication();
 
+// Where the help file Tessel.chm is.
+QString HelpFilePath();
+
 // The command picture number n (16 x 16).
 QIcon CommandPicture(int n);

@@ -63,7 +63,7 @@ class ShellTest : public QObject {
   void f11AndF12HideAndShowPanelAndProtocol();
   void aboutShowsNameAndVersion();
   void versionTextFromOtherRecords();
-  void helpOpensTheHelpFileBesideTheProgram();
+  void helpOpensTheInstalledHelpFile();
 };
 
 void ShellTest::startState() {
@@ -289,15 +289,16 @@ class UrlRecorder : public QObject {
   void open(const QUrl& url) { urls << url; }
 };
 
-void ShellTest::helpOpensTheHelpFileBesideTheProgram() {
+void ShellTest::helpOpensTheInstalledHelpFile() {
   TWorkbench bench;
   UrlRecorder recorder;
   QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
-  QTest::keyClick(&bench.main(), Qt::Key_F1);
   bench.Trigger(bench.main().acHelp);
   QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
   QVERIFY(!recorder.urls.isEmpty());
-  QCOMPARE(recorder.urls.last().toLocalFile(), QCoreApplication::applicationDirPath() + "/Tessel.chm");
+  QCOMPARE(recorder.urls.size(), 1);
+  QCOMPARE(recorder.urls.last().toLocalFile(), HelpFilePath());
+  QVERIFY(HelpFilePath().endsWith(QStringLiteral("/share/tessel/Tessel.chm")));  // none beside the tests
 }
 
 QTEST_MAIN(ShellTest)

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Reads the built help back with chmlib, a reader of its own: every page is
+# in it, its default topic is the workflow page, and that page is whole.
+set -euo pipefail
+chm=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "Tessel.chm: $*" >&2; exit 1; }
+
+listing=$(enum_chmLib "$chm") || fail "not a CHM file"
+for page in index main coff dump dosstub signature fileheader optionalheader sectionheader builder findings about; do
+  grep -q "/$page\.html$" <<<"$listing" || fail "no page $page.html"
+done
+test_chmLib "$chm" /#SYSTEM "$work/system" >/dev/null || fail "no #SYSTEM record"
+grep -qa "index.html" "$work/system" || fail "the default topic is not index.html"
+test_chmLib "$chm" /index.html "$work/index.html" >/dev/null || fail "index.html cannot be read"
+grep -q "Порядок работы" "$work/index.html" || fail "index.html is not the workflow page"
+grep -q "</html>" "$work/index.html" || fail "index.html is cut short"
+echo "Tessel.chm: all pages, default topic index.html"
