@@ -48,6 +48,14 @@ if ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
   /usr/lib/wine/wine --version >/dev/null 2>&1 || { echo "wine cannot start 32-bit programs on this machine" >&2; exit 1; }
 fi
 
+# Wine builds its prefix at its first start, which takes minutes under
+# emulation: build it here, so that the first Run starts at once.
+if [ ! -f "${WINEPREFIX:-$HOME/.wine}/system.reg" ]; then
+  echo "Preparing the wine prefix (once)..."
+  WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1 || true
+  wineserver -w 2>/dev/null || true
+fi
+
 # F1 opens Tessel.chm through the desktop's handler for its type: xchm.
 if [ "$(xdg-mime query default application/vnd.ms-htmlhelp 2>/dev/null)" != "xchm.desktop" ]; then
   xdg-mime default xchm.desktop application/vnd.ms-htmlhelp application/x-chm

@@ -12,16 +12,6 @@ using namespace tessel;
 using namespace tessel::test;
 using tessel::examples::ComposeHelloImage;
 
-namespace {
-
-// Wine's prefix takes minutes to create; it is kept between runs.
-std::string WinePrefix() {
-  const char* home = std::getenv("HOME");
-  return std::string(home ? home : "/tmp") + "/.cache/tessel/wineprefix";
-}
-
-}  // namespace
-
 TEST(EndToEnd, HelloExitsWith42UnderWine) {
   TempDir dir;
   std::filesystem::copy_file(FixturePath("hello.obj"), dir / "hello.obj");
@@ -52,9 +42,8 @@ TEST(EndToEnd, HelloExitsWith42UnderWine) {
   for (const char* function : tessel::examples::kImports) EXPECT_NE(dump.output.find(function), std::string::npos) << function;
 
   if (std::string(TESSEL_WINE).empty()) GTEST_SKIP() << "wine is not installed";
-  std::filesystem::create_directories(WinePrefix());
-  const auto run = RunCommand({TESSEL_WINE, exe}, dir.path().string(),
-                       {"WINEPREFIX=" + WinePrefix(), "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="});
+  // The user's wine prefix, which the set-up prepares, as the workbench's Run uses it.
+  const auto run = RunCommand({TESSEL_WINE, exe}, dir.path().string(), {"WINEDEBUG=-all"});
   EXPECT_EQ(run.exitCode, 42) << run.output;
   EXPECT_NE(run.output.find("Hello from Tessel!"), std::string::npos) << run.output;
 }

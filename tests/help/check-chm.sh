@@ -14,6 +14,7 @@ done
 test_chmLib "$chm" /#SYSTEM "$work/system" >/dev/null || fail "no #SYSTEM record"
 grep -qa "index.html" "$work/system" || fail "the default topic is not index.html"
 test_chmLib "$chm" /index.html "$work/index.html" >/dev/null || fail "index.html cannot be read"
-grep -q "Порядок работы" "$work/index.html" || fail "index.html is not the workflow page"
+grep -q "$(printf 'Порядок работы' | iconv -f UTF-8 -t CP1251)" "$work/index.html" || fail "index.html is not the workflow page"
+grep -q 'charset=windows-1251' "$work/index.html" || fail "index.html does not declare the help's code page"
 grep -q "</html>" "$work/index.html" || fail "index.html is cut short"
 echo "Tessel.chm: all pages, default topic index.html"
