@@ -50,7 +50,8 @@ fi
 
 # Wine builds its prefix at its first start, which takes minutes under
 # emulation: build it here, so that the first Run starts at once.
-if [ ! -f "${WINEPREFIX:-$HOME/.wine}/system.reg" ]; then
+# An existing prefix is the user's own and is left alone.
+if [ ! -d "${WINEPREFIX:-$HOME/.wine}" ]; then
   echo "Preparing the wine prefix (once)..."
   WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1 || true
   wineserver -w 2>/dev/null || true
