@@ -27,8 +27,20 @@ status=0
 "$prefix/bin/tessel-cli" check "$examples/unfinished/unfinished.llp" >/dev/null || status=$?
 [ "$status" -eq 1 ] || fail "the unfinished example should have findings"
 
-# The workbench opens the example as a double click does, and keeps running.
+# The opener starts the workbench in the project's folder with the project's
+# full path, whatever relative paths it was given (a stand-in records them).
+stand_in=$prefix/stand-in
+mkdir -p "$stand_in/bin"
+cp "$prefix/bin/tessel-open" "$stand_in/bin/"
+printf '#!/bin/sh\nprintf "%%s\\n%%s\\n" "$PWD" "$*" > "%s/started"\n' "$stand_in" > "$stand_in/bin/tessel"
+chmod +x "$stand_in/bin/tessel"
+(cd "$prefix" && stand-in/bin/tessel-open share/tessel/examples/hello/hello.llp)
+expected=$(printf '%s\n%s' "$examples/hello" "$examples/hello/hello.llp")
+[ "$(cat "$stand_in/started")" = "$expected" ] || fail "the opener started: $(cat "$stand_in/started")"
+
+# The installed workbench opens the example as a double click does, and keeps running;
+# the opener is called by a relative path with a relative project path too.
 status=0
-QT_QPA_PLATFORM=offscreen timeout 5 "$prefix/bin/tessel-open" "$examples/hello/hello.llp" || status=$?
+(cd "$prefix" && QT_QPA_PLATFORM=offscreen timeout 5 bin/tessel-open share/tessel/examples/hello/hello.llp) || status=$?
 [ "$status" -eq 124 ] || fail "the installed workbench did not keep running (status $status)"
 echo "install: all files in place, desktop entry and MIME type valid, example checked, workbench started"
