@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "COFF.h"
+#include "HexText.h"
 
 namespace tessel {
 
@@ -79,10 +80,5 @@ class TCOFFStructure {
   // order; a record that lies beyond the file ends the list.
   std::vector<std::uint32_t> symbols_;
 };
-
-// Number formats of the tree: H(v, d) zero-padded upper-case hex, S(v, d)
-// a signed 16-bit value widened with its sign, D(v) decimal.
-std::string HexText(std::uint32_t value, int digits);
-std::string SignedHexText(std::int16_t value, int digits);
 
 }  // namespace tessel

@@ -1,9 +1,8 @@
 #include "SectionDump.h"
 
 #include <algorithm>
-#include <cstdio>
 
-#include "COFFStructure.h"
+#include "HexText.h"
 #include "Cp1251.h"
 
 namespace tessel {

@@ -5,6 +5,7 @@
 #include <QScrollBar>
 
 #include "model/Cp1251.h"
+#include "model/HexText.h"
 #include "model/Workspace.h"
 
 using namespace tessel;
@@ -19,9 +20,7 @@ QChar CharOf(std::uint8_t byte) {
   return byte < 0x20 || c == 0x98 ? QChar(' ') : QChar(static_cast<char16_t>(c));  // 98h has no character
 }
 
-QString Hex(std::uint64_t value, int digits) {
-  return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
-}
+QString Hex(std::uint32_t value, int digits) { return QString::fromStdString(HexText(value, digits)); }
 
 }  // namespace
 
@@ -64,7 +63,7 @@ QVariant TSectionByteModel::data(const QModelIndex& index, int role) const {
   const int column = index.column(), row = index.row();
   if (role == Qt::TextAlignmentRole) return column == kCharColumn ? Qt::AlignLeft : Qt::AlignCenter;
   if (role != Qt::DisplayRole) return {};
-  if (column == kAddressColumn) return Hex(std::uint64_t{static_cast<unsigned>(row)} * kBytesPerRow, 8);
+  if (column == kAddressColumn) return Hex(static_cast<std::uint32_t>(row) * kBytesPerRow, 8);
   if (column == kCharColumn) return CharText(row);
   if (column == pendingColumn_ && row == pendingRow_) return pendingText_;
   return ByteText(OffsetOf(column, row));

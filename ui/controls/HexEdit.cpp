@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QProxyStyle>
 
+#include "model/HexText.h"
+
 namespace {
 
 int HexDigitValue(QChar c) {
@@ -45,7 +47,7 @@ THexEdit::THexEdit(QWidget* parent) : QAbstractSpinBox(parent) {
 }
 
 QString THexEdit::Format(std::uint32_t value, int digits) {
-  return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
+  return QString::fromStdString(tessel::HexText(value, digits));
 }
 
 void THexEdit::SetDigits(int digits) {
