@@ -2,6 +2,7 @@
 // of the structure tree and every dump line is made, and none may read
 // outside the input.
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 
 #include "model/COFFStructure.h"
@@ -31,11 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const TCOFFView file(std::span(data, size));
   if (!file.IsX86Object()) return 0;
   Walk(TCOFFStructure(file, "fuzz.obj"), TCOFFStructure::Root(), kNodeBudget);
-  for (int i = 0; i < file.FileHeader().NumberOfSections && i < 16; ++i) {
-    const auto header = file.GetSectionHeader(i);
-    if (!header) break;
-    const TSectionDump dump(file.GetSectionData(i), static_cast<std::int32_t>(std::uint32_t{header->SizeOfRawData}),
-                            header->PointerToRawData);
+  for (int i = 0; i < std::min(file.SectionHeadersInFile(), 16); ++i) {
+    const TSectionDump dump = *SectionDumpOf(file, i);
     dump.StartLabel();
     dump.EndLabel();
     for (std::int64_t line = 0; line < dump.LineCount() && line < kLineBudget; ++line) dump.Line(line);

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "Error.h"
 
 namespace tessel {
@@ -25,6 +27,11 @@ IMAGE_FILE_HEADER TCOFFView::FileHeader() const { return RecordAt<IMAGE_FILE_HEA
 
 std::uint64_t TCOFFView::StringTableOffset() const {
   return SymbolTableOffset() + std::uint64_t{sizeof(IMAGE_SYMBOL)} * FileHeader().NumberOfSymbols;
+}
+
+int TCOFFView::SectionHeadersInFile() const {
+  const std::uint64_t fit = Bytes(SectionTableOffset(), UINT64_MAX).size() / sizeof(IMAGE_SECTION_HEADER);
+  return static_cast<int>(std::min<std::uint64_t>(FileHeader().NumberOfSections, fit));
 }
 
 std::optional<IMAGE_SECTION_HEADER> TCOFFView::GetSectionHeader(int index) const {

@@ -44,6 +44,9 @@ class TCOFFView {
   // The string table lies right behind the symbol table.
   std::uint64_t StringTableOffset() const;
 
+  // How many headers of the section table lie whole inside the file: the
+  // sections whose headers can be read, from the first on.
+  int SectionHeadersInFile() const;
   // None for an index outside the table or a record cut off by the file's end.
   std::optional<IMAGE_SECTION_HEADER> GetSectionHeader(int index) const;
   // The section's raw bytes as far as they lie inside the file.

@@ -9,6 +9,13 @@ namespace tessel {
 
 std::string DumpNumberLabel(std::uint32_t value) { return std::to_string(value) + "  [" + HexText(value, 8) + "]"; }
 
+std::optional<TSectionDump> SectionDumpOf(const TCOFFView& file, int section) {
+  const auto header = file.GetSectionHeader(section);
+  if (!header) return std::nullopt;
+  return TSectionDump(file.GetSectionData(section), static_cast<std::int32_t>(std::uint32_t{header->SizeOfRawData}),
+                      header->PointerToRawData);
+}
+
 std::int64_t TSectionDump::LineCount() const { return std::max<std::int64_t>(0, (std::int64_t{size_} - 1) / 16 + 1); }
 
 std::string TSectionDump::Line(std::int64_t row) const {

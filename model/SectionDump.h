@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+
+#include "COFF.h"
 
 namespace tessel {
 
@@ -34,5 +37,9 @@ class TSectionDump {
   std::int32_t size_;
   std::uint32_t start_;
 };
+
+// The dump of an object-file section, as its header places it; none when
+// the header itself is not in the file.
+std::optional<TSectionDump> SectionDumpOf(const TCOFFView& file, int section);
 
 }  // namespace tessel

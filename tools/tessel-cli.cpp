@@ -66,10 +66,9 @@ int Dump(const std::string& path, const std::string& sectionText) {
     section = std::stoi(sectionText, &used);
   } catch (const std::exception&) {
   }
-  const auto header = used == sectionText.size() ? file.GetSectionHeader(section) : std::nullopt;
-  if (!header) throw TesselError("Нет секции " + sectionText + " в файле " + path);
-  const TSectionDump dump(file.GetSectionData(section), static_cast<std::int32_t>(std::uint32_t{header->SizeOfRawData}),
-                          header->PointerToRawData);
+  const auto found = used == sectionText.size() ? SectionDumpOf(file, section) : std::nullopt;
+  if (!found) throw TesselError("Нет секции " + sectionText + " в файле " + path);
+  const TSectionDump& dump = *found;
   std::cout << "Начальный адрес " << dump.StartLabel() << '\n'
             << "Конечный адрес " << dump.EndLabel() << '\n'
             << "Размер " << dump.SizeLabel() << '\n'

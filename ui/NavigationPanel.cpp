@@ -117,12 +117,9 @@ void TNavigationPanel::ClearDumpItems() {
 }
 
 void TNavigationPanel::AddDumpItems() {
-  const int count = COFFFile->FileHeader().NumberOfSections;
-  for (int i = 0; i < count; ++i) {
-    const auto header = COFFFile->GetSectionHeader(i);
-    if (!header) break;  // the rest of the section table lies beyond the file
-    AddItem(GroupList(grCOFF), Quoted("Дамп секции «", QString::fromStdString(SectionNameToStr(header->Name))), 6,
-            NavigationTag::Dump(i));
+  for (int i = 0; i < COFFFile->SectionHeadersInFile(); ++i) {
+    const QString name = QString::fromStdString(SectionNameToStr(COFFFile->GetSectionHeader(i)->Name));
+    AddItem(GroupList(grCOFF), Quoted("Дамп секции «", name), 6, NavigationTag::Dump(i));
   }
 }
 
@@ -186,7 +183,7 @@ void OpenWindowOfTag(int tag) {
     case Kind::FileHeader: return ShowSingle(fmFH);
     case Kind::OptionalHeader: return ShowSingle(fmOH);
     case Kind::Dump:
-      if (k >= COFFFile->FileHeader().NumberOfSections || !COFFFile->GetSectionHeader(k)) return;
+      if (k >= COFFFile->SectionHeadersInFile()) return;
       return ShowSectionWindow<TfmDump>(k, DumpWindows, DumpMatches, [k] {
         const QString name = QString::fromStdString(SectionNameToStr(COFFFile->GetSectionHeader(k)->Name));
         return new TfmDump(Quoted("Дамп секции «", name), k);

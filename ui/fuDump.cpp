@@ -31,12 +31,6 @@ class TDumpLinesModel : public QAbstractListModel {
   const TSectionDump& dump_;
 };
 
-TSectionDump DumpOfSection(int index) {
-  const auto header = COFFFile->GetSectionHeader(index);
-  return TSectionDump(COFFFile->GetSectionData(index), static_cast<std::int32_t>(std::uint32_t{header->SizeOfRawData}),
-                      header->PointerToRawData);
-}
-
 QFont FixedPitch() {
   QFont font(QStringLiteral("Courier New"), 8);
   font.setStyleHint(QFont::Monospace);
@@ -46,7 +40,7 @@ QFont FixedPitch() {
 }  // namespace
 
 TfmDump::TfmDump(const QString& caption, int sectionIndex)
-    : TChildWindow(caption), tag_(sectionIndex), dump_(DumpOfSection(sectionIndex)) {
+    : TChildWindow(caption), tag_(sectionIndex), dump_(*SectionDumpOf(*COFFFile, sectionIndex)) {
   auto* client = new QWidget;
   auto* numbers = new QHBoxLayout;
   numbers->setSpacing(4);

@@ -89,12 +89,8 @@ QWidget* TfmSecBuilder::BuildCopyPage() {
   QFormLayout* form = columns.right;
   cbCOFF = new QComboBox;
   cbCOFF->setMaxVisibleItems(8);
-  const int count = COFFFile->FileHeader().NumberOfSections;
-  for (int i = 0; i < count; ++i) {
-    const auto header = COFFFile->GetSectionHeader(i);
-    if (!header) break;  // the rest of the table lies beyond the object file
-    cbCOFF->addItem(QString::fromStdString(SectionNameToStr(header->Name)));
-  }
+  for (int i = 0; i < COFFFile->SectionHeadersInFile(); ++i)
+    cbCOFF->addItem(QString::fromStdString(SectionNameToStr(COFFFile->GetSectionHeader(i)->Name)));
   cbAll = new QCheckBox(QStringLiteral("Копировать всю секцию"));
   source->addRow(new QLabel(QStringLiteral("Секция COFF")));
   source->addRow(cbCOFF);

@@ -179,6 +179,10 @@ TEST(TCOFF, TruncatedTablesYieldNoRecords) {
   const int count = coff.FileHeader().NumberOfSections;
   ASSERT_GT(count, 0);
   EXPECT_FALSE(coff.GetSectionHeader(count - 1));  // its 40 bytes are not all in the file
+  EXPECT_EQ(coff.SectionHeadersInFile(), count - 1);
+  EXPECT_TRUE(coff.GetSectionHeader(coff.SectionHeadersInFile() - 1));
+  EXPECT_EQ(TCOFF(CorpusDir() + "/malformed-sections-65535.obj").SectionHeadersInFile(), 2);  // 100 bytes
+  EXPECT_EQ(TCOFF(FixturePath("sections.obj")).SectionHeadersInFile(), 3);
   TCOFF symbols(CorpusDir() + "/malformed-symcount-huge.obj");
   EXPECT_FALSE(symbols.GetSymbol(symbols.FileHeader().NumberOfSymbols - 1));
 }
