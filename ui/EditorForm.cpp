@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
+#include "controls/CheckPopupEdit.h"
 #include "controls/HexEdit.h"
 #include "fuMain.h"
 
@@ -54,4 +55,8 @@ std::optional<std::uint32_t> ChosenPickValue(const QComboBox* list, std::span<co
   const int chosen = list->currentIndex();
   if (chosen < 0) return std::nullopt;
   return items[static_cast<std::size_t>(chosen)].value;
+}
+
+void CheckFlagItems(TCheckPopupEdit* list, std::span<const TPickItem> flags, std::uint32_t value) {
+  for (std::size_t k = 0; k < flags.size(); ++k) list->SetChecked(static_cast<int>(k), (value & flags[k].value) != 0);
 }

@@ -10,6 +10,7 @@
 #include <span>
 
 class QComboBox;
+class TCheckPopupEdit;
 class QFormLayout;
 class QPushButton;
 class THexEdit;
@@ -47,3 +48,6 @@ void FillPickList(QComboBox* list, std::span<const TPickItem> items);
 void ChoosePickItem(QComboBox* list, std::span<const TPickItem> items, std::uint32_t value);
 // The value of the chosen item; none while no item is chosen.
 std::optional<std::uint32_t> ChosenPickValue(const QComboBox* list, std::span<const TPickItem> items);
+
+// Checks each flag item of a check list exactly when value has its flag.
+void CheckFlagItems(TCheckPopupEdit* list, std::span<const TPickItem> flags, std::uint32_t value);

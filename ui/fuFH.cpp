@@ -90,7 +90,7 @@ TfmFH::TfmFH() : TChildWindow(QStringLiteral("Файловый заголово�
 void TfmFH::LoadCharacteristics(std::uint16_t characteristics) {
   edChar->Edit()->setText(THexEdit::Format(characteristics, 4));
   const std::uint32_t c = CharacteristicsText();
-  for (int k = 0; k < std::ssize(kCharacteristics); ++k) edChar->SetChecked(k, (c & kCharacteristics[k].value) != 0);
+  CheckFlagItems(edChar, kCharacteristics, c);
 }
 
 std::uint32_t TfmFH::CharacteristicsText() const { return edChar->Edit()->text().toUInt(nullptr, 16); }

@@ -82,8 +82,7 @@ TfmSecHdr::TfmSecHdr(int sectionIndex) : TSectionWindow(QStringLiteral("Заго
   edSHNumOfReloc->SetValue(h.NumberOfRelocations);
   edSHNumofLinenum->SetValue(h.NumberOfLinenumbers);
   edSHChar->Edit()->setText(THexEdit::Format(h.Characteristics, 8));
-  for (int k = 0; k < std::ssize(kCharacteristics); ++k)
-    edSHChar->SetChecked(k, (h.Characteristics & kCharacteristics[k].value) != 0);
+  CheckFlagItems(edSHChar, kCharacteristics, h.Characteristics);
   ShowSectionTableSize();
   edSHFileOfs->SetValue(PEImage->GetPartOffset(ppSectionTable));
 }
