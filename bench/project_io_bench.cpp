@@ -52,7 +52,9 @@ int main() {
   Scratch scratch;
   TPE image;
   image.SetSectionCount(1);
-  image.GetSectionHeader(0).PointerToRawData = 0x400;
+  IMAGE_SECTION_HEADER header = image.GetSectionHeader(0);
+  header.PointerToRawData = 0x400;
+  image.SetSectionHeader(0, header);
   image.SetSectionDataSize(0, kSection);
   auto bytes = image.GetSectionData(0);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 131 + (i >> 12));

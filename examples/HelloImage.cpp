@@ -25,12 +25,13 @@ void PutText(std::span<std::uint8_t> section, std::uint32_t offset, std::string_
 
 void SetSection(TPE& image, int index, const char* name, std::uint32_t rva, std::uint32_t filePos,
                 std::uint32_t characteristics) {
-  IMAGE_SECTION_HEADER& h = image.GetSectionHeader(index);
+  IMAGE_SECTION_HEADER h = image.GetSectionHeader(index);
   StrToSectionName(name, h.Name);
   h.VirtualSize = kSectionAlignment;
   h.VirtualAddress = rva;
   h.PointerToRawData = filePos;
   h.Characteristics = characteristics;
+  image.SetSectionHeader(index, h);
   image.SetSectionDataSize(index, kFileAlignment);
 }
 

@@ -72,11 +72,18 @@ void TPE::SetSectionCount(std::uint16_t count) {
   FileHeader.NumberOfSections = count;
 }
 
+void TPE::SetSectionHeader(int index, const IMAGE_SECTION_HEADER& header) {
+  IMAGE_SECTION_HEADER& stored = SectionHeaders.at(static_cast<std::size_t>(index));
+  const std::uint32_t size = stored.SizeOfRawData;
+  stored = header;
+  stored.SizeOfRawData = size;
+}
+
 void TPE::SetSectionDataSize(int index, std::uint32_t size) {
   if (size > kMaxSectionSize) throw TesselError(kOutOfMemory);
-  IMAGE_SECTION_HEADER& header = GetSectionHeader(index);
+  IMAGE_SECTION_HEADER& header = SectionHeaders.at(static_cast<std::size_t>(index));
   TByteBuffer buffer(size);
-  const std::uint32_t kept = std::min<std::uint32_t>(header.SizeOfRawData, size);
+  const std::size_t kept = std::min<std::size_t>(SectionData[index].size(), size);
   if (kept > 0) std::memcpy(buffer.data(), SectionData[index].data(), kept);
   SectionData[index] = std::move(buffer);
   header.SizeOfRawData = size;

@@ -50,10 +50,12 @@ class TPE {
 
   int SectionCount() const { return FileHeader.NumberOfSections; }
   // The index must be below NumberOfSections.
-  IMAGE_SECTION_HEADER& GetSectionHeader(int index) { return SectionHeaders.at(static_cast<std::size_t>(index)); }
   const IMAGE_SECTION_HEADER& GetSectionHeader(int index) const {
     return SectionHeaders.at(static_cast<std::size_t>(index));
   }
+  // Stores every field of header but SizeOfRawData: that is the size of the
+  // section's buffer, and only SetSectionDataSize changes it.
+  void SetSectionHeader(int index, const IMAGE_SECTION_HEADER& header);
   // Empty for an index out of range or a section without bytes.
   std::span<std::uint8_t> GetSectionData(int index);
   std::span<const std::uint8_t> GetSectionData(int index) const;

@@ -8,6 +8,7 @@
 #include "Error.h"
 #include "PEFormat.h"
 #include "PEImage.h"
+#include "Progress.h"
 #include "ProjectFile.h"
 #include "SectionDump.h"
 #include "SectionOps.h"

@@ -31,7 +31,7 @@ TSectionByteModel::TSectionByteModel(int sectionIndex, QObject* parent)
 
 std::span<std::uint8_t> TSectionByteModel::Bytes() const { return PEImage->GetSectionData(sectionIndex_); }
 
-std::uint32_t TSectionByteModel::Size() const { return PEImage->GetSectionHeader(sectionIndex_).SizeOfRawData; }
+std::uint32_t TSectionByteModel::Size() const { return static_cast<std::uint32_t>(Bytes().size()); }
 
 int TSectionByteModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>((std::uint64_t{Size()} + kBytesPerRow - 1) / kBytesPerRow);
@@ -81,7 +81,7 @@ void TSectionByteModel::TypeDigit(int column, int row, QChar digit) {
   QString text = data(index(row, column)).toString();
   text = text.size() >= 2 ? QString(digit) : text + digit;
   const auto offset = static_cast<std::size_t>(OffsetOf(column, row));
-  Bytes()[offset] = static_cast<std::uint8_t>(text.toUInt(nullptr, 16));
+  Bytes()[offset] = static_cast<std::uint8_t>(ParseHex(text.toStdString())->value);  // one or two digits
   if (text.size() < 2) {
     pendingColumn_ = column;
     pendingRow_ = row;

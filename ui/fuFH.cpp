@@ -14,6 +14,7 @@
 #include "fuMain.h"
 #include "fuSecHdr.h"
 #include "fuSection.h"
+#include "model/HexText.h"
 #include "model/Workspace.h"
 
 using namespace tessel;
@@ -93,7 +94,9 @@ void TfmFH::LoadCharacteristics(std::uint16_t characteristics) {
   CheckFlagItems(edChar, kCharacteristics, c);
 }
 
-std::uint32_t TfmFH::CharacteristicsText() const { return edChar->Edit()->text().toUInt(nullptr, 16); }
+std::uint32_t TfmFH::CharacteristicsText() const {
+  return ParseHex(edChar->Edit()->text().toStdString()).value_or(THexNumber{0, 0}).value;
+}
 
 // Only the clicked item's flag changes; every other bit keeps its value.
 void TfmFH::CharacteristicsItemClicked(int item) {

@@ -4,7 +4,6 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 
 #include "EditorForm.h"
 #include "NavigationPanel.h"
@@ -14,6 +13,7 @@
 #include "fuMain.h"
 #include "fuSection.h"
 #include "model/Error.h"
+#include "model/HexText.h"
 #include "model/Workspace.h"
 
 using namespace tessel;
@@ -36,11 +36,10 @@ constexpr TPickItem kCharacteristics[] = {
 }  // namespace
 
 std::uint32_t HexTextToInteger(const QString& text) {
-  const QString significant = QString(text).remove(QRegularExpression(QStringLiteral("^0+")));
-  bool ok = !text.isEmpty() && significant.size() <= 8;
-  const std::uint32_t value = ok ? (significant.isEmpty() ? 0u : significant.toUInt(&ok, 16)) : 0u;
-  if (!ok) throw TesselError(("'$" + text + "' is not a valid integer value").toStdString());
-  return value;
+  const auto number = ParseHex(text.toStdString());
+  if (!number || number->significantDigits > 8)
+    throw TesselError(("'$" + text + "' is not a valid integer value").toStdString());
+  return number->value;
 }
 
 TfmSecHdr::TfmSecHdr(int sectionIndex) : TSectionWindow(QStringLiteral("Заголовок "), sectionIndex, SecHdrWindows) {
@@ -101,19 +100,22 @@ void TfmSecHdr::CharacteristicsItemClicked() {
 void TfmSecHdr::Apply() {
   const int index = SectionIndex();
   const QString name = edSHName->text();
-  StrToSectionName(name.toStdString(), PEImage->GetSectionHeader(index).Name);
+  IMAGE_SECTION_HEADER h = PEImage->GetSectionHeader(index);
+  StrToSectionName(name.toStdString(), h.Name);
   setWindowTitle(SectionCaption(QStringLiteral("Заголовок "), index, name));
-  PEImage->GetSectionHeader(index).VirtualSize = edSHVirtualSize->Value();
-  PEImage->GetSectionHeader(index).VirtualAddress = edSHVirtualAdress->Value();
+  h.VirtualSize = edSHVirtualSize->Value();
+  h.VirtualAddress = edSHVirtualAdress->Value();
+  PEImage->SetSectionHeader(index, h);
   PropagateTableOffsetAndCloseBuilder();
   PEImage->SetSectionDataSize(index, edSHSizeOfRawData->Value());
-  IMAGE_SECTION_HEADER& h = PEImage->GetSectionHeader(index);
   h.PointerToRawData = edSHPointToRawData->Value();
   h.PointerToRelocations = edSHPtoReloc->Value();
   h.PointerToLinenumbers = edSHPtoLinenum->Value();
   h.NumberOfRelocations = static_cast<std::uint16_t>(edSHNumOfReloc->Value());
   h.NumberOfLinenumbers = static_cast<std::uint16_t>(edSHNumofLinenum->Value());
+  PEImage->SetSectionHeader(index, h);
   h.Characteristics = HexTextToInteger(edSHChar->Edit()->text());  // may stop Apply here
+  PEImage->SetSectionHeader(index, h);
   fmMain->dxControl->RenameSectionItems(index, name);
   PEImage->SetPartOffset(ppSectionTable, edSHFileOfs->Value());
   Modified = true;

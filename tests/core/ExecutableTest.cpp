@@ -13,7 +13,7 @@ namespace {
 void AddSection(TPE& image, std::uint32_t pointer, std::uint32_t size, std::uint8_t fill) {
   const int index = image.SectionCount();
   image.SetSectionCount(static_cast<std::uint16_t>(index + 1));
-  image.GetSectionHeader(index).PointerToRawData = pointer;
+  test::EditSectionHeader(image, index, [&](auto& h) { h.PointerToRawData = pointer; });
   image.SetSectionDataSize(index, size);
   std::fill(image.GetSectionData(index).begin(), image.GetSectionData(index).end(), fill);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "model/PEProject.h"
+#include "support/TestSupport.h"
 
 using namespace tessel;
 
@@ -29,10 +30,10 @@ TPE SampleImage() {
   image.GetOptionalHeader().ImageBase = 0x400000;
   image.GetOptionalHeader().DataDirectory[15].Size = 0x77;
   image.SetSectionCount(3);
-  StrToSectionName(".text", image.GetSectionHeader(0).Name);
+  test::NameSection(image, 0, ".text");
   image.SetSectionDataSize(0, 5);
   std::copy_n("\x01\x02\x03\x04\x05", 5, image.GetSectionData(0).begin());
-  image.GetSectionHeader(1).VirtualAddress = 0x2000;  // no bytes
+  test::EditSectionHeader(image, 1, [](auto& h) { h.VirtualAddress = 0x2000; });  // no bytes
   image.SetSectionDataSize(2, 3);
   image.GetSectionData(2)[2] = 0xFF;
   return image;
@@ -93,7 +94,7 @@ TEST(TPE, SectionCountGrowsWithZeroHeadersAndShrinksKeepingTheRest) {
     EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](auto b) { return b == 0; }));
     EXPECT_TRUE(image.GetSectionData(i).empty());
   }
-  StrToSectionName("keep", image.GetSectionHeader(0).Name);
+  test::NameSection(image, 0, "keep");
   image.SetSectionDataSize(0, 2);
   image.GetSectionData(0)[1] = 9;
   image.SetSectionDataSize(1, 4);
@@ -224,4 +225,18 @@ TEST(TPE, ForgedSectionSizeFailsBeforeAllocating) {
         TesselError);
     EXPECT_EQ(image.GetFileHeader().NumberOfSections, 0);
   }
+}
+
+TEST(TPE, HeaderWritesLeaveTheRawSizeToTheBuffer) {
+  TPE image;
+  image.SetSectionCount(1);
+  image.SetSectionDataSize(0, 4);
+  IMAGE_SECTION_HEADER header = image.GetSectionHeader(0);
+  header.SizeOfRawData = 0x10000;  // a writer that forgets the size is kept to the buffer
+  header.VirtualSize = 0x1234;
+  image.SetSectionHeader(0, header);
+  EXPECT_EQ(image.GetSectionHeader(0).VirtualSize, 0x1234u);
+  EXPECT_EQ(image.GetSectionHeader(0).SizeOfRawData, 4u);
+  image.SetSectionDataSize(0, 0x20);  // copies the buffer's 4 bytes, whatever any header said
+  EXPECT_EQ(image.GetSectionData(0).size(), 0x20u);
 }

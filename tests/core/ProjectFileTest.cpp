@@ -14,7 +14,7 @@ namespace {
 TPE ImageWithOneSection() {
   TPE image;
   image.SetSectionCount(1);
-  StrToSectionName("Код", image.GetSectionHeader(0).Name);
+  test::NameSection(image, 0, "Код");
   image.SetSectionDataSize(0, 512);
   image.GetSectionData(0)[511] = 0xAB;
   image.SetPartOffset(ppSignature, 256);

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "model/PEProject.h"
+#include "support/TestSupport.h"
 
 using namespace tessel;
 
@@ -30,11 +31,12 @@ TPE ValidImage() {
   oh.Subsystem = 2;
   oh.SizeOfStackReserve = oh.SizeOfHeapReserve = oh.SizeOfStackCommit = oh.SizeOfHeapCommit = 0x1000;
   oh.DataDirectory[1] = {le32(0x2000), le32(40)};
-  auto& s = image.GetSectionHeader(0);
-  StrToSectionName(".text", s.Name);
-  s.VirtualSize = 0x1000;
-  s.VirtualAddress = 0x1000;
-  s.PointerToRawData = 0x400;
+  test::EditSectionHeader(image, 0, [](IMAGE_SECTION_HEADER& s) {
+    StrToSectionName(".text", s.Name);
+    s.VirtualSize = 0x1000;
+    s.VirtualAddress = 0x1000;
+    s.PointerToRawData = 0x400;
+  });
   image.SetSectionDataSize(0, 0x200);
   oh.SizeOfImage = 0x2000;
   return image;
@@ -88,7 +90,7 @@ TEST(Validate, EachRuleOnItsOwn) {
     Lines expected;
   };
   auto oh = [](TPE& i) -> IMAGE_OPTIONAL_HEADER& { return i.GetOptionalHeader(); };
-  auto sec = [](TPE& i) -> IMAGE_SECTION_HEADER& { return i.GetSectionHeader(0); };
+  auto sec = [](TPE& i, const std::function<void(IMAGE_SECTION_HEADER&)>& edit) { test::EditSectionHeader(i, 0, edit); };
   const Case cases[] = {
       {"stub offset", [](TPE& i) { i.SetPartOffset(ppDOSStub, 1); }, {"Неверное файловое смещение DOS-заглушки"}},
       {"signature wrong", [](TPE& i) { i.Signature = 0x50450000; }, {"Неверная сигнатура PE-файла"}},
@@ -107,7 +109,7 @@ TEST(Validate, EachRuleOnItsOwn) {
       {"file alignment zero", [&](TPE& i) { oh(i).FileAlignment = 0; },
        {kFileAlignment, kHeaders, "Неверное файловое смещение 0-й секции «.text   »"}},
       {"file alignment 64K", [&](TPE& i) { oh(i).FileAlignment = 0x10000; oh(i).SizeOfHeaders = 0x10000;
-                                           sec(i).PointerToRawData = 0x10000; }, {}},
+                                           sec(i, [](auto& s) { s.PointerToRawData = 0x10000; }); }, {}},
       {"section alignment max", [&](TPE& i) { oh(i).SectionAlignment = 0x10000000; oh(i).SizeOfImage = 0x10000000; },
        {}},
       {"section alignment above max", [&](TPE& i) { oh(i).SectionAlignment = 0x20000000; },
@@ -126,15 +128,15 @@ TEST(Validate, EachRuleOnItsOwn) {
       {"import size", [&](TPE& i) { oh(i).DataDirectory[1].Size = 0; }, {"Отсутствуют сведения о таблице импорта"}},
       {"import address", [&](TPE& i) { oh(i).DataDirectory[1].VirtualAddress = 0; },
        {"Отсутствуют сведения о таблице импорта"}},
-      {"empty section at 0", [&](TPE& i) { i.SetSectionDataSize(0, 0); sec(i).PointerToRawData = 0; }, {}},
-      {"raw data inside headers", [&](TPE& i) { sec(i).PointerToRawData = 0x200; },
+      {"empty section at 0", [&](TPE& i) { i.SetSectionDataSize(0, 0); sec(i, [](auto& s) { s.PointerToRawData = 0; }); }, {}},
+      {"raw data inside headers", [&](TPE& i) { sec(i, [](auto& s) { s.PointerToRawData = 0x200; }); },
        {"Неверное файловое смещение 0-й секции «.text   »"}},
-      {"virtual size below raw", [&](TPE& i) { sec(i).VirtualSize = 0x100; },
+      {"virtual size below raw", [&](TPE& i) { sec(i, [](auto& s) { s.VirtualSize = 0x100; }); },
        {"Виртуальный размер меньше реального для 0-й секции «.text   »"}},
-      {"virtual size equal raw", [&](TPE& i) { sec(i).VirtualSize = 0x200; }, {}},
+      {"virtual size equal raw", [&](TPE& i) { sec(i, [](auto& s) { s.VirtualSize = 0x200; }); }, {}},
       {"image size below end", [&](TPE& i) { oh(i).SizeOfImage = 0x1000; }, {kImageSize}},
       {"image size not aligned", [&](TPE& i) { oh(i).SizeOfImage = 0x2800; }, {kImageSize}},
-      {"image end wraps in 32 bits", [&](TPE& i) { sec(i).VirtualAddress = 0xFFFFF000; sec(i).VirtualSize = 0x2000; },
+      {"image end wraps in 32 bits", [&](TPE& i) { sec(i, [](auto& s) { s.VirtualAddress = 0xFFFFF000; s.VirtualSize = 0x2000; }); },
        {}},
       {"no sections", [](TPE& i) { i.SetSectionCount(0); },
        {"Проект EXE-файла не содержит ни одной секции"}},
@@ -149,11 +151,15 @@ TEST(Validate, EachRuleOnItsOwn) {
 TEST(Validate, SectionLinesComeInIndexOrderBeforeTheImageSize) {
   TPE image = ValidImage();
   image.SetSectionCount(3);
-  StrToSectionName("Данные", image.GetSectionHeader(1).Name);
-  image.GetSectionHeader(1).PointerToRawData = 0x201;
+  test::EditSectionHeader(image, 1, [](auto& s) {
+    StrToSectionName("Данные", s.Name);
+    s.PointerToRawData = 0x201;
+  });
   image.SetSectionDataSize(1, 0x10);  // above its virtual size of 0
-  image.GetSectionHeader(2).VirtualAddress = 0x5000;
-  image.GetSectionHeader(2).VirtualSize = 1;  // image end 5001h
+  test::EditSectionHeader(image, 2, [](auto& s) {
+    s.VirtualAddress = 0x5000;
+    s.VirtualSize = 1;  // image end 5001h
+  });
   const Lines expected = {
       "Неверное файловое смещение 1-й секции «Данные  »",
       "Виртуальный размер меньше реального для 1-й секции «Данные  »",

@@ -221,8 +221,8 @@ void HeaderEditorsTest::sectionCharacteristicsAreRebuiltFromTheList() {
   TWorkbench bench;
   NewProject(bench);
   SetSectionCount(bench, 2);
-  PEImage->GetSectionHeader(0).Characteristics = 0x60000020;
-  PEImage->GetSectionHeader(1).Characteristics = 0xC0300040;
+  test::EditSectionHeader(*PEImage, 0, [](auto& h) { h.Characteristics = 0x60000020; });
+  test::EditSectionHeader(*PEImage, 1, [](auto& h) { h.Characteristics = 0xC0300040; });
   Click(bench, TNavigationPanel::grSectionTable, 0);
   auto* first = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
   QCOMPARE(first->edSHChar->Edit()->text(), QStringLiteral("60000020"));

@@ -55,8 +55,8 @@ void LooksTest::mainWindowWithAProject() {
   bench.dialogs().picks << Fixture("sections.obj");
   bench.Trigger(main.acFileNew);
   PEImage->SetSectionCount(2);
-  StrToSectionName(".text", PEImage->GetSectionHeader(0).Name);
-  StrToSectionName(".idata", PEImage->GetSectionHeader(1).Name);
+  test::NameSection(*PEImage, 0, ".text");
+  test::NameSection(*PEImage, 1, ".idata");
   main.dxControl->RebuildSectionItems(2);
   bench.Trigger(main.acLinkerBuild);  // fills the protocol with the findings of the new image
   QVERIFY(main.lbErrors->count() > 10);
@@ -88,8 +88,8 @@ void LooksTest::headerEditors() {
   bench.dialogs().picks << Fixture("sections.obj");
   bench.Trigger(main.acFileNew);
   PEImage->SetSectionCount(1);
-  StrToSectionName(".text", PEImage->GetSectionHeader(0).Name);
-  PEImage->GetSectionHeader(0).Characteristics = 0x60000020;
+  test::NameSection(*PEImage, 0, ".text");
+  test::EditSectionHeader(*PEImage, 0, [](auto& h) { h.Characteristics = 0x60000020; });
   main.dxControl->RebuildSectionItems(1);
   QListWidget* headers = main.dxControl->GroupList(TNavigationPanel::grHeaders);
   for (int row : {3, 2, 1, 0}) emit headers->itemClicked(headers->item(row));
@@ -109,7 +109,7 @@ void LooksTest::sectionBuilder() {
   bench.dialogs().picks << Fixture("sections.obj");
   bench.Trigger(main.acFileNew);
   PEImage->SetSectionCount(1);
-  StrToSectionName(".data", PEImage->GetSectionHeader(0).Name);
+  test::NameSection(*PEImage, 0, ".data");
   PEImage->SetSectionDataSize(0, 0x45);
   const std::string_view text = "Привет, Tessel! \x01\x02 kernel32.dll";
   const std::string bytes = Utf8ToCp1251(text);

@@ -24,7 +24,7 @@ QString MakeProject(const TempDir& dir, const QString& objectFixture, const std:
   QFile::copy(Fixture(objectFixture), Q(object));
   TPE image;
   image.SetSectionCount(1);
-  StrToSectionName(".code", image.GetSectionHeader(0).Name);
+  test::NameSection(image, 0, ".code");
   SaveProjectFile(dir / name, objectFixture.toStdString(), image);
   return Q(dir / name);
 }

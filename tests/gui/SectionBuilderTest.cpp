@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "GuiSupport.h"
+#include "support/TestSupport.h"
 #include "model/PEProject.h"
 #include "ui/NavigationPanel.h"
 #include "ui/SectionGrid.h"
@@ -174,7 +175,7 @@ void SectionBuilderTest::selectionFillsTheOffsetFields() {
 void SectionBuilderTest::captionAndReopening() {
   TWorkbench bench;
   NewProjectWithSections(bench, {4, 4, 4});
-  PEImage->GetSectionHeader(2).Name = {'.', 'd', 'a', 't', 'a', 0, 0, 0};
+  test::EditSectionHeader(*PEImage, 2, [](auto& h) { h.Name = {'.', 'd', 'a', 't', 'a', 0, 0, 0}; });
   TfmSecBuilder* builder = OpenBuilder(bench, 2);
   QCOMPARE(builder->windowTitle(), QStringLiteral("Конструктор 3-й секции «.data»"));
   QVERIFY(SecBuilderWindows.Contains(2));

@@ -12,6 +12,7 @@
 #include <QToolBar>
 
 #include "GuiSupport.h"
+#include "support/TestSupport.h"
 #include "model/PEProject.h"
 #include "ui/NavigationPanel.h"
 #include "ui/WindowRegistry.h"
@@ -177,7 +178,7 @@ void ShellTest::sectionsBeyondTheHundredthAreReachable() {
   TWorkbench bench;
   NewProject(bench, Fixture("sections.obj"));
   PEImage->SetSectionCount(300);
-  StrToSectionName("last", PEImage->GetSectionHeader(299).Name);
+  test::NameSection(*PEImage, 299, "last");
   bench.main().dxControl->RebuildSectionItems(300);
   QListWidget* headers = bench.main().dxControl->GroupList(TNavigationPanel::grSectionTable);
   QSet<int> tags;

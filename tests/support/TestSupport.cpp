@@ -10,6 +10,8 @@
 #include <random>
 #include <stdexcept>
 
+#include "model/PEImage.h"
+
 extern char** environ;
 
 namespace tessel::test {
@@ -64,6 +66,16 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const std::string
   waitpid(pid, &status, 0);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+void EditSectionHeader(TPE& image, int index, const std::function<void(IMAGE_SECTION_HEADER&)>& edit) {
+  IMAGE_SECTION_HEADER header = image.GetSectionHeader(index);
+  edit(header);
+  image.SetSectionHeader(index, header);
+}
+
+void NameSection(TPE& image, int index, const std::string& name) {
+  EditSectionHeader(image, index, [&](IMAGE_SECTION_HEADER& header) { StrToSectionName(name, header.Name); });
 }
 
 std::string FixturePath(const std::string& name) { return std::string(TESSEL_FIXTURES_DIR) + "/" + name; }

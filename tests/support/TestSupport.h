@@ -3,10 +3,20 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+namespace tessel {
+class TPE;
+struct IMAGE_SECTION_HEADER;
+}  // namespace tessel
+
 namespace tessel::test {
+
+// Changes fields of section index's header through a copy, as an editor does.
+void EditSectionHeader(TPE& image, int index, const std::function<void(IMAGE_SECTION_HEADER&)>& edit);
+void NameSection(TPE& image, int index, const std::string& name);
 
 // A fresh folder under the system's temporary folder, removed on destruction.
 class TempDir {

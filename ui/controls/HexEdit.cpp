@@ -9,14 +9,7 @@
 
 namespace {
 
-int HexDigitValue(QChar c) {
-  const char16_t u = c.toLower().unicode();
-  if (u >= '0' && u <= '9') return u - '0';
-  if (u >= 'a' && u <= 'f') return u - 'a' + 10;
-  return -1;
-}
-
-bool IsHexDigit(QChar c) { return HexDigitValue(c) >= 0; }
+bool IsHexDigit(QChar c) { return c.unicode() < 0x80 && tessel::ParseHex(std::string(1, c.toLatin1())).has_value(); }
 bool IsAccepted(QChar c) { return IsHexDigit(c) || c == '+' || c == '-'; }
 
 // A held spin button steps again after 400 ms, then every 100 ms.
@@ -70,15 +63,8 @@ std::uint32_t THexEdit::Clamp(std::uint32_t value) const {
 }
 
 std::uint32_t THexEdit::Value() const {
-  const QString text = lineEdit()->text();
-  if (text.isEmpty()) return min_;
-  std::uint32_t value = 0;
-  for (QChar c : text) {
-    const int digit = HexDigitValue(c);
-    if (digit < 0) return min_;
-    value = (value << 4) | static_cast<std::uint32_t>(digit);  // keeps the low 32 bits
-  }
-  return Clamp(value);
+  const auto number = tessel::ParseHex(lineEdit()->text().toStdString());
+  return number ? Clamp(number->value) : min_;
 }
 
 void THexEdit::SetValue(std::uint32_t value) {

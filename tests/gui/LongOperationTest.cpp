@@ -1,0 +1,60 @@
+// Long work on the user-interface thread: busy cursor at once, progress
+// after half a second, everything restored afterwards.
+#include <QApplication>
+#include <QProgressDialog>
+#include <QTest>
+#include <QThread>
+#include <stdexcept>
+
+#include "ui/controls/LongOperation.h"
+
+class LongOperationTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void busyCursorAtOnceAndRestoredAfter();
+  void shortWorkShowsNoDialog();
+  void longWorkShowsItsProgress();
+};
+
+void LongOperationTest::busyCursorAtOnceAndRestoredAfter() {
+  QWidget owner;
+  try {
+    TLongOperation operation(&owner, QStringLiteral("Заполнение секции"));
+    QVERIFY(QApplication::overrideCursor());
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    throw std::runtime_error("the work failed");
+  } catch (const std::runtime_error&) {
+  }
+  QVERIFY(!QApplication::overrideCursor());
+}
+
+void LongOperationTest::shortWorkShowsNoDialog() {
+  QWidget owner;
+  TLongOperation operation(&owner, QStringLiteral("Заполнение секции"));
+  const tessel::TProgress progress = operation.Progress();
+  for (int i = 1; i <= 10; ++i) progress(i, 10);
+  QVERIFY(!owner.findChild<QProgressDialog*>());
+}
+
+void LongOperationTest::longWorkShowsItsProgress() {
+  QWidget owner;
+  owner.show();
+  {
+    TLongOperation operation(&owner, QStringLiteral("Заполнение секции"));
+    const tessel::TProgress progress = operation.Progress();
+    progress(1, 4);
+    QVERIFY(!owner.findChild<QProgressDialog*>());
+    QThread::msleep(TLongOperation::kDialogDelayMs + 50);
+    progress(2, 4);
+    auto* dialog = owner.findChild<QProgressDialog*>();
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->labelText(), QStringLiteral("Заполнение секции"));
+    QCOMPARE(dialog->value(), dialog->maximum() / 2);
+  }
+  QVERIFY(!owner.findChild<QProgressDialog*>());
+}
+
+QTEST_MAIN(LongOperationTest)
+#include "LongOperationTest.moc"

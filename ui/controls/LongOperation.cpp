@@ -1,0 +1,43 @@
+#include "LongOperation.h"
+
+#include <QApplication>
+#include <QProgressDialog>
+
+namespace {
+
+constexpr int kSteps = 1000;
+
+// Repaints and the cursor change, but no clicks or keys: those wait until
+// the work is done, as they would for any command that blocks.
+void KeepAlive() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
+}  // namespace
+
+TLongOperation::TLongOperation(QWidget* owner, const QString& label) : owner_(owner), label_(label) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  KeepAlive();
+  started_.start();
+}
+
+TLongOperation::~TLongOperation() {
+  delete dialog_.data();
+  QApplication::restoreOverrideCursor();
+}
+
+tessel::TProgress TLongOperation::Progress() {
+  return [this](std::uint64_t done, std::uint64_t total) { Report(done, total); };
+}
+
+void TLongOperation::Report(std::uint64_t done, std::uint64_t total) {
+  if (!dialog_ && started_.elapsed() >= kDialogDelayMs) {
+    dialog_ = new QProgressDialog(label_, QString(), 0, kSteps, owner_);
+    dialog_->setWindowTitle(QApplication::applicationName());
+    dialog_->setCancelButton(nullptr);
+    dialog_->setMinimumDuration(0);
+    dialog_->setAutoClose(false);
+    dialog_->setAutoReset(false);
+    dialog_->show();
+  }
+  if (dialog_ && total > 0) dialog_->setValue(static_cast<int>(done * kSteps / total));
+  KeepAlive();
+}
