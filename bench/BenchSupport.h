@@ -34,9 +34,20 @@ inline std::uint64_t ResidentBytes() {
   return resident * 4096ull;
 }
 
-inline void Report(const char* what, double ratio, double target) {
-  std::printf("%-58s %8.3f  (target <= %.2f) %s\n", what, ratio, target, ratio <= target ? "ok" : "OVER");
+inline bool& AnyRatioOver() {
+  static bool over = false;
+  return over;
 }
+
+// One measured ratio beside its target; a ratio over its target fails the bench.
+inline void Report(const char* what, double ratio, double target) {
+  const bool over = !(ratio <= target);
+  std::printf("%-58s %8.3f  (target <= %.2f) %s\n", what, ratio, target, over ? "OVER" : "ok");
+  if (over) AnyRatioOver() = true;
+}
+
+// What a bench's main returns: 1 when any ratio was over its target.
+inline int ExitStatus() { return AnyRatioOver() ? 1 : 0; }
 
 // A scratch folder removed at the end.
 class Scratch {

@@ -44,5 +44,5 @@ int main() {
   std::printf("resident growth: after open %+.2f MiB, after reading every byte %+.2f MiB\n",
               (double(afterOpen) - double(before)) / (1 << 20), (double(afterRead) - double(before)) / (1 << 20));
   Report("resident growth on open / file size", (double(afterOpen) - double(before)) / double(kSize), 0.01);
-  return 0;
+  return ExitStatus();
 }

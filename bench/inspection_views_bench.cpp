@@ -180,5 +180,5 @@ int main(int argc, char* argv[]) {
   Report("dump view 64 MiB / dump view 4 KiB", large / small, 2.0);
   COFFFile.reset();
   NoProject = true;
-  return 0;
+  return ExitStatus();
 }

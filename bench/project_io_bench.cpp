@@ -77,5 +77,5 @@ int main() {
   Report("load project / cp", load / cp, 1.5);
   Report("write executable / cp", exe / cp, 1.5);
   Report("write executable / dd bs=1M", exe / dd, 1.5);
-  return 0;
+  return ExitStatus();
 }

@@ -90,5 +90,5 @@ int main(int argc, char* argv[]) {
   builder->close();
   QApplication::processEvents();
   NoProject = true;
-  return 0;
+  return ExitStatus();
 }
