@@ -71,7 +71,6 @@ QString TSectionByteModel::CharText(int row) const {
 QVariant TSectionByteModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   const int column = index.column(), row = index.row();
-  if (role == Qt::TextAlignmentRole) return column == kCharColumn ? Qt::AlignLeft : Qt::AlignCenter;
   if (role != Qt::DisplayRole) return {};
   if (column == kAddressColumn) return Hex(static_cast<std::uint32_t>(row) * kBytesPerRow, 8);
   if (column == kCharColumn) return CharText(row);

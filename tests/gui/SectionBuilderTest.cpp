@@ -419,15 +419,16 @@ void SectionBuilderTest::everyCharacterKeepsItsPlace() {
     return QRect(first.topLeft(), QPoint(cell.right() - 1, cell.bottom() - 1));  // inside the cell's lines
   };
   QImage reference;
-  for (int top = 0; top < 256; top = grid->verticalScrollBar()->value() + 1) {
-    grid->verticalScrollBar()->setValue(top);
+  for (int row = 0; row < 256;) {
+    grid->verticalScrollBar()->setValue(row);
     const QImage shown = grid->viewport()->grab().toImage();
-    for (int row = top; row < 256 && grid->viewport()->rect().contains(grid->CellRect(0, row)); ++row) {
+    const int first = row;
+    for (; row < 256 && grid->viewport()->rect().contains(grid->CellRect(0, row)); ++row) {
       const QImage image = shown.copy(letters(row));
       if (reference.isNull()) reference = image;
       QVERIFY2(image == reference, qPrintable(QStringLiteral("after byte %1").arg(row, 2, 16, QChar('0'))));
     }
-    if (grid->verticalScrollBar()->value() == grid->verticalScrollBar()->maximum()) break;
+    QVERIFY(row > first);  // a page of rows each time
   }
   bool drawn = false;  // the letters are there to compare
   for (int x = 0; x < reference.width(); ++x)
