@@ -50,6 +50,12 @@ void NewProjectWithSections(TWorkbench& bench, std::initializer_list<std::uint32
   Modified = false;
 }
 
+// Shown on the (offscreen) screen, for what needs real geometry and painting.
+bool ShowMainWindow(TWorkbench& bench) {
+  bench.main().show();
+  return QTest::qWaitForWindowExposed(&bench.main());
+}
+
 TfmSecBuilder* OpenBuilder(TWorkbench& bench, int section) {
   QListWidget* list = bench.main().dxControl->GroupList(TNavigationPanel::grSections);
   emit list->itemClicked(list->item(section));
@@ -217,8 +223,7 @@ void SectionBuilderTest::typingOneTwoAndThreeDigits() {
 
 void SectionBuilderTest::cellsOutsideTheDataCannotBeSelected() {
   TWorkbench bench;
-  bench.main().show();
-  QVERIFY(QTest::qWaitForWindowExposed(&bench.main()));
+  QVERIFY(ShowMainWindow(bench));
   NewProjectWithSections(bench, {0x11});
   TfmSecBuilder* builder = OpenBuilder(bench, 0);
   QVERIFY(builder->Grid->SelectCell(1, 1));
@@ -388,8 +393,7 @@ void SectionBuilderTest::chordsTypeNothing() {
 
 void SectionBuilderTest::typingBringsTheCellIntoView() {
   TWorkbench bench;
-  bench.main().show();
-  QVERIFY(QTest::qWaitForWindowExposed(&bench.main()));
+  QVERIFY(ShowMainWindow(bench));
   NewProjectWithSections(bench, {0x2000});
   TfmSecBuilder* builder = OpenBuilder(bench, 0);
   QVERIFY(builder->Grid->SelectCell(3, 0));
@@ -407,8 +411,7 @@ void SectionBuilderTest::typingBringsTheCellIntoView() {
 // must come out pixel for pixel the same in every row.
 void SectionBuilderTest::everyCharacterKeepsItsPlace() {
   TWorkbench bench;
-  bench.main().show();
-  QVERIFY(QTest::qWaitForWindowExposed(&bench.main()));
+  QVERIFY(ShowMainWindow(bench));
   NewProjectWithSections(bench, {256 * 16});
   auto bytes = PEImage->GetSectionData(0);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = i % 16 == 0 ? static_cast<std::uint8_t>(i / 16) : 'W';
@@ -438,8 +441,7 @@ void SectionBuilderTest::everyCharacterKeepsItsPlace() {
 
 void SectionBuilderTest::addressesOfTheSelectedByte() {
   TWorkbench bench;
-  bench.main().show();
-  QVERIFY(QTest::qWaitForWindowExposed(&bench.main()));
+  QVERIFY(ShowMainWindow(bench));
   NewProjectWithSections(bench, {0x2000, 0});
   test::EditSectionHeader(*PEImage, 0, [](auto& h) {
     h.VirtualAddress = 0x1000;
@@ -495,8 +497,7 @@ void SectionBuilderTest::everyTextShowsWhole() {
   QFETCH(QString, wider);
   TWorkbench bench;
   if (!wider.isEmpty()) QApplication::setFont(QFont(wider, 9));
-  bench.main().show();
-  QVERIFY(QTest::qWaitForWindowExposed(&bench.main()));
+  QVERIFY(ShowMainWindow(bench));
   NewProjectWithSections(bench, {0x20});
   test::EditSectionHeader(*PEImage, 0, [](auto& h) { h.VirtualAddress = 0xFFFFFFF0; h.PointerToRawData = 0xFFFFFFF8; });
   TfmSecBuilder* builder = OpenBuilder(bench, 0);
