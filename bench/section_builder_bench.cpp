@@ -1,9 +1,16 @@
 // The section builder on a 256 MiB section against a 4 KiB one: opening it
 // and jumping to the last row, the memory it adds, filling the whole
-// section against memset, and the time to paint one page of rows.
+// section against memset, and the time to paint one page of rows. Then a
+// fill of a 7FFFFFFFh-byte section of fresh pages, which takes seconds of
+// page faults: what its progress display costs against memset, and the
+// longest time the window went without a sign of life.
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -19,7 +26,8 @@ using namespace tessel::bench;
 
 namespace {
 
-constexpr std::uint32_t kSmall = 4 << 10, kLarge = 256u << 20;
+constexpr std::uint32_t kSmall = 4 << 10, kLarge = 256u << 20, kHuge = 0x7FFFFFFF;
+constexpr double kStallUnit = 0.1;  // a window that answers within 100 ms feels alive
 
 // Opens the builder of a section and jumps to its last byte, painted.
 double OpenAndJumpToTheEnd(int section) {
@@ -32,6 +40,77 @@ double OpenAndJumpToTheEnd(int section) {
     builder->close();
     QApplication::processEvents();
   });
+}
+
+// Watches the one user-interface thread while long work runs on it: the
+// longest time between two chances to handle events, and when the
+// progress dialog first showed.
+class TSignsOfLife {
+ public:
+  explicit TSignsOfLife(QWidget* window) : window_(window) {
+    QObject::connect(&tick_, &QTimer::timeout, [this] { Tick(); });
+    clock_.start();
+    tick_.start(0);
+  }
+  double LongestStallSeconds() const { return longestStallMs_ / 1e3; }
+  // Seconds after the start, or a negative number when it never showed.
+  double DialogSeconds() const { return dialogMs_ / 1e3; }
+
+ private:
+  void Tick() {
+    const qint64 now = clock_.elapsed();
+    longestStallMs_ = std::max(longestStallMs_, now - lastMs_);
+    lastMs_ = now;
+    const auto* dialog = window_->findChild<QProgressDialog*>();
+    if (dialogMs_ < 0 && dialog && dialog->isVisible()) dialogMs_ = now;
+  }
+
+  QWidget* window_;
+  QTimer tick_;
+  QElapsedTimer clock_;
+  qint64 lastMs_ = 0, longestStallMs_ = 0, dialogMs_ = -1;
+};
+
+// A fresh section of kHuge bytes: none of its pages touched yet.
+std::span<std::uint8_t> FreshHugeSection(int section) {
+  PEImage->SetSectionDataSize(section, 0);
+  PEImage->SetSectionDataSize(section, kHuge);
+  return PEImage->GetSectionData(section);
+}
+
+// Seconds: the builder filling a fresh section of kHuge bytes, memset doing
+// the same, the longest stall of the builder's fill, and when its progress
+// showed (negative: never). Zero when the fill missed bytes.
+struct THugeFill {
+  double builder = 0, memset = 0, stall = 0, dialogShown = -1;
+};
+
+THugeFill FillHugeSection() {
+  THugeFill result;
+  PEImage->SetSectionCount(3);
+  // The system's first 2 GiB of a run may cost many times the next (the
+  // kernel first makes room): both measurements below come after that.
+  std::memset(FreshHugeSection(2).data(), 0, kHuge);
+  FreshHugeSection(2);
+  auto* builder = new TfmSecBuilder(2);
+  fmMain->ShowChildWindow(builder);
+  builder->chkTempAll->click();
+  builder->edTemplate->SetValue(0x44);
+  {
+    const TSignsOfLife signs(builder);
+    result.builder = BestSeconds(1, [builder] { builder->Button3->click(); });
+    QApplication::processEvents();  // the stall at the end counts too
+    result.stall = signs.LongestStallSeconds();
+    result.dialogShown = signs.DialogSeconds();
+  }
+  builder->close();
+  QApplication::processEvents();
+  const auto filled = PEImage->GetSectionData(2);
+  if (filled.front() != 0x44 || filled.back() != 0x44) return {};
+  const auto fresh = FreshHugeSection(2);
+  result.memset = BestSeconds(1, [fresh] { std::memset(fresh.data(), 0x44, fresh.size()); });
+  PEImage->SetSectionDataSize(2, 0);
+  return result;
 }
 
 }  // namespace
@@ -89,6 +168,18 @@ int main(int argc, char* argv[]) {
   Report("paint one page / one frame at 60 Hz", page / (1.0 / 60), 0.5);
   builder->close();
   QApplication::processEvents();
+
+  const THugeFill huge = FillHugeSection();
+  if (huge.builder == 0) {
+    std::fprintf(stderr, "the 2 GiB fill did not cover the section\n");
+    return 1;
+  }
+  std::printf("fill 2 GiB of fresh pages: builder %.0f ms, memset %.0f ms; longest stall %.0f ms; progress shown %s\n",
+              huge.builder * 1e3, huge.memset * 1e3, huge.stall * 1e3,
+              huge.dialogShown < 0 ? "never"
+                                   : qPrintable(QStringLiteral("after %1 ms").arg(huge.dialogShown * 1e3, 0, 'f', 0)));
+  Report("fill 2 GiB with its progress / memset", huge.builder / huge.memset, 1.5);
+  Report("longest stall of the 2 GiB fill / 100 ms", huge.stall / kStallUnit, 1.0);
   NoProject = true;
   return ExitStatus();
 }

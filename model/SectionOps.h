@@ -1,29 +1,47 @@
-// The bulk operations of the section builder: each writes into an image
-// section's bytes, clipped to the section's end, and returns how many
-// bytes it wrote (0 when the range lies outside). Offsets are unsigned
-// 32-bit; counts are signed 32-bit, so a count of 80000000h or more is
-// negative and writes nothing.
+// The core of the section builder: where a byte of a section lies, and
+// the bulk operations. Each operation writes into an image section's
+// bytes, clipped to the section's end, and returns how many bytes it
+// wrote (0 when the range lies outside). Offsets are unsigned 32-bit;
+// counts are signed 32-bit, so a count of 80000000h or more is negative
+// and writes nothing. Fill and copy, which may cover gigabytes, work in
+// pieces and report their progress between them.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
 #include "PEFormat.h"
+#include "Progress.h"
 
 namespace tessel {
+
+// The addresses of the byte at offset in a section, from its header and the
+// optional header. An address whose sum passes FFFFFFFFh has no 32-bit
+// value and is none.
+struct TByteAddresses {
+  std::uint32_t offset;
+  std::optional<std::uint32_t> rva;         // VirtualAddress + offset
+  std::optional<std::uint32_t> va;          // ImageBase + RVA
+  std::optional<std::uint32_t> fileOffset;  // PointerToRawData + offset
+};
+
+TByteAddresses AddressesOf(std::uint32_t offset, const IMAGE_SECTION_HEADER& section,
+                           const IMAGE_OPTIONAL_HEADER& optional);
 
 // min(count, size - offset), worked out without overflow; 0 or less means nothing.
 std::int64_t ClippedCount(std::uint32_t size, std::uint32_t offset, std::int64_t count);
 
-std::int64_t FillBytes(std::span<std::uint8_t> section, std::uint32_t offset, std::int32_t count, std::uint8_t value);
+std::int64_t FillBytes(std::span<std::uint8_t> section, std::uint32_t offset, std::int32_t count, std::uint8_t value,
+                       const TProgress& progress = {});
 
 // Copies from an object-file section whose header declares declaredSize
 // bytes, of which source holds those inside the object file; no byte
 // beyond source is read.
 std::int64_t CopyBytes(std::span<std::uint8_t> section, std::uint32_t destination,
                        std::span<const std::uint8_t> source, std::uint32_t declaredSize, std::uint32_t sourceOffset,
-                       std::int32_t count);
+                       std::int32_t count, const TProgress& progress = {});
 
 std::int64_t InsertImportDescriptor(std::span<std::uint8_t> section, std::uint32_t offset,
                                     const IMAGE_IMPORT_DESCRIPTOR& descriptor);

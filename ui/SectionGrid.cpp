@@ -14,6 +14,16 @@ namespace {
 
 constexpr int kBytesPerRow = 16;
 constexpr int kCellSize = 18;  // byte columns are as wide as rows are high
+constexpr int kTextInset = 2;  // between a cell's edge and its text
+
+bool IsHexDigit(QChar c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+// Only a character typed plainly (Shift aside) edits a byte: a chord with
+// Alt, Ctrl or Meta is a command, never a digit.
+bool IsPlainCharacter(const QKeyEvent& event) {
+  constexpr auto chords = Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier;
+  return event.text().size() == 1 && event.text()[0].isPrint() && !(event.modifiers() & chords);
+}
 
 QChar CharOf(std::uint8_t byte) {
   const char32_t c = Cp1251ToUnicode(byte);
@@ -61,7 +71,6 @@ QString TSectionByteModel::CharText(int row) const {
 QVariant TSectionByteModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   const int column = index.column(), row = index.row();
-  if (role == Qt::TextAlignmentRole) return column == kCharColumn ? Qt::AlignLeft : Qt::AlignCenter;
   if (role != Qt::DisplayRole) return {};
   if (column == kAddressColumn) return Hex(static_cast<std::uint32_t>(row) * kBytesPerRow, 8);
   if (column == kCharColumn) return CharText(row);
@@ -117,6 +126,7 @@ TByteGrid::TByteGrid(TSectionByteModel* model, QWidget* parent) : QAbstractScrol
   setFont(font);
   addressWidth_ = fontMetrics().horizontalAdvance(QStringLiteral("   00000000  "));
   charWidth_ = fontMetrics().horizontalAdvance(QStringLiteral("   0123456789ABCDEF  "));
+  charPitch_ = fontMetrics().horizontalAdvance(QChar('0'));
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setFocusPolicy(Qt::StrongFocus);
@@ -156,6 +166,11 @@ QRect TByteGrid::CellRect(int column, int row) const {
   return {ColumnLeft(column), y, ColumnWidth(column), kCellSize};
 }
 
+QRect TByteGrid::CharRect(int row, int index) const {
+  const QRect cell = CellRect(TSectionByteModel::kCharColumn, row);
+  return {cell.left() + kTextInset + index * charPitch_, cell.top(), charPitch_, cell.height()};
+}
+
 QPoint TByteGrid::CellAt(QPoint position) const {
   int column = -1;
   for (int c = 0; c < TSectionByteModel::kColumns; ++c)
@@ -167,26 +182,37 @@ QPoint TByteGrid::CellAt(QPoint position) const {
 
 void TByteGrid::paintEvent(QPaintEvent*) {
   QPainter painter(viewport());
-  const QPalette& colors = palette();
-  painter.fillRect(viewport()->rect(), colors.base());
+  painter.fillRect(viewport()->rect(), palette().base());
+  for (int column = 0; column < TSectionByteModel::kColumns; ++column) PaintCell(painter, column, -1);
   const int first = verticalScrollBar()->value();
   const int last = std::min(model_->rowCount() - 1, first + VisibleRows());
-  for (int row = -1; row <= last; row = row < 0 ? first : row + 1) {
-    for (int column = 0; column < TSectionByteModel::kColumns; ++column) {
-      const QRect cell = CellRect(column, row);
-      const bool fixed = row < 0 || column == TSectionByteModel::kAddressColumn;
-      const bool current = row == row_ && column == column_ && model_->IsSelectable(column, row);
-      if (fixed) painter.fillRect(cell, colors.button());
-      if (current) painter.fillRect(cell, colors.highlight());
-      painter.setPen(colors.mid().color());
-      painter.drawRect(cell.adjusted(0, 0, -1, -1));
-      painter.setPen(current ? colors.highlightedText().color() : colors.text().color());
-      const QVariant text = row < 0 ? model_->headerData(column, Qt::Horizontal)
-                                    : model_->data(model_->index(row, column));
-      const int align = column == TSectionByteModel::kCharColumn || fixed ? Qt::AlignLeft : Qt::AlignHCenter;
-      painter.drawText(cell.adjusted(2, 0, -2, 0), align | Qt::AlignVCenter, text.toString());
-    }
+  for (int row = first; row <= last; ++row)
+    for (int column = 0; column < TSectionByteModel::kColumns; ++column) PaintCell(painter, column, row);
+}
+
+void TByteGrid::PaintCell(QPainter& painter, int column, int row) {
+  const QPalette& colors = palette();
+  const QRect cell = CellRect(column, row);
+  const bool fixed = row < 0 || column == TSectionByteModel::kAddressColumn;
+  const bool current = row == row_ && column == column_ && model_->IsSelectable(column, row);
+  if (fixed) painter.fillRect(cell, colors.button());
+  if (current) painter.fillRect(cell, colors.highlight());
+  painter.setPen(colors.mid().color());
+  painter.drawRect(cell.adjusted(0, 0, -1, -1));
+  painter.setPen(current ? colors.highlightedText().color() : colors.text().color());
+  const QString text =
+      (row < 0 ? model_->headerData(column, Qt::Horizontal) : model_->data(model_->index(row, column))).toString();
+  if (column == TSectionByteModel::kCharColumn) {
+    for (int i = 0; i < text.size(); ++i) painter.drawText(CharRect(row, i), Qt::AlignCenter, QString(text[i]));
+    return;
   }
+  const int align = fixed ? Qt::AlignLeft : Qt::AlignHCenter;
+  painter.drawText(cell.adjusted(kTextInset, 0, -kTextInset, 0), align | Qt::AlignVCenter, text);
+}
+
+std::optional<std::uint32_t> TByteGrid::CurrentOffset() const {
+  if (!model_->IsSelectable(column_, row_)) return std::nullopt;
+  return static_cast<std::uint32_t>(TSectionByteModel::OffsetOf(column_, row_));
 }
 
 bool TByteGrid::SelectCell(int column, int row) {
@@ -220,16 +246,21 @@ void TByteGrid::focusOutEvent(QFocusEvent* event) {
 bool TByteGrid::focusNextPrevChild(bool) { return false; }  // Tab moves from cell to cell
 
 void TByteGrid::keyPressEvent(QKeyEvent* event) {
-  const QString text = event->text();
-  if (text.size() == 1 && text[0].isPrint()) {
-    const QChar key = text[0].unicode() < 0x80 ? text[0].toUpper() : text[0];
-    if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'F')) model_->TypeDigit(column_, row_, key);
-    return;  // any other character is discarded
+  if (IsPlainCharacter(*event)) {
+    Type(event->text()[0]);
+    return;
   }
-  Navigate(event->key(), event->modifiers());
+  if (!Navigate(event->key(), event->modifiers())) QAbstractScrollArea::keyPressEvent(event);
 }
 
-void TByteGrid::Navigate(int key, Qt::KeyboardModifiers modifiers) {
+void TByteGrid::Type(QChar key) {
+  const QChar digit = key.unicode() < 0x80 ? key.toUpper() : key;
+  if (!IsHexDigit(digit)) return;  // any other character is discarded
+  EnsureVisible(row_);             // the byte that changes is in sight
+  model_->TypeDigit(column_, row_, digit);
+}
+
+bool TByteGrid::Navigate(int key, Qt::KeyboardModifiers modifiers) {
   int column = column_, row = row_;
   const int lastRow = model_->rowCount() - 1;
   switch (key) {
@@ -251,7 +282,8 @@ void TByteGrid::Navigate(int key, Qt::KeyboardModifiers modifiers) {
       break;
     case Qt::Key_Tab: column == 16 ? (column = 1, ++row) : ++column; break;
     case Qt::Key_Backtab: column == 1 ? (column = 16, --row) : --column; break;
-    default: return;
+    default: return false;
   }
   SelectCell(column, row);
+  return true;
 }

@@ -7,7 +7,10 @@
 #include <QAbstractScrollArea>
 #include <QAbstractTableModel>
 #include <cstdint>
+#include <optional>
 #include <span>
+
+class QPainter;
 
 // Columns: 0 address, 1 to 16 the bytes, 17 their characters. Row r holds
 // the bytes from offset r * 16 on (the header row is the header).
@@ -57,12 +60,18 @@ class TByteGrid : public QAbstractScrollArea {
 
   int CurrentColumn() const { return column_; }
   int CurrentRow() const { return row_; }
+  // The offset of the current byte; none while no byte can be current.
+  std::optional<std::uint32_t> CurrentOffset() const;
   // Completes the current cell, then moves there if the selection rule
   // allows it; returns whether it moved.
   bool SelectCell(int column, int row);
   // The cell at a point of the viewport, or (-1, -1) outside the cells.
   QPoint CellAt(QPoint position) const;
   QRect CellRect(int column, int row) const;
+  // Where the character column draws the character of byte index (0 to 15)
+  // of a row (-1 for the header row): every character in a slot of its
+  // own, so a glyph of no width or an odd one cannot shift the others.
+  QRect CharRect(int row, int index) const;
 
  signals:
   void CellSelected(std::uint32_t offset);
@@ -81,9 +90,12 @@ class TByteGrid : public QAbstractScrollArea {
   int VisibleRows() const;
   void UpdateScrollRange();
   void EnsureVisible(int row);
-  void Navigate(int key, Qt::KeyboardModifiers modifiers);
+  void Type(QChar key);
+  // Moves the current cell as a navigation key asks; false for any other key.
+  bool Navigate(int key, Qt::KeyboardModifiers modifiers);
+  void PaintCell(QPainter& painter, int column, int row);
 
   TSectionByteModel* model_;
   int column_ = 1, row_ = 0;
-  int addressWidth_ = 0, charWidth_ = 0;
+  int addressWidth_ = 0, charWidth_ = 0, charPitch_ = 0;
 };

@@ -15,6 +15,8 @@
 #include "SectionGrid.h"
 #include "WindowRegistry.h"
 #include "controls/HexEdit.h"
+#include "controls/LongOperation.h"
+#include "model/HexText.h"
 #include "model/PEProject.h"
 
 using namespace tessel;
@@ -43,6 +45,14 @@ struct TTwoColumns {
   }
 };
 
+QString AddressesText(const TByteAddresses& at) {
+  const auto hex = [](std::optional<std::uint32_t> value) {
+    return value ? QString::fromStdString(HexText(*value, 8)) : QStringLiteral("вне 32 бит");
+  };
+  return QStringLiteral("Смещение %1  RVA %2  VA %3  Файл %4")
+      .arg(hex(at.offset), hex(at.rva), hex(at.va), hex(at.fileOffset));
+}
+
 // Enables a field together with the label the form put beside it.
 void EnableRow(QFormLayout* form, QWidget* field, bool enabled) {
   field->setEnabled(enabled);
@@ -57,16 +67,23 @@ TfmSecBuilder::TfmSecBuilder(int sectionIndex)
   model = new TSectionByteModel(sectionIndex, client);
   Grid = new TByteGrid(model, client);
   connect(Grid, &TByteGrid::CellSelected, this, &TfmSecBuilder::CellSelected);
+  lAddresses = new QLabel;
+  lAddresses->setContentsMargins(4, 2, 4, 2);
+  lAddresses->setTextInteractionFlags(Qt::TextSelectableByMouse);  // an address to copy
+  connect(this, &QMdiSubWindow::aboutToActivate, this, &TfmSecBuilder::ShowAddresses);
   PC = new QTabWidget;
-  PC->setFixedHeight(kPagesHeight);
+  PC->setUsesScrollButtons(false);  // every caption whole
+  PC->setElideMode(Qt::ElideNone);
   PC->addTab(BuildCopyPage(), QStringLiteral(" Вставка из секций COFF "));
   PC->addTab(BuildFillPage(), QStringLiteral(" Заполнение "));
   PC->addTab(BuildDescriptorPage(), QStringLiteral(" ImageImportDescriptor "));
   PC->addTab(BuildWordAndStringPage(), QStringLiteral(" Вставка DWORD/ASCIIZ "));
+  PC->setFixedHeight(std::max(kPagesHeight, PC->minimumSizeHint().height()));
   auto* column = new QVBoxLayout(client);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   column->addWidget(Grid, 1);
+  column->addWidget(lAddresses);
   column->addWidget(PC);
   setWidget(client);
   setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
@@ -179,15 +196,23 @@ QWidget* TfmSecBuilder::BuildWordAndStringPage() {
   auto* divider = new QFrame;
   divider->setFrameShape(QFrame::VLine);
   divider->setFrameShadow(QFrame::Sunken);
-  columns->addLayout(word);
+  columns->addLayout(word, 1);  // halves of equal width: the string field does not crowd out the word's
   columns->addWidget(divider);
-  columns->addLayout(text);
+  columns->addLayout(text, 1);
   return page;
 }
 
 void TfmSecBuilder::CellSelected(std::uint32_t offset) {
   for (THexEdit* field : {edDestoffs, edIIDoffs, edDWoffs, edASCIIZoffs}) field->SetValue(offset);
   if (!chkTempAll->isChecked()) edTempoffs->SetValue(offset);
+  ShowAddresses();
+}
+
+void TfmSecBuilder::ShowAddresses() {
+  const auto offset = Grid->CurrentOffset();
+  lAddresses->setText(offset ? AddressesText(AddressesOf(*offset, PEImage->GetSectionHeader(SectionIndex()),
+                                                         PEImage->GetOptionalHeader()))
+                             : QString());
 }
 
 void TfmSecBuilder::RefreshBytes(std::int64_t start, std::int64_t count) { model->RefreshBytes(start, count); }
@@ -196,17 +221,19 @@ void TfmSecBuilder::Copy() {
   const int picked = cbCOFF->currentIndex();
   const auto header = COFFFile->GetSectionHeader(picked);
   const std::uint32_t destination = edDestoffs->Value();
+  TLongOperation operation(this, QStringLiteral("Копирование в секцию"));
   const std::int64_t n =
       header ? CopyBytes(Section(), destination, COFFFile->GetSectionData(picked), header->SizeOfRawData,
-                         edCoffofs->Value(), static_cast<std::int32_t>(edCOFFsize->Value()))
+                         edCoffofs->Value(), static_cast<std::int32_t>(edCOFFsize->Value()), operation.Progress())
              : 0;
   RefreshBytes(destination, n);
 }
 
 void TfmSecBuilder::Fill() {
   const std::uint32_t offset = edTempoffs->Value();
+  TLongOperation operation(this, QStringLiteral("Заполнение секции"));
   RefreshBytes(offset, FillBytes(Section(), offset, static_cast<std::int32_t>(edTempCount->Value()),
-                                 static_cast<std::uint8_t>(edTemplate->Value())));
+                                 static_cast<std::uint8_t>(edTemplate->Value()), operation.Progress()));
 }
 
 void TfmSecBuilder::InsertDescriptor() {

@@ -10,6 +10,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -28,6 +29,8 @@ class TfmSecBuilder : public TSectionWindow {
 
   TSectionByteModel* model;
   TByteGrid* Grid;
+  // Where the selected byte lies: offset, RVA, VA and file offset.
+  QLabel* lAddresses;
   QTabWidget* PC;
   // Copy from an object-file section.
   QComboBox* cbCOFF;
@@ -64,6 +67,8 @@ class TfmSecBuilder : public TSectionWindow {
   QWidget* BuildDescriptorPage();
   QWidget* BuildWordAndStringPage();
   void CellSelected(std::uint32_t offset);
+  // From the headers of the moment: the editors may have changed them.
+  void ShowAddresses();
   void CopySourceChosen();
   void FillAllClicked();
   void Copy();

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "model/PEProject.h"
@@ -75,4 +78,80 @@ TEST(SectionOps, CopyIsClippedToBothSectionsAndToTheObjectFile) {
   // The header declares 0x80 bytes, but the file holds only 0x40 of them.
   EXPECT_EQ(CopyBytes(image, 0, coff, 0x80, 0x20, 0x60), 0x20);
   EXPECT_EQ(CopyBytes(image, 0, coff, 0x80, 0x50, 0x10), 0);
+}
+
+TEST(SectionOps, AddressesOfAByte) {
+  struct Case {
+    std::uint32_t offset, virtualAddress, pointerToRawData, imageBase;
+    std::optional<std::uint32_t> rva, va, fileOffset;
+  };
+  const Case cases[] = {
+      {0x1234, 0x1000, 0x400, 0x400000, 0x2234, 0x402234, 0x1634},
+      {0, 0, 0, 0, 0, 0, 0},
+      {0xF, 0xFFFFFFF0, 0xFFFFFFF0, 0, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF},  // the last 32-bit address
+      {0x10, 0xFFFFFFF0, 0x200, 0x400000, std::nullopt, std::nullopt, 0x210},
+      {0x10, 0x1000, 0xFFFFFFF8, 0xFFFFF000, 0x1010, std::nullopt, std::nullopt},
+      {0x7FFFFFFF, 0x80000000, 0x80000001, 0, 0xFFFFFFFF, 0xFFFFFFFF, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    IMAGE_SECTION_HEADER section{};
+    section.VirtualAddress = c.virtualAddress;
+    section.PointerToRawData = c.pointerToRawData;
+    IMAGE_OPTIONAL_HEADER optional{};
+    optional.ImageBase = c.imageBase;
+    const TByteAddresses at = AddressesOf(c.offset, section, optional);
+    EXPECT_EQ(at.offset, c.offset);
+    EXPECT_EQ(at.rva, c.rva) << std::hex << c.offset << ' ' << c.virtualAddress;
+    EXPECT_EQ(at.va, c.va) << std::hex << c.offset << ' ' << c.imageBase;
+    EXPECT_EQ(at.fileOffset, c.fileOffset) << std::hex << c.offset << ' ' << c.pointerToRawData;
+  }
+}
+
+namespace {
+
+// Every report of a piece of work, in order.
+struct TReports {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> made;
+  TProgress Progress() {
+    return [this](std::uint64_t done, std::uint64_t total) { made.emplace_back(done, total); };
+  }
+  // More than one report, each further than the one before, the last at the end.
+  void ExpectSteadyTo(std::uint64_t total) const {
+    ASSERT_GT(made.size(), 1u);
+    for (std::size_t i = 0; i < made.size(); ++i) {
+      EXPECT_EQ(made[i].second, total);
+      if (i > 0) {
+        EXPECT_GT(made[i].first, made[i - 1].first);
+      }
+    }
+    EXPECT_EQ(made.back().first, total);
+  }
+};
+
+// Big enough for two pieces, the second one short.
+constexpr std::size_t kBigSection = kProgressChunk + 0x1235;
+
+}  // namespace
+
+TEST(SectionOps, BigFillReportsProgressAndEqualsAPlainFill) {
+  auto bytes = Section(kBigSection);
+  auto expected = bytes;
+  std::fill(expected.begin() + 3, expected.end(), 0x5A);
+  TReports reports;
+  EXPECT_EQ(FillBytes(bytes, 3, 0x7FFFFFFF, 0x5A, reports.Progress()), std::int64_t{kBigSection - 3});
+  EXPECT_TRUE(bytes == expected);
+  reports.ExpectSteadyTo(kBigSection - 3);
+}
+
+TEST(SectionOps, BigCopyReportsProgressAndEqualsAPlainCopy) {
+  std::vector<std::uint8_t> coff(kBigSection);
+  for (std::size_t i = 0; i < coff.size(); ++i) coff[i] = static_cast<std::uint8_t>(i * 7 + i / 4096);
+  auto image = Section(kBigSection);
+  auto expected = image;
+  std::copy(coff.begin() + 5, coff.end(), expected.begin() + 1);
+  TReports reports;
+  const auto size = static_cast<std::uint32_t>(kBigSection);
+  EXPECT_EQ(CopyBytes(image, 1, coff, size, 5, 0x7FFFFFFF, reports.Progress()), std::int64_t{kBigSection - 5});
+  EXPECT_TRUE(image == expected);
+  reports.ExpectSteadyTo(kBigSection - 5);
 }

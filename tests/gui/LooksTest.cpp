@@ -1,6 +1,7 @@
 // Renders the main window with a project open, panel and protocol visible,
 // and the About box, to PNG files for a look by eye.
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -43,6 +44,7 @@ class LooksTest : public QObject {
   void mainWindowWithAProject();
   void aboutBox();
   void headerEditors();
+  void sectionBuilder_data();
   void sectionBuilder();
   void inspectionViews();
 };
@@ -102,8 +104,18 @@ void LooksTest::headerEditors() {
   for (int i = 0; i < windows.size(); ++i) Save(*windows[i], QStringLiteral("%1.png").arg(names[i]));
 }
 
+void LooksTest::sectionBuilder_data() {
+  QTest::addColumn<QString>("wider");  // none: the program's own Tahoma 8
+  QTest::addColumn<QString>("picture");
+  QTest::newRow("Tahoma 8") << QString() << QStringLiteral("section-builder.png");
+  QTest::newRow("wider font") << QStringLiteral("DejaVu Sans") << QStringLiteral("section-builder-wider-font.png");
+}
+
 void LooksTest::sectionBuilder() {
+  QFETCH(QString, wider);
+  QFETCH(QString, picture);
   TWorkbench bench;
+  if (!wider.isEmpty()) QApplication::setFont(QFont(wider, 9));
   TfmMain& main = bench.main();
   main.show();
   bench.dialogs().picks << Fixture("sections.obj");
@@ -118,7 +130,7 @@ void LooksTest::sectionBuilder() {
   QListWidget* sections = main.dxControl->GroupList(TNavigationPanel::grSections);
   emit sections->itemClicked(sections->item(0));
   bench.Idle();
-  Save(*main.mdiArea->activeSubWindow(), QStringLiteral("section-builder.png"));
+  Save(*main.mdiArea->activeSubWindow(), picture);
 }
 
 void LooksTest::inspectionViews() {

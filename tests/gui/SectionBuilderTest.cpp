@@ -1,15 +1,23 @@
-// The section builder: its grid, typing, the selection rule, and the
-// clipping of the four operations.
-#include <QCheckBox>
+// The section builder: its grid, typing, the selection rule, the clipping
+// of the four operations, the address line, and texts shown whole.
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include "GuiSupport.h"
 #include "support/TestSupport.h"
@@ -18,6 +26,8 @@
 #include "ui/SectionGrid.h"
 #include "ui/WindowRegistry.h"
 #include "ui/controls/HexEdit.h"
+#include "ui/EditorForm.h"
+#include "ui/fuOH.h"
 #include "ui/fuSection.h"
 
 using namespace tessel;
@@ -40,6 +50,12 @@ void NewProjectWithSections(TWorkbench& bench, std::initializer_list<std::uint32
   Modified = false;
 }
 
+// Shown on the (offscreen) screen, for what needs real geometry and painting.
+bool ShowMainWindow(TWorkbench& bench) {
+  bench.main().show();
+  return QTest::qWaitForWindowExposed(&bench.main());
+}
+
 TfmSecBuilder* OpenBuilder(TWorkbench& bench, int section) {
   QListWidget* list = bench.main().dxControl->GroupList(TNavigationPanel::grSections);
   emit list->itemClicked(list->item(section));
@@ -51,6 +67,69 @@ QString Cell(TfmSecBuilder* builder, int row, int column) {
 }
 
 void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+int TextWidth(const QWidget* widget, const QString& text) { return widget->fontMetrics().horizontalAdvance(text); }
+
+// The room a check box or button leaves its caption.
+int CaptionRoom(const QAbstractButton* button) {
+  QStyleOptionButton option;
+  option.initFrom(button);
+  option.text = button->text();
+  const bool box = qobject_cast<const QCheckBox*>(button) != nullptr;
+  return button->style()->subElementRect(box ? QStyle::SE_CheckBoxContents : QStyle::SE_PushButtonContents, &option,
+                                         button).width();
+}
+
+int ComboRoom(const QComboBox* combo) {
+  QStyleOptionComboBox option;
+  option.initFrom(combo);
+  option.currentText = combo->currentText();
+  return combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
+}
+
+// Whole inside each of its parents up to root, and not squeezed below its
+// least height.
+bool InSight(const QWidget* widget, const QWidget* root) {
+  if (widget->height() < widget->minimumSizeHint().height()) return false;
+  for (const QWidget* parent = widget->parentWidget(); parent && parent != root->parentWidget();
+       parent = parent->parentWidget())
+    if (!parent->rect().contains(QRect(widget->mapTo(parent, QPoint()), widget->size()))) return false;
+  return true;
+}
+
+// The texts of the visible widgets inside root that are cut: labels, buttons,
+// check boxes, pick lists, text and hex fields, tab captions.
+QStringList CutTexts(const QWidget* root) {
+  constexpr int kLineEditMargins = 2 * 2 + 1;  // QLineEdit's inner margins and the cursor
+  QStringList cut;
+  const auto check = [&cut, root](const QWidget* widget, const QString& text, int room) {
+    if (text.isEmpty()) return;
+    const int width = TextWidth(widget, text);
+    if (width > room || !InSight(widget, root))
+      cut << QStringLiteral("%1 \"%2\": %3 px in %4 px%5")
+                 .arg(widget->metaObject()->className(), text)
+                 .arg(width)
+                 .arg(room)
+                 .arg(InSight(widget, root) ? QString() : QStringLiteral(", squeezed or out of sight"));
+  };
+  for (const QWidget* widget : root->findChildren<QWidget*>()) {
+    if (!widget->isVisible()) continue;
+    if (auto* label = qobject_cast<const QLabel*>(widget)) check(label, label->text(), label->contentsRect().width());
+    if (auto* button = qobject_cast<const QAbstractButton*>(widget)) check(button, button->text(), CaptionRoom(button));
+    if (auto* combo = qobject_cast<const QComboBox*>(widget)) check(combo, combo->currentText(), ComboRoom(combo));
+    if (auto* edit = qobject_cast<const QLineEdit*>(widget)) {
+      // The field of a spin box is sized by the box, which is what must be whole.
+      const QWidget* whole = qobject_cast<const QAbstractSpinBox*>(edit->parentWidget()) ? edit->parentWidget() : edit;
+      check(whole, edit->text(), edit->width() - kLineEditMargins);
+    }
+    if (auto* tabs = qobject_cast<const QTabBar*>(widget))
+      for (int i = 0; i < tabs->count(); ++i) {
+        const QRect tab = tabs->tabRect(i);
+        check(tabs, tabs->tabText(i), tabs->rect().contains(tab) ? tab.width() : 0);
+      }
+  }
+  return cut;
+}
 
 }  // namespace
 
@@ -67,6 +146,13 @@ class SectionBuilderTest : public QObject {
   void fillAndInsertionsAreClippedAtTheEnd();
   void copyFromTheObjectFile();
   void emptyStringChangesNothing();
+  void chordsTypeNothing();
+  void typingBringsTheCellIntoView();
+  void everyCharacterKeepsItsPlace();
+  void addressesOfTheSelectedByte();
+  void fillShowsItIsBusy();
+  void everyTextShowsWhole_data();
+  void everyTextShowsWhole();
 };
 
 void SectionBuilderTest::rowsOfFullPartialAndEmptySections() {
@@ -137,8 +223,7 @@ void SectionBuilderTest::typingOneTwoAndThreeDigits() {
 
 void SectionBuilderTest::cellsOutsideTheDataCannotBeSelected() {
   TWorkbench bench;
-  bench.main().show();
-  QVERIFY(QTest::qWaitForWindowExposed(&bench.main()));
+  QVERIFY(ShowMainWindow(bench));
   NewProjectWithSections(bench, {0x11});
   TfmSecBuilder* builder = OpenBuilder(bench, 0);
   QVERIFY(builder->Grid->SelectCell(1, 1));
@@ -277,6 +362,154 @@ void SectionBuilderTest::emptyStringChangesNothing() {
   QVERIFY(!Modified);
   Click(builder->bnDWORD);
   QVERIFY(Modified);
+}
+
+void SectionBuilderTest::chordsTypeNothing() {
+  TWorkbench bench;
+  NewProjectWithSections(bench, {0x10});
+  TfmSecBuilder* builder = OpenBuilder(bench, 0);
+  QVERIFY(builder->Grid->SelectCell(2, 0));
+  const std::pair<Qt::Key, Qt::KeyboardModifiers> chords[] = {
+      {Qt::Key_F, Qt::AltModifier},     {Qt::Key_E, Qt::AltModifier},
+      {Qt::Key_A, Qt::ControlModifier}, {Qt::Key_1, Qt::MetaModifier},
+      {Qt::Key_B, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier},
+  };
+  for (const auto& [key, modifiers] : chords) {
+    QKeyEvent chord(QEvent::KeyPress, key, modifiers, QString(QChar(key)).toLower());  // the text X11 gives
+    QApplication::sendEvent(builder->Grid, &chord);
+  }
+  QCOMPARE(Cell(builder, 0, 2), QStringLiteral("01"));
+  QCOMPARE(PEImage->GetSectionData(0)[1], 1);
+  QVERIFY(!Modified);
+  // Shift and the keypad are plain typing.
+  QKeyEvent shifted(QEvent::KeyPress, Qt::Key_A, Qt::ShiftModifier, QStringLiteral("A"));
+  QApplication::sendEvent(builder->Grid, &shifted);
+  QKeyEvent keypad(QEvent::KeyPress, Qt::Key_7, Qt::KeypadModifier, QStringLiteral("7"));
+  QApplication::sendEvent(builder->Grid, &keypad);
+  QCOMPARE(Cell(builder, 0, 2), QStringLiteral("A7"));
+  QCOMPARE(PEImage->GetSectionData(0)[1], 0xA7);
+  QVERIFY(Modified);
+}
+
+void SectionBuilderTest::typingBringsTheCellIntoView() {
+  TWorkbench bench;
+  QVERIFY(ShowMainWindow(bench));
+  NewProjectWithSections(bench, {0x2000});
+  TfmSecBuilder* builder = OpenBuilder(bench, 0);
+  QVERIFY(builder->Grid->SelectCell(3, 0));
+  QScrollBar* bar = builder->Grid->verticalScrollBar();
+  bar->setValue(bar->maximum());  // the wheel took the view away
+  const QRect inSight = builder->Grid->viewport()->rect();
+  QVERIFY(!inSight.contains(builder->Grid->CellRect(3, 0)));
+  QTest::keyClicks(builder->Grid, QStringLiteral("e"));
+  QVERIFY(inSight.contains(builder->Grid->CellRect(3, 0)));
+  QCOMPARE(PEImage->GetSectionData(0)[2], 0x0E);
+}
+
+// Row r holds byte r and then fifteen letters W: whatever byte r draws as
+// (no glyph, one of no width, one from another font), the letters after it
+// must come out pixel for pixel the same in every row.
+void SectionBuilderTest::everyCharacterKeepsItsPlace() {
+  TWorkbench bench;
+  QVERIFY(ShowMainWindow(bench));
+  NewProjectWithSections(bench, {256 * 16});
+  auto bytes = PEImage->GetSectionData(0);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = i % 16 == 0 ? static_cast<std::uint8_t>(i / 16) : 'W';
+  TfmSecBuilder* builder = OpenBuilder(bench, 0);
+  TByteGrid* grid = builder->Grid;
+  const auto letters = [grid](int row) {
+    const QRect first = grid->CharRect(row, 1), cell = grid->CellRect(TSectionByteModel::kCharColumn, row);
+    return QRect(first.topLeft(), QPoint(cell.right() - 1, cell.bottom() - 1));  // inside the cell's lines
+  };
+  QImage reference;
+  for (int row = 0; row < 256;) {
+    grid->verticalScrollBar()->setValue(row);
+    const QImage shown = grid->viewport()->grab().toImage();
+    const int first = row;
+    for (; row < 256 && grid->viewport()->rect().contains(grid->CellRect(0, row)); ++row) {
+      const QImage image = shown.copy(letters(row));
+      if (reference.isNull()) reference = image;
+      QVERIFY2(image == reference, qPrintable(QStringLiteral("after byte %1").arg(row, 2, 16, QChar('0'))));
+    }
+    QVERIFY(row > first);  // a page of rows each time
+  }
+  bool drawn = false;  // the letters are there to compare
+  for (int x = 0; x < reference.width(); ++x)
+    for (int y = 0; y < reference.height(); ++y) drawn = drawn || reference.pixel(x, y) != reference.pixel(0, 0);
+  QVERIFY(drawn);
+}
+
+void SectionBuilderTest::addressesOfTheSelectedByte() {
+  TWorkbench bench;
+  QVERIFY(ShowMainWindow(bench));
+  NewProjectWithSections(bench, {0x2000, 0});
+  test::EditSectionHeader(*PEImage, 0, [](auto& h) {
+    h.VirtualAddress = 0x1000;
+    h.PointerToRawData = 0x400;
+  });
+  PEImage->GetOptionalHeader().ImageBase = 0x400000;
+  TfmSecBuilder* builder = OpenBuilder(bench, 0);
+  QCOMPARE(builder->lAddresses->text(), QStringLiteral("Смещение 00000000  RVA 00001000  VA 00401000  Файл 00000400"));
+  QVERIFY(builder->Grid->SelectCell(5, 0x123));
+  QCOMPARE(builder->lAddresses->text(), QStringLiteral("Смещение 00001234  RVA 00002234  VA 00402234  Файл 00001634"));
+
+  // The optional header editor moves the image while the builder stays open.
+  QListWidget* headers = bench.main().dxControl->GroupList(TNavigationPanel::grHeaders);
+  emit headers->itemClicked(headers->item(3));
+  QVERIFY(fmOH);
+  fmOH->edOHImageBase->SetValue(0x10000000);
+  Click(fmOH->form->bnApply);
+  bench.main().mdiArea->setActiveSubWindow(builder);
+  QCOMPARE(builder->lAddresses->text(), QStringLiteral("Смещение 00001234  RVA 00002234  VA 10002234  Файл 00001634"));
+
+  test::EditSectionHeader(*PEImage, 0, [](auto& h) { h.VirtualAddress = 0xFFFFF000; });
+  QVERIFY(builder->Grid->SelectCell(5, 0x100));
+  QCOMPARE(builder->lAddresses->text(), QStringLiteral("Смещение 00001004  RVA вне 32 бит  VA вне 32 бит  Файл 00001404"));
+
+  TfmSecBuilder* empty = OpenBuilder(bench, 1);
+  QVERIFY(empty->lAddresses->text().isEmpty());  // no byte to tell of
+}
+
+// The busy cursor is up while a fill runs, and gone after it.
+void SectionBuilderTest::fillShowsItIsBusy() {
+  TWorkbench bench;
+  NewProjectWithSections(bench, {0x10});
+  TfmSecBuilder* builder = OpenBuilder(bench, 0);
+  builder->chkTempAll->click();
+  builder->edTemplate->SetValue(0x77);
+  std::optional<Qt::CursorShape> duringTheWork;
+  QTimer::singleShot(0, builder, [&duringTheWork] {
+    if (QCursor* cursor = QApplication::overrideCursor()) duringTheWork = cursor->shape();
+  });
+  Click(builder->Button3);
+  QCOMPARE(duringTheWork, std::optional(Qt::WaitCursor));
+  QVERIFY(!QApplication::overrideCursor());
+  QCOMPARE(PEImage->GetSectionData(0)[0xF], 0x77);
+}
+
+void SectionBuilderTest::everyTextShowsWhole_data() {
+  QTest::addColumn<QString>("wider");  // none: the program's own Tahoma 8
+  QTest::newRow("Tahoma 8") << QString();
+  QTest::newRow("wider fallback") << QStringLiteral("DejaVu Sans");
+}
+
+void SectionBuilderTest::everyTextShowsWhole() {
+  QFETCH(QString, wider);
+  TWorkbench bench;
+  if (!wider.isEmpty()) QApplication::setFont(QFont(wider, 9));
+  QVERIFY(ShowMainWindow(bench));
+  NewProjectWithSections(bench, {0x20});
+  test::EditSectionHeader(*PEImage, 0, [](auto& h) { h.VirtualAddress = 0xFFFFFFF0; h.PointerToRawData = 0xFFFFFFF8; });
+  TfmSecBuilder* builder = OpenBuilder(bench, 0);
+  QVERIFY(builder->Grid->SelectCell(16, 1));  // every address past 32 bits: the longest line
+  QVERIFY(builder->width() >= 514);
+  QVERIFY(builder->height() >= 375);
+  for (int page = 0; page < builder->PC->count(); ++page) {
+    builder->PC->setCurrentIndex(page);
+    bench.Idle();
+    const QStringList cut = CutTexts(builder);
+    QVERIFY2(cut.isEmpty(), qPrintable(builder->PC->tabText(page) + ": " + cut.join("; ")));
+  }
 }
 
 QTEST_MAIN(SectionBuilderTest)
