@@ -368,6 +368,22 @@ class TImportCheck {
   bool stopped_ = false;
 };
 
+bool IsIndirectCall(std::uint8_t opcode, std::uint8_t modrm) {
+  return (opcode == 0xFF) & ((modrm == 0x15) | (modrm == 0x25));
+}
+
+constexpr std::size_t kBlock = 4096;
+
+// Whether FF 15 or FF 25 begins at one of the kBlock positions from block
+// on (kBlock + 1 bytes are read). A loop of fixed length without branches,
+// which the compiler turns into vector instructions: most blocks are passed
+// over at the speed of memory, whatever their bytes.
+bool BlockHasIndirectCall(const std::uint8_t* block) {
+  std::uint8_t any = 0;
+  for (std::size_t i = 0; i < kBlock; ++i) any |= IsIndirectCall(block[i], block[i + 1]);
+  return any != 0;
+}
+
 // call [cell] and jmp [cell] take a 32-bit absolute cell address, which
 // the program gets from a relocation of the object file: left as the
 // object file has it, the cell lies outside the image and the program
@@ -383,11 +399,12 @@ void CheckAbsoluteCalls(const TPE& image, TWarnings& warnings) {
     std::string firstInstruction;
     constexpr std::size_t kLength = 6;  // FF, the ModRM byte 15h or 25h, the cell address
     for (std::size_t at = 0; at + kLength <= data.size(); ++at) {
-      const void* found = std::memchr(data.data() + at, 0xFF, data.size() - kLength + 1 - at);
-      if (found == nullptr) break;
-      at = static_cast<const std::uint8_t*>(found) - data.data();
+      if (at % kBlock == 0 && at + kBlock < data.size() && !BlockHasIndirectCall(data.data() + at)) {
+        at += kBlock - 1;
+        continue;
+      }
+      if (!IsIndirectCall(data[at], data[at + 1])) continue;
       const std::uint8_t modrm = data[at + 1];
-      if (modrm != 0x15 && modrm != 0x25) continue;
       const std::uint64_t cell = RecordFrom<le32>(data.subspan(at + 2));
       if (cell >= imageBase && cell + 4 <= imageEnd) continue;
       if (count++ == 0) {
