@@ -90,6 +90,9 @@ class TImageMemory {
     }
   }
 
+  // The sections that take room in memory, by address.
+  const std::vector<TSpan>& Spans() const { return spans_; }
+
   // The section whose memory holds rva; of several, the one reaching furthest.
   std::optional<int> SectionOf(std::uint64_t rva) const {
     const auto after = std::upper_bound(spans_.begin(), spans_.end(), rva,
@@ -174,7 +177,7 @@ void ForEachOverlap(const std::vector<TSpan>& spans, Report report) {
   }
 }
 
-void CheckSectionLayout(const TPE& image, TWarnings& warnings) {
+void CheckSectionLayout(const TPE& image, const TImageMemory& memory, TWarnings& warnings) {
   const IMAGE_OPTIONAL_HEADER& oh = image.GetOptionalHeader();
   const std::uint32_t alignment = oh.SectionAlignment, headersSize = oh.SizeOfHeaders;
   for (int i = 0; i < image.SectionCount(); ++i) {
@@ -186,7 +189,7 @@ void CheckSectionLayout(const TPE& image, TWarnings& warnings) {
       warnings.Add("адреса " + SectionText(image, i) + " начинаются с RVA " + Hex32(h.VirtualAddress) +
                    " внутри заголовков образа (SizeOfHeaders " + Hex32(headersSize) + ")");
   }
-  ForEachOverlap(SortedSpans(image, InMemory), [&](int a, int b, std::uint64_t at) {
+  ForEachOverlap(memory.Spans(), [&](int a, int b, std::uint64_t at) {
     warnings.Add("адреса " + SectionText(image, a) + " и " + SectionText(image, b) + " пересекаются с RVA " +
                  Hex32(at));
   });
@@ -236,15 +239,15 @@ class TImportCheck {
  public:
   TImportCheck(const TPE& image, const TImageMemory& memory, TWarnings& warnings)
       : image_(image), memory_(memory), warnings_(warnings) {
-    budget_ = 4096;
     for (int i = 0; i < image.SectionCount(); ++i) budget_ += 4 * image.GetSectionData(i).size();
   }
 
   void Run() {
     const IMAGE_DATA_DIRECTORY& directory = image_.GetOptionalHeader().DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     const std::uint64_t start = directory.VirtualAddress;
+    if (start == 0) return;
     const auto section = memory_.SectionOf(start);
-    if (start == 0 || !section) return;  // no table, or the directory's line says where it is not
+    if (!section) return;  // the directory's own line says so
     for (int k = 0; !warnings_.Full(); ++k) {
       const std::uint64_t at = start + std::uint64_t{20} * k;
       if (at + sizeof(IMAGE_IMPORT_DESCRIPTOR) > memory_.End(*section)) {
@@ -364,7 +367,7 @@ class TImportCheck {
   const TPE& image_;
   const TImageMemory& memory_;
   TWarnings& warnings_;
-  std::uint64_t budget_;
+  std::uint64_t budget_ = 4096;
   bool stopped_ = false;
 };
 
@@ -387,7 +390,8 @@ bool BlockHasIndirectCall(const std::uint8_t* block) {
 // call [cell] and jmp [cell] take a 32-bit absolute cell address, which
 // the program gets from a relocation of the object file: left as the
 // object file has it, the cell lies outside the image and the program
-// faults there. One line per section: its first such instruction and how many there are.
+// faults there. One line per section: its first such instruction and how
+// many there are.
 void CheckAbsoluteCalls(const TPE& image, TWarnings& warnings) {
   const IMAGE_OPTIONAL_HEADER& oh = image.GetOptionalHeader();
   const std::uint64_t imageBase = oh.ImageBase, imageEnd = imageBase + oh.SizeOfImage;
@@ -427,7 +431,7 @@ std::vector<std::string> CheckLoading(const TPE& image) {
   TWarnings warnings;
   const TImageMemory memory(image);
   CheckHeaders(image, warnings);
-  CheckSectionLayout(image, warnings);
+  CheckSectionLayout(image, memory, warnings);
   CheckEntryPoint(image, memory, warnings);
   CheckDirectories(image, memory, warnings);
   TImportCheck(image, memory, warnings).Run();
