@@ -28,6 +28,7 @@ constexpr std::uint32_t kImportRva = 0x2000, kLookupRva = 0x2028, kAddressTableR
                         kHintNameRva = 0x2040, kDllNameRva = 0x2050;
 // The DIR32 relocation of exit7.obj's .text: the zero cell address of the call.
 constexpr std::uint32_t kRelocationOffset = 4;
+constexpr int kAddressTableDirectory = 12;
 
 void SetHeaderParts(TTypist& type, TPE& image) {
   image.SetPartOffset(ppDOSStub, type.Hex("Файловое смещение DOS-заглушки", 0));
@@ -60,7 +61,7 @@ void SetOptionalHeader(TTypist& type, TPE& image) {
   oh.SizeOfImage = type.Hex("SizeOfImage", 0x3000);
   oh.SizeOfHeaders = type.Hex("SizeOfHeaders", 0x400);
   type.Text("Subsystem", "windows_cui");
-  oh.Subsystem = 3;
+  oh.Subsystem = 3;  // what the pick list stores for windows_cui
   oh.SizeOfStackReserve = type.Hex("SizeOfStackReserve", 0x100000);
   oh.SizeOfStackCommit = type.Hex("SizeOfStackCommit", 0x1000);
   oh.SizeOfHeapReserve = type.Hex("SizeOfHeapReserve", 0x100000);
@@ -71,10 +72,10 @@ void SetOptionalHeader(TTypist& type, TPE& image) {
     oh.DataDirectory[index].Size = type.Hex("Size", size);
   };
   directory(IMAGE_DIRECTORY_ENTRY_IMPORT, "1  Import Directory", kImportRva, 2 * sizeof(IMAGE_IMPORT_DESCRIPTOR));
-  directory(12, "12 Import Address Table", kAddressTableRva, 8);
+  directory(kAddressTableDirectory, "12 Import Address Table", kAddressTableRva, 8);  // one slot and its zero
 }
 
-void SetSectionHeader(TTypist& type, TPE& image, int index, const char* name, std::uint32_t rva,
+void TypeSectionHeader(TTypist& type, TPE& image, int index, const char* name, std::uint32_t rva,
                       std::uint32_t filePos, std::uint32_t characteristics) {
   IMAGE_SECTION_HEADER h = image.GetSectionHeader(index);
   StrToSectionName(type.Text("Name", name), h.Name);
@@ -89,8 +90,8 @@ void SetSectionHeader(TTypist& type, TPE& image, int index, const char* name, st
 
 void SetSectionTable(TTypist& type, TPE& image) {
   image.SetPartOffset(ppSectionTable, type.Hex("Файловое смещение таблицы секций", 0x1F8));
-  SetSectionHeader(type, image, 0, ".text", 0x1000, 0x400, 0x60000020);   // code, execute, read
-  SetSectionHeader(type, image, 1, ".idata", kImportRva, 0x600, 0xC0000040);  // data, read, write
+  TypeSectionHeader(type, image, 0, ".text", 0x1000, 0x400, 0x60000020);   // code, execute, read
+  TypeSectionHeader(type, image, 1, ".idata", kImportRva, 0x600, 0xC0000040);  // data, read, write
 }
 
 // The object's code, and the call's cell address: ImageBase plus the RVA

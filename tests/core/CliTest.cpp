@@ -37,9 +37,7 @@ TEST(TesselCli, CheckPrintsFindingsAndExitsWithTheirVerdict) {
   EXPECT_EQ(findings.exitCode, 1);
   std::vector<std::string> expected;
   TPE().Validate(expected);
-  std::string text;
-  for (const auto& line : expected) text += line + "\n";
-  EXPECT_EQ(findings.output, text);
+  EXPECT_EQ(findings.output, Joined(expected));
 
   const std::string clean = dir / "hello.llp";
   TPE image;
