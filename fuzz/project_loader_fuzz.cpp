@@ -1,10 +1,12 @@
 // Any bytes as a project file: reading fails only with the program's own
-// errors, and an image read completely saves back to the very same bytes.
+// errors, an image read completely saves back to the very same bytes, and
+// the loader check reads any image, complete or not, without fault.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "model/Error.h"
+#include "model/LoaderCheck.h"
 #include "model/PEImage.h"
 #include "model/ProjectFile.h"
 #include "model/Streams.h"
@@ -21,8 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     imageStart = stream.Position();
     image.LoadFromStream(stream);
   } catch (const TesselError&) {
+    CheckLoading(image);
     return 0;
   }
+  CheckLoading(image);
   TMemoryStream saved;
   image.SaveToStream(saved);
   const std::uint64_t imageEnd = stream.Position();

@@ -19,6 +19,9 @@ constexpr std::string_view kUsage =
     "\n"
     "Commands:\n"
     "  check PROJECT.llp   validate the project's image; print each finding on a line\n"
+    "  check --loader PROJECT.llp\n"
+    "                      validate, and with no findings check the image as a\n"
+    "                      loader would; print each finding or warning on a line\n"
     "  build PROJECT.llp   validate, and with no findings write the executable beside\n"
     "                      the project and print its path\n"
     "  coff FILE.obj       print the object file's structure tree: two blanks per\n"
@@ -27,21 +30,33 @@ constexpr std::string_view kUsage =
     "  --help              show this text\n"
     "  --version           show the program's version\n"
     "\n"
-    "Exit status: 0 success and no findings, 1 findings, 2 error (message on stderr).\n"
+    "Exit status: 0 success and no findings, 1 findings or warnings, 2 error (message\n"
+    "on stderr).\n"
     "check and build do not need the project's object file.\n";
 
-int Validate(const TPE& image) {
-  std::vector<std::string> findings;
-  image.Validate(findings);
-  for (const auto& line : findings) std::cout << line << '\n';
-  return findings.empty() ? kClean : kFindings;
+int PrintLines(const std::vector<std::string>& lines) {
+  for (const auto& line : lines) std::cout << line << '\n';
+  return lines.empty() ? kClean : kFindings;
 }
 
-int Check(const std::string& path) { return Validate(*LoadProjectFile(path).Image); }
+std::vector<std::string> Findings(const TPE& image) {
+  std::vector<std::string> findings;
+  image.Validate(findings);
+  return findings;
+}
+
+int Check(const std::string& path) { return PrintLines(Findings(*LoadProjectFile(path).Image)); }
+
+// As the workbench's load check: the findings, or with none the warnings.
+int CheckLoader(const std::string& path) {
+  const auto image = LoadProjectFile(path).Image;
+  const auto findings = Findings(*image);
+  return PrintLines(findings.empty() ? CheckLoading(*image) : findings);
+}
 
 int Build(const std::string& path) {
   const auto project = LoadProjectFile(path);
-  const int status = Validate(*project.Image);
+  const int status = PrintLines(Findings(*project.Image));
   if (status == kClean) std::cout << WriteExecutable(*project.Image, path) << '\n';
   return status;
 }
@@ -80,6 +95,7 @@ int Dump(const std::string& path, const std::string& sectionText) {
 int RunCommand(const std::vector<std::string>& args) {
   const std::string& command = args[0];
   if (command == "check" && args.size() == 2) return Check(args[1]);
+  if (command == "check" && args.size() == 3 && args[1] == "--loader") return CheckLoader(args[2]);
   if (command == "build" && args.size() == 2) return Build(args[1]);
   if (command == "coff" && args.size() == 2) return Coff(args[1]);
   if (command == "dump" && args.size() == 3) return Dump(args[1], args[2]);

@@ -135,6 +135,8 @@ void TfmMain::CreateActions() {
   }
   acLinkerBuild = MakeAction(QStringLiteral("Компоновать PE-файл"), linker, QKeySequence(Qt::CTRL | Qt::Key_F9), 8,
                              QStringLiteral("Компоновать PE-файл"), &TfmMain::LinkerBuild);
+  acLinkerLoadCheck = MakeAction(QStringLiteral("Проверить загрузку"), linker, QKeySequence(Qt::SHIFT | Qt::Key_F9), -1,
+                                 {}, &TfmMain::LinkerLoadCheck);
   acLinkerRun = MakeAction(QStringLiteral("Выполнить PE-файл"), linker, QKeySequence(Qt::Key_F9), 7, {},
                            &TfmMain::LinkerRun);
   acWindowCascade = MakeAction(QStringLiteral("Расположить &каскадом"), window, {}, 6, {}, &TfmMain::WindowCascade);
@@ -166,7 +168,7 @@ void TfmMain::CreateMenus() {
   view->addSeparator();
   view->addMenu(QStringLiteral("&Инструментальные панели"))->addAction(tbStandard->toggleViewAction());
   QMenu* linker = bar->addMenu(QStringLiteral("&Компоновщик"));
-  linker->addAction(acLinkerBuild);
+  linker->addActions({acLinkerBuild, acLinkerLoadCheck});
   linker->addSeparator();
   linker->addAction(acLinkerRun);
   mnWindow = bar->addMenu(QStringLiteral("&Окно"));
@@ -184,6 +186,7 @@ void TfmMain::UpdateActions() {
   acFileSave->setEnabled(project && Modified);
   acFileSaveAs->setEnabled(project);
   acLinkerBuild->setEnabled(project);
+  acLinkerLoadCheck->setEnabled(project);
   acLinkerRun->setEnabled(project);
   for (QAction* a : {acWindowCascade, acWindowTile, acWindowArrange, acWindowCloseAll}) a->setEnabled(children);
 }

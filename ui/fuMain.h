@@ -55,6 +55,7 @@ class TfmMain : public QMainWindow {
   QAction* acShowControl;
   QAction* acShowProto;
   QAction* acLinkerBuild;
+  QAction* acLinkerLoadCheck;
   QAction* acLinkerRun;
   QAction* acWindowCascade;
   QAction* acWindowTile;
@@ -89,6 +90,7 @@ class TfmMain : public QMainWindow {
   void ShowControl();
   void ShowProto();
   void LinkerBuild();
+  void LinkerLoadCheck();
   void LinkerRun();
   void WindowCascade();
   void WindowTile();

@@ -6,6 +6,7 @@
 
 #include "model/PEProject.h"
 #include "HelloImage.h"
+#include "TutorialImage.h"
 #include "support/TestSupport.h"
 
 using namespace tessel;
@@ -20,6 +21,12 @@ CommandResult Cli(const std::vector<std::string>& args) {
   return RunCommand(argv);
 }
 
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += line + "\n";
+  return text;
+}
+
 }  // namespace
 
 TEST(TesselCli, CheckPrintsFindingsAndExitsWithTheirVerdict) {
@@ -30,9 +37,7 @@ TEST(TesselCli, CheckPrintsFindingsAndExitsWithTheirVerdict) {
   EXPECT_EQ(findings.exitCode, 1);
   std::vector<std::string> expected;
   TPE().Validate(expected);
-  std::string text;
-  for (const auto& line : expected) text += line + "\n";
-  EXPECT_EQ(findings.output, text);
+  EXPECT_EQ(findings.output, Joined(expected));
 
   const std::string clean = dir / "hello.llp";
   TPE image;
@@ -41,6 +46,31 @@ TEST(TesselCli, CheckPrintsFindingsAndExitsWithTheirVerdict) {
   const auto none = Cli({"check", clean});
   EXPECT_EQ(none.exitCode, 0);
   EXPECT_EQ(none.output, "");
+}
+
+TEST(TesselCli, CheckLoaderPrintsTheFindingsOrElseTheWarnings) {
+  TempDir dir;
+  SaveProjectFile(dir / "new.llp", "x.obj", TPE());
+  std::vector<std::string> findings;
+  TPE().Validate(findings);
+  const auto invalid = Cli({"check", "--loader", dir / "new.llp"});
+  EXPECT_EQ(invalid.exitCode, 1);
+  EXPECT_EQ(invalid.output, Joined(findings));
+
+  TPE image;
+  tessel::examples::ComposeTutorialImage(TCOFF(FixturePath("exit7.obj")), image);
+  SaveProjectFile(dir / "exit7.llp", "exit7.obj", image);
+  const auto clean = Cli({"check", "--loader", dir / "exit7.llp"});
+  EXPECT_EQ(clean.exitCode, 0);
+  EXPECT_EQ(clean.output, "");
+
+  image.GetOptionalHeader().AddressOfEntryPoint = 0x1100;
+  SaveProjectFile(dir / "zeros.llp", "exit7.obj", image);
+  const auto warned = Cli({"check", "--loader", dir / "zeros.llp"});
+  EXPECT_EQ(warned.exitCode, 1);
+  EXPECT_EQ(warned.output, Joined(CheckLoading(image)));
+  EXPECT_EQ(Cli({"check", dir / "zeros.llp"}).exitCode, 0);  // validation alone finds nothing
+  EXPECT_EQ(Cli({"check", "--loder", dir / "zeros.llp"}).exitCode, 2);
 }
 
 TEST(TesselCli, BuildWritesTheExecutableOnlyWhenClean) {
@@ -117,5 +147,6 @@ TEST(TesselCli, ErrorsUsageAndHelp) {
   const auto help = Cli({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.output.find("check PROJECT.llp"), std::string::npos);
+  EXPECT_NE(help.output.find("check --loader PROJECT.llp"), std::string::npos);
   EXPECT_EQ(Cli({"--version"}).output, "tessel-cli 1.0.1.20\n");
 }

@@ -6,6 +6,7 @@
 
 #include "model/PEProject.h"
 #include "HelloImage.h"
+#include "TutorialImage.h"
 #include "support/TestSupport.h"
 
 using namespace tessel;
@@ -46,4 +47,21 @@ TEST(EndToEnd, HelloExitsWith42UnderWine) {
   const auto run = RunCommand({TESSEL_WINE, exe}, dir.path().string(), {"WINEDEBUG=-all"});
   EXPECT_EQ(run.exitCode, 42) << run.output;
   EXPECT_NE(run.output.find("Hello from Tessel!"), std::string::npos) << run.output;
+}
+
+// The tutorial's values, typed in the tutorial's order, make a program
+// that loads and exits with the code it pushes.
+TEST(EndToEnd, TheTutorialsProgramExitsWith7UnderWine) {
+  TempDir dir;
+  TPE image;
+  tessel::examples::ComposeTutorialImage(TCOFF(FixturePath("exit7.obj")), image);
+  std::vector<std::string> findings;
+  image.Validate(findings);
+  EXPECT_EQ(findings, std::vector<std::string>{});
+  EXPECT_EQ(CheckLoading(image), std::vector<std::string>{});
+  const std::string exe = WriteExecutable(image, dir / "exit7.llp");
+
+  if (std::string(TESSEL_WINE).empty()) GTEST_SKIP() << "wine is not installed";
+  const auto run = RunCommand({TESSEL_WINE, exe}, dir.path().string(), {"WINEDEBUG=-all"});
+  EXPECT_EQ(run.exitCode, 7) << run.output;
 }

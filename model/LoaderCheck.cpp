@@ -1,0 +1,442 @@
+#include "LoaderCheck.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
+#include <tuple>
+
+#include "HexText.h"
+#include "PEImage.h"
+
+namespace tessel {
+namespace {
+
+constexpr std::uint16_t kPE32Magic = 0x010B;
+constexpr std::uint32_t kCodeFlag = 0x00000020, kExecuteFlag = 0x20000000;
+constexpr std::uint32_t kOrdinalFlag = 0x80000000;
+constexpr int kCertificateDirectory = 4;   // holds a file offset, not an address
+constexpr int kBoundImportDirectory = 11;  // kept in the headers, not in a section
+// A program's first instruction lies in these bytes; all zero means no code was put there.
+constexpr std::uint64_t kEntryBytes = 16;
+// A forged image could yield a line for every few bytes; nobody reads more.
+constexpr std::size_t kMaxWarnings = 1000;
+
+std::string Hex32(std::uint64_t value) { return HexText(static_cast<std::uint32_t>(value), 8) + "h"; }
+
+std::string SectionText(const TPE& image, int index) {
+  return std::to_string(index) + "-й секции «" + SectionNameToStr(image.GetSectionHeader(index).Name) + "»";
+}
+
+// The size a section takes in memory: its VirtualSize, or its raw size when
+// that is zero, as the loader reads it.
+std::uint64_t MemorySize(const IMAGE_SECTION_HEADER& h) {
+  return h.VirtualSize != 0 ? std::uint32_t{h.VirtualSize} : std::uint32_t{h.SizeOfRawData};
+}
+
+class TWarnings {
+ public:
+  void Add(const std::string& text) {
+    if (Full()) return;
+    if (lines_.size() == kMaxWarnings)
+      lines_.push_back(kLoaderWarningPrefix + std::string("предупреждений больше ") + std::to_string(kMaxWarnings) +
+                       ", остальные не показаны");
+    else
+      lines_.push_back(kLoaderWarningPrefix + text);
+  }
+  bool Full() const { return lines_.size() > kMaxWarnings; }
+  std::vector<std::string> Take() { return std::move(lines_); }
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+// Where each section lies, half-open, in memory or in the file.
+struct TSpan {
+  std::uint64_t begin, end;
+  int section;
+};
+
+// The sections that take room, ordered by where they begin.
+template <class Place>
+std::vector<TSpan> SortedSpans(const TPE& image, Place place) {
+  std::vector<TSpan> spans;
+  for (int i = 0; i < image.SectionCount(); ++i) {
+    const auto [begin, size] = place(image.GetSectionHeader(i));
+    if (size > 0) spans.push_back({begin, begin + size, i});
+  }
+  std::sort(spans.begin(), spans.end(),
+            [](const TSpan& a, const TSpan& b) { return std::tie(a.begin, a.section) < std::tie(b.begin, b.section); });
+  return spans;
+}
+
+std::pair<std::uint64_t, std::uint64_t> InMemory(const IMAGE_SECTION_HEADER& h) {
+  return {std::uint32_t{h.VirtualAddress}, MemorySize(h)};
+}
+
+std::pair<std::uint64_t, std::uint64_t> InFile(const IMAGE_SECTION_HEADER& h) {
+  return {std::uint32_t{h.PointerToRawData}, std::uint32_t{h.SizeOfRawData}};
+}
+
+// The image as the loader maps it: each section's bytes at its address and
+// zeros after them up to its size in memory.
+class TImageMemory {
+ public:
+  explicit TImageMemory(const TPE& image) : image_(image), spans_(SortedSpans(image, InMemory)) {
+    std::size_t furthest = 0;
+    for (std::size_t k = 0; k < spans_.size(); ++k) {
+      if (spans_[k].end > spans_[furthest].end) furthest = k;
+      furthest_.push_back(furthest);
+    }
+  }
+
+  // The sections that take room in memory, by address.
+  const std::vector<TSpan>& Spans() const { return spans_; }
+
+  // The section whose memory holds rva; of several, the one reaching furthest.
+  std::optional<int> SectionOf(std::uint64_t rva) const {
+    const auto after = std::upper_bound(spans_.begin(), spans_.end(), rva,
+                                        [](std::uint64_t value, const TSpan& s) { return value < s.begin; });
+    if (after == spans_.begin()) return std::nullopt;
+    const TSpan& reach = spans_[furthest_[after - spans_.begin() - 1]];
+    if (reach.end <= rva) return std::nullopt;
+    return reach.section;
+  }
+
+  // The section that holds all of [rva, rva + size): if the one reaching
+  // furthest from rva does not, none does.
+  std::optional<int> SectionHolding(std::uint64_t rva, std::uint64_t size) const {
+    const auto section = SectionOf(rva);
+    if (section && rva + size <= End(*section)) return section;
+    return std::nullopt;
+  }
+
+  std::uint64_t Begin(int section) const { return std::uint32_t{image_.GetSectionHeader(section).VirtualAddress}; }
+  std::uint64_t End(int section) const { return Begin(section) + MemorySize(image_.GetSectionHeader(section)); }
+
+  // The bytes from rva on; the caller keeps them inside the section.
+  void Read(int section, std::uint64_t rva, std::span<std::uint8_t> out) const {
+    const auto data = image_.GetSectionData(section);
+    const std::uint64_t offset = rva - Begin(section);
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = offset + i < data.size() ? data[offset + i] : 0;
+  }
+
+  std::uint32_t Dword(int section, std::uint64_t rva) const {
+    le32 value;
+    Read(section, rva, BytesOf(value));
+    return value;
+  }
+
+  // The length of the zero-terminated text at rva, or none when the section
+  // ends before its zero. scanned tells how many raw bytes were looked at.
+  std::optional<std::uint64_t> TextLength(int section, std::uint64_t rva, std::uint64_t& scanned) const {
+    const auto data = image_.GetSectionData(section);
+    const std::uint64_t offset = rva - Begin(section), end = End(section) - Begin(section);
+    const std::uint64_t rawEnd = std::min<std::uint64_t>(data.size(), end);
+    scanned = 0;
+    if (offset < rawEnd) {
+      const auto* text = data.data() + offset;
+      const void* zero = std::memchr(text, 0, rawEnd - offset);
+      if (zero != nullptr) {
+        const std::uint64_t length = static_cast<const std::uint8_t*>(zero) - text;
+        scanned = length + 1;
+        return length;
+      }
+      scanned = rawEnd - offset;
+    }
+    if (rawEnd < end) return std::max(rawEnd, offset) - offset;  // the zeros after the raw data end it
+    return std::nullopt;
+  }
+
+ private:
+  const TPE& image_;
+  std::vector<TSpan> spans_;
+  std::vector<std::size_t> furthest_;  // furthest_[k]: of spans_[0..k], the one ending last
+};
+
+void CheckHeaders(const TPE& image, TWarnings& warnings) {
+  const std::uint16_t magic = image.GetOptionalHeader().Magic;
+  if (magic != kPE32Magic)
+    warnings.Add("поле Magic дополнительного заголовка равно " + HexText(magic, 4) +
+                 "h, а 32-разрядный образ загружается только с 010Bh");
+  const std::uint16_t optionalSize = image.GetFileHeader().SizeOfOptionalHeader;
+  if (optionalSize != sizeof(IMAGE_OPTIONAL_HEADER))
+    warnings.Add("поле SizeOfOptionalHeader файлового заголовка равно " + HexText(optionalSize, 4) +
+                 "h вместо 00E0h: загрузчик будет искать таблицу секций не там, где она записана");
+}
+
+// Each pair of spans that share bytes, found in one pass over the sorted
+// spans: a span overlaps the one that reaches furthest before it.
+template <class Report>
+void ForEachOverlap(const std::vector<TSpan>& spans, Report report) {
+  const TSpan* reach = nullptr;
+  for (const TSpan& span : spans) {
+    if (reach != nullptr && span.begin < reach->end)
+      report(std::min(reach->section, span.section), std::max(reach->section, span.section), span.begin);
+    if (reach == nullptr || span.end > reach->end) reach = &span;
+  }
+}
+
+void CheckSectionLayout(const TPE& image, const TImageMemory& memory, TWarnings& warnings) {
+  const IMAGE_OPTIONAL_HEADER& oh = image.GetOptionalHeader();
+  const std::uint32_t alignment = oh.SectionAlignment, headersSize = oh.SizeOfHeaders;
+  for (int i = 0; i < image.SectionCount(); ++i) {
+    const IMAGE_SECTION_HEADER& h = image.GetSectionHeader(i);
+    if (alignment != 0 && h.VirtualAddress % alignment != 0)
+      warnings.Add("RVA " + Hex32(h.VirtualAddress) + " " + SectionText(image, i) + " не кратен SectionAlignment " +
+                   Hex32(alignment));
+    if (MemorySize(h) > 0 && h.VirtualAddress < headersSize)
+      warnings.Add("адреса " + SectionText(image, i) + " начинаются с RVA " + Hex32(h.VirtualAddress) +
+                   " внутри заголовков образа (SizeOfHeaders " + Hex32(headersSize) + ")");
+  }
+  ForEachOverlap(memory.Spans(), [&](int a, int b, std::uint64_t at) {
+    warnings.Add("адреса " + SectionText(image, a) + " и " + SectionText(image, b) + " пересекаются с RVA " +
+                 Hex32(at));
+  });
+  ForEachOverlap(SortedSpans(image, InFile), [&](int a, int b, std::uint64_t at) {
+    warnings.Add("данные " + SectionText(image, a) + " и " + SectionText(image, b) +
+                 " пересекаются в файле со смещения " + Hex32(at));
+  });
+}
+
+void CheckEntryPoint(const TPE& image, const TImageMemory& memory, TWarnings& warnings) {
+  const std::uint32_t entry = image.GetOptionalHeader().AddressOfEntryPoint;
+  const std::string what = "точка входа RVA " + Hex32(entry);
+  const auto section = memory.SectionOf(entry);
+  if (!section) {
+    warnings.Add(what + " лежит вне секций");
+    return;
+  }
+  if ((image.GetSectionHeader(*section).Characteristics & kExecuteFlag) == 0)
+    warnings.Add(what + " лежит в " + SectionText(image, *section) + " без права исполнения (флаг 20000000h)");
+  std::array<std::uint8_t, kEntryBytes> code{};
+  const auto count = std::min<std::uint64_t>(kEntryBytes, memory.End(*section) - entry);
+  memory.Read(*section, entry, std::span(code).first(count));
+  if (std::all_of(code.begin(), code.end(), [](std::uint8_t b) { return b == 0; }))
+    warnings.Add("по точке входа RVA " + Hex32(entry) + " в " + SectionText(image, *section) +
+                 " одни нули: код программы туда не вставлен");
+}
+
+void CheckDirectories(const TPE& image, const TImageMemory& memory, TWarnings& warnings) {
+  const IMAGE_OPTIONAL_HEADER& oh = image.GetOptionalHeader();
+  for (int d = 0; d < IMAGE_NUMBEROF_DIRECTORY_ENTRIES; ++d) {
+    const std::uint64_t rva = oh.DataDirectory[d].VirtualAddress, size = oh.DataDirectory[d].Size;
+    if (rva == 0 || d == kCertificateDirectory) continue;
+    if (d == kBoundImportDirectory && rva + size <= oh.SizeOfHeaders) continue;
+    if (!memory.SectionHolding(rva, std::max<std::uint64_t>(size, 1)))
+      warnings.Add("каталог данных " + std::to_string(d) + " (RVA " + Hex32(rva) + ", размер " + Hex32(size) +
+                   ") не лежит целиком в одной секции");
+  }
+}
+
+// Walks the import table as the loader binds it: descriptor after
+// descriptor up to the empty one, each with its library name, its lookup
+// table up to the zero entry and the hint/name of every entry, and an
+// address table as long as the lookup table. Tables may point into each
+// other, so the bytes looked at are counted against a budget of a few
+// times the image's bytes, which no honest table comes near.
+class TImportCheck {
+ public:
+  TImportCheck(const TPE& image, const TImageMemory& memory, TWarnings& warnings)
+      : image_(image), memory_(memory), warnings_(warnings) {
+    for (int i = 0; i < image.SectionCount(); ++i) budget_ += 4 * image.GetSectionData(i).size();
+  }
+
+  void Run() {
+    const IMAGE_DATA_DIRECTORY& directory = image_.GetOptionalHeader().DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    const std::uint64_t start = directory.VirtualAddress;
+    if (start == 0) return;
+    const auto section = memory_.SectionOf(start);
+    if (!section) return;  // the directory's own line says so
+    for (int k = 0; !warnings_.Full(); ++k) {
+      const std::uint64_t at = start + std::uint64_t{20} * k;
+      if (at + sizeof(IMAGE_IMPORT_DESCRIPTOR) > memory_.End(*section)) {
+        warnings_.Add("список дескрипторов импорта с RVA " + Hex32(start) + " доходит до конца " +
+                      SectionText(image_, *section) + " без пустого завершающего дескриптора");
+        return;
+      }
+      if (!Spend(sizeof(IMAGE_IMPORT_DESCRIPTOR))) return;
+      IMAGE_IMPORT_DESCRIPTOR d;
+      memory_.Read(*section, at, BytesOf(d));
+      if (d.Name == 0 || d.FirstThunk == 0) {
+        ReportEnd(k, at, d);
+        return;
+      }
+      CheckDescriptor(DescriptorText(k, at), d);
+    }
+  }
+
+ private:
+  static std::string DescriptorText(int k, std::uint64_t at) {
+    return "дескриптора импорта " + std::to_string(k) + " (RVA " + Hex32(at) + ")";
+  }
+
+  bool Spend(std::uint64_t bytes) {
+    if (stopped_) return false;
+    if (bytes <= budget_) {
+      budget_ -= bytes;
+      return true;
+    }
+    stopped_ = true;
+    warnings_.Add("проверка таблицы импорта остановлена: её элементы много раз ссылаются на одни и те же байты");
+    return false;
+  }
+
+  // The loader stops at the first descriptor without Name or FirstThunk.
+  void ReportEnd(int k, std::uint64_t at, const IMAGE_IMPORT_DESCRIPTOR& d) {
+    const auto bytes = BytesOf(d);
+    if (std::any_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b != 0; }))
+      warnings_.Add("у " + DescriptorText(k, at) +
+                    " поле Name или FirstThunk равно нулю: на нём загрузчик заканчивает список");
+    else if (k == 0)
+      warnings_.Add("таблица импорта по RVA " + Hex32(at) + " пуста: её первый дескриптор нулевой");
+  }
+
+  void CheckDescriptor(const std::string& descriptor, const IMAGE_IMPORT_DESCRIPTOR& d) {
+    CheckText("имя библиотеки (Name " + Hex32(d.Name) + ") " + descriptor, d.Name);
+    // Without OriginalFirstThunk the loader looks the names up in the address table itself.
+    const bool separateLookup = d.OriginalFirstThunk != 0;
+    const std::string lookup = (separateLookup ? "таблицы поиска (OriginalFirstThunk " + Hex32(d.OriginalFirstThunk)
+                                               : "таблицы адресов (FirstThunk " + Hex32(d.FirstThunk)) +
+                               ") " + descriptor;
+    const auto entries = CheckLookupTable(lookup, separateLookup ? d.OriginalFirstThunk : d.FirstThunk);
+    if (entries == 0)
+      warnings_.Add("у " + descriptor + " нет ни одной функции: первый элемент его таблицы поиска нулевой");
+    if (!separateLookup) return;
+    const std::string addresses = "таблицы адресов (FirstThunk " + Hex32(d.FirstThunk) + ") " + descriptor;
+    const auto section = memory_.SectionOf(d.FirstThunk);
+    if (!section)
+      warnings_.Add("начало " + addresses + " лежит вне секций");
+    else if (entries && !memory_.SectionHolding(d.FirstThunk, 4 * (*entries + 1)))
+      warnings_.Add("у " + addresses + " нет места для " + std::to_string(*entries + 1) + " элементов до конца " +
+                    SectionText(image_, *section));
+  }
+
+  // A zero-terminated text inside one section.
+  void CheckText(const std::string& what, std::uint64_t rva) {
+    const auto section = memory_.SectionOf(rva);
+    if (!section) {
+      warnings_.Add(what + " лежит вне секций");
+      return;
+    }
+    std::uint64_t scanned = 0;
+    const auto length = memory_.TextLength(*section, rva, scanned);
+    if (!Spend(scanned)) return;
+    if (!length) warnings_.Add(what + " не завершено нулём до конца " + SectionText(image_, *section));
+  }
+
+  // The number of entries before the zero one, or none when the table does
+  // not lie in a section or has no end there. table names it in the
+  // genitive. Of bad entries only the first is told: the rest of a broken
+  // table says nothing new.
+  std::optional<std::uint64_t> CheckLookupTable(const std::string& table, std::uint64_t rva) {
+    const auto section = memory_.SectionOf(rva);
+    if (!section) {
+      warnings_.Add("начало " + table + " лежит вне секций");
+      return std::nullopt;
+    }
+    bool told = false;
+    for (std::uint64_t i = 0;; ++i) {
+      const std::uint64_t at = rva + 4 * i;
+      if (at + 4 > memory_.End(*section)) {
+        warnings_.Add("у " + table + " нет нулевого элемента до конца " + SectionText(image_, *section));
+        return std::nullopt;
+      }
+      if (!Spend(4)) return std::nullopt;
+      const std::uint32_t entry = memory_.Dword(*section, at);
+      if (entry == 0) return i;
+      if ((entry & kOrdinalFlag) != 0 || told) continue;
+      const std::string element = "элемент " + std::to_string(i) + " " + table;
+      const auto hintName = memory_.SectionHolding(entry, 3);  // a hint and at least the zero of a name
+      if (!hintName) {
+        warnings_.Add(element + " указывает на RVA " + Hex32(entry) + " вне секций образа");
+        told = true;
+        continue;
+      }
+      std::uint64_t scanned = 0;
+      const bool named = memory_.TextLength(*hintName, entry + 2, scanned).has_value();
+      if (!Spend(scanned)) return std::nullopt;
+      if (!named) {
+        warnings_.Add("имя функции по RVA " + Hex32(entry + 2) + ", на которое указывает " + element +
+                      ", не завершено нулём до конца " + SectionText(image_, *hintName));
+        told = true;
+      }
+    }
+  }
+
+  const TPE& image_;
+  const TImageMemory& memory_;
+  TWarnings& warnings_;
+  std::uint64_t budget_ = 4096;
+  bool stopped_ = false;
+};
+
+bool IsIndirectCall(std::uint8_t opcode, std::uint8_t modrm) {
+  return (opcode == 0xFF) & ((modrm == 0x15) | (modrm == 0x25));
+}
+
+constexpr std::size_t kBlock = 4096;
+
+// Whether FF 15 or FF 25 begins at one of the kBlock positions from block
+// on (kBlock + 1 bytes are read). A loop of fixed length without branches,
+// which the compiler turns into vector instructions: most blocks are passed
+// over at the speed of memory, whatever their bytes.
+bool BlockHasIndirectCall(const std::uint8_t* block) {
+  std::uint8_t any = 0;
+  for (std::size_t i = 0; i < kBlock; ++i) any |= IsIndirectCall(block[i], block[i + 1]);
+  return any != 0;
+}
+
+// call [cell] and jmp [cell] take a 32-bit absolute cell address, which
+// the program gets from a relocation of the object file: left as the
+// object file has it, the cell lies outside the image and the program
+// faults there. One line per section: its first such instruction and how
+// many there are.
+void CheckAbsoluteCalls(const TPE& image, TWarnings& warnings) {
+  const IMAGE_OPTIONAL_HEADER& oh = image.GetOptionalHeader();
+  const std::uint64_t imageBase = oh.ImageBase, imageEnd = imageBase + oh.SizeOfImage;
+  for (int i = 0; i < image.SectionCount() && !warnings.Full(); ++i) {
+    const IMAGE_SECTION_HEADER& h = image.GetSectionHeader(i);
+    if ((h.Characteristics & (kCodeFlag | kExecuteFlag)) == 0) continue;
+    const auto data = image.GetSectionData(i);
+    std::uint64_t count = 0, firstAt = 0;
+    std::string firstInstruction;
+    constexpr std::size_t kLength = 6;  // FF, the ModRM byte 15h or 25h, the cell address
+    for (std::size_t at = 0; at + kLength <= data.size(); ++at) {
+      if (at % kBlock == 0 && at + kBlock < data.size() && !BlockHasIndirectCall(data.data() + at)) {
+        at += kBlock - 1;
+        continue;
+      }
+      if (!IsIndirectCall(data[at], data[at + 1])) continue;
+      const std::uint8_t modrm = data[at + 1];
+      const std::uint64_t cell = RecordFrom<le32>(data.subspan(at + 2));
+      if (cell >= imageBase && cell + 4 <= imageEnd) continue;
+      if (count++ == 0) {
+        firstAt = std::uint64_t{h.VirtualAddress} + at;
+        firstInstruction = (modrm == 0x15 ? "call [" : "jmp [") + Hex32(cell) + "]";
+      }
+    }
+    if (count == 0) continue;
+    std::string line = "команда " + firstInstruction + " по RVA " + Hex32(firstAt) + " в " + SectionText(image, i) +
+                       " берёт адрес из ячейки вне образа (ImageBase " + Hex32(imageBase) + ", SizeOfImage " +
+                       Hex32(oh.SizeOfImage) + ")";
+    if (count > 1) line += "; таких команд в секции: " + std::to_string(count);
+    warnings.Add(line);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> CheckLoading(const TPE& image) {
+  TWarnings warnings;
+  const TImageMemory memory(image);
+  CheckHeaders(image, warnings);
+  CheckSectionLayout(image, memory, warnings);
+  CheckEntryPoint(image, memory, warnings);
+  CheckDirectories(image, memory, warnings);
+  TImportCheck(image, memory, warnings).Run();
+  CheckAbsoluteCalls(image, warnings);
+  return warnings.Take();
+}
+
+}  // namespace tessel

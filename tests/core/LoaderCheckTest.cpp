@@ -1,0 +1,239 @@
+// The loader check: silent on images that run, one exact line for each
+// thing that stops an otherwise valid image, and bounded on forged ones.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "HelloImage.h"
+#include "TutorialImage.h"
+#include "model/PEProject.h"
+#include "support/TestSupport.h"
+
+using namespace tessel;
+using namespace tessel::test;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TPE TutorialImage() {
+  TPE image;
+  tessel::examples::ComposeTutorialImage(TCOFF(FixturePath("exit7.obj")), image);
+  return image;
+}
+
+Lines Findings(const TPE& image) {
+  Lines findings;
+  image.Validate(findings);
+  return findings;
+}
+
+std::span<std::uint8_t> Idata(TPE& image) { return image.GetSectionData(1); }
+
+void PutWord(std::span<std::uint8_t> section, std::uint32_t offset, std::uint32_t value) {
+  InsertWord(section, offset, value);
+}
+
+// The import section ends where its raw data ends, so a table that runs to
+// the end of its bytes finds no zeros after them.
+void EndIdataWithItsBytes(TPE& image) {
+  EditSectionHeader(image, 1, [](IMAGE_SECTION_HEADER& h) { h.VirtualSize = 0x200; });
+}
+
+void SetDescriptorField(TPE& image, std::uint32_t fieldOffset, std::uint32_t value) {
+  PutWord(Idata(image), fieldOffset, value);
+}
+
+// A third section, without bytes, at rva.
+void AddEmptySection(TPE& image, std::uint32_t rva) {
+  image.SetSectionCount(3);
+  NameSection(image, 2, ".bss");
+  EditSectionHeader(image, 2, [rva](IMAGE_SECTION_HEADER& h) {
+    h.VirtualAddress = rva;
+    h.VirtualSize = 0x100;
+    h.Characteristics = 0xC0000080;
+  });
+}
+
+struct TBrokenImage {
+  const char* what;
+  std::function<void(TPE&)> breakIt;
+  std::string line;
+};
+
+const char* const kDescriptor = "дескриптора импорта 0 (RVA 00002000h)";
+
+std::vector<TBrokenImage> BrokenImages() {
+  const std::string d = kDescriptor;
+  return {
+      {"no PE32 magic", [](TPE& i) { i.GetOptionalHeader().Magic = 0; },
+       "поле Magic дополнительного заголовка равно 0000h, а 32-разрядный образ загружается только с 010Bh"},
+      {"optional header size", [](TPE& i) { i.GetFileHeader().SizeOfOptionalHeader = 0xF0; },
+       "поле SizeOfOptionalHeader файлового заголовка равно 00F0h вместо 00E0h: загрузчик будет искать таблицу секций "
+       "не там, где она записана"},
+      {"unaligned section",
+       [](TPE& i) {
+         AddEmptySection(i, 0x3100);
+         i.GetOptionalHeader().SizeOfImage = 0x4000;
+       },
+       "RVA 00003100h 2-й секции «.bss    » не кратен SectionAlignment 00001000h"},
+      {"section over the headers",
+       [](TPE& i) {
+         i.GetOptionalHeader().SectionAlignment = 0x200;
+         AddEmptySection(i, 0x200);
+       },
+       "адреса 2-й секции «.bss    » начинаются с RVA 00000200h внутри заголовков образа (SizeOfHeaders 00000400h)"},
+      {"sections overlap in memory",
+       [](TPE& i) { EditSectionHeader(i, 0, [](IMAGE_SECTION_HEADER& h) { h.VirtualSize = 0x1800; }); },
+       "адреса 0-й секции «.text   » и 1-й секции «.idata  » пересекаются с RVA 00002000h"},
+      {"sections overlap in the file",
+       [](TPE& i) { EditSectionHeader(i, 1, [](IMAGE_SECTION_HEADER& h) { h.PointerToRawData = 0x400; }); },
+       "данные 0-й секции «.text   » и 1-й секции «.idata  » пересекаются в файле со смещения 00000400h"},
+      {"entry point outside the sections", [](TPE& i) { i.GetOptionalHeader().AddressOfEntryPoint = 0x3000; },
+       "точка входа RVA 00003000h лежит вне секций"},
+      {"entry point in data", [](TPE& i) { i.GetOptionalHeader().AddressOfEntryPoint = 0x2000; },
+       "точка входа RVA 00002000h лежит в 1-й секции «.idata  » без права исполнения (флаг 20000000h)"},
+      {"entry point on zeros", [](TPE& i) { i.GetOptionalHeader().AddressOfEntryPoint = 0x1100; },
+       "по точке входа RVA 00001100h в 0-й секции «.text   » одни нули: код программы туда не вставлен"},
+      {"directory outside the sections",
+       [](TPE& i) { i.GetOptionalHeader().DataDirectory[12].VirtualAddress = 0x5000; },
+       "каталог данных 12 (RVA 00005000h, размер 00000008h) не лежит целиком в одной секции"},
+      {"descriptor list without its end",
+       [](TPE& i) {
+         EndIdataWithItsBytes(i);
+         const auto idata = Idata(i);
+         std::copy_n(idata.begin(), sizeof(IMAGE_IMPORT_DESCRIPTOR), idata.begin() + 0x1EC);
+         i.GetOptionalHeader().DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT] = {le32(0x21EC), le32(0x14)};
+       },
+       "список дескрипторов импорта с RVA 000021ECh доходит до конца 1-й секции «.idata  » без пустого завершающего "
+       "дескриптора"},
+      {"empty import table", [](TPE& i) { FillBytes(Idata(i), 0, sizeof(IMAGE_IMPORT_DESCRIPTOR), 0); },
+       "таблица импорта по RVA 00002000h пуста: её первый дескриптор нулевой"},
+      {"descriptor without FirstThunk", [](TPE& i) { SetDescriptorField(i, 16, 0); },
+       "у " + d + " поле Name или FirstThunk равно нулю: на нём загрузчик заканчивает список"},
+      {"library name outside", [](TPE& i) { SetDescriptorField(i, 12, 0x5050); },
+       "имя библиотеки (Name 00005050h) " + d + " лежит вне секций"},
+      {"library name without its zero",
+       [](TPE& i) {
+         EndIdataWithItsBytes(i);
+         FillBytes(Idata(i), 0x50, 0x1B0, 'A');
+       },
+       "имя библиотеки (Name 00002050h) " + d + " не завершено нулём до конца 1-й секции «.idata  »"},
+      {"lookup table outside", [](TPE& i) { SetDescriptorField(i, 0, 0x5028); },
+       "начало таблицы поиска (OriginalFirstThunk 00005028h) " + d + " лежит вне секций"},
+      {"lookup table without its zero",
+       [](TPE& i) {
+         EndIdataWithItsBytes(i);
+         SetDescriptorField(i, 0, 0x21FC);
+         PutWord(Idata(i), 0x1FC, 0x2040);
+       },
+       "у таблицы поиска (OriginalFirstThunk 000021FCh) " + d + " нет нулевого элемента до конца 1-й секции «.idata  »"},
+      {"no function imported", [](TPE& i) { PutWord(Idata(i), 0x28, 0); },
+       "у " + d + " нет ни одной функции: первый элемент его таблицы поиска нулевой"},
+      {"thunk outside the image", [](TPE& i) { PutWord(Idata(i), 0x28, 0x5040); },
+       "элемент 0 таблицы поиска (OriginalFirstThunk 00002028h) " + d + " указывает на RVA 00005040h вне секций образа"},
+      {"function name without its zero",
+       [](TPE& i) {
+         EndIdataWithItsBytes(i);
+         PutWord(Idata(i), 0x28, 0x21F0);
+         FillBytes(Idata(i), 0x1F2, 0xE, 'A');
+       },
+       "имя функции по RVA 000021F2h, на которое указывает элемент 0 таблицы поиска (OriginalFirstThunk 00002028h) " +
+           d + ", не завершено нулём до конца 1-й секции «.idata  »"},
+      {"address table outside", [](TPE& i) { SetDescriptorField(i, 16, 0x5030); },
+       "начало таблицы адресов (FirstThunk 00005030h) " + d + " лежит вне секций"},
+      {"address table too short",
+       [](TPE& i) {
+         EndIdataWithItsBytes(i);
+         SetDescriptorField(i, 16, 0x21FC);
+       },
+       "у таблицы адресов (FirstThunk 000021FCh) " + d + " нет места для 2 элементов до конца 1-й секции «.idata  »"},
+      {"call through an RVA, ImageBase forgotten", [](TPE& i) { PutWord(i.GetSectionData(0), 4, 0x2030); },
+       "команда call [00002030h] по RVA 00001002h в 0-й секции «.text   » берёт адрес из ячейки вне образа "
+       "(ImageBase 00400000h, SizeOfImage 00003000h)"},
+  };
+}
+
+}  // namespace
+
+TEST(LoaderCheck, TheTutorialsProgramAndTheExampleLoadClean) {
+  const TPE tutorial = TutorialImage();
+  EXPECT_EQ(Findings(tutorial), Lines{});
+  EXPECT_EQ(CheckLoading(tutorial), Lines{});
+
+  TPE hello;
+  tessel::examples::ComposeHelloImage(TCOFF(FixturePath("hello.obj")), hello);
+  EXPECT_EQ(CheckLoading(hello), Lines{});
+}
+
+TEST(LoaderCheck, EachObstacleOfAValidImageGivesItsLine) {
+  for (const TBrokenImage& broken : BrokenImages()) {
+    SCOPED_TRACE(broken.what);
+    TPE image = TutorialImage();
+    broken.breakIt(image);
+    ASSERT_EQ(Findings(image), Lines{});
+    EXPECT_EQ(CheckLoading(image), Lines{kLoaderWarningPrefix + broken.line});
+  }
+}
+
+// Every header typed in, the sections' bytes never filled: validation
+// passes, and the check tells what is still missing.
+TEST(LoaderCheck, TheAllZeroImageIsToldWhatIsMissing) {
+  TPE image = TutorialImage();
+  for (int i = 0; i < image.SectionCount(); ++i) FillBytes(image.GetSectionData(i), 0, 0x200, 0);
+  ASSERT_EQ(Findings(image), Lines{});
+  EXPECT_EQ(CheckLoading(image),
+            (Lines{"Предупреждение: по точке входа RVA 00001000h в 0-й секции «.text   » одни нули: код программы туда "
+                   "не вставлен",
+                   "Предупреждение: таблица импорта по RVA 00002000h пуста: её первый дескриптор нулевой"}));
+
+  // The code copied, its relocation not yet patched: the call goes through cell 0.
+  const TPE complete = TutorialImage();
+  std::copy_n(complete.GetSectionData(0).begin(), 8, image.GetSectionData(0).begin());
+  PutWord(image.GetSectionData(0), 4, 0);
+  EXPECT_EQ(CheckLoading(image),
+            (Lines{"Предупреждение: таблица импорта по RVA 00002000h пуста: её первый дескриптор нулевой",
+                   "Предупреждение: команда call [00000000h] по RVA 00001002h в 0-й секции «.text   » берёт адрес из "
+                   "ячейки вне образа (ImageBase 00400000h, SizeOfImage 00003000h)"}));
+}
+
+TEST(LoaderCheck, CountsTheCallsThroughCellsOutsideTheImage) {
+  TPE image = TutorialImage();
+  const auto code = image.GetSectionData(0);
+  const std::uint8_t jump[] = {0xFF, 0x25, 0, 0, 0, 0};
+  std::copy(std::begin(jump), std::end(jump), code.begin() + 0x10);
+  std::copy(std::begin(jump), std::end(jump), code.begin() + 0x1FA);  // the last bytes of the section
+  PutWord(code, 4, 0x403000);  // the first cell after the image
+  EXPECT_EQ(CheckLoading(image),
+            Lines{"Предупреждение: команда call [00403000h] по RVA 00001002h в 0-й секции «.text   » берёт адрес из "
+                  "ячейки вне образа (ImageBase 00400000h, SizeOfImage 00003000h); таких команд в секции: 3"});
+}
+
+// A forged import section: over a thousand descriptors all naming one
+// library name of almost a megabyte. The walk stops on its budget, and
+// the lines stop at their cap.
+TEST(LoaderCheck, ForgedImportTablesStopTheWalkAndTheLines) {
+  TPE image = TutorialImage();
+  EditSectionHeader(image, 1, [](IMAGE_SECTION_HEADER& h) { h.VirtualSize = 0x100000; });
+  image.SetSectionDataSize(1, 0x100000);
+  image.GetOptionalHeader().SizeOfImage = 0x102000;
+  image.GetOptionalHeader().DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT] = {le32(0x2100), le32(0x28)};
+  const auto idata = Idata(image);
+  constexpr std::uint32_t kFirst = 0x100, kEnd = 0x8000, kNameField = 12;
+  IMAGE_IMPORT_DESCRIPTOR shared{};
+  shared.Name = 0x2000 + kEnd;
+  shared.FirstThunk = 0x2030;  // the tutorial's own address table, sound
+  for (std::uint32_t at = kFirst; at < kEnd; at += sizeof shared) InsertImportDescriptor(idata, at, shared);
+  FillBytes(idata, kEnd, 0xF0000, 'A');  // the name; its zero follows
+  ASSERT_EQ(Findings(image), Lines{});
+  EXPECT_EQ(CheckLoading(image),
+            Lines{"Предупреждение: проверка таблицы импорта остановлена: её элементы много раз ссылаются на одни и "
+                  "те же байты"});
+
+  for (std::uint32_t at = kFirst; at < kEnd; at += sizeof shared) PutWord(idata, at + kNameField, 0x90000000);
+  const Lines capped = CheckLoading(image);
+  ASSERT_EQ(capped.size(), 1001u);
+  EXPECT_EQ(capped[0], "Предупреждение: имя библиотеки (Name 90000000h) дескриптора импорта 0 (RVA 00002100h) лежит "
+                       "вне секций");
+  EXPECT_EQ(capped.back(), "Предупреждение: предупреждений больше 1000, остальные не показаны");
+}

@@ -1,0 +1,142 @@
+// "Проверить загрузку": its place among the linker commands, validation
+// findings before anything else, then the loader's warnings in the error
+// protocol, and no file written.
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QTest>
+
+#include "GuiSupport.h"
+#include "TutorialImage.h"
+#include "model/PEProject.h"
+#include "support/TestSupport.h"
+
+using namespace tessel;
+using tessel::test::TempDir;
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+TPE TutorialImage(const std::string& object) {
+  TPE image;
+  tessel::examples::ComposeTutorialImage(TCOFF(object), image);
+  return image;
+}
+
+// Opens image as the project exit7.llp in folder, beside its object file.
+void OpenProject(TWorkbench& bench, const std::string& folder, const TPE& image) {
+  const std::string project = folder + "/exit7.llp";
+  SaveProjectFile(project, "exit7.obj", image);
+  QDir::setCurrent(Q(folder));
+  bench.main().OpenProject(Q(project));
+}
+
+QStringList Protocol(TWorkbench& bench) {
+  QStringList lines;
+  for (int i = 0; i < bench.main().lbErrors->count(); ++i) lines << bench.main().lbErrors->item(i)->text();
+  return lines;
+}
+
+QStringList Q(const std::vector<std::string>& lines) {
+  QStringList texts;
+  for (const auto& line : lines) texts << Q(line);
+  return texts;
+}
+
+}  // namespace
+
+class LoadCheckCommandTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void standsBetweenBuildAndRun();
+  void findingsComeFirst();
+  void listsTheWarningsAndWritesNothing();
+  void saysSoWhenNothingStandsInTheWay();
+
+ private:
+  TempDir dir_;
+  std::string folder_;
+  std::string object_;
+};
+
+void LoadCheckCommandTest::init() {
+  folder_ = dir_ / QTest::currentTestFunction();
+  std::filesystem::create_directories(folder_);
+  object_ = folder_ + "/exit7.obj";
+  std::filesystem::copy_file(tessel::test::FixturePath("exit7.obj"), object_);
+}
+
+void LoadCheckCommandTest::standsBetweenBuildAndRun() {
+  TWorkbench bench;
+  TfmMain& m = bench.main();
+  QCOMPARE(m.acLinkerLoadCheck->text(), QStringLiteral("Проверить загрузку"));
+  QCOMPARE(m.acLinkerLoadCheck->shortcut(), QKeySequence("Shift+F9"));
+  QCOMPARE(m.acLinkerLoadCheck->property("category").toString(), QStringLiteral("Компоновщик"));
+  QMenu* linker = nullptr;
+  for (QAction* menu : m.menuBar()->actions())
+    if (menu->text() == QStringLiteral("&Компоновщик")) linker = menu->menu();
+  QVERIFY(linker != nullptr);
+  const QList<QAction*> entries = linker->actions();
+  QCOMPARE(entries.size(), 4);
+  QCOMPARE(entries[0], m.acLinkerBuild);
+  QCOMPARE(entries[1], m.acLinkerLoadCheck);
+  QVERIFY(entries[2]->isSeparator());
+  QCOMPARE(entries[3], m.acLinkerRun);
+
+  bench.Idle();
+  QVERIFY(!m.acLinkerLoadCheck->isEnabled());
+  OpenProject(bench, folder_, TPE());
+  bench.Idle();
+  QVERIFY(m.acLinkerLoadCheck->isEnabled());
+}
+
+void LoadCheckCommandTest::findingsComeFirst() {
+  TWorkbench bench;
+  TPE image = TutorialImage(object_);
+  image.GetOptionalHeader().SizeOfImage = 0x2000;          // a finding
+  image.GetOptionalHeader().AddressOfEntryPoint = 0x1100;  // and a warning behind it
+  OpenProject(bench, folder_, image);
+  bench.Trigger(bench.main().acLinkerLoadCheck);
+  QCOMPARE(Protocol(bench), QStringList{"Неверный размер исполняемого образа"});
+  QCOMPARE(bench.dialogs().Texts(), QStringList{"Обнаружены ошибки при проверке корректности исполняемого образа"});
+  QCOMPARE(bench.dialogs().shown.first().icon, QMessageBox::Critical);
+}
+
+void LoadCheckCommandTest::listsTheWarningsAndWritesNothing() {
+  TWorkbench bench;
+  TPE image = TutorialImage(object_);
+  for (int i = 0; i < image.SectionCount(); ++i) FillBytes(image.GetSectionData(i), 0, 0x200, 0);
+  OpenProject(bench, folder_, image);
+  const auto before = tessel::test::ReadAll(folder_ + "/exit7.llp");
+  bench.main().lbErrors->addItem(QStringLiteral("old line"));
+  bench.Trigger(bench.main().acLinkerLoadCheck);
+  const QStringList protocol = Protocol(bench);
+  QCOMPARE(protocol, Q(CheckLoading(image)));
+  QCOMPARE(protocol.size(), 2);
+  for (const QString& line : protocol) QVERIFY(line.startsWith(QStringLiteral("Предупреждение: ")));
+  QCOMPARE(bench.dialogs().shown.size(), 1);
+  QCOMPARE(bench.dialogs().shown.first().icon, QMessageBox::Warning);
+  QCOMPARE(bench.dialogs().shown.first().caption, QStringLiteral("Tessel"));
+  QVERIFY(!QFile::exists(Q(folder_ + "/exit7.exe")));
+  QCOMPARE(tessel::test::ReadAll(folder_ + "/exit7.llp"), before);
+  QVERIFY(!Modified);
+}
+
+void LoadCheckCommandTest::saysSoWhenNothingStandsInTheWay() {
+  TWorkbench bench;
+  OpenProject(bench, folder_, TutorialImage(object_));
+  bench.main().lbErrors->addItem(QStringLiteral("old line"));
+  bench.Trigger(bench.main().acLinkerLoadCheck);
+  QCOMPARE(Protocol(bench), QStringList{});
+  QCOMPARE(bench.dialogs().Texts(), QStringList{"Проверка загрузки не нашла препятствий"});
+  QCOMPARE(bench.dialogs().shown.first().icon, QMessageBox::Information);
+  QVERIFY(!QFile::exists(Q(folder_ + "/exit7.exe")));
+}
+
+QTEST_MAIN(LoadCheckCommandTest)
+#include "LoadCheckCommandTest.moc"
