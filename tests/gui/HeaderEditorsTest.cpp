@@ -92,6 +92,7 @@ class HeaderEditorsTest : public QObject {
   void tenLetterSectionName();
   void rawSizeGrowsKeepingBytesAndClosesItsBuilder();
   void badCharacteristicsTextStopsApplyHalfway();
+  void characteristicsTextOfDigitsOnly();
   void editorsAloneReachAValidImage();
 };
 
@@ -340,6 +341,31 @@ void HeaderEditorsTest::badCharacteristicsTextStopsApplyHalfway() {
   QCOMPARE(PEImage->GetPartOffset(ppSectionTable), 0u);
   for (const char* bad : {"", "123456789", "-1"}) QVERIFY_THROWS_EXCEPTION(TesselError, HexTextToInteger(bad));
   QCOMPARE(HexTextToInteger(QStringLiteral("00000000C0000040")), 0xC0000040u);
+}
+
+// A blank or a sign around the digits is no number either.
+void HeaderEditorsTest::characteristicsTextOfDigitsOnly() {
+  TWorkbench bench;
+  NewProject(bench);
+  SetSectionCount(bench, 1);
+  test::EditSectionHeader(*PEImage, 0, [](auto& h) { h.Characteristics = 0x40; });
+  Click(bench, TNavigationPanel::grSectionTable, 0);
+  auto* editor = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
+  QLineEdit* text = editor->edSHChar->Edit();
+  for (const char* typed : {" 20", "20 ", "+20", "2 0", "$20"}) {
+    Modified = false;
+    text->clear();
+    QTest::keyClicks(text, QString::fromLatin1(typed));
+    Apply(editor->form);
+    QCOMPARE(bench.dialogs().Texts().last(), QStringLiteral("'$%1' is not a valid integer value.").arg(typed));
+    QCOMPARE(PEImage->GetSectionHeader(0).Characteristics, 0x40u);
+    QVERIFY(!Modified);
+  }
+  text->clear();
+  QTest::keyClicks(text, QStringLiteral("e0000020"));
+  Apply(editor->form);
+  QCOMPARE(PEImage->GetSectionHeader(0).Characteristics, 0xE0000020u);
+  QVERIFY(Modified);
 }
 
 // From a new project to an image without findings, through the editors alone.
