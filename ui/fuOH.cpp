@@ -111,7 +111,8 @@ void TfmOH::BuildLayout() {
   auto* directoryFields = new QFormLayout;
   edOHDDVa = Hex(directoryFields, "VirtualAdress");
   edOHDDSize = Hex(directoryFields, "Size");
-  connect(lbDataDir, &QListWidget::itemClicked, this, &TfmOH::DirectorySelected);
+  // The selection, not the click: keys and the program move it too.
+  connect(lbDataDir, &QListWidget::itemSelectionChanged, this, &TfmOH::DirectorySelected);
   connect(edOHDDVa, &THexEdit::OnChange, this, [this] {
     if (const int k = SelectedDirectory(); k >= 0) directories_[k].VirtualAddress = edOHDDVa->Value();
   });

@@ -89,6 +89,7 @@ class HeaderEditorsTest : public QObject {
   void fileHeaderCharacteristicsChangeOnlyTheClickedFlag();
   void sectionCharacteristicsAreRebuiltFromTheList();
   void directoryCopyLivesUntilApply();
+  void directoryFieldsFollowTheCurrentItem();
   void tenLetterSectionName();
   void rawSizeGrowsKeepingBytesAndClosesItsBuilder();
   void badCharacteristicsTextStopsApplyHalfway();
@@ -274,6 +275,34 @@ void HeaderEditorsTest::directoryCopyLivesUntilApply() {
   QCOMPARE(o.DataDirectory[1].Size, 0x3Cu);
   QCOMPARE(o.DataDirectory[0].VirtualAddress, 0u);
   QCOMPARE(o.Subsystem, 7);
+}
+
+// However the current directory changes, by mouse, keyboard or program, the
+// two fields show it and the next edit goes to it.
+void HeaderEditorsTest::directoryFieldsFollowTheCurrentItem() {
+  TWorkbench bench;
+  bench.main().show();
+  NewProject(bench);
+  for (std::uint32_t k = 0; k < IMAGE_NUMBEROF_DIRECTORY_ENTRIES; ++k)
+    PEImage->GetOptionalHeader().DataDirectory[k] = {0x1000 * k, k};
+  Click(bench, TNavigationPanel::grHeaders, 3);
+  TfmOH* oh = fmOH;
+  QListWidget* list = oh->lbDataDir;
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+  QCOMPARE(oh->edOHDDVa->text(), QStringLiteral("00001000"));
+  QTest::keyClick(list, Qt::Key_Down);
+  QCOMPARE(oh->edOHDDVa->text(), QStringLiteral("00002000"));
+  QCOMPARE(oh->edOHDDSize->text(), QStringLiteral("00000002"));
+  Type(oh->edOHDDSize, QStringLiteral("3C"));
+  list->setCurrentRow(5);
+  QCOMPARE(oh->edOHDDVa->text(), QStringLiteral("00005000"));
+  Type(oh->edOHDDVa, QStringLiteral("7000"));
+  Apply(oh->form);
+  const auto& directories = PEImage->GetOptionalHeader().DataDirectory;
+  QCOMPARE(directories[1].Size, 1u);
+  QCOMPARE(directories[2].Size, 0x3Cu);
+  QCOMPARE(directories[5].VirtualAddress, 0x7000u);
+  QCOMPARE(directories[5].Size, 5u);
 }
 
 void HeaderEditorsTest::tenLetterSectionName() {
