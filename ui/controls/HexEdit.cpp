@@ -12,26 +12,28 @@ namespace {
 bool IsHexDigit(QChar c) { return c.unicode() < 0x80 && tessel::ParseHex(std::string(1, c.toLatin1())).has_value(); }
 bool IsAccepted(QChar c) { return IsHexDigit(c) || c == '+' || c == '-'; }
 
-// A held spin button steps again after 400 ms, then every 100 ms.
-class TSpinTimingStyle : public QProxyStyle {
+// A held spin button steps again after 400 ms, then every 100 ms; no
+// modifier key makes a wheel step larger than one.
+class TSpinStepStyle : public QProxyStyle {
  public:
   int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                 QStyleHintReturn* returnData) const override {
     if (hint == SH_SpinBox_ClickAutoRepeatThreshold) return 400;
     if (hint == SH_SpinBox_ClickAutoRepeatRate) return 100;
+    if (hint == SH_SpinBox_StepModifier) return Qt::NoModifier;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
   }
 };
 
-QStyle* SpinTimingStyle() {
-  static auto* style = new TSpinTimingStyle;  // shared by every field, lives as long as the program
+QStyle* SpinStepStyle() {
+  static auto* style = new TSpinStepStyle;  // shared by every field, lives as long as the program
   return style;
 }
 
 }  // namespace
 
 THexEdit::THexEdit(QWidget* parent) : QAbstractSpinBox(parent) {
-  setStyle(SpinTimingStyle());
+  setStyle(SpinStepStyle());
   setWrapping(true);
   setButtonSymbols(QAbstractSpinBox::UpDownArrows);
   setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
@@ -94,6 +96,11 @@ QValidator::State THexEdit::validate(QString& input, int&) const {
 QAbstractSpinBox::StepEnabled THexEdit::stepEnabled() const { return StepUpEnabled | StepDownEnabled; }
 
 void THexEdit::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown) {
+    stepBy(event->key() == Qt::Key_PageUp ? 1 : -1);  // a page is one step too
+    event->accept();
+    return;
+  }
   const QString text = event->text();
   if (!readOnly_ && text.size() == 1 && text[0].isPrint() && !IsAccepted(text[0])) {
     QApplication::beep();
