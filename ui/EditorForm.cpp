@@ -11,7 +11,10 @@
 
 TEditorForm::TEditorForm(std::function<void()> apply) : bnApply(new QPushButton(QStringLiteral("Применить"), this)) {
   bnApply->setDefault(true);
-  connect(bnApply, &QPushButton::clicked, this, [apply = std::move(apply)] { fmMain->Guarded(apply); });
+  connect(bnApply, &QPushButton::clicked, this, [this, apply = std::move(apply)] {
+    for (auto* checkList : findChildren<TCheckPopupEdit*>()) checkList->HidePopup();
+    fmMain->Guarded(apply);
+  });
 }
 
 THexEdit* TEditorForm::NewHex(int digits, std::uint32_t maxValue, bool readOnly) {

@@ -2,10 +2,14 @@
 // header and section header editors keep the panel and other windows in step.
 #include <QComboBox>
 #include <QLineEdit>
+#include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QToolButton>
 #include <QTest>
 
 #include "GuiSupport.h"
@@ -49,6 +53,12 @@ void Type(THexEdit* field, const QString& text) {
   QApplication::sendEvent(field, &leave);
 }
 
+// A click that the window system delivers, so that an open pop-up sees it first.
+void ClickAsTheUser(QWidget* widget) {
+  QWidget* window = widget->window();
+  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, widget->mapTo(window, widget->rect().center()));
+}
+
 void Apply(TEditorForm* form) { QTest::mouseClick(form->bnApply, Qt::LeftButton); }
 
 QStringList Captions(QListWidget* list) {
@@ -88,6 +98,9 @@ class HeaderEditorsTest : public QObject {
   void sectionCountFollowsTheFileHeader();
   void fileHeaderCharacteristicsChangeOnlyTheClickedFlag();
   void sectionCharacteristicsAreRebuiltFromTheList();
+  void characteristicsPopupClosesLikeADropDown();
+  void characteristicsPopupShowsEveryItemOnScreen();
+  void popupOpensBelowOrAboveInsideTheScreen();
   void directoryCopyLivesUntilApply();
   void directoryFieldsFollowTheCurrentItem();
   void tenLetterSectionName();
@@ -236,6 +249,66 @@ void HeaderEditorsTest::sectionCharacteristicsAreRebuiltFromTheList() {
   QListWidget* list = second->edSHChar->List();
   emit list->itemClicked(list->item(4));  // a click that changes no check mark
   QCOMPARE(second->edSHChar->Edit()->text(), QStringLiteral("C0000040"));
+}
+
+void HeaderEditorsTest::characteristicsPopupClosesLikeADropDown() {
+  TWorkbench bench;
+  bench.main().show();
+  NewProject(bench);
+  TfmFH* fh = OpenFileHeader(bench);
+  QWidget* popup = fh->edChar->Popup();
+  const std::pair<const char*, std::function<void()>> closers[] = {
+      {"Escape", [&] { QTest::keyClick(fh->edChar->List(), Qt::Key_Escape); }},
+      {"click outside", [&] { ClickAsTheUser(fh->findChild<QLabel*>()); }},  // a label left of the pop-up
+      {"Apply", [&] { fh->form->bnApply->click(); }},
+      {"window closed", [&] { fh->close(); }},
+  };
+  for (const auto& [what, close] : closers) {
+    QTest::mouseClick(fh->edChar->findChild<QToolButton*>(), Qt::LeftButton);
+    QVERIFY2(popup->isVisible(), what);
+    close();
+    QVERIFY2(!popup->isVisible(), what);
+  }
+}
+
+void HeaderEditorsTest::characteristicsPopupShowsEveryItemOnScreen() {
+  TWorkbench bench;
+  bench.main().show();
+  NewProject(bench);
+  SetSectionCount(bench, 1);
+  Click(bench, TNavigationPanel::grSectionTable, 0);
+  auto* section = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
+  for (TCheckPopupEdit* edit : {fmFH->edChar, section->edSHChar}) {
+    edit->ShowPopup();
+    QWidget* popup = edit->Popup();
+    const QRect screen = popup->screen()->availableGeometry();
+    QVERIFY(screen.contains(popup->frameGeometry()));
+    QCOMPARE(popup->height(), std::min(600, screen.height()));
+    QVERIFY(popup->width() >= 200);
+    QListWidget* list = edit->List();
+    QVERIFY(!list->verticalScrollBar()->isVisible() && !list->horizontalScrollBar()->isVisible());
+    for (int row = 0; row < list->count(); ++row)
+      QVERIFY(list->viewport()->rect().contains(list->visualItemRect(list->item(row))));
+    QVERIFY(list->sizeHintForColumn(0) <= list->viewport()->width());
+    edit->HidePopup();
+  }
+  QCOMPARE(fmFH->edChar->List()->count(), 15);
+}
+
+void HeaderEditorsTest::popupOpensBelowOrAboveInsideTheScreen() {
+  const QRect screen(0, 0, 1000, 800);
+  const QSize size(300, 600);
+  const struct {
+    QRect field;
+    QRect place;
+  } cases[] = {
+      {{100, 100, 150, 20}, {100, 120, 300, 600}},  // below
+      {{100, 700, 150, 20}, {100, 100, 300, 600}},  // above: no room below
+      {{800, 100, 150, 20}, {700, 120, 300, 600}},  // kept from the right edge
+      {{-50, 100, 150, 20}, {0, 120, 300, 600}},    // and from the left
+      {{100, 300, 150, 20}, {100, 0, 300, 600}},    // room on neither side: inside the screen
+  };
+  for (const auto& c : cases) QCOMPARE(PopupPlace(c.field, size, screen), c.place);
 }
 
 void HeaderEditorsTest::directoryCopyLivesUntilApply() {
