@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProxyStyle>
+#include <QStyleOptionSpinBox>
+#include <string_view>
 
 #include "model/HexText.h"
 
@@ -48,11 +50,13 @@ QString THexEdit::Format(std::uint32_t value, int digits) {
 void THexEdit::SetDigits(int digits) {
   digits_ = digits;
   lineEdit()->setText(Format(Value(), digits_));
+  updateGeometry();
 }
 
 void THexEdit::SetBounds(std::uint32_t minValue, std::uint32_t maxValue) {
   min_ = minValue;
   max_ = maxValue;
+  updateGeometry();
 }
 
 void THexEdit::SetReadOnly(bool readOnly) {
@@ -86,6 +90,26 @@ void THexEdit::stepBy(int steps) {
   for (; steps < 0; ++steps) value = value <= low ? high : value - 1;
   SetValue(value);
 }
+
+int THexEdit::ShownDigits() const {
+  const auto widest = static_cast<int>(tessel::HexText(Bounded() ? max_ : 0xFFFFFFFFu, 0).size());
+  return std::max(digits_, widest);
+}
+
+QSize THexEdit::sizeHint() const {
+  ensurePolished();
+  const QFontMetrics metrics = fontMetrics();
+  int digitWidth = 0;
+  for (const char digit : std::string_view("0123456789ABCDEF"))
+    digitWidth = std::max(digitWidth, metrics.horizontalAdvance(QLatin1Char(digit)));
+  constexpr int kSideMargins = 2 * 2, kCursorWidth = 1;  // what a line edit keeps beside its text
+  const QSize text(ShownDigits() * digitWidth + kSideMargins + kCursorWidth, lineEdit()->sizeHint().height());
+  QStyleOptionSpinBox option;
+  initStyleOption(&option);
+  return style()->sizeFromContents(QStyle::CT_SpinBox, &option, text, this);
+}
+
+QSize THexEdit::minimumSizeHint() const { return sizeHint(); }
 
 QValidator::State THexEdit::validate(QString& input, int&) const {
   for (QChar c : input)

@@ -29,6 +29,9 @@ class THexEdit : public QAbstractSpinBox {
   void SetValue(std::uint32_t value);
 
   void stepBy(int steps) override;
+  // Wide enough for every digit the field can show, beside its buttons.
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
   // The text as the program shows a value.
   static QString Format(std::uint32_t value, int digits);
@@ -45,6 +48,7 @@ class THexEdit : public QAbstractSpinBox {
 
  private:
   bool Bounded() const { return min_ != max_; }
+  int ShownDigits() const;
   std::uint32_t Clamp(std::uint32_t value) const;
 
   int digits_ = 4;
