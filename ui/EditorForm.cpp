@@ -51,17 +51,12 @@ void TEditorForm::Apply() {
   });
 }
 
-THexEdit* TEditorForm::NewHex(int digits, std::uint32_t maxValue, bool readOnly) {
+THexEdit* TEditorForm::AddHex(QFormLayout* form, const QString& label, int digits, std::uint32_t maxValue,
+                              bool readOnly) {
   auto* edit = new THexEdit;
   edit->SetDigits(digits);
   edit->SetBounds(0, maxValue);
   edit->SetReadOnly(readOnly);
-  return edit;
-}
-
-THexEdit* TEditorForm::AddHex(QFormLayout* form, const QString& label, int digits, std::uint32_t maxValue,
-                              bool readOnly) {
-  THexEdit* edit = NewHex(digits, maxValue, readOnly);
   form->addRow(label, edit);
   return edit;
 }

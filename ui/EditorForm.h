@@ -40,9 +40,8 @@ class TEditorForm : public QWidget {
   // Shows the part's size and file offset as the image has them.
   void LoadPart();
 
-  // A hex value field with MinValue 0.
-  static THexEdit* NewHex(int digits, std::uint32_t maxValue, bool readOnly = false);
-  // The row "label: field" appended to form.
+  // The row "label: field" appended to form, the field a hex value field
+  // with MinValue 0.
   static THexEdit* AddHex(QFormLayout* form, const QString& label, int digits, std::uint32_t maxValue,
                           bool readOnly = false);
 

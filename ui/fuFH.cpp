@@ -74,14 +74,14 @@ void TfmFH::Load() {
   edFHNumSym->SetValue(h.NumberOfSymbols);
   edFHSizeOH->SetValue(h.SizeOfOptionalHeader);
   ShowCharacteristics(h.Characteristics);
-  CheckFlagItems(edChar, kCharacteristics, CharacteristicsText());
+  CheckFlagItems(edChar, kCharacteristics, CharacteristicsValue());
 }
 
 void TfmFH::ShowCharacteristics(std::uint32_t characteristics) {
   edChar->Edit()->setText(THexEdit::Format(characteristics, 4));
 }
 
-std::uint32_t TfmFH::CharacteristicsText() const {
+std::uint32_t TfmFH::CharacteristicsValue() const {
   return ParseHex(edChar->Edit()->text().toStdString()).value_or(THexNumber{0, 0}).value;
 }
 
@@ -89,7 +89,7 @@ std::uint32_t TfmFH::CharacteristicsText() const {
 void TfmFH::CharacteristicsItemClicked(int item) {
   if (item < 0) return;
   const std::uint32_t flag = kCharacteristics[item].value;
-  const std::uint32_t c = CharacteristicsText();
+  const std::uint32_t c = CharacteristicsValue();
   ShowCharacteristics(edChar->IsChecked(item) ? (c | flag) : (c & ~flag));
 }
 
@@ -103,7 +103,7 @@ void TfmFH::Store() {
   h.PointerToSymbolTable = edFHPSymTab->Value();
   h.NumberOfSymbols = edFHNumSym->Value();
   h.SizeOfOptionalHeader = static_cast<std::uint16_t>(edFHSizeOH->Value());
-  h.Characteristics = static_cast<std::uint16_t>(CharacteristicsText());
+  h.Characteristics = static_cast<std::uint16_t>(CharacteristicsValue());
   CloseWindowsOfLostSections(count);
 }
 

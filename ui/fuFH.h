@@ -27,7 +27,8 @@ class TfmFH : public TEditorWindow<TChildWindow> {
   void Load() override;
   void Store() override;
   void ShowCharacteristics(std::uint32_t characteristics);
-  std::uint32_t CharacteristicsText() const;
+  // The Characteristics text read as a hexadecimal number.
+  std::uint32_t CharacteristicsValue() const;
   void CharacteristicsItemClicked(int item);
   void CloseWindowsOfLostSections(int count);
 };

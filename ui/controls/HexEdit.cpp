@@ -60,7 +60,6 @@ void THexEdit::SetBounds(std::uint32_t minValue, std::uint32_t maxValue) {
 }
 
 void THexEdit::SetReadOnly(bool readOnly) {
-  readOnly_ = readOnly;
   lineEdit()->setReadOnly(readOnly);  // the buttons stay, and beep
 }
 
@@ -80,7 +79,7 @@ void THexEdit::SetValue(std::uint32_t value) {
 }
 
 void THexEdit::stepBy(int steps) {
-  if (readOnly_) {
+  if (lineEdit()->isReadOnly()) {
     QApplication::beep();
     return;
   }
@@ -126,7 +125,7 @@ void THexEdit::keyPressEvent(QKeyEvent* event) {
     return;
   }
   const QString text = event->text();
-  if (!readOnly_ && text.size() == 1 && text[0].isPrint() && !IsAccepted(text[0])) {
+  if (!lineEdit()->isReadOnly() && text.size() == 1 && text[0].isPrint() && !IsAccepted(text[0])) {
     QApplication::beep();
     event->accept();
     return;

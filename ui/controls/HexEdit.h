@@ -13,13 +13,9 @@ class THexEdit : public QAbstractSpinBox {
   explicit THexEdit(QWidget* parent = nullptr);
   using QAbstractSpinBox::lineEdit;  // the text field, for whoever types into it
 
-  int Digits() const { return digits_; }
   void SetDigits(int digits);
   // Equal bounds mean no bounds.
   void SetBounds(std::uint32_t minValue, std::uint32_t maxValue);
-  std::uint32_t MinValue() const { return min_; }
-  std::uint32_t MaxValue() const { return max_; }
-  bool IsReadOnly() const { return readOnly_; }
   void SetReadOnly(bool readOnly);
 
   // The text read as hex, either case, limited to the bounds; an empty or
@@ -54,5 +50,4 @@ class THexEdit : public QAbstractSpinBox {
   int digits_ = 4;
   std::uint32_t min_ = 0;
   std::uint32_t max_ = 0;
-  bool readOnly_ = false;
 };
