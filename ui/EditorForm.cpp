@@ -2,29 +2,61 @@
 
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "controls/CheckPopupEdit.h"
 #include "controls/HexEdit.h"
 #include "fuMain.h"
+#include "model/Workspace.h"
 
-TEditorForm::TEditorForm(std::function<void()> apply) : bnApply(new QPushButton(QStringLiteral("Применить"), this)) {
+using namespace tessel;
+
+TEditorForm::TEditorForm(TPEPart part, std::function<void()> store)
+    : bnApply(new QPushButton(QStringLiteral("Применить"))),
+      part_(part),
+      store_(std::move(store)),
+      column_(new QVBoxLayout(this)),
+      rows_(new QFormLayout) {
+  column_->addLayout(rows_);
+  column_->addWidget(bnApply, 0, Qt::AlignRight);
   bnApply->setDefault(true);
-  connect(bnApply, &QPushButton::clicked, this, [apply = std::move(apply)] { fmMain->Guarded(apply); });
+  connect(bnApply, &QPushButton::clicked, this, &TEditorForm::Apply);
 }
 
-THexEdit* TEditorForm::NewHex(int digits, std::uint32_t maxValue, bool readOnly) {
-  auto* edit = new THexEdit;
-  edit->SetDigits(digits);
-  edit->SetBounds(0, maxValue);
-  edit->SetReadOnly(readOnly);
-  return edit;
+THexEdit* TEditorForm::AddPartSize(const QString& label, int digits, std::uint32_t maxValue) {
+  return size_ = AddHex(rows_, label, digits, maxValue, true);
+}
+
+THexEdit* TEditorForm::AddPartOffset(const QString& label) { return offset_ = AddHex(rows_, label, 8, kNoUpperBound); }
+
+QGroupBox* TEditorForm::Group() {
+  if (!group_) column_->insertWidget(1, group_ = new QGroupBox);
+  return group_;
+}
+
+void TEditorForm::LoadPart() {
+  size_->SetValue(PEImage->GetPartSize(part_));
+  offset_->SetValue(PEImage->GetPartOffset(part_));
+}
+
+void TEditorForm::Apply() {
+  for (auto* checkList : findChildren<TCheckPopupEdit*>()) checkList->HidePopup();
+  fmMain->Guarded([this] {
+    store_();
+    PEImage->SetPartOffset(part_, offset_->Value());
+    Modified = true;
+  });
 }
 
 THexEdit* TEditorForm::AddHex(QFormLayout* form, const QString& label, int digits, std::uint32_t maxValue,
                               bool readOnly) {
-  THexEdit* edit = NewHex(digits, maxValue, readOnly);
+  auto* edit = new THexEdit;
+  edit->SetDigits(digits);
+  edit->SetBounds(0, maxValue);
+  edit->SetReadOnly(readOnly);
   form->addRow(label, edit);
   return edit;
 }

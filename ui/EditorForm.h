@@ -1,6 +1,8 @@
-// The client area of a header editor: its fields and "Применить", the
-// default button, which Enter presses too. Apply runs guarded: an error
-// it raises goes to the default error box.
+// The client area of a header editor: the rows of its header part's size
+// and file offset, the editor's own rows (above or in a framed group), and
+// "Применить", the default button, which Enter presses too. Apply runs
+// guarded (an error it raises goes to the default error box): the editor
+// writes its fields, then the part's file offset is stored and Modified set.
 #pragma once
 
 #include <QWidget>
@@ -9,28 +11,53 @@
 #include <optional>
 #include <span>
 
+#include "model/PEImage.h"
+
 class QComboBox;
-class TCheckPopupEdit;
 class QFormLayout;
+class QGroupBox;
 class QPushButton;
+class QVBoxLayout;
+class TCheckPopupEdit;
 class THexEdit;
 
 class TEditorForm : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TEditorForm(std::function<void()> apply);
+  // store writes the editor's fields into the image.
+  TEditorForm(tessel::TPEPart part, std::function<void()> store);
 
   QPushButton* bnApply;
 
-  // A hex value field with MinValue 0.
-  static THexEdit* NewHex(int digits, std::uint32_t maxValue, bool readOnly = false);
-  // The row "label: field" appended to form.
+  // The first two rows: the part's size, read-only, and its file offset.
+  THexEdit* AddPartSize(const QString& label, int digits, std::uint32_t maxValue);
+  THexEdit* AddPartOffset(const QString& label);
+  // The rows above the group.
+  QFormLayout* Rows() const { return rows_; }
+  // The framed group below the rows, made on first use.
+  QGroupBox* Group();
+  // Shows the part's size and file offset as the image has them.
+  void LoadPart();
+
+  // The row "label: field" appended to form, the field a hex value field
+  // with MinValue 0.
   static THexEdit* AddHex(QFormLayout* form, const QString& label, int digits, std::uint32_t maxValue,
                           bool readOnly = false);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void Apply();
+
+  tessel::TPEPart part_;
+  std::function<void()> store_;
+  QVBoxLayout* column_;
+  QFormLayout* rows_;
+  QGroupBox* group_ = nullptr;
+  THexEdit* size_ = nullptr;
+  THexEdit* offset_ = nullptr;
 };
 
 // MaxValue -1 of the window descriptions: the upper bound FFFFFFFF.

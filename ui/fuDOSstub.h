@@ -2,11 +2,9 @@
 #pragma once
 
 #include "ChildWindow.h"
+#include "EditorWindow.h"
 
-class THexEdit;
-class TEditorForm;
-
-class TfmDOSstub : public TChildWindow {
+class TfmDOSstub : public TEditorWindow<TChildWindow> {
   Q_OBJECT
 
  public:
@@ -15,11 +13,8 @@ class TfmDOSstub : public TChildWindow {
   THexEdit* edDOSSize;
   THexEdit* edDOSPos;
   THexEdit* edDOSelfa_new;
-  TEditorForm* form;
-
- protected:
-  void Unregister() override;
 
  private:
-  void Apply();
+  void Load() override;
+  void Store() override;
 };

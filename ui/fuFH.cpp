@@ -4,9 +4,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QPushButton>
 
-#include "EditorForm.h"
 #include "NavigationPanel.h"
 #include "WindowRegistry.h"
 #include "controls/CheckPopupEdit.h"
@@ -47,15 +45,10 @@ constexpr TPickItem kCharacteristics[] = {
 
 }  // namespace
 
-TfmFH::TfmFH() : TChildWindow(QStringLiteral("Файловый заголовок")) {
-  fmFH = this;
-  form = new TEditorForm([this] { Apply(); });
-  auto* top = new QFormLayout;
-  edFHSize = TEditorForm::AddHex(top, QStringLiteral("Размер файлового заголовка"), 8, kNoUpperBound, true);
-  edFHPos = TEditorForm::AddHex(top, QStringLiteral("Файловое смещение заголовка"), 8, kNoUpperBound);
-
-  auto* group = new QGroupBox;
-  auto* fields = new QFormLayout(group);
+TfmFH::TfmFH() : TEditorWindow(ppFileHeader, QStringLiteral("Файловый заголовок")) {
+  edFHSize = form->AddPartSize(QStringLiteral("Размер файлового заголовка"), 8, kNoUpperBound);
+  edFHPos = form->AddPartOffset(QStringLiteral("Файловое смещение заголовка"));
+  auto* fields = new QFormLayout(form->Group());
   cbFHMach = new QComboBox;
   cbFHMach->setMaxVisibleItems(9);
   FillPickList(cbFHMach, kMachines);
@@ -69,15 +62,10 @@ TfmFH::TfmFH() : TChildWindow(QStringLiteral("Файловый заголово�
   edChar->Edit()->setText(QStringLiteral("0000"));
   fields->addRow(QStringLiteral("Characteristics"), edChar);
   connect(edChar, &TCheckPopupEdit::ItemClicked, this, &TfmFH::CharacteristicsItemClicked);
+  Open(QSize(317, 341), fmFH);
+}
 
-  auto* column = new QVBoxLayout(form);
-  column->addLayout(top);
-  column->addWidget(group);
-  column->addWidget(form->bnApply, 0, Qt::AlignRight);
-  SetFixedClient(form, QSize(317, 341));
-
-  edFHSize->SetValue(PEImage->GetPartSize(ppFileHeader));
-  edFHPos->SetValue(PEImage->GetPartOffset(ppFileHeader));
+void TfmFH::Load() {
   const IMAGE_FILE_HEADER& h = PEImage->GetFileHeader();
   ChoosePickItem(cbFHMach, kMachines, h.Machine);
   edFHDateStamp->SetValue(h.TimeDateStamp);
@@ -85,16 +73,15 @@ TfmFH::TfmFH() : TChildWindow(QStringLiteral("Файловый заголово�
   edFHPSymTab->SetValue(h.PointerToSymbolTable);
   edFHNumSym->SetValue(h.NumberOfSymbols);
   edFHSizeOH->SetValue(h.SizeOfOptionalHeader);
-  LoadCharacteristics(h.Characteristics);
+  ShowCharacteristics(h.Characteristics);
+  CheckFlagItems(edChar, kCharacteristics, CharacteristicsValue());
 }
 
-void TfmFH::LoadCharacteristics(std::uint16_t characteristics) {
+void TfmFH::ShowCharacteristics(std::uint32_t characteristics) {
   edChar->Edit()->setText(THexEdit::Format(characteristics, 4));
-  const std::uint32_t c = CharacteristicsText();
-  CheckFlagItems(edChar, kCharacteristics, c);
 }
 
-std::uint32_t TfmFH::CharacteristicsText() const {
+std::uint32_t TfmFH::CharacteristicsValue() const {
   return ParseHex(edChar->Edit()->text().toStdString()).value_or(THexNumber{0, 0}).value;
 }
 
@@ -102,12 +89,11 @@ std::uint32_t TfmFH::CharacteristicsText() const {
 void TfmFH::CharacteristicsItemClicked(int item) {
   if (item < 0) return;
   const std::uint32_t flag = kCharacteristics[item].value;
-  std::uint32_t c = CharacteristicsText();
-  c = edChar->IsChecked(item) ? (c | flag) : (c & ~flag);
-  edChar->Edit()->setText(THexEdit::Format(c, 4));
+  const std::uint32_t c = CharacteristicsValue();
+  ShowCharacteristics(edChar->IsChecked(item) ? (c | flag) : (c & ~flag));
 }
 
-void TfmFH::Apply() {
+void TfmFH::Store() {
   IMAGE_FILE_HEADER& h = PEImage->GetFileHeader();
   if (const auto machine = ChosenPickValue(cbFHMach, kMachines)) h.Machine = static_cast<std::uint16_t>(*machine);
   const auto count = static_cast<std::uint16_t>(edFHNumSec->Value());
@@ -117,9 +103,7 @@ void TfmFH::Apply() {
   h.PointerToSymbolTable = edFHPSymTab->Value();
   h.NumberOfSymbols = edFHNumSym->Value();
   h.SizeOfOptionalHeader = static_cast<std::uint16_t>(edFHSizeOH->Value());
-  h.Characteristics = static_cast<std::uint16_t>(CharacteristicsText());
-  PEImage->SetPartOffset(ppFileHeader, edFHPos->Value());
-  Modified = true;
+  h.Characteristics = static_cast<std::uint16_t>(CharacteristicsValue());
   CloseWindowsOfLostSections(count);
 }
 
@@ -136,5 +120,3 @@ void TfmFH::CloseWindowsOfLostSections(int count) {
     }
   }
 }
-
-void TfmFH::Unregister() { fmFH = nullptr; }

@@ -3,13 +3,11 @@
 #pragma once
 
 #include "ChildWindow.h"
+#include "EditorWindow.h"
 
 class QComboBox;
-class TCheckPopupEdit;
-class TEditorForm;
-class THexEdit;
 
-class TfmFH : public TChildWindow {
+class TfmFH : public TEditorWindow<TChildWindow> {
   Q_OBJECT
 
  public:
@@ -24,15 +22,13 @@ class TfmFH : public TChildWindow {
   THexEdit* edFHNumSym;
   THexEdit* edFHSizeOH;
   TCheckPopupEdit* edChar;
-  TEditorForm* form;
-
- protected:
-  void Unregister() override;
 
  private:
-  void LoadCharacteristics(std::uint16_t characteristics);
+  void Load() override;
+  void Store() override;
+  void ShowCharacteristics(std::uint32_t characteristics);
+  // The Characteristics text read as a hexadecimal number.
+  std::uint32_t CharacteristicsValue() const;
   void CharacteristicsItemClicked(int item);
-  std::uint32_t CharacteristicsText() const;
-  void Apply();
   void CloseWindowsOfLostSections(int count);
 };

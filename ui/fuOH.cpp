@@ -8,9 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPushButton>
 
-#include "EditorForm.h"
 #include "WindowRegistry.h"
 #include "controls/HexEdit.h"
 #include "model/Workspace.h"
@@ -56,21 +54,32 @@ THexEdit* Hex(QFormLayout* form, const char* label) {
   return TEditorForm::AddHex(form, QString::fromLatin1(label), 8, kNoUpperBound);
 }
 
-}  // namespace
-
-TfmOH::TfmOH() : TChildWindow(QStringLiteral("Дополнительный заголовок")) {
-  fmOH = this;
-  BuildLayout();
-  Load();
+// "ImageDataDirectory" followed by a line across the group.
+QLayout* DirectoriesTitle() {
+  auto* line = new QFrame;
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Sunken);
+  auto* title = new QHBoxLayout;
+  title->addWidget(new QLabel(QStringLiteral("ImageDataDirectory")));
+  title->addWidget(line, 1);
+  return title;
 }
 
-void TfmOH::BuildLayout() {
-  form = new TEditorForm([this] { Apply(); });
-  auto* top = new QFormLayout;
-  edOHSize = TEditorForm::AddHex(top, QStringLiteral("Размер дополнительного заголовка"), 4, 65535, true);
-  edOHPos = TEditorForm::AddHex(top, QStringLiteral("Файловое смещение заголовка"), 8, kNoUpperBound);
+}  // namespace
 
-  auto* group = new QGroupBox;
+TfmOH::TfmOH() : TEditorWindow(ppOptionalHeader, QStringLiteral("Дополнительный заголовок")) {
+  edOHSize = form->AddPartSize(QStringLiteral("Размер дополнительного заголовка"), 4, 65535);
+  edOHPos = form->AddPartOffset(QStringLiteral("Файловое смещение заголовка"));
+  auto* columns = new QHBoxLayout;
+  columns->addLayout(BuildLeftColumn());
+  columns->addLayout(BuildRightColumn());
+  auto* group = new QVBoxLayout(form->Group());
+  group->addLayout(columns);
+  group->addLayout(BuildDirectories());
+  Open(QSize(487, 473), fmOH);
+}
+
+QFormLayout* TfmOH::BuildLeftColumn() {
   auto* left = new QFormLayout;
   edOHMagic = TEditorForm::AddHex(left, QStringLiteral("Magic"), 4, 65535);
   left->addRow(QStringLiteral("LinkerVer"), edOHLinkVer = FixedText("02.23"));
@@ -85,7 +94,10 @@ void TfmOH::BuildLayout() {
   edOHFileAlg = Hex(left, "FileAlignment");
   left->addRow(QStringLiteral("OSVer"), edOHOSVer = FixedText("0004.0000"));
   left->addRow(QStringLiteral("ImageVer"), edOHIMVer = FixedText("0000.0000"));
+  return left;
+}
 
+QFormLayout* TfmOH::BuildRightColumn() {
   auto* right = new QFormLayout;
   right->addRow(QStringLiteral("SubsystemVer"), edOHSSVer = FixedText("0004.0000"));
   edReserved = TEditorForm::AddHex(right, QStringLiteral("Reserved"), 8, 0, true);
@@ -104,50 +116,37 @@ void TfmOH::BuildLayout() {
   edOHLoaderFlags = TEditorForm::AddHex(right, QStringLiteral("LoaderFlags"), 8, 0, true);
   edOHNumRVA = TEditorForm::AddHex(right, QStringLiteral("NumberOfRVAandSizes"), 8, kNoUpperBound, true);
   edOHNumRVA->SetValue(IMAGE_NUMBEROF_DIRECTORY_ENTRIES);
+  return right;
+}
 
+// The directories' title, and below it the list of directories beside the
+// two fields of the selected one.
+QLayout* TfmOH::BuildDirectories() {
   lbDataDir = new QListWidget;
   for (const char* name : kDirectoryNames) lbDataDir->addItem(QString::fromLatin1(name));
   lbDataDir->setFixedHeight(3 * lbDataDir->sizeHintForRow(0) + 2 * lbDataDir->frameWidth());
-  auto* directoryFields = new QFormLayout;
-  edOHDDVa = Hex(directoryFields, "VirtualAdress");
-  edOHDDSize = Hex(directoryFields, "Size");
-  connect(lbDataDir, &QListWidget::itemClicked, this, &TfmOH::DirectorySelected);
+  // The selection, not the click: keys and the program move it too.
+  connect(lbDataDir, &QListWidget::itemSelectionChanged, this, &TfmOH::DirectorySelected);
+  auto* fields = new QFormLayout;
+  edOHDDVa = Hex(fields, "VirtualAdress");
+  edOHDDSize = Hex(fields, "Size");
   connect(edOHDDVa, &THexEdit::OnChange, this, [this] {
     if (const int k = SelectedDirectory(); k >= 0) directories_[k].VirtualAddress = edOHDDVa->Value();
   });
   connect(edOHDDSize, &THexEdit::OnChange, this, [this] {
     if (const int k = SelectedDirectory(); k >= 0) directories_[k].Size = edOHDDSize->Value();
   });
-
-  auto* line = new QFrame;
-  line->setFrameShape(QFrame::HLine);
-  line->setFrameShadow(QFrame::Sunken);
-  auto* directories = new QHBoxLayout;
-  directories->addWidget(lbDataDir, 1);
-  directories->addLayout(directoryFields, 1);
-
-  auto* columns = new QHBoxLayout;
-  columns->addLayout(left);
-  columns->addLayout(right);
-  auto* groupLayout = new QVBoxLayout(group);
-  groupLayout->addLayout(columns);
-  auto* directoryTitle = new QHBoxLayout;
-  directoryTitle->addWidget(new QLabel(QStringLiteral("ImageDataDirectory")));
-  directoryTitle->addWidget(line, 1);
-  groupLayout->addLayout(directoryTitle);
-  groupLayout->addLayout(directories);
-
-  auto* column = new QVBoxLayout(form);
-  column->addLayout(top);
-  column->addWidget(group);
-  column->addWidget(form->bnApply, 0, Qt::AlignRight);
-  SetFixedClient(form, QSize(487, 473));
+  auto* list = new QHBoxLayout;
+  list->addWidget(lbDataDir, 1);
+  list->addLayout(fields, 1);
+  auto* directories = new QVBoxLayout;
+  directories->addLayout(DirectoriesTitle());
+  directories->addLayout(list);
+  return directories;
 }
 
 void TfmOH::Load() {
   const IMAGE_OPTIONAL_HEADER& o = PEImage->GetOptionalHeader();
-  edOHSize->SetValue(PEImage->GetPartSize(ppOptionalHeader));
-  edOHPos->SetValue(PEImage->GetPartOffset(ppOptionalHeader));
   edOHMagic->SetValue(o.Magic);
   edOHSizeCode->SetValue(o.SizeOfCode);
   edOHSIData->SetValue(o.SizeOfInitializedData);
@@ -182,7 +181,7 @@ void TfmOH::DirectorySelected() {
   edOHDDSize->SetValue(entry.Size);
 }
 
-void TfmOH::Apply() {
+void TfmOH::Store() {
   IMAGE_OPTIONAL_HEADER& o = PEImage->GetOptionalHeader();
   o.Magic = static_cast<std::uint16_t>(edOHMagic->Value());
   o.MajorLinkerVersion = kLinkerMajor;
@@ -211,8 +210,4 @@ void TfmOH::Apply() {
   o.LoaderFlags = 0;
   o.NumberOfRvaAndSizes = IMAGE_NUMBEROF_DIRECTORY_ENTRIES;
   o.DataDirectory = directories_;
-  PEImage->SetPartOffset(ppOptionalHeader, edOHPos->Value());
-  Modified = true;
 }
-
-void TfmOH::Unregister() { fmOH = nullptr; }

@@ -5,15 +5,16 @@
 #include <array>
 
 #include "ChildWindow.h"
+#include "EditorWindow.h"
 #include "model/PEFormat.h"
 
 class QComboBox;
+class QFormLayout;
+class QLayout;
 class QLineEdit;
 class QListWidget;
-class TEditorForm;
-class THexEdit;
 
-class TfmOH : public TChildWindow {
+class TfmOH : public TEditorWindow<TChildWindow> {
   Q_OBJECT
 
  public:
@@ -50,15 +51,13 @@ class TfmOH : public TChildWindow {
   THexEdit* edOHNumRVA;
   THexEdit* edOHDDVa;
   THexEdit* edOHDDSize;
-  TEditorForm* form;
-
- protected:
-  void Unregister() override;
 
  private:
-  void BuildLayout();
-  void Load();
-  void Apply();
+  QFormLayout* BuildLeftColumn();
+  QFormLayout* BuildRightColumn();
+  QLayout* BuildDirectories();
+  void Load() override;
+  void Store() override;
   void DirectorySelected();
   int SelectedDirectory() const;
 

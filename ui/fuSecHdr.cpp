@@ -3,9 +3,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QPushButton>
 
-#include "EditorForm.h"
 #include "NavigationPanel.h"
 #include "WindowRegistry.h"
 #include "controls/CheckPopupEdit.h"
@@ -42,14 +40,11 @@ std::uint32_t HexTextToInteger(const QString& text) {
   return number->value;
 }
 
-TfmSecHdr::TfmSecHdr(int sectionIndex) : TSectionWindow(QStringLiteral("Заголовок "), sectionIndex, SecHdrWindows) {
-  form = new TEditorForm([this] { Apply(); });
-  auto* top = new QFormLayout;
-  edSHSize = TEditorForm::AddHex(top, QStringLiteral("Размер таблицы секций"), 8, 0, true);
-  edSHFileOfs = TEditorForm::AddHex(top, QStringLiteral("Файловое смещение таблицы секций"), 8, kNoUpperBound);
-
-  auto* group = new QGroupBox;
-  auto* fields = new QFormLayout(group);
+TfmSecHdr::TfmSecHdr(int sectionIndex)
+    : TEditorWindow(ppSectionTable, QStringLiteral("Заголовок "), sectionIndex, SecHdrWindows) {
+  edSHSize = form->AddPartSize(QStringLiteral("Размер таблицы секций"), 8, 0);
+  edSHFileOfs = form->AddPartOffset(QStringLiteral("Файловое смещение таблицы секций"));
+  auto* fields = new QFormLayout(form->Group());
   edSHName = new QLineEdit;
   fields->addRow(QStringLiteral("Name"), edSHName);
   edSHVirtualSize = TEditorForm::AddHex(fields, QStringLiteral("VirtualSize"), 8, kNoUpperBound);
@@ -63,13 +58,10 @@ TfmSecHdr::TfmSecHdr(int sectionIndex) : TSectionWindow(QStringLiteral("Заго
   edSHChar = new TCheckPopupEdit(PickTexts(kCharacteristics), true);
   fields->addRow(QStringLiteral("Characteristics"), edSHChar);
   connect(edSHChar, &TCheckPopupEdit::ItemClicked, this, &TfmSecHdr::CharacteristicsItemClicked);
+  Open(QSize(358, 355));
+}
 
-  auto* column = new QVBoxLayout(form);
-  column->addLayout(top);
-  column->addWidget(group);
-  column->addWidget(form->bnApply, 0, Qt::AlignRight);
-  SetFixedClient(form, QSize(358, 355));
-
+void TfmSecHdr::Load() {
   const IMAGE_SECTION_HEADER& h = PEImage->GetSectionHeader(SectionIndex());
   edSHName->setText(QString::fromStdString(SectionNameToStr(h.Name)));
   edSHVirtualSize->SetValue(h.VirtualSize);
@@ -82,8 +74,6 @@ TfmSecHdr::TfmSecHdr(int sectionIndex) : TSectionWindow(QStringLiteral("Заго
   edSHNumofLinenum->SetValue(h.NumberOfLinenumbers);
   edSHChar->Edit()->setText(THexEdit::Format(h.Characteristics, 8));
   CheckFlagItems(edSHChar, kCharacteristics, h.Characteristics);
-  ShowSectionTableSize();
-  edSHFileOfs->SetValue(PEImage->GetPartOffset(ppSectionTable));
 }
 
 void TfmSecHdr::ShowSectionTableSize() { edSHSize->SetValue(PEImage->GetPartSize(ppSectionTable)); }
@@ -97,7 +87,9 @@ void TfmSecHdr::CharacteristicsItemClicked() {
   edSHChar->Edit()->setText(THexEdit::Format(c, 8));
 }
 
-void TfmSecHdr::Apply() {
+// Stops at the Characteristics when their text is no number: what came
+// before it has taken effect, the items' captions and the table offset not.
+void TfmSecHdr::Store() {
   const int index = SectionIndex();
   const QString name = edSHName->text();
   IMAGE_SECTION_HEADER h = PEImage->GetSectionHeader(index);
@@ -114,11 +106,9 @@ void TfmSecHdr::Apply() {
   h.NumberOfRelocations = static_cast<std::uint16_t>(edSHNumOfReloc->Value());
   h.NumberOfLinenumbers = static_cast<std::uint16_t>(edSHNumofLinenum->Value());
   PEImage->SetSectionHeader(index, h);
-  h.Characteristics = HexTextToInteger(edSHChar->Edit()->text());  // may stop Apply here
+  h.Characteristics = HexTextToInteger(edSHChar->Edit()->text());
   PEImage->SetSectionHeader(index, h);
   fmMain->dxControl->RenameSectionItems(index, name);
-  PEImage->SetPartOffset(ppSectionTable, edSHFileOfs->Value());
-  Modified = true;
 }
 
 void TfmSecHdr::PropagateTableOffsetAndCloseBuilder() {

@@ -3,14 +3,12 @@
 // Apply is the one place where a section's raw size changes.
 #pragma once
 
+#include "EditorWindow.h"
 #include "SectionWindow.h"
 
 class QLineEdit;
-class TCheckPopupEdit;
-class TEditorForm;
-class THexEdit;
 
-class TfmSecHdr : public TSectionWindow {
+class TfmSecHdr : public TEditorWindow<TSectionWindow> {
   Q_OBJECT
 
  public:
@@ -31,11 +29,11 @@ class TfmSecHdr : public TSectionWindow {
   THexEdit* edSHNumOfReloc;
   THexEdit* edSHNumofLinenum;
   TCheckPopupEdit* edSHChar;
-  TEditorForm* form;
 
  private:
+  void Load() override;
+  void Store() override;
   void CharacteristicsItemClicked();
-  void Apply();
   void PropagateTableOffsetAndCloseBuilder();
 };
 

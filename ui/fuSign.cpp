@@ -2,9 +2,7 @@
 
 #include <QComboBox>
 #include <QFormLayout>
-#include <QPushButton>
 
-#include "EditorForm.h"
 #include "WindowRegistry.h"
 #include "controls/HexEdit.h"
 #include "model/Workspace.h"
@@ -23,34 +21,21 @@ constexpr TPickItem kSignatures[] = {
 
 }  // namespace
 
-TfmSign::TfmSign() : TChildWindow(QStringLiteral("Сигнатура PE-файла")) {
-  fmSign = this;
-  form = new TEditorForm([this] { Apply(); });
-  auto* fields = new QFormLayout;
-  edPESignSize = TEditorForm::AddHex(fields, QStringLiteral("Размер РЕ-сигнатуры"), 8, 255, true);
-  edPESignPos = TEditorForm::AddHex(fields, QStringLiteral("Файловое смещение РЕ-сигнатуры"), 8, kNoUpperBound);
+TfmSign::TfmSign() : TEditorWindow(ppSignature, QStringLiteral("Сигнатура PE-файла")) {
+  edPESignSize = form->AddPartSize(QStringLiteral("Размер РЕ-сигнатуры"), 8, 255);
+  edPESignPos = form->AddPartOffset(QStringLiteral("Файловое смещение РЕ-сигнатуры"));
   cbPESign = new QComboBox;
   QFont fixed(QStringLiteral("Courier New"));
   fixed.setStyleHint(QFont::Monospace);
   fixed.setPixelSize(13);
   cbPESign->setFont(fixed);
   FillPickList(cbPESign, kSignatures);
-  fields->addRow(QStringLiteral("Значение"), cbPESign);
-
-  auto* column = new QVBoxLayout(form);
-  column->addLayout(fields);
-  column->addWidget(form->bnApply, 0, Qt::AlignRight);
-  SetFixedClient(form, QSize(318, 128));
-
-  edPESignSize->SetValue(PEImage->GetPartSize(ppSignature));
-  edPESignPos->SetValue(PEImage->GetPartOffset(ppSignature));
-  ChoosePickItem(cbPESign, kSignatures, PEImage->Signature);
+  form->Rows()->addRow(QStringLiteral("Значение"), cbPESign);
+  Open(QSize(318, 128), fmSign);
 }
 
-void TfmSign::Apply() {
+void TfmSign::Load() { ChoosePickItem(cbPESign, kSignatures, PEImage->Signature); }
+
+void TfmSign::Store() {
   if (const auto chosen = ChosenPickValue(cbPESign, kSignatures)) PEImage->Signature = *chosen;
-  PEImage->SetPartOffset(ppSignature, edPESignPos->Value());
-  Modified = true;
 }
-
-void TfmSign::Unregister() { fmSign = nullptr; }

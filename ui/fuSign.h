@@ -2,12 +2,11 @@
 #pragma once
 
 #include "ChildWindow.h"
+#include "EditorWindow.h"
 
 class QComboBox;
-class THexEdit;
-class TEditorForm;
 
-class TfmSign : public TChildWindow {
+class TfmSign : public TEditorWindow<TChildWindow> {
   Q_OBJECT
 
  public:
@@ -16,11 +15,8 @@ class TfmSign : public TChildWindow {
   THexEdit* edPESignSize;
   THexEdit* edPESignPos;
   QComboBox* cbPESign;
-  TEditorForm* form;
-
- protected:
-  void Unregister() override;
 
  private:
-  void Apply();
+  void Load() override;
+  void Store() override;
 };

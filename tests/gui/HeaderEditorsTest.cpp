@@ -2,13 +2,18 @@
 // header and section header editors keep the panel and other windows in step.
 #include <QComboBox>
 #include <QLineEdit>
+#include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QToolButton>
 #include <QTest>
 
 #include "GuiSupport.h"
+#include "TextFits.h"
 #include "model/PEProject.h"
 #include "support/TestSupport.h"
 #include "ui/EditorForm.h"
@@ -47,6 +52,12 @@ void Type(THexEdit* field, const QString& text) {
   QTest::keyClicks(field, text);
   QFocusEvent leave(QEvent::FocusOut);
   QApplication::sendEvent(field, &leave);
+}
+
+// A click that the window system delivers, so that an open pop-up sees it first.
+void ClickAsTheUser(QWidget* widget) {
+  QWidget* window = widget->window();
+  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, widget->mapTo(window, widget->rect().center()));
 }
 
 void Apply(TEditorForm* form) { QTest::mouseClick(form->bnApply, Qt::LeftButton); }
@@ -88,11 +99,18 @@ class HeaderEditorsTest : public QObject {
   void sectionCountFollowsTheFileHeader();
   void fileHeaderCharacteristicsChangeOnlyTheClickedFlag();
   void sectionCharacteristicsAreRebuiltFromTheList();
+  void characteristicsPopupClosesLikeADropDown();
+  void characteristicsPopupShowsEveryItemOnScreen();
+  void popupOpensBelowOrAboveInsideTheScreen();
   void directoryCopyLivesUntilApply();
+  void directoryFieldsFollowTheCurrentItem();
   void tenLetterSectionName();
   void rawSizeGrowsKeepingBytesAndClosesItsBuilder();
   void badCharacteristicsTextStopsApplyHalfway();
+  void characteristicsTextOfDigitsOnly();
   void editorsAloneReachAValidImage();
+  void everyTextFits_data();
+  void everyTextFits();
 };
 
 void HeaderEditorsTest::newImageInEachEditor() {
@@ -236,6 +254,66 @@ void HeaderEditorsTest::sectionCharacteristicsAreRebuiltFromTheList() {
   QCOMPARE(second->edSHChar->Edit()->text(), QStringLiteral("C0000040"));
 }
 
+void HeaderEditorsTest::characteristicsPopupClosesLikeADropDown() {
+  TWorkbench bench;
+  bench.main().show();
+  NewProject(bench);
+  TfmFH* fh = OpenFileHeader(bench);
+  QWidget* popup = fh->edChar->Popup();
+  const std::pair<const char*, std::function<void()>> closers[] = {
+      {"Escape", [&] { QTest::keyClick(fh->edChar->List(), Qt::Key_Escape); }},
+      {"click outside", [&] { ClickAsTheUser(fh->findChild<QLabel*>()); }},  // a label left of the pop-up
+      {"Apply", [&] { fh->form->bnApply->click(); }},
+      {"window closed", [&] { fh->close(); }},
+  };
+  for (const auto& [what, close] : closers) {
+    QTest::mouseClick(fh->edChar->findChild<QToolButton*>(), Qt::LeftButton);
+    QVERIFY2(popup->isVisible(), what);
+    close();
+    QVERIFY2(!popup->isVisible(), what);
+  }
+}
+
+void HeaderEditorsTest::characteristicsPopupShowsEveryItemOnScreen() {
+  TWorkbench bench;
+  bench.main().show();
+  NewProject(bench);
+  SetSectionCount(bench, 1);
+  Click(bench, TNavigationPanel::grSectionTable, 0);
+  auto* section = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
+  for (TCheckPopupEdit* edit : {fmFH->edChar, section->edSHChar}) {
+    edit->ShowPopup();
+    QWidget* popup = edit->Popup();
+    const QRect screen = popup->screen()->availableGeometry();
+    QVERIFY(screen.contains(popup->frameGeometry()));
+    QCOMPARE(popup->height(), std::min(600, screen.height()));
+    QVERIFY(popup->width() >= 200);
+    QListWidget* list = edit->List();
+    QVERIFY(!list->verticalScrollBar()->isVisible() && !list->horizontalScrollBar()->isVisible());
+    for (int row = 0; row < list->count(); ++row)
+      QVERIFY(list->viewport()->rect().contains(list->visualItemRect(list->item(row))));
+    QVERIFY(list->sizeHintForColumn(0) <= list->viewport()->width());
+    edit->HidePopup();
+  }
+  QCOMPARE(fmFH->edChar->List()->count(), 15);
+}
+
+void HeaderEditorsTest::popupOpensBelowOrAboveInsideTheScreen() {
+  const QRect screen(0, 0, 1000, 800);
+  const QSize size(300, 600);
+  const struct {
+    QRect field;
+    QRect place;
+  } cases[] = {
+      {{100, 100, 150, 20}, {100, 120, 300, 600}},  // below
+      {{100, 700, 150, 20}, {100, 100, 300, 600}},  // above: no room below
+      {{800, 100, 150, 20}, {700, 120, 300, 600}},  // kept from the right edge
+      {{-50, 100, 150, 20}, {0, 120, 300, 600}},    // and from the left
+      {{100, 300, 150, 20}, {100, 0, 300, 600}},    // room on neither side: inside the screen
+  };
+  for (const auto& c : cases) QCOMPARE(PopupPlace(c.field, size, screen), c.place);
+}
+
 void HeaderEditorsTest::directoryCopyLivesUntilApply() {
   TWorkbench bench;
   NewProject(bench);
@@ -273,6 +351,34 @@ void HeaderEditorsTest::directoryCopyLivesUntilApply() {
   QCOMPARE(o.DataDirectory[1].Size, 0x3Cu);
   QCOMPARE(o.DataDirectory[0].VirtualAddress, 0u);
   QCOMPARE(o.Subsystem, 7);
+}
+
+// However the current directory changes, by mouse, keyboard or program, the
+// two fields show it and the next edit goes to it.
+void HeaderEditorsTest::directoryFieldsFollowTheCurrentItem() {
+  TWorkbench bench;
+  bench.main().show();
+  NewProject(bench);
+  for (std::uint32_t k = 0; k < IMAGE_NUMBEROF_DIRECTORY_ENTRIES; ++k)
+    PEImage->GetOptionalHeader().DataDirectory[k] = {0x1000 * k, k};
+  Click(bench, TNavigationPanel::grHeaders, 3);
+  TfmOH* oh = fmOH;
+  QListWidget* list = oh->lbDataDir;
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+  QCOMPARE(oh->edOHDDVa->text(), QStringLiteral("00001000"));
+  QTest::keyClick(list, Qt::Key_Down);
+  QCOMPARE(oh->edOHDDVa->text(), QStringLiteral("00002000"));
+  QCOMPARE(oh->edOHDDSize->text(), QStringLiteral("00000002"));
+  Type(oh->edOHDDSize, QStringLiteral("3C"));
+  list->setCurrentRow(5);
+  QCOMPARE(oh->edOHDDVa->text(), QStringLiteral("00005000"));
+  Type(oh->edOHDDVa, QStringLiteral("7000"));
+  Apply(oh->form);
+  const auto& directories = PEImage->GetOptionalHeader().DataDirectory;
+  QCOMPARE(directories[1].Size, 1u);
+  QCOMPARE(directories[2].Size, 0x3Cu);
+  QCOMPARE(directories[5].VirtualAddress, 0x7000u);
+  QCOMPARE(directories[5].Size, 5u);
 }
 
 void HeaderEditorsTest::tenLetterSectionName() {
@@ -342,6 +448,31 @@ void HeaderEditorsTest::badCharacteristicsTextStopsApplyHalfway() {
   QCOMPARE(HexTextToInteger(QStringLiteral("00000000C0000040")), 0xC0000040u);
 }
 
+// A blank or a sign around the digits is no number either.
+void HeaderEditorsTest::characteristicsTextOfDigitsOnly() {
+  TWorkbench bench;
+  NewProject(bench);
+  SetSectionCount(bench, 1);
+  test::EditSectionHeader(*PEImage, 0, [](auto& h) { h.Characteristics = 0x40; });
+  Click(bench, TNavigationPanel::grSectionTable, 0);
+  auto* editor = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
+  QLineEdit* text = editor->edSHChar->Edit();
+  for (const char* typed : {" 20", "20 ", "+20", "2 0", "$20"}) {
+    Modified = false;
+    text->clear();
+    QTest::keyClicks(text, QString::fromLatin1(typed));
+    Apply(editor->form);
+    QCOMPARE(bench.dialogs().Texts().last(), QStringLiteral("'$%1' is not a valid integer value.").arg(typed));
+    QCOMPARE(PEImage->GetSectionHeader(0).Characteristics, 0x40u);
+    QVERIFY(!Modified);
+  }
+  text->clear();
+  QTest::keyClicks(text, QStringLiteral("e0000020"));
+  Apply(editor->form);
+  QCOMPARE(PEImage->GetSectionHeader(0).Characteristics, 0xE0000020u);
+  QVERIFY(Modified);
+}
+
 // From a new project to an image without findings, through the editors alone.
 void HeaderEditorsTest::editorsAloneReachAValidImage() {
   tessel::test::TempDir dir;
@@ -405,6 +536,62 @@ void HeaderEditorsTest::editorsAloneReachAValidImage() {
   const auto header = RecordFrom<IMAGE_SECTION_HEADER>(std::span(exe).subspan(504));
   QCOMPARE(header.Characteristics, 0x60000020u);
   QCOMPARE(SectionNameToStr(header.Name), std::string(".text   "));
+}
+
+namespace {
+
+// Fills every hex field with its widest text of as many digits as it shows.
+void ShowWidestDigits(QWidget* window) {
+  for (THexEdit* field : window->findChildren<THexEdit*>()) {
+    QChar widest = '0';
+    for (QChar digit : QStringLiteral("0123456789ABCDEF"))
+      if (field->fontMetrics().horizontalAdvance(digit) > field->fontMetrics().horizontalAdvance(widest)) widest = digit;
+    field->lineEdit()->setText(QString(field->text().size(), widest));
+  }
+}
+
+}  // namespace
+
+void HeaderEditorsTest::everyTextFits_data() {
+  QTest::addColumn<QString>("family");
+  QTest::addColumn<int>("pointSize");
+  QTest::newRow("design font") << QString() << 0;  // as the program sets it up
+  QTest::newRow("wider stand-in") << QStringLiteral("DejaVu Sans") << 9;
+}
+
+// Every label, button, field, group caption and list item of every editor
+// shows whole, and each window keeps at least its design client size.
+void HeaderEditorsTest::everyTextFits() {
+  QFETCH(QString, family);
+  QFETCH(int, pointSize);
+  TWorkbench bench;
+  if (!family.isEmpty()) QApplication::setFont(QFont(family, pointSize));
+  bench.main().show();
+  NewProject(bench);
+  SetSectionCount(bench, 1);
+  test::NameSection(*PEImage, 0, ".idata");
+  test::EditSectionHeader(*PEImage, 0, [](auto& h) { h.Characteristics = 0xC0000040; });
+  for (int row : {0, 1, 3}) Click(bench, TNavigationPanel::grHeaders, row);
+  fmSign->cbPESign->setCurrentIndex(3);
+  Click(bench, TNavigationPanel::grSectionTable, 0);
+  auto* section = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
+  const std::pair<QMdiSubWindow*, QSize> windows[] = {
+      {fmDOSstub, {341, 198}}, {fmSign, {318, 128}}, {fmFH, {317, 341}}, {fmOH, {487, 473}}, {section, {358, 355}},
+  };
+  for (auto [window, clientSize] : windows) {
+    ShowWidestDigits(window);
+    const QStringList cut = CutTexts(window);
+    QVERIFY2(cut.isEmpty(), qPrintable(window->windowTitle() + ": " + cut.join("; ")));
+    QVERIFY2(window->widget()->width() >= clientSize.width() && window->widget()->height() >= clientSize.height(),
+             qPrintable(window->windowTitle()));
+  }
+  QVERIFY2(CutItems(fmOH->lbDataDir).isEmpty(), qPrintable(CutItems(fmOH->lbDataDir).join("; ")));
+  for (TCheckPopupEdit* characteristics : {fmFH->edChar, section->edSHChar}) {
+    characteristics->ShowPopup();
+    const QStringList cut = CutTexts(characteristics->Popup()) + CutItems(characteristics->List());
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join("; ")));
+    characteristics->HidePopup();
+  }
 }
 
 QTEST_MAIN(HeaderEditorsTest)

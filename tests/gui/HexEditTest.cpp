@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
+#include <QWheelEvent>
+#include <functional>
 
 #include "ui/controls/HexEdit.h"
 
@@ -15,6 +17,7 @@ class HexEditTest : public QObject {
   void formatsAndLimits();
   void readsItsText();
   void stepsWrapAtTheBounds();
+  void everyStepIsOne();
   void typingRules();
   void readOnlyRefusesTheUser();
   void changeIsRaisedOnlyWhenTheTextChanges();
@@ -81,6 +84,32 @@ void HexEditTest::stepsWrapAtTheBounds() {
   QCOMPARE(free->text(), QStringLiteral("FFFFFFFF"));
   QCOMPARE(free->style()->styleHint(QStyle::SH_SpinBox_ClickAutoRepeatThreshold, nullptr, free.get()), 400);
   QCOMPARE(free->style()->styleHint(QStyle::SH_SpinBox_ClickAutoRepeatRate, nullptr, free.get()), 100);
+}
+
+void HexEditTest::everyStepIsOne() {
+  const auto edit = Field(8, 0, 0);
+  edit->show();
+  const auto wheel = [&edit](int delta, Qt::KeyboardModifiers modifiers) {
+    const QPointF at = edit->rect().center();
+    QWheelEvent event(at, edit->mapToGlobal(at), {}, {0, delta}, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(edit.get(), &event);
+  };
+  const auto key = [&edit](Qt::Key k, Qt::KeyboardModifiers modifiers) { QTest::keyClick(edit.get(), k, modifiers); };
+  const struct {
+    std::function<void()> step;
+    std::uint32_t expected;
+  } cases[] = {
+      {[&] { key(Qt::Key_Up, Qt::NoModifier); }, 0x101},      {[&] { key(Qt::Key_Down, Qt::NoModifier); }, 0xFF},
+      {[&] { key(Qt::Key_PageUp, Qt::NoModifier); }, 0x101},  {[&] { key(Qt::Key_PageDown, Qt::NoModifier); }, 0xFF},
+      {[&] { key(Qt::Key_Up, Qt::ControlModifier); }, 0x101}, {[&] { key(Qt::Key_Down, Qt::ControlModifier); }, 0xFF},
+      {[&] { wheel(120, Qt::NoModifier); }, 0x101},           {[&] { wheel(-120, Qt::NoModifier); }, 0xFF},
+      {[&] { wheel(120, Qt::ControlModifier); }, 0x101},      {[&] { wheel(-120, Qt::ControlModifier); }, 0xFF},
+  };
+  for (const auto& c : cases) {
+    edit->SetValue(0x100);
+    c.step();
+    QCOMPARE(edit->Value(), c.expected);
+  }
 }
 
 void HexEditTest::typingRules() {

@@ -14,7 +14,10 @@
 #include "support/TestSupport.h"
 #include "ui/NavigationPanel.h"
 #include "ui/fuAbout.h"
+#include "ui/controls/CheckPopupEdit.h"
 #include "ui/fuCOFF.h"
+#include "ui/fuFH.h"
+#include "ui/WindowRegistry.h"
 #include "ui/COFFTreeModel.h"
 #include <QTreeView>
 
@@ -102,6 +105,8 @@ void LooksTest::headerEditors() {
   const QList<QMdiSubWindow*> windows = main.mdiArea->subWindowList(QMdiArea::CreationOrder);
   QCOMPARE(windows.size(), 5);
   for (int i = 0; i < windows.size(); ++i) Save(*windows[i], QStringLiteral("%1.png").arg(names[i]));
+  fmFH->edChar->ShowPopup();
+  Save(*fmFH->edChar->Popup(), QStringLiteral("file-header-characteristics.png"));
 }
 
 void LooksTest::sectionBuilder_data() {

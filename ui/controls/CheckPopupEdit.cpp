@@ -1,13 +1,22 @@
 #include "CheckPopupEdit.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace {
+
+constexpr int kPopupHeight = 600, kPopupMinWidth = 200;
+
+}  // namespace
+
 TCheckPopupEdit::TCheckPopupEdit(const QStringList& items, bool typeable, QWidget* parent)
-    : QWidget(parent), edit_(new QLineEdit), popup_(new QWidget(this, Qt::Tool)), list_(new QListWidget) {
+    : QWidget(parent), edit_(new QLineEdit), popup_(new QFrame(this, Qt::Popup)), list_(new QListWidget) {
   edit_->setReadOnly(!typeable);
   auto* drop = new QToolButton;
   drop->setArrowType(Qt::DownArrow);
@@ -18,11 +27,13 @@ TCheckPopupEdit::TCheckPopupEdit(const QStringList& items, bool typeable, QWidge
   row->addWidget(drop);
   connect(drop, &QToolButton::clicked, this, &TCheckPopupEdit::ShowPopup);
 
-  popup_->setWindowTitle(QStringLiteral("Characteristics"));
-  popup_->setMinimumSize(200, 300);
-  popup_->resize(420, 600);
+  const QString caption = QStringLiteral("Characteristics");
+  popup_->setWindowTitle(caption);
+  popup_->setFrameShape(QFrame::Box);
   auto* column = new QVBoxLayout(popup_);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(1, 1, 1, 1);
+  column->setSpacing(1);
+  column->addWidget(new QLabel(caption));
   column->addWidget(list_);
   for (const QString& text : items) {
     auto* item = new QListWidgetItem(text, list_);
@@ -35,6 +46,8 @@ TCheckPopupEdit::TCheckPopupEdit(const QStringList& items, bool typeable, QWidge
 
 TCheckPopupEdit::~TCheckPopupEdit() = default;
 
+QWidget* TCheckPopupEdit::Popup() const { return popup_; }
+
 bool TCheckPopupEdit::IsChecked(int row) const { return list_->item(row)->checkState() == Qt::Checked; }
 
 void TCheckPopupEdit::SetChecked(int row, bool checked) {
@@ -42,8 +55,39 @@ void TCheckPopupEdit::SetChecked(int row, bool checked) {
   list_->item(row)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
 }
 
+QSize TCheckPopupEdit::PopupSize() const {
+  popup_->ensurePolished();
+  const int listFrame = 2 * list_->frameWidth();
+  const QSize items(list_->sizeHintForColumn(0) + listFrame,
+                    list_->count() * list_->sizeHintForRow(0) + listFrame);
+  const QMargins margins = popup_->layout()->contentsMargins() + popup_->contentsMargins();
+  const QSize caption = popup_->layout()->itemAt(0)->sizeHint();
+  const QSize needed(std::max(items.width(), caption.width()) + margins.left() + margins.right(),
+                     caption.height() + popup_->layout()->spacing() + items.height() + margins.top() + margins.bottom());
+  return needed.expandedTo(QSize(kPopupMinWidth, kPopupHeight));
+}
+
 void TCheckPopupEdit::ShowPopup() {
-  popup_->move(mapToGlobal(QPoint(0, height())));
+  const QRect screen = this->screen()->availableGeometry();
+  const QRect field(mapToGlobal(QPoint(0, 0)), size());
+  popup_->setGeometry(PopupPlace(field, PopupSize().boundedTo(screen.size()), screen));
   popup_->show();
-  popup_->raise();
+  list_->setFocus();
+}
+
+void TCheckPopupEdit::HidePopup() { popup_->hide(); }
+
+void TCheckPopupEdit::hideEvent(QHideEvent* event) {
+  HidePopup();  // the window of the field closes or goes away
+  QWidget::hideEvent(event);
+}
+
+QRect PopupPlace(const QRect& fieldRect, QSize size, const QRect& screen) {
+  QRect place(fieldRect.bottomLeft() + QPoint(0, 1), size);
+  if (place.bottom() > screen.bottom()) place.moveBottom(fieldRect.top() - 1);
+  if (place.top() < screen.top()) place.moveTop(screen.top());
+  if (place.bottom() > screen.bottom()) place.moveBottom(screen.bottom());
+  if (place.right() > screen.right()) place.moveRight(screen.right());
+  if (place.left() < screen.left()) place.moveLeft(screen.left());
+  return place;
 }

@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProxyStyle>
+#include <QStyleOptionSpinBox>
+#include <string_view>
 
 #include "model/HexText.h"
 
@@ -12,26 +14,28 @@ namespace {
 bool IsHexDigit(QChar c) { return c.unicode() < 0x80 && tessel::ParseHex(std::string(1, c.toLatin1())).has_value(); }
 bool IsAccepted(QChar c) { return IsHexDigit(c) || c == '+' || c == '-'; }
 
-// A held spin button steps again after 400 ms, then every 100 ms.
-class TSpinTimingStyle : public QProxyStyle {
+// A held spin button steps again after 400 ms, then every 100 ms; no
+// modifier key makes a wheel step larger than one.
+class TSpinStepStyle : public QProxyStyle {
  public:
   int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                 QStyleHintReturn* returnData) const override {
     if (hint == SH_SpinBox_ClickAutoRepeatThreshold) return 400;
     if (hint == SH_SpinBox_ClickAutoRepeatRate) return 100;
+    if (hint == SH_SpinBox_StepModifier) return Qt::NoModifier;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
   }
 };
 
-QStyle* SpinTimingStyle() {
-  static auto* style = new TSpinTimingStyle;  // shared by every field, lives as long as the program
+QStyle* SpinStepStyle() {
+  static auto* style = new TSpinStepStyle;  // shared by every field, lives as long as the program
   return style;
 }
 
 }  // namespace
 
 THexEdit::THexEdit(QWidget* parent) : QAbstractSpinBox(parent) {
-  setStyle(SpinTimingStyle());
+  setStyle(SpinStepStyle());
   setWrapping(true);
   setButtonSymbols(QAbstractSpinBox::UpDownArrows);
   setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
@@ -46,15 +50,16 @@ QString THexEdit::Format(std::uint32_t value, int digits) {
 void THexEdit::SetDigits(int digits) {
   digits_ = digits;
   lineEdit()->setText(Format(Value(), digits_));
+  updateGeometry();
 }
 
 void THexEdit::SetBounds(std::uint32_t minValue, std::uint32_t maxValue) {
   min_ = minValue;
   max_ = maxValue;
+  updateGeometry();
 }
 
 void THexEdit::SetReadOnly(bool readOnly) {
-  readOnly_ = readOnly;
   lineEdit()->setReadOnly(readOnly);  // the buttons stay, and beep
 }
 
@@ -74,7 +79,7 @@ void THexEdit::SetValue(std::uint32_t value) {
 }
 
 void THexEdit::stepBy(int steps) {
-  if (readOnly_) {
+  if (lineEdit()->isReadOnly()) {
     QApplication::beep();
     return;
   }
@@ -85,6 +90,26 @@ void THexEdit::stepBy(int steps) {
   SetValue(value);
 }
 
+int THexEdit::ShownDigits() const {
+  const auto widest = static_cast<int>(tessel::HexText(Bounded() ? max_ : 0xFFFFFFFFu, 0).size());
+  return std::max(digits_, widest);
+}
+
+QSize THexEdit::sizeHint() const {
+  ensurePolished();
+  const QFontMetrics metrics = fontMetrics();
+  int digitWidth = 0;
+  for (const char digit : std::string_view("0123456789ABCDEF"))
+    digitWidth = std::max(digitWidth, metrics.horizontalAdvance(QLatin1Char(digit)));
+  constexpr int kSideMargins = 2 * 2, kCursorWidth = 1;  // what a line edit keeps beside its text
+  const QSize text(ShownDigits() * digitWidth + kSideMargins + kCursorWidth, lineEdit()->sizeHint().height());
+  QStyleOptionSpinBox option;
+  initStyleOption(&option);
+  return style()->sizeFromContents(QStyle::CT_SpinBox, &option, text, this);
+}
+
+QSize THexEdit::minimumSizeHint() const { return sizeHint(); }
+
 QValidator::State THexEdit::validate(QString& input, int&) const {
   for (QChar c : input)
     if (!IsAccepted(c)) return QValidator::Invalid;
@@ -94,8 +119,13 @@ QValidator::State THexEdit::validate(QString& input, int&) const {
 QAbstractSpinBox::StepEnabled THexEdit::stepEnabled() const { return StepUpEnabled | StepDownEnabled; }
 
 void THexEdit::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown) {
+    stepBy(event->key() == Qt::Key_PageUp ? 1 : -1);  // a page is one step too
+    event->accept();
+    return;
+  }
   const QString text = event->text();
-  if (!readOnly_ && text.size() == 1 && text[0].isPrint() && !IsAccepted(text[0])) {
+  if (!lineEdit()->isReadOnly() && text.size() == 1 && text[0].isPrint() && !IsAccepted(text[0])) {
     QApplication::beep();
     event->accept();
     return;

@@ -13,13 +13,9 @@ class THexEdit : public QAbstractSpinBox {
   explicit THexEdit(QWidget* parent = nullptr);
   using QAbstractSpinBox::lineEdit;  // the text field, for whoever types into it
 
-  int Digits() const { return digits_; }
   void SetDigits(int digits);
   // Equal bounds mean no bounds.
   void SetBounds(std::uint32_t minValue, std::uint32_t maxValue);
-  std::uint32_t MinValue() const { return min_; }
-  std::uint32_t MaxValue() const { return max_; }
-  bool IsReadOnly() const { return readOnly_; }
   void SetReadOnly(bool readOnly);
 
   // The text read as hex, either case, limited to the bounds; an empty or
@@ -29,6 +25,9 @@ class THexEdit : public QAbstractSpinBox {
   void SetValue(std::uint32_t value);
 
   void stepBy(int steps) override;
+  // Wide enough for every digit the field can show, beside its buttons.
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
   // The text as the program shows a value.
   static QString Format(std::uint32_t value, int digits);
@@ -45,10 +44,10 @@ class THexEdit : public QAbstractSpinBox {
 
  private:
   bool Bounded() const { return min_ != max_; }
+  int ShownDigits() const;
   std::uint32_t Clamp(std::uint32_t value) const;
 
   int digits_ = 4;
   std::uint32_t min_ = 0;
   std::uint32_t max_ = 0;
-  bool readOnly_ = false;
 };
