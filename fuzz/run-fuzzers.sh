@@ -4,7 +4,7 @@ set -euo pipefail
 bin=$1
 seconds=$2
 here=$(cd "$(dirname "$0")" && pwd)
-corpus=$(cd "$here/../../shared/coff-corpus" && pwd)
+corpus=$(cd "$here/../tests/data/coff-corpus" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
