@@ -29,10 +29,11 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-void NewProject(TWorkbench& bench) {
-  bench.dialogs().picks << Fixture("sections.obj");
-  bench.Trigger(bench.main().acFileNew);
+// A new project counted as unmodified, so that a test sees what sets Modified.
+[[nodiscard]] bool NewUnmodifiedProject(TWorkbench& bench) {
+  if (!NewProject(bench, Fixture("sections.obj"))) return false;
   Modified = false;
+  return true;
 }
 
 void Click(TWorkbench& bench, TNavigationPanel::Group group, int row) {
@@ -97,7 +98,7 @@ class HeaderEditorsTest : public QObject {
 
 void HeaderEditorsTest::newImageInEachEditor() {
   TWorkbench bench;
-  NewProject(bench);
+  if (!NewUnmodifiedProject(bench)) return;
   Click(bench, TNavigationPanel::grHeaders, 0);
   QCOMPARE(fmDOSstub->edDOSSize->text(), QStringLiteral("00000100"));
   QCOMPARE(fmDOSstub->edDOSPos->text(), QStringLiteral("00000000"));
@@ -137,7 +138,7 @@ void HeaderEditorsTest::newImageInEachEditor() {
 
 void HeaderEditorsTest::stubAndSignatureReachTheExecutable() {
   TWorkbench bench;
-  NewProject(bench);
+  if (!NewUnmodifiedProject(bench)) return;
   const TDOSStub before = PEImage->GetDOSStub();
   Click(bench, TNavigationPanel::grHeaders, 0);
   Type(fmDOSstub->edDOSelfa_new, QStringLiteral("100"));
@@ -160,7 +161,7 @@ void HeaderEditorsTest::stubAndSignatureReachTheExecutable() {
 
 void HeaderEditorsTest::signatureOutsideTheListIsKept() {
   TWorkbench bench;
-  NewProject(bench);
+  if (!NewUnmodifiedProject(bench)) return;
   PEImage->Signature = 0x00014550;
   Click(bench, TNavigationPanel::grHeaders, 1);
   QCOMPARE(fmSign->cbPESign->currentIndex(), -1);
@@ -171,7 +172,7 @@ void HeaderEditorsTest::signatureOutsideTheListIsKept() {
 
 void HeaderEditorsTest::sectionCountFollowsTheFileHeader() {
   TWorkbench bench;
-  NewProject(bench);
+  if (!NewUnmodifiedProject(bench)) return;
   SetSectionCount(bench, 3);
   for (int i = 0; i < 3; ++i) {
     Click(bench, TNavigationPanel::grSectionTable, i);
@@ -202,7 +203,7 @@ void HeaderEditorsTest::sectionCountFollowsTheFileHeader() {
 
 void HeaderEditorsTest::fileHeaderCharacteristicsChangeOnlyTheClickedFlag() {
   TWorkbench bench;
-  NewProject(bench);
+  if (!NewUnmodifiedProject(bench)) return;
   PEImage->GetFileHeader().Characteristics = 0x0142;
   TfmFH* fh = OpenFileHeader(bench);
   QCOMPARE(fh->edChar->Edit()->text(), QStringLiteral("0142"));
@@ -219,7 +220,7 @@ void HeaderEditorsTest::fileHeaderCharacteristicsChangeOnlyTheClickedFlag() {
 
 void HeaderEditorsTest::sectionCharacteristicsAreRebuiltFromTheList() {
   TWorkbench bench;
-  NewProject(bench);
+  if (!NewUnmodifiedProject(bench)) return;
   SetSectionCount(bench, 2);
   test::EditSectionHeader(*PEImage, 0, [](auto& h) { h.Characteristics = 0x60000020; });
   test::EditSectionHeader(*PEImage, 1, [](auto& h) { h.Characteristics = 0xC0300040; });
@@ -238,7 +239,7 @@ void HeaderEditorsTest::sectionCharacteristicsAreRebuiltFromTheList() {
 
 void HeaderEditorsTest::directoryCopyLivesUntilApply() {
   TWorkbench bench;
-  NewProject(bench);
+  if (!NewUnmodifiedProject(bench)) return;
   Click(bench, TNavigationPanel::grHeaders, 3);
   TfmOH* oh = fmOH;
   Type(oh->edOHDDVa, QStringLiteral("1234"));  // no directory selected yet: stored nowhere
@@ -277,7 +278,7 @@ void HeaderEditorsTest::directoryCopyLivesUntilApply() {
 
 void HeaderEditorsTest::tenLetterSectionName() {
   TWorkbench bench;
-  NewProject(bench);
+  if (!NewUnmodifiedProject(bench)) return;
   SetSectionCount(bench, 1);
   Click(bench, TNavigationPanel::grSectionTable, 0);
   auto* editor = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
@@ -296,7 +297,7 @@ void HeaderEditorsTest::tenLetterSectionName() {
 
 void HeaderEditorsTest::rawSizeGrowsKeepingBytesAndClosesItsBuilder() {
   TWorkbench bench;
-  NewProject(bench);
+  if (!NewUnmodifiedProject(bench)) return;
   SetSectionCount(bench, 3);
   PEImage->SetSectionDataSize(0, 0x200);
   std::fill(PEImage->GetSectionData(0).begin(), PEImage->GetSectionData(0).end(), 0xAB);
@@ -321,7 +322,7 @@ void HeaderEditorsTest::rawSizeGrowsKeepingBytesAndClosesItsBuilder() {
 
 void HeaderEditorsTest::badCharacteristicsTextStopsApplyHalfway() {
   TWorkbench bench;
-  NewProject(bench);
+  if (!NewUnmodifiedProject(bench)) return;
   SetSectionCount(bench, 1);
   Modified = false;
   Click(bench, TNavigationPanel::grSectionTable, 0);
@@ -346,7 +347,7 @@ void HeaderEditorsTest::badCharacteristicsTextStopsApplyHalfway() {
 void HeaderEditorsTest::editorsAloneReachAValidImage() {
   tessel::test::TempDir dir;
   TWorkbench bench;
-  NewProject(bench);
+  if (!NewUnmodifiedProject(bench)) return;
   Click(bench, TNavigationPanel::grHeaders, 0);
   Type(fmDOSstub->edDOSelfa_new, QStringLiteral("100"));
   Apply(fmDOSstub->form);

@@ -52,8 +52,7 @@ void LooksTest::mainWindowWithAProject() {
   TfmMain& main = bench.main();
   main.show();
   QVERIFY(QTest::qWaitForWindowExposed(&main));
-  bench.dialogs().picks << Fixture("sections.obj");
-  bench.Trigger(main.acFileNew);
+  if (!NewProject(bench, Fixture("sections.obj"))) return;
   PEImage->SetSectionCount(2);
   test::NameSection(*PEImage, 0, ".text");
   test::NameSection(*PEImage, 1, ".idata");
@@ -85,8 +84,7 @@ void LooksTest::headerEditors() {
   main.resize(1280, 1000);
   main.show();
   QVERIFY(QTest::qWaitForWindowExposed(&main));
-  bench.dialogs().picks << Fixture("sections.obj");
-  bench.Trigger(main.acFileNew);
+  if (!NewProject(bench, Fixture("sections.obj"))) return;
   PEImage->SetSectionCount(1);
   test::NameSection(*PEImage, 0, ".text");
   test::EditSectionHeader(*PEImage, 0, [](auto& h) { h.Characteristics = 0x60000020; });
@@ -106,8 +104,7 @@ void LooksTest::sectionBuilder() {
   TWorkbench bench;
   TfmMain& main = bench.main();
   main.show();
-  bench.dialogs().picks << Fixture("sections.obj");
-  bench.Trigger(main.acFileNew);
+  if (!NewProject(bench, Fixture("sections.obj"))) return;
   PEImage->SetSectionCount(1);
   test::NameSection(*PEImage, 0, ".data");
   PEImage->SetSectionDataSize(0, 0x45);
@@ -125,8 +122,7 @@ void LooksTest::inspectionViews() {
   TWorkbench bench;
   TfmMain& main = bench.main();
   main.show();
-  bench.dialogs().picks << Fixture("sections.obj");
-  bench.Trigger(main.acFileNew);
+  if (!NewProject(bench, Fixture("sections.obj"))) return;
   QListWidget* coff = main.dxControl->GroupList(TNavigationPanel::grCOFF);
   emit coff->itemClicked(coff->item(0));
   auto* tree = qobject_cast<TfmCOFF*>(main.mdiArea->activeSubWindow());

@@ -25,9 +25,8 @@ using namespace tessel;
 namespace {
 
 // A new project whose image has one section per size, filled 00, 01, 02, ...
-void NewProjectWithSections(TWorkbench& bench, std::initializer_list<std::uint32_t> sizes) {
-  bench.dialogs().picks << Fixture("sections.obj");
-  bench.Trigger(bench.main().acFileNew);
+[[nodiscard]] bool NewProjectWithSections(TWorkbench& bench, std::initializer_list<std::uint32_t> sizes) {
+  if (!NewProject(bench, Fixture("sections.obj"))) return false;
   PEImage->SetSectionCount(static_cast<std::uint16_t>(sizes.size()));
   int i = 0;
   for (std::uint32_t size : sizes) {
@@ -38,6 +37,7 @@ void NewProjectWithSections(TWorkbench& bench, std::initializer_list<std::uint32
   }
   bench.main().dxControl->RebuildSectionItems(static_cast<int>(sizes.size()));
   Modified = false;
+  return true;
 }
 
 TfmSecBuilder* OpenBuilder(TWorkbench& bench, int section) {
@@ -71,7 +71,7 @@ class SectionBuilderTest : public QObject {
 
 void SectionBuilderTest::rowsOfFullPartialAndEmptySections() {
   TWorkbench bench;
-  NewProjectWithSections(bench, {0x20, 0x11, 0});
+  if (!NewProjectWithSections(bench, {0x20, 0x11, 0})) return;
   TfmSecBuilder* full = OpenBuilder(bench, 0);
   QCOMPARE(full->model->rowCount(), 2);
   QCOMPARE(Cell(full, 0, 0), QStringLiteral("00000000"));
@@ -96,7 +96,7 @@ void SectionBuilderTest::rowsOfFullPartialAndEmptySections() {
 
 void SectionBuilderTest::bytesAndTheirCharacters() {
   TWorkbench bench;
-  NewProjectWithSections(bench, {3});
+  if (!NewProjectWithSections(bench, {3})) return;
   auto bytes = PEImage->GetSectionData(0);
   bytes[0] = 0x0A;
   bytes[1] = 0x41;
@@ -110,7 +110,7 @@ void SectionBuilderTest::bytesAndTheirCharacters() {
 
 void SectionBuilderTest::typingOneTwoAndThreeDigits() {
   TWorkbench bench;
-  NewProjectWithSections(bench, {0x10});
+  if (!NewProjectWithSections(bench, {0x10})) return;
   TfmSecBuilder* builder = OpenBuilder(bench, 0);
   QVERIFY(builder->Grid->SelectCell(3, 0));
   QTest::keyClicks(builder->Grid, QStringLiteral("a"));
@@ -139,7 +139,7 @@ void SectionBuilderTest::cellsOutsideTheDataCannotBeSelected() {
   TWorkbench bench;
   bench.main().show();
   QVERIFY(QTest::qWaitForWindowExposed(&bench.main()));
-  NewProjectWithSections(bench, {0x11});
+  if (!NewProjectWithSections(bench, {0x11})) return;
   TfmSecBuilder* builder = OpenBuilder(bench, 0);
   QVERIFY(builder->Grid->SelectCell(1, 1));
   QTest::keyClicks(builder->Grid, QStringLiteral("7"));
@@ -157,7 +157,7 @@ void SectionBuilderTest::cellsOutsideTheDataCannotBeSelected() {
 
 void SectionBuilderTest::selectionFillsTheOffsetFields() {
   TWorkbench bench;
-  NewProjectWithSections(bench, {0x2000});
+  if (!NewProjectWithSections(bench, {0x2000})) return;
   TfmSecBuilder* builder = OpenBuilder(bench, 0);
   QVERIFY(builder->Grid->SelectCell(5, 0x123));
   for (THexEdit* field : {builder->edDestoffs, builder->edIIDoffs, builder->edDWoffs, builder->edASCIIZoffs,
@@ -174,7 +174,7 @@ void SectionBuilderTest::selectionFillsTheOffsetFields() {
 
 void SectionBuilderTest::captionAndReopening() {
   TWorkbench bench;
-  NewProjectWithSections(bench, {4, 4, 4});
+  if (!NewProjectWithSections(bench, {4, 4, 4})) return;
   test::EditSectionHeader(*PEImage, 2, [](auto& h) { h.Name = {'.', 'd', 'a', 't', 'a', 0, 0, 0}; });
   TfmSecBuilder* builder = OpenBuilder(bench, 2);
   QCOMPARE(builder->windowTitle(), QStringLiteral("Конструктор 3-й секции «.data»"));
@@ -190,7 +190,7 @@ void SectionBuilderTest::captionAndReopening() {
 
 void SectionBuilderTest::fillAndInsertionsAreClippedAtTheEnd() {
   TWorkbench bench;
-  NewProjectWithSections(bench, {0x10, 0x20});
+  if (!NewProjectWithSections(bench, {0x10, 0x20})) return;
   TfmSecBuilder* builder = OpenBuilder(bench, 0);
   builder->edTemplate->SetValue(0x5A);
   builder->edTempoffs->SetValue(0x0C);
@@ -243,7 +243,7 @@ void SectionBuilderTest::fillAndInsertionsAreClippedAtTheEnd() {
 
 void SectionBuilderTest::copyFromTheObjectFile() {
   TWorkbench bench;
-  NewProjectWithSections(bench, {0x40});
+  if (!NewProjectWithSections(bench, {0x40})) return;
   TfmSecBuilder* builder = OpenBuilder(bench, 0);
   QCOMPARE(builder->cbCOFF->count(), 3);
   QCOMPARE(builder->cbCOFF->itemText(1), QStringLiteral(".data"));
@@ -271,7 +271,7 @@ void SectionBuilderTest::copyFromTheObjectFile() {
 
 void SectionBuilderTest::emptyStringChangesNothing() {
   TWorkbench bench;
-  NewProjectWithSections(bench, {0x10});
+  if (!NewProjectWithSections(bench, {0x10})) return;
   TfmSecBuilder* builder = OpenBuilder(bench, 0);
   Click(builder->bnACIIZ);
   QVERIFY(!Modified);
