@@ -104,7 +104,7 @@ void WriteTwoSections(const std::string& path, std::uint32_t small, std::uint32_
 
 double ReadobjSeconds(const std::string& path) {
   return BestSeconds(3, [&] {
-    std::vector<std::string> args = {"llvm-readobj", "--sections", "--relocations", "--symbols", path};
+    std::vector<std::string> args = {TESSEL_READOBJ, "--sections", "--relocations", "--symbols", path};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -1,23 +1,41 @@
 #!/usr/bin/env bash
 # Runs each fuzzer for a bounded time from its seeds: run-fuzzers.sh BUILD_DIR SECONDS
-set -euo pipefail
-bin=$1
-seconds=$2
+# Every fuzzer is run, also after one has failed; a fuzzer passes when it ends
+# without a finding after running inputs. The last line counts them.
+set -uo pipefail
+bin=${1:?usage: run-fuzzers.sh BUILD_DIR SECONDS}
+seconds=${2:?usage: run-fuzzers.sh BUILD_DIR SECONDS}
 here=$(cd "$(dirname "$0")" && pwd)
-corpus=$(cd "$here/../../shared/coff-corpus" && pwd)
+corpus=$here/../tests/data/coff-corpus
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+passed=0
+failed=0
 
 run() {  # name, seed folders...
   local name=$1; shift
+  local log=$work/$name.log
   mkdir -p "$work/$name"
   echo "fuzzing $name for ${seconds}s"
-  "$bin/$name" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 "$work/$name" "$@" 2>"$work/$name.log" \
-    || { tail -40 "$work/$name.log"; return 1; }
-  grep -E "stat::number_of_executed_units|Done" "$work/$name.log" | tail -2
+  if ! "$bin/$name" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 "$work/$name" "$@" 2>"$log"; then
+    tail -40 "$log"
+    failed=$((failed + 1))
+    return
+  fi
+  local units
+  units=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+  if [ "${units:-0}" -gt 0 ]; then
+    echo "$name: $units inputs run"
+    passed=$((passed + 1))
+  else
+    tail -40 "$log"
+    echo "$name ran no input"
+    failed=$((failed + 1))
+  fi
 }
 
 run coff_reader_fuzz "$corpus"
 run coff_views_fuzz "$corpus"
 run project_loader_fuzz "$here/seeds/projects"
-echo "fuzzers: 3 passed, 0 failed"
+echo "fuzzers: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

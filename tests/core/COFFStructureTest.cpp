@@ -143,11 +143,11 @@ void CompareWithLlvm(const std::string& path) {
 
 std::vector<std::string> WellFormedObjects() {
   std::vector<std::string> files;
-  for (const auto& entry : std::filesystem::directory_iterator(CorpusDir())) {
-    const std::string name = entry.path().filename().string();
-    if (name != "SOURCES.md" && name.find("malformed") == std::string::npos && name != "coff-short-import-code" &&
+  for (const auto& path : CorpusFiles()) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    if (name.find("malformed") == std::string::npos && name != "coff-short-import-code" &&
         name != "bad-relocs.obj.coff-i386")
-      files.push_back(entry.path().string());
+      files.push_back(path);
   }
   for (const char* fixture : {"hello.obj", "sections.obj", "mingw.obj", "gas.obj"}) files.push_back(FixturePath(fixture));
   return files;
@@ -215,7 +215,7 @@ TEST(COFFStructure, AgreesWithLlvmReadobj) {
 }
 
 TEST(COFFStructure, ShapeNamesAndNumberFormats) {
-  const TCOFF file(CorpusDir() + "/trivial-object-test.coff-i386");
+  const TCOFF file(CorpusFile("trivial-object-test.coff-i386"));
   const TCOFFStructure tree(file, file.FileName());
   const TCOFFNode root = TCOFFStructure::Root();
   EXPECT_EQ(tree.Name(root), "trivial-object-test.coff-i386");
@@ -249,7 +249,7 @@ TEST(COFFStructure, ShapeNamesAndNumberFormats) {
 }
 
 TEST(COFFStructure, RelocationTypesWithoutAName) {
-  const TCOFF file(CorpusDir() + "/relocs.obj.coff-i386");
+  const TCOFF file(CorpusFile("relocs.obj.coff-i386"));
   const TCOFFStructure tree(file, file.FileName());
   const TCOFFNode relocations = tree.Child(tree.Child(Group(tree, 2), 0), 0);
   std::vector<std::string> types;
@@ -347,7 +347,7 @@ TEST(COFFStructure, MalformedFilesShowMarkersAndStayInside) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    const TCOFF file(CorpusDir() + "/" + c.file);
+    const TCOFF file(CorpusFile(c.file));
     const TCOFFStructure tree(file, file.FileName());
     bool marked = false;
     const int seen = WalkAll(tree, TCOFFStructure::Root(), 300000, [&](const TCOFFNode& node) {

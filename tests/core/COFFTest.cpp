@@ -51,14 +51,6 @@ std::vector<std::map<std::string, std::string>> ReadobjSections(const std::strin
 
 std::uint64_t Number(const std::string& text) { return std::stoull(text, nullptr, 0); }
 
-std::vector<std::string> CorpusFiles() {
-  std::vector<std::string> files;
-  for (const auto& entry : std::filesystem::directory_iterator(CorpusDir()))
-    if (entry.path().filename() != "SOURCES.md") files.push_back(entry.path().string());
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 bool Inside(std::span<const std::uint8_t> part, std::span<const std::uint8_t> whole) {
   return part.empty() || (part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size());
 }
@@ -175,14 +167,14 @@ TEST(TCOFF, MalformedObjectsNeverLeadPastTheFile) {
 }
 
 TEST(TCOFF, TruncatedTablesYieldNoRecords) {
-  TCOFF coff(CorpusDir() + "/malformed-truncated-section-table.obj");
+  TCOFF coff(CorpusFile("malformed-truncated-section-table.obj"));
   const int count = coff.FileHeader().NumberOfSections;
   ASSERT_GT(count, 0);
   EXPECT_FALSE(coff.GetSectionHeader(count - 1));  // its 40 bytes are not all in the file
   EXPECT_EQ(coff.SectionHeadersInFile(), count - 1);
   EXPECT_TRUE(coff.GetSectionHeader(coff.SectionHeadersInFile() - 1));
-  EXPECT_EQ(TCOFF(CorpusDir() + "/malformed-sections-65535.obj").SectionHeadersInFile(), 2);  // 100 bytes
+  EXPECT_EQ(TCOFF(CorpusFile("malformed-sections-65535.obj")).SectionHeadersInFile(), 2);  // 100 bytes
   EXPECT_EQ(TCOFF(FixturePath("sections.obj")).SectionHeadersInFile(), 3);
-  TCOFF symbols(CorpusDir() + "/malformed-symcount-huge.obj");
+  TCOFF symbols(CorpusFile("malformed-symcount-huge.obj"));
   EXPECT_FALSE(symbols.GetSymbol(symbols.FileHeader().NumberOfSymbols - 1));
 }

@@ -92,7 +92,7 @@ TEST(TesselCli, BuildWritesTheExecutableOnlyWhenClean) {
 }
 
 TEST(TesselCli, CoffPrintsTheStructureTreeIndented) {
-  const std::string path = CorpusDir() + "/trivial-object-test.coff-i386";
+  const std::string path = CorpusFile("trivial-object-test.coff-i386");
   const auto result = Cli({"coff", path});
   ASSERT_EQ(result.exitCode, 0) << result.output;
   std::vector<std::string> lines;
@@ -117,7 +117,7 @@ TEST(TesselCli, CoffPrintsTheStructureTreeIndented) {
 }
 
 TEST(TesselCli, DumpPrintsLabelsHeaderAndLines) {
-  const auto result = Cli({"dump", CorpusDir() + "/trivial-object-test.coff-i386", "0"});
+  const auto result = Cli({"dump", CorpusFile("trivial-object-test.coff-i386"), "0"});
   ASSERT_EQ(result.exitCode, 0) << result.output;
   EXPECT_EQ(result.output.substr(0, result.output.find("00000010")),
             "Начальный адрес 100  [00000064]\n"
@@ -125,14 +125,14 @@ TEST(TesselCli, DumpPrintsLabelsHeaderAndLines) {
             "Размер 36  [00000024]\n" +
                 std::string(kDumpHeader) + "\n" +
                 "00000000   83 EC 0C C7 44 24 08 00 00 00 00 C7 04 24 00 00    ѓм ЗD$     З $  \n");
-  for (const std::vector<std::string>& bad : {std::vector<std::string>{"dump", CorpusDir() + "/trivial-object-test.coff-i386", "2"},
-                                             {"dump", CorpusDir() + "/trivial-object-test.coff-i386", "x"},
-                                             {"dump", CorpusDir() + "/trivial-object-test.coff-i386"},
-                                             {"coff", FixturePath("missing.obj")}}) {
+  for (const std::vector<std::string>& bad : {std::vector<std::string>{"dump", CorpusFile("trivial-object-test.coff-i386"), "2"},
+                                             {"dump", CorpusFile("trivial-object-test.coff-i386"), "x"},
+                                             {"dump", CorpusFile("trivial-object-test.coff-i386")},
+                                             {"coff", FixturesDir() + "/missing.obj"}}) {
     EXPECT_EQ(Cli(bad).exitCode, 2) << bad[1];
   }
-  const auto notObject = Cli({"coff", CorpusDir() + "/SOURCES.md"});
-  EXPECT_EQ(notObject.output, CorpusDir() + "/SOURCES.md не является COFF-файлом процессора x86\n");
+  const auto notObject = Cli({"coff", CorpusFile("SOURCES.md")});
+  EXPECT_EQ(notObject.output, CorpusFile("SOURCES.md") + " не является COFF-файлом процессора x86\n");
 }
 
 TEST(TesselCli, ErrorsUsageAndHelp) {

@@ -5,6 +5,8 @@
 #include <QMdiArea>
 #include <QAction>
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QTest>
 #include <QTimer>
 
 #include "model/Workspace.h"
@@ -68,4 +70,47 @@ void TWorkbench::Trigger(QAction* action) {
   action->trigger();
 }
 
-QString Fixture(const QString& name) { return QString::fromStdString(tessel::test::FixturePath(name.toStdString())); }
+QString Fixture(const QString& name) { return QString::fromStdString(test::FixturesDir()) + '/' + name; }
+QString CorpusFile(const QString& name) { return QString::fromStdString(test::CorpusDir()) + '/' + name; }
+
+namespace {
+
+// Qt Test ends the whole program on an exception, so a failed step is recorded
+// here, at the caller's line, and reported by the result.
+bool Check(bool ok, const QString& failure, const std::source_location& where) {
+  if (QTest::currentTestFailed()) return false;
+  if (!ok) QTest::qFail(qPrintable(failure), where.file_name(), static_cast<int>(where.line()));
+  return ok;
+}
+
+bool Readable(const QString& path, const std::source_location& where) {
+  const QFileInfo file(path);
+  return Check(file.isFile() && file.isReadable(), "cannot read test file " + path, where);
+}
+
+bool ProjectIsOpen(TWorkbench& bench, const QString& command, const std::source_location& where) {
+  return Check(!NoProject && COFFFile, command + " left no project open: " + bench.dialogs().Texts().join(" / "),
+               where);
+}
+
+}  // namespace
+
+bool CopyFixture(const QString& name, const QString& folder, std::source_location where) {
+  const QString from = Fixture(name);
+  return Readable(from, where) &&
+         Check(QFile::copy(from, folder + '/' + name), "cannot copy " + from + " to " + folder, where);
+}
+
+bool NewProject(TWorkbench& bench, const QString& object, std::source_location where) {
+  if (!Readable(object, where)) return false;
+  bench.dialogs().picks << object;
+  bench.Trigger(bench.main().acFileNew);
+  return ProjectIsOpen(bench, "New from " + object, where);
+}
+
+bool OpenProject(TWorkbench& bench, const QString& project, std::source_location where) {
+  if (!Readable(project, where)) return false;
+  QDir::setCurrent(QFileInfo(project).absolutePath());
+  bench.main().OpenProject(project);
+  return ProjectIsOpen(bench, "Open of " + project, where);
+}

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QStringList>
 #include <memory>
+#include <source_location>
 
 #include "ui/controls/Dialogs.h"
 #include "ui/fuMain.h"
@@ -54,5 +55,21 @@ class TWorkbench {
   QString startFolder_;
 };
 
-// Object files and helpers shared with the core tests.
+// Test files: objects assembled for the tests, and the corpus of real ones.
 QString Fixture(const QString& name);
+QString CorpusFile(const QString& name);
+
+// Steps that the rest of a test relies on. A step that fails fails the running
+// test with one line naming the file (and what the workbench said) and returns
+// false; the caller then returns at once. After an earlier failure a step does
+// nothing and returns false, so that only the first cause is reported.
+
+// Copies a fixture into folder, under its own name.
+[[nodiscard]] bool CopyFixture(const QString& name, const QString& folder,
+                               std::source_location where = std::source_location::current());
+// New from the object file, picked in the dialog as the user does.
+[[nodiscard]] bool NewProject(TWorkbench& bench, const QString& object,
+                              std::source_location where = std::source_location::current());
+// Opens as the command line does: from the project's folder, where its object file lies.
+[[nodiscard]] bool OpenProject(TWorkbench& bench, const QString& project,
+                               std::source_location where = std::source_location::current());

@@ -34,10 +34,11 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-void NewProject(TWorkbench& bench) {
-  bench.dialogs().picks << Fixture("sections.obj");
-  bench.Trigger(bench.main().acFileNew);
+// A new project counted as unmodified, so that a test sees what sets Modified.
+[[nodiscard]] bool NewUnmodifiedProject(TWorkbench& bench) {
+  if (!NewProject(bench, Fixture("sections.obj"))) return false;
   Modified = false;
+  return true;
 }
 
 void Click(TWorkbench& bench, TNavigationPanel::Group group, int row) {
@@ -115,7 +116,7 @@ class HeaderEditorsTest : public QObject {
 
 void HeaderEditorsTest::newImageInEachEditor() {
   TWorkbench bench;
-  NewProject(bench);
+  if (!NewUnmodifiedProject(bench)) return;
   Click(bench, TNavigationPanel::grHeaders, 0);
   QCOMPARE(fmDOSstub->edDOSSize->text(), QStringLiteral("00000100"));
   QCOMPARE(fmDOSstub->edDOSPos->text(), QStringLiteral("00000000"));
@@ -155,7 +156,7 @@ void HeaderEditorsTest::newImageInEachEditor() {
 
 void HeaderEditorsTest::stubAndSignatureReachTheExecutable() {
   TWorkbench bench;
-  NewProject(bench);
+  if (!NewUnmodifiedProject(bench)) return;
   const TDOSStub before = PEImage->GetDOSStub();
   Click(bench, TNavigationPanel::grHeaders, 0);
   Type(fmDOSstub->edDOSelfa_new, QStringLiteral("100"));
@@ -178,7 +179,7 @@ void HeaderEditorsTest::stubAndSignatureReachTheExecutable() {
 
 void HeaderEditorsTest::signatureOutsideTheListIsKept() {
   TWorkbench bench;
-  NewProject(bench);
+  if (!NewUnmodifiedProject(bench)) return;
   PEImage->Signature = 0x00014550;
   Click(bench, TNavigationPanel::grHeaders, 1);
   QCOMPARE(fmSign->cbPESign->currentIndex(), -1);
@@ -189,7 +190,7 @@ void HeaderEditorsTest::signatureOutsideTheListIsKept() {
 
 void HeaderEditorsTest::sectionCountFollowsTheFileHeader() {
   TWorkbench bench;
-  NewProject(bench);
+  if (!NewUnmodifiedProject(bench)) return;
   SetSectionCount(bench, 3);
   for (int i = 0; i < 3; ++i) {
     Click(bench, TNavigationPanel::grSectionTable, i);
@@ -220,7 +221,7 @@ void HeaderEditorsTest::sectionCountFollowsTheFileHeader() {
 
 void HeaderEditorsTest::fileHeaderCharacteristicsChangeOnlyTheClickedFlag() {
   TWorkbench bench;
-  NewProject(bench);
+  if (!NewUnmodifiedProject(bench)) return;
   PEImage->GetFileHeader().Characteristics = 0x0142;
   TfmFH* fh = OpenFileHeader(bench);
   QCOMPARE(fh->edChar->Edit()->text(), QStringLiteral("0142"));
@@ -237,7 +238,7 @@ void HeaderEditorsTest::fileHeaderCharacteristicsChangeOnlyTheClickedFlag() {
 
 void HeaderEditorsTest::sectionCharacteristicsAreRebuiltFromTheList() {
   TWorkbench bench;
-  NewProject(bench);
+  if (!NewUnmodifiedProject(bench)) return;
   SetSectionCount(bench, 2);
   test::EditSectionHeader(*PEImage, 0, [](auto& h) { h.Characteristics = 0x60000020; });
   test::EditSectionHeader(*PEImage, 1, [](auto& h) { h.Characteristics = 0xC0300040; });
@@ -257,7 +258,7 @@ void HeaderEditorsTest::sectionCharacteristicsAreRebuiltFromTheList() {
 void HeaderEditorsTest::characteristicsPopupClosesLikeADropDown() {
   TWorkbench bench;
   bench.main().show();
-  NewProject(bench);
+  if (!NewUnmodifiedProject(bench)) return;
   TfmFH* fh = OpenFileHeader(bench);
   QWidget* popup = fh->edChar->Popup();
   const std::pair<const char*, std::function<void()>> closers[] = {
@@ -277,7 +278,7 @@ void HeaderEditorsTest::characteristicsPopupClosesLikeADropDown() {
 void HeaderEditorsTest::characteristicsPopupShowsEveryItemOnScreen() {
   TWorkbench bench;
   bench.main().show();
-  NewProject(bench);
+  if (!NewUnmodifiedProject(bench)) return;
   SetSectionCount(bench, 1);
   Click(bench, TNavigationPanel::grSectionTable, 0);
   auto* section = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
@@ -316,7 +317,7 @@ void HeaderEditorsTest::popupOpensBelowOrAboveInsideTheScreen() {
 
 void HeaderEditorsTest::directoryCopyLivesUntilApply() {
   TWorkbench bench;
-  NewProject(bench);
+  if (!NewUnmodifiedProject(bench)) return;
   Click(bench, TNavigationPanel::grHeaders, 3);
   TfmOH* oh = fmOH;
   Type(oh->edOHDDVa, QStringLiteral("1234"));  // no directory selected yet: stored nowhere
@@ -358,7 +359,7 @@ void HeaderEditorsTest::directoryCopyLivesUntilApply() {
 void HeaderEditorsTest::directoryFieldsFollowTheCurrentItem() {
   TWorkbench bench;
   bench.main().show();
-  NewProject(bench);
+  if (!NewUnmodifiedProject(bench)) return;
   for (std::uint32_t k = 0; k < IMAGE_NUMBEROF_DIRECTORY_ENTRIES; ++k)
     PEImage->GetOptionalHeader().DataDirectory[k] = {0x1000 * k, k};
   Click(bench, TNavigationPanel::grHeaders, 3);
@@ -383,7 +384,7 @@ void HeaderEditorsTest::directoryFieldsFollowTheCurrentItem() {
 
 void HeaderEditorsTest::tenLetterSectionName() {
   TWorkbench bench;
-  NewProject(bench);
+  if (!NewUnmodifiedProject(bench)) return;
   SetSectionCount(bench, 1);
   Click(bench, TNavigationPanel::grSectionTable, 0);
   auto* editor = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
@@ -402,7 +403,7 @@ void HeaderEditorsTest::tenLetterSectionName() {
 
 void HeaderEditorsTest::rawSizeGrowsKeepingBytesAndClosesItsBuilder() {
   TWorkbench bench;
-  NewProject(bench);
+  if (!NewUnmodifiedProject(bench)) return;
   SetSectionCount(bench, 3);
   PEImage->SetSectionDataSize(0, 0x200);
   std::fill(PEImage->GetSectionData(0).begin(), PEImage->GetSectionData(0).end(), 0xAB);
@@ -427,7 +428,7 @@ void HeaderEditorsTest::rawSizeGrowsKeepingBytesAndClosesItsBuilder() {
 
 void HeaderEditorsTest::badCharacteristicsTextStopsApplyHalfway() {
   TWorkbench bench;
-  NewProject(bench);
+  if (!NewUnmodifiedProject(bench)) return;
   SetSectionCount(bench, 1);
   Modified = false;
   Click(bench, TNavigationPanel::grSectionTable, 0);
@@ -451,7 +452,7 @@ void HeaderEditorsTest::badCharacteristicsTextStopsApplyHalfway() {
 // A blank or a sign around the digits is no number either.
 void HeaderEditorsTest::characteristicsTextOfDigitsOnly() {
   TWorkbench bench;
-  NewProject(bench);
+  if (!NewUnmodifiedProject(bench)) return;
   SetSectionCount(bench, 1);
   test::EditSectionHeader(*PEImage, 0, [](auto& h) { h.Characteristics = 0x40; });
   Click(bench, TNavigationPanel::grSectionTable, 0);
@@ -477,7 +478,7 @@ void HeaderEditorsTest::characteristicsTextOfDigitsOnly() {
 void HeaderEditorsTest::editorsAloneReachAValidImage() {
   tessel::test::TempDir dir;
   TWorkbench bench;
-  NewProject(bench);
+  if (!NewUnmodifiedProject(bench)) return;
   Click(bench, TNavigationPanel::grHeaders, 0);
   Type(fmDOSstub->edDOSelfa_new, QStringLiteral("100"));
   Apply(fmDOSstub->form);
@@ -567,7 +568,7 @@ void HeaderEditorsTest::everyTextFits() {
   TWorkbench bench;
   if (!family.isEmpty()) QApplication::setFont(QFont(family, pointSize));
   bench.main().show();
-  NewProject(bench);
+  if (!NewUnmodifiedProject(bench)) return;
   SetSectionCount(bench, 1);
   test::NameSection(*PEImage, 0, ".idata");
   test::EditSectionHeader(*PEImage, 0, [](auto& h) { h.Characteristics = 0xC0000040; });

@@ -8,7 +8,6 @@
 
 #include "GuiSupport.h"
 #include "model/PEProject.h"
-#include "support/TestSupport.h"
 #include "ui/COFFTreeModel.h"
 #include "ui/NavigationPanel.h"
 #include "ui/WindowRegistry.h"
@@ -19,11 +18,6 @@
 using namespace tessel;
 
 namespace {
-
-void NewProject(TWorkbench& bench, const QString& object) {
-  bench.dialogs().picks << object;
-  bench.Trigger(bench.main().acFileNew);
-}
 
 QMdiSubWindow* ClickCOFFItem(TWorkbench& bench, int row) {
   QListWidget* list = bench.main().dxControl->GroupList(TNavigationPanel::grCOFF);
@@ -50,7 +44,7 @@ class InspectionViewsTest : public QObject {
 void InspectionViewsTest::structureViewIsOneWindowStartingCollapsed() {
   TWorkbench bench;
   bench.main().show();
-  NewProject(bench, QString::fromStdString(tessel::test::CorpusDir()) + "/trivial-object-test.coff-i386");
+  if (!NewProject(bench, CorpusFile("trivial-object-test.coff-i386"))) return;
   auto* view = qobject_cast<TfmCOFF*>(ClickCOFFItem(bench, 0));
   QVERIFY(view);
   QCOMPARE(view->windowTitle(), QStringLiteral("Структура COFF-файла"));
@@ -77,7 +71,7 @@ void InspectionViewsTest::structureViewIsOneWindowStartingCollapsed() {
 void InspectionViewsTest::dumpWindowsShowLabelsAndLines() {
   TWorkbench bench;
   bench.main().show();
-  NewProject(bench, QString::fromStdString(tessel::test::CorpusDir()) + "/trivial-object-test.coff-i386");
+  if (!NewProject(bench, CorpusFile("trivial-object-test.coff-i386"))) return;
   auto* text = qobject_cast<TfmDump*>(ClickCOFFItem(bench, 1));
   auto* data = qobject_cast<TfmDump*>(ClickCOFFItem(bench, 2));
   QVERIFY(text && data && text != data);

@@ -26,15 +26,13 @@ std::string AwkwardFolder(const TempDir& dir) {
   return folder;
 }
 
-QString OpenHelloProject(TWorkbench& bench, const std::string& folder, bool complete) {
-  std::filesystem::copy_file(tessel::test::FixturePath("hello.obj"), folder + "/hello.obj");
+[[nodiscard]] bool OpenHelloProject(TWorkbench& bench, const std::string& folder, bool complete) {
+  if (!CopyFixture("hello.obj", Q(folder))) return false;
   TPE image;
   if (complete) tessel::examples::ComposeHelloImage(TCOFF(folder + "/hello.obj"), image);
   const std::string project = folder + "/hello.llp";
   SaveProjectFile(project, "hello.obj", image);
-  QDir::setCurrent(Q(folder));
-  bench.main().OpenProject(Q(project));
-  return Q(project);
+  return OpenProject(bench, Q(project));
 }
 
 }  // namespace
@@ -52,7 +50,7 @@ void LinkerTest::buildWithFindingsWritesNothing() {
   TempDir dir;
   TWorkbench bench;
   const std::string folder = AwkwardFolder(dir);
-  OpenHelloProject(bench, folder, false);
+  if (!OpenHelloProject(bench, folder, false)) return;
   tessel::test::WriteAll(folder + "/hello.exe", {'o', 'l', 'd'});
   bench.Idle();
   QVERIFY(bench.main().acLinkerBuild->isEnabled());
@@ -73,7 +71,7 @@ void LinkerTest::buildWritesTheImageBesideTheProject() {
   TempDir dir;
   TWorkbench bench;
   const std::string folder = AwkwardFolder(dir);
-  OpenHelloProject(bench, folder, true);
+  if (!OpenHelloProject(bench, folder, true)) return;
   bench.main().lbErrors->addItem(QStringLiteral("old finding"));
   bench.Trigger(bench.main().acLinkerBuild);
   QCOMPARE(bench.main().lbErrors->count(), 0);
@@ -105,7 +103,7 @@ void LinkerTest::runStartsWineWithThePathAsItsOnlyArgument() {
 
   TWorkbench bench;
   const std::string folder = AwkwardFolder(dir);
-  OpenHelloProject(bench, folder, true);
+  if (!OpenHelloProject(bench, folder, true)) return;
   bench.Trigger(bench.main().acLinkerRun);
   qputenv("PATH", oldPath);
   QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Q(log)), 10000);

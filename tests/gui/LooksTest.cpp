@@ -57,8 +57,7 @@ void LooksTest::mainWindowWithAProject() {
   TfmMain& main = bench.main();
   main.show();
   QVERIFY(QTest::qWaitForWindowExposed(&main));
-  bench.dialogs().picks << Fixture("sections.obj");
-  bench.Trigger(main.acFileNew);
+  if (!NewProject(bench, Fixture("sections.obj"))) return;
   PEImage->SetSectionCount(2);
   test::NameSection(*PEImage, 0, ".text");
   test::NameSection(*PEImage, 1, ".idata");
@@ -90,8 +89,7 @@ void LooksTest::headerEditors() {
   main.resize(1280, 1000);
   main.show();
   QVERIFY(QTest::qWaitForWindowExposed(&main));
-  bench.dialogs().picks << Fixture("sections.obj");
-  bench.Trigger(main.acFileNew);
+  if (!NewProject(bench, Fixture("sections.obj"))) return;
   PEImage->SetSectionCount(1);
   test::NameSection(*PEImage, 0, ".text");
   test::EditSectionHeader(*PEImage, 0, [](auto& h) { h.Characteristics = 0x60000020; });
@@ -123,8 +121,7 @@ void LooksTest::sectionBuilder() {
   if (!wider.isEmpty()) QApplication::setFont(QFont(wider, 9));
   TfmMain& main = bench.main();
   main.show();
-  bench.dialogs().picks << Fixture("sections.obj");
-  bench.Trigger(main.acFileNew);
+  if (!NewProject(bench, Fixture("sections.obj"))) return;
   PEImage->SetSectionCount(1);
   test::NameSection(*PEImage, 0, ".data");
   PEImage->SetSectionDataSize(0, 0x45);
@@ -142,8 +139,7 @@ void LooksTest::inspectionViews() {
   TWorkbench bench;
   TfmMain& main = bench.main();
   main.show();
-  bench.dialogs().picks << Fixture("sections.obj");
-  bench.Trigger(main.acFileNew);
+  if (!NewProject(bench, Fixture("sections.obj"))) return;
   QListWidget* coff = main.dxControl->GroupList(TNavigationPanel::grCOFF);
   emit coff->itemClicked(coff->item(0));
   auto* tree = qobject_cast<TfmCOFF*>(main.mdiArea->activeSubWindow());

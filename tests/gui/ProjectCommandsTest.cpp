@@ -18,22 +18,14 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// A saved project beside a copy of its object file.
+// A saved project beside a copy of its object file; none when the copy failed the test.
 QString MakeProject(const TempDir& dir, const QString& objectFixture, const std::string& name = "p.llp") {
-  const std::string object = dir / objectFixture.toStdString();
-  QFile::copy(Fixture(objectFixture), Q(object));
+  if (!CopyFixture(objectFixture, Q(dir.path().string()))) return {};
   TPE image;
   image.SetSectionCount(1);
   test::NameSection(image, 0, ".code");
   SaveProjectFile(dir / name, objectFixture.toStdString(), image);
   return Q(dir / name);
-}
-
-// Opens as the command line does: the object file is looked for in the current folder.
-void OpenInItsFolder(TWorkbench& bench, const QString& project) {
-  QDir::setCurrent(QFileInfo(project).absolutePath());
-  bench.main().OpenProject(project);
-  QVERIFY(!NoProject);
 }
 
 void AssertNoProject(TWorkbench& bench) {
@@ -66,8 +58,7 @@ class ProjectCommandsTest : public QObject {
 
 void ProjectCommandsTest::newFromARealObjectFile() {
   TWorkbench bench;
-  bench.dialogs().picks << Fixture("sections.obj");
-  bench.Trigger(bench.main().acFileNew);
+  if (!NewProject(bench, Fixture("sections.obj"))) return;
   bench.Idle();
   const TFileDialogSpec& dialog = bench.dialogs().fileDialogs.value(0);
   QCOMPARE(dialog.title, QStringLiteral("Открытие проекта"));
@@ -93,8 +84,8 @@ void ProjectCommandsTest::newFromAFileThatIsNoObject() {
   const QString notObject = Q(dir / "readme.obj");
   tessel::test::WriteAll(notObject.toStdString(), {'h', 'e', 'l', 'l', 'o'});
   TWorkbench bench;
-  bench.dialogs().picks << Fixture("sections.obj") << notObject;
-  bench.Trigger(bench.main().acFileNew);
+  if (!NewProject(bench, Fixture("sections.obj"))) return;
+  bench.dialogs().picks << notObject;
   bench.dialogs().answers << QMessageBox::No;  // a new project counts as modified: the save prompt comes first
   bench.Trigger(bench.main().acFileNew);
   QCOMPARE(bench.dialogs().shown.size(), 2);
@@ -112,8 +103,8 @@ void ProjectCommandsTest::saveAsOverAnExistingProjectMakesABackup() {
   const QString path = Q(dir / "a.llp");
   tessel::test::WriteAll(dir / "a.llp", {'o', 'l', 'd'});
   TWorkbench bench;
-  bench.dialogs().picks << Fixture("hello.obj") << path;
-  bench.Trigger(bench.main().acFileNew);
+  if (!NewProject(bench, Fixture("hello.obj"))) return;
+  bench.dialogs().picks << path;
   bench.Trigger(bench.main().acFileSaveAs);
   bench.Idle();
   QCOMPARE(tessel::test::ReadAll(dir / "a.bak"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
@@ -128,6 +119,7 @@ void ProjectCommandsTest::saveAsOverAnExistingProjectMakesABackup() {
 void ProjectCommandsTest::openRestoresTheProjectAndFollowsItsFolder() {
   TempDir dir;
   const QString project = MakeProject(dir, "sections.obj");
+  if (project.isEmpty()) return;
   TWorkbench bench;
   bench.dialogs().picks << project;
   bench.main().lbErrors->addItem(QStringLiteral("stale finding"));
@@ -146,8 +138,9 @@ void ProjectCommandsTest::openRestoresTheProjectAndFollowsItsFolder() {
 void ProjectCommandsTest::openRefusesAForeignFileAndKeepsTheProject() {
   TempDir dir;
   const QString project = MakeProject(dir, "sections.obj");
+  if (project.isEmpty()) return;
   TWorkbench bench;
-  OpenInItsFolder(bench, project);
+  if (!OpenProject(bench, project)) return;
   bench.main().lbErrors->addItem(QStringLiteral("finding"));
   bench.dialogs().picks << Fixture("hello.obj");
   bench.Trigger(bench.main().acOpen);
@@ -162,6 +155,7 @@ void ProjectCommandsTest::openRefusesAForeignFileAndKeepsTheProject() {
 void ProjectCommandsTest::openWithoutTheObjectFileLeavesNoProject() {
   TempDir dir;
   const QString project = MakeProject(dir, "sections.obj");
+  if (project.isEmpty()) return;
   QFile::remove(Q(dir / "sections.obj"));
   TWorkbench bench;
   bench.dialogs().picks << project;
@@ -174,6 +168,7 @@ void ProjectCommandsTest::openWithoutTheObjectFileLeavesNoProject() {
 void ProjectCommandsTest::openOfAFileAnotherProcessHoldsIsReported() {
   TempDir dir;
   const QString project = MakeProject(dir, "sections.obj");
+  if (project.isEmpty()) return;
   QProcess holder;
   holder.start(QStringLiteral("flock"), {QStringLiteral("-x"), project, QStringLiteral("sleep"), QStringLiteral("30")});
   QVERIFY(holder.waitForStarted());
@@ -200,8 +195,7 @@ void ProjectCommandsTest::openOfAFileAnotherProcessHoldsIsReported() {
 void ProjectCommandsTest::savePromptBeforeNew() {
   TempDir dir;
   TWorkbench bench;
-  bench.dialogs().picks << Fixture("hello.obj");
-  bench.Trigger(bench.main().acFileNew);
+  if (!NewProject(bench, Fixture("hello.obj"))) return;
   // Yes for an untitled project: Save As is offered; cancelling it still goes on with New.
   bench.dialogs().answers << QMessageBox::Yes;
   bench.dialogs().picks << QString() << Fixture("sections.obj");
@@ -212,6 +206,7 @@ void ProjectCommandsTest::savePromptBeforeNew() {
   QCOMPARE(prompt.icon, QMessageBox::Warning);
   QCOMPARE(prompt.buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
   QCOMPARE(prompt.defaultButton, QMessageBox::Yes);
+  QVERIFY(COFFFile);
   QCOMPARE(Q(COFFFile->FileName()), QStringLiteral("sections.obj"));
   // Cancel ends the command with nothing changed.
   bench.dialogs().answers << QMessageBox::Cancel;
@@ -223,6 +218,7 @@ void ProjectCommandsTest::savePromptBeforeNew() {
 void ProjectCommandsTest::exitQueryAnswers() {
   TempDir dir;
   const QString project = MakeProject(dir, "sections.obj");
+  if (project.isEmpty()) return;
   struct Case {
     bool modified;
     QList<QMessageBox::StandardButton> answers;
@@ -238,7 +234,7 @@ void ProjectCommandsTest::exitQueryAnswers() {
   };
   for (const auto& c : cases) {
     TWorkbench bench;
-    OpenInItsFolder(bench, project);
+    if (!OpenProject(bench, project)) return;
     Modified = c.modified;
     bench.main().show();
     bench.dialogs().answers = c.answers;
@@ -258,7 +254,9 @@ void ProjectCommandsTest::exitQueryAnswers() {
 void ProjectCommandsTest::firstCommandLineArgumentIsOpened() {
   TempDir dir;
   const QString first = MakeProject(dir, "sections.obj", "first.llp");
+  if (first.isEmpty()) return;
   const QString second = MakeProject(dir, "hello.obj", "second.llp");
+  if (second.isEmpty()) return;
   QDir::setCurrent(Q(dir.path().string()));  // the object file is looked for here
   TWorkbench bench({first, second});
   bench.main().show();

@@ -35,9 +35,8 @@ using namespace tessel;
 namespace {
 
 // A new project whose image has one section per size, filled 00, 01, 02, ...
-void NewProjectWithSections(TWorkbench& bench, std::initializer_list<std::uint32_t> sizes) {
-  bench.dialogs().picks << Fixture("sections.obj");
-  bench.Trigger(bench.main().acFileNew);
+[[nodiscard]] bool NewProjectWithSections(TWorkbench& bench, std::initializer_list<std::uint32_t> sizes) {
+  if (!NewProject(bench, Fixture("sections.obj"))) return false;
   PEImage->SetSectionCount(static_cast<std::uint16_t>(sizes.size()));
   int i = 0;
   for (std::uint32_t size : sizes) {
@@ -48,6 +47,7 @@ void NewProjectWithSections(TWorkbench& bench, std::initializer_list<std::uint32
   }
   bench.main().dxControl->RebuildSectionItems(static_cast<int>(sizes.size()));
   Modified = false;
+  return true;
 }
 
 // Shown on the (offscreen) screen, for what needs real geometry and painting.
@@ -157,7 +157,7 @@ class SectionBuilderTest : public QObject {
 
 void SectionBuilderTest::rowsOfFullPartialAndEmptySections() {
   TWorkbench bench;
-  NewProjectWithSections(bench, {0x20, 0x11, 0});
+  if (!NewProjectWithSections(bench, {0x20, 0x11, 0})) return;
   TfmSecBuilder* full = OpenBuilder(bench, 0);
   QCOMPARE(full->model->rowCount(), 2);
   QCOMPARE(Cell(full, 0, 0), QStringLiteral("00000000"));
@@ -182,7 +182,7 @@ void SectionBuilderTest::rowsOfFullPartialAndEmptySections() {
 
 void SectionBuilderTest::bytesAndTheirCharacters() {
   TWorkbench bench;
-  NewProjectWithSections(bench, {3});
+  if (!NewProjectWithSections(bench, {3})) return;
   auto bytes = PEImage->GetSectionData(0);
   bytes[0] = 0x0A;
   bytes[1] = 0x41;
@@ -196,7 +196,7 @@ void SectionBuilderTest::bytesAndTheirCharacters() {
 
 void SectionBuilderTest::typingOneTwoAndThreeDigits() {
   TWorkbench bench;
-  NewProjectWithSections(bench, {0x10});
+  if (!NewProjectWithSections(bench, {0x10})) return;
   TfmSecBuilder* builder = OpenBuilder(bench, 0);
   QVERIFY(builder->Grid->SelectCell(3, 0));
   QTest::keyClicks(builder->Grid, QStringLiteral("a"));
@@ -224,7 +224,7 @@ void SectionBuilderTest::typingOneTwoAndThreeDigits() {
 void SectionBuilderTest::cellsOutsideTheDataCannotBeSelected() {
   TWorkbench bench;
   QVERIFY(ShowMainWindow(bench));
-  NewProjectWithSections(bench, {0x11});
+  if (!NewProjectWithSections(bench, {0x11})) return;
   TfmSecBuilder* builder = OpenBuilder(bench, 0);
   QVERIFY(builder->Grid->SelectCell(1, 1));
   QTest::keyClicks(builder->Grid, QStringLiteral("7"));
@@ -242,7 +242,7 @@ void SectionBuilderTest::cellsOutsideTheDataCannotBeSelected() {
 
 void SectionBuilderTest::selectionFillsTheOffsetFields() {
   TWorkbench bench;
-  NewProjectWithSections(bench, {0x2000});
+  if (!NewProjectWithSections(bench, {0x2000})) return;
   TfmSecBuilder* builder = OpenBuilder(bench, 0);
   QVERIFY(builder->Grid->SelectCell(5, 0x123));
   for (THexEdit* field : {builder->edDestoffs, builder->edIIDoffs, builder->edDWoffs, builder->edASCIIZoffs,
@@ -259,7 +259,7 @@ void SectionBuilderTest::selectionFillsTheOffsetFields() {
 
 void SectionBuilderTest::captionAndReopening() {
   TWorkbench bench;
-  NewProjectWithSections(bench, {4, 4, 4});
+  if (!NewProjectWithSections(bench, {4, 4, 4})) return;
   test::EditSectionHeader(*PEImage, 2, [](auto& h) { h.Name = {'.', 'd', 'a', 't', 'a', 0, 0, 0}; });
   TfmSecBuilder* builder = OpenBuilder(bench, 2);
   QCOMPARE(builder->windowTitle(), QStringLiteral("Конструктор 3-й секции «.data»"));
@@ -275,7 +275,7 @@ void SectionBuilderTest::captionAndReopening() {
 
 void SectionBuilderTest::fillAndInsertionsAreClippedAtTheEnd() {
   TWorkbench bench;
-  NewProjectWithSections(bench, {0x10, 0x20});
+  if (!NewProjectWithSections(bench, {0x10, 0x20})) return;
   TfmSecBuilder* builder = OpenBuilder(bench, 0);
   builder->edTemplate->SetValue(0x5A);
   builder->edTempoffs->SetValue(0x0C);
@@ -328,7 +328,7 @@ void SectionBuilderTest::fillAndInsertionsAreClippedAtTheEnd() {
 
 void SectionBuilderTest::copyFromTheObjectFile() {
   TWorkbench bench;
-  NewProjectWithSections(bench, {0x40});
+  if (!NewProjectWithSections(bench, {0x40})) return;
   TfmSecBuilder* builder = OpenBuilder(bench, 0);
   QCOMPARE(builder->cbCOFF->count(), 3);
   QCOMPARE(builder->cbCOFF->itemText(1), QStringLiteral(".data"));
@@ -356,7 +356,7 @@ void SectionBuilderTest::copyFromTheObjectFile() {
 
 void SectionBuilderTest::emptyStringChangesNothing() {
   TWorkbench bench;
-  NewProjectWithSections(bench, {0x10});
+  if (!NewProjectWithSections(bench, {0x10})) return;
   TfmSecBuilder* builder = OpenBuilder(bench, 0);
   Click(builder->bnACIIZ);
   QVERIFY(!Modified);
@@ -366,7 +366,7 @@ void SectionBuilderTest::emptyStringChangesNothing() {
 
 void SectionBuilderTest::chordsTypeNothing() {
   TWorkbench bench;
-  NewProjectWithSections(bench, {0x10});
+  if (!NewProjectWithSections(bench, {0x10})) return;
   TfmSecBuilder* builder = OpenBuilder(bench, 0);
   QVERIFY(builder->Grid->SelectCell(2, 0));
   const std::pair<Qt::Key, Qt::KeyboardModifiers> chords[] = {
@@ -394,7 +394,7 @@ void SectionBuilderTest::chordsTypeNothing() {
 void SectionBuilderTest::typingBringsTheCellIntoView() {
   TWorkbench bench;
   QVERIFY(ShowMainWindow(bench));
-  NewProjectWithSections(bench, {0x2000});
+  if (!NewProjectWithSections(bench, {0x2000})) return;
   TfmSecBuilder* builder = OpenBuilder(bench, 0);
   QVERIFY(builder->Grid->SelectCell(3, 0));
   QScrollBar* bar = builder->Grid->verticalScrollBar();
@@ -412,7 +412,7 @@ void SectionBuilderTest::typingBringsTheCellIntoView() {
 void SectionBuilderTest::everyCharacterKeepsItsPlace() {
   TWorkbench bench;
   QVERIFY(ShowMainWindow(bench));
-  NewProjectWithSections(bench, {256 * 16});
+  if (!NewProjectWithSections(bench, {256 * 16})) return;
   auto bytes = PEImage->GetSectionData(0);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = i % 16 == 0 ? static_cast<std::uint8_t>(i / 16) : 'W';
   TfmSecBuilder* builder = OpenBuilder(bench, 0);
@@ -442,7 +442,7 @@ void SectionBuilderTest::everyCharacterKeepsItsPlace() {
 void SectionBuilderTest::addressesOfTheSelectedByte() {
   TWorkbench bench;
   QVERIFY(ShowMainWindow(bench));
-  NewProjectWithSections(bench, {0x2000, 0});
+  if (!NewProjectWithSections(bench, {0x2000, 0})) return;
   test::EditSectionHeader(*PEImage, 0, [](auto& h) {
     h.VirtualAddress = 0x1000;
     h.PointerToRawData = 0x400;
@@ -473,7 +473,7 @@ void SectionBuilderTest::addressesOfTheSelectedByte() {
 // The busy cursor is up while a fill runs, and gone after it.
 void SectionBuilderTest::fillShowsItIsBusy() {
   TWorkbench bench;
-  NewProjectWithSections(bench, {0x10});
+  if (!NewProjectWithSections(bench, {0x10})) return;
   TfmSecBuilder* builder = OpenBuilder(bench, 0);
   builder->chkTempAll->click();
   builder->edTemplate->SetValue(0x77);
@@ -498,7 +498,7 @@ void SectionBuilderTest::everyTextShowsWhole() {
   TWorkbench bench;
   if (!wider.isEmpty()) QApplication::setFont(QFont(wider, 9));
   QVERIFY(ShowMainWindow(bench));
-  NewProjectWithSections(bench, {0x20});
+  if (!NewProjectWithSections(bench, {0x20})) return;
   test::EditSectionHeader(*PEImage, 0, [](auto& h) { h.VirtualAddress = 0xFFFFFFF0; h.PointerToRawData = 0xFFFFFFF8; });
   TfmSecBuilder* builder = OpenBuilder(bench, 0);
   QVERIFY(builder->Grid->SelectCell(16, 1));  // every address past 32 bits: the longest line

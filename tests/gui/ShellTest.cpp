@@ -39,11 +39,6 @@ QList<int> Tags(QListWidget* list) {
   return tags;
 }
 
-void NewProject(TWorkbench& bench, const QString& object) {
-  bench.dialogs().picks << object;
-  bench.Trigger(bench.main().acFileNew);
-}
-
 void Click(TWorkbench& bench, TNavigationPanel::Group group, int row) {
   QListWidget* list = bench.main().dxControl->GroupList(group);
   emit list->itemClicked(list->item(row));
@@ -135,7 +130,7 @@ void ShellTest::commandsHaveTheirCaptionsKeysAndHints() {
 
 void ShellTest::panelListsTheObjectFileAfterNew() {
   TWorkbench bench;
-  NewProject(bench, Fixture("sections.obj"));
+  if (!NewProject(bench, Fixture("sections.obj"))) return;
   QListWidget* coff = bench.main().dxControl->GroupList(TNavigationPanel::grCOFF);
   QCOMPARE(Captions(coff), (QStringList{"Структура COFF-файла", "Дамп секции «.text»", "Дамп секции «.data»",
                                         "Дамп секции «.bss»"}));
@@ -153,7 +148,7 @@ void ShellTest::panelListsTheObjectFileAfterNew() {
 
 void ShellTest::panelReusesWindowsAndReopensClosedOnes() {
   TWorkbench bench;
-  NewProject(bench, Fixture("sections.obj"));
+  if (!NewProject(bench, Fixture("sections.obj"))) return;
   QMdiArea* area = bench.main().mdiArea;
   Click(bench, TNavigationPanel::grCOFF, 2);
   Click(bench, TNavigationPanel::grHeaders, 0);
@@ -176,7 +171,7 @@ void ShellTest::panelReusesWindowsAndReopensClosedOnes() {
 
 void ShellTest::sectionsBeyondTheHundredthAreReachable() {
   TWorkbench bench;
-  NewProject(bench, Fixture("sections.obj"));
+  if (!NewProject(bench, Fixture("sections.obj"))) return;
   PEImage->SetSectionCount(300);
   test::NameSection(*PEImage, 299, "last");
   bench.main().dxControl->RebuildSectionItems(300);
@@ -202,7 +197,7 @@ void ShellTest::windowListKeepsCreationCaptionsAndMarksTheActiveWindow() {
   TWorkbench bench;
   TfmMain& main = bench.main();
   main.show();
-  NewProject(bench, Fixture("sections.obj"));
+  if (!NewProject(bench, Fixture("sections.obj"))) return;
   main.mnWindow->popup({0, 0});
   main.mnWindow->hide();
   QCOMPARE(main.mnWindow->actions().size(), 4);  // no entries without windows

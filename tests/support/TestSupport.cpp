@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -78,7 +79,30 @@ void NameSection(TPE& image, int index, const std::string& name) {
   EditSectionHeader(image, index, [&](IMAGE_SECTION_HEADER& header) { StrToSectionName(name, header.Name); });
 }
 
-std::string FixturePath(const std::string& name) { return std::string(TESSEL_FIXTURES_DIR) + "/" + name; }
+namespace {
+
+std::string Readable(const std::string& path) {
+  if (!std::ifstream(path, std::ios::binary) || std::filesystem::is_directory(path))
+    throw std::runtime_error("cannot read test file " + path);
+  return path;
+}
+
+}  // namespace
+
+std::string FixturesDir() { return TESSEL_FIXTURES_DIR; }
 std::string CorpusDir() { return TESSEL_CORPUS_DIR; }
+std::string FixturePath(const std::string& name) { return Readable(FixturesDir() + "/" + name); }
+std::string CorpusFile(const std::string& name) { return Readable(CorpusDir() + "/" + name); }
+
+std::vector<std::string> CorpusFiles() {
+  std::vector<std::string> files;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(CorpusDir(), error))
+    if (entry.is_regular_file() && entry.path().filename() != "SOURCES.md")
+      files.push_back(Readable(entry.path().string()));
+  if (files.empty()) throw std::runtime_error("no test files in " + CorpusDir());
+  std::sort(files.begin(), files.end());
+  return files;
+}
 
 }  // namespace tessel::test

@@ -43,8 +43,14 @@ struct CommandResult {
 CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& cwd = {},
                   const std::vector<std::string>& environment = {});
 
-// Paths baked in by the build.
-std::string FixturePath(const std::string& name);  // objects assembled for the tests
-std::string CorpusDir();                            // real i386 objects from other tools
+// Test files, in folders baked in by the build: objects assembled for the
+// tests and the corpus of real i386 objects from other tools. A file that
+// cannot be read throws an error naming it, so that its test fails on that
+// one line instead of somewhere later.
+std::string FixturesDir();
+std::string CorpusDir();
+std::string FixturePath(const std::string& name);
+std::string CorpusFile(const std::string& name);
+std::vector<std::string> CorpusFiles();  // every object of the corpus, sorted by path
 
 }  // namespace tessel::test
