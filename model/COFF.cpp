@@ -1,14 +1,9 @@
 #include "COFF.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "Error.h"
+#include "FileReplace.h"
 
 namespace tessel {
 
@@ -56,54 +51,49 @@ std::string LastPathComponent(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-// What TCOFF acquires, in order; released in reverse by whoever owns it.
-struct TCOFF::TMapping {
-  int fd = -1;
-  const std::uint8_t* view = nullptr;
-  std::size_t size = 0;
+// The open file and the bytes read from it.
+struct TCOFF::TSnapshot {
+  std::unique_ptr<TFileStream> file;
+  TByteBuffer bytes;
+  std::size_t size = 0;  // fewer than the buffer holds if the file shrank while it was read
 
-  void Release() {
-    if (view != nullptr) ::munmap(const_cast<std::uint8_t*>(view), size);
-    if (fd >= 0) ::close(fd);
-    view = nullptr;
-    fd = -1;
-  }
-
-  static TMapping Acquire(const std::string& path) {
-    TMapping m;
-    m.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    // Readers share the file; a writer that holds it out keeps us out too.
-    if (m.fd < 0 || fstat(m.fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(m.fd, LOCK_SH | LOCK_NB) != 0) {
-      m.Release();
+  static TSnapshot Take(const std::string& path, const TProgress& progress) {
+    TSnapshot s;
+    try {
+      // Readers share the file; a writer that holds it out keeps us out too.
+      s.file = std::make_unique<TFileStream>(path, TFileMode::OpenRead);
+    } catch (const TesselError&) {
       throw TesselError("Ошибка при открытии файла " + path);
     }
-    m.size = static_cast<std::size_t>(st.st_size);
-    // An empty file cannot be mapped: mmap refuses a length of 0.
-    void* view = ::mmap(nullptr, m.size, PROT_READ, MAP_SHARED, m.fd, 0);
-    if (view == MAP_FAILED) {
-      m.Release();
-      throw TesselError("Ошибка при отображении файла " + path);
-    }
-    m.view = static_cast<const std::uint8_t*>(view);
-    return m;
+    const std::uint64_t size = s.file->Size();
+    // An empty file, like one that cannot be mapped, has nothing to show.
+    if (size == 0) throw TesselError("Ошибка при отображении файла " + path);
+    s.bytes = TByteBuffer(static_cast<std::size_t>(size));
+    bool ended = false;
+    InChunks(size, progress, [&](std::uint64_t offset, std::uint64_t count) {
+      if (ended) return;
+      const std::size_t got = s.file->Read(s.bytes.data() + offset, static_cast<std::size_t>(count));
+      s.size += got;
+      ended = got < count;
+    });
+    return s;
   }
 };
 
-TCOFF::TCOFF(const std::string& path) : TCOFF(path, TMapping::Acquire(path)) {}
+TCOFF::TCOFF(const std::string& path, const TProgress& progress) : TCOFF(path, TSnapshot::Take(path, progress)) {}
 
-TCOFF::TCOFF(const std::string& path, TMapping mapping)
-    : TCOFFView(std::span(mapping.view, mapping.size)),
+TCOFF::TCOFF(const std::string& path, TSnapshot snapshot)
+    : TCOFFView(std::span<const std::uint8_t>(snapshot.bytes.data(), snapshot.size)),
       FileName_(LastPathComponent(path)),
-      FileHandle(mapping.fd),
-      View(mapping.view),
-      MappedSize(mapping.size) {
-  if (!IsX86Object()) {
-    mapping.Release();
-    throw TesselError(path + " не является COFF-файлом процессора x86");
-  }
+      Path_(AbsolutePath(path)),
+      File_(std::move(snapshot.file)),
+      Bytes_(std::move(snapshot.bytes)) {
+  if (!IsX86Object()) throw TesselError(path + " не является COFF-файлом процессора x86");
 }
 
-TCOFF::~TCOFF() { TMapping{FileHandle, View, MappedSize}.Release(); }
+bool TCOFF::IsFile(const std::string& path) const {
+  const auto id = FileIdOf(path);
+  return id && (*id == File_->Id() || id == FileIdOf(Path_));
+}
 
 }  // namespace tessel
