@@ -51,43 +51,38 @@ std::string LastPathComponent(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-// The open file and the bytes read from it.
-struct TCOFF::TSnapshot {
+// The open file and its bytes.
+struct TCOFF::TOpened {
   std::unique_ptr<TFileStream> file;
-  TByteBuffer bytes;
-  std::size_t size = 0;  // fewer than the buffer holds if the file shrank while it was read
+  std::unique_ptr<TFileSnapshot> snapshot;
 
-  static TSnapshot Take(const std::string& path, const TProgress& progress) {
-    TSnapshot s;
+  static TOpened Open(const std::string& path, const TProgress& progress) {
+    TOpened opened;
     try {
       // Readers share the file; a writer that holds it out keeps us out too.
-      s.file = std::make_unique<TFileStream>(path, TFileMode::OpenRead);
+      opened.file = std::make_unique<TFileStream>(path, TFileMode::OpenRead);
     } catch (const TesselError&) {
       throw TesselError("Ошибка при открытии файла " + path);
     }
-    const std::uint64_t size = s.file->Size();
-    // An empty file, like one that cannot be mapped, has nothing to show.
-    if (size == 0) throw TesselError("Ошибка при отображении файла " + path);
-    s.bytes = TByteBuffer(static_cast<std::size_t>(size));
-    bool ended = false;
-    InChunks(size, progress, [&](std::uint64_t offset, std::uint64_t count) {
-      if (ended) return;
-      const std::size_t got = s.file->Read(s.bytes.data() + offset, static_cast<std::size_t>(count));
-      s.size += got;
-      ended = got < count;
-    });
-    return s;
+    const TesselError cannotMap("Ошибка при отображении файла " + path);
+    if (opened.file->Size() == 0) throw cannotMap;  // as the system refuses to map an empty file
+    try {
+      opened.snapshot = std::make_unique<TFileSnapshot>(*opened.file, progress);
+    } catch (const TesselError&) {
+      throw cannotMap;
+    }
+    return opened;
   }
 };
 
-TCOFF::TCOFF(const std::string& path, const TProgress& progress) : TCOFF(path, TSnapshot::Take(path, progress)) {}
+TCOFF::TCOFF(const std::string& path, const TProgress& progress) : TCOFF(path, TOpened::Open(path, progress)) {}
 
-TCOFF::TCOFF(const std::string& path, TSnapshot snapshot)
-    : TCOFFView(std::span<const std::uint8_t>(snapshot.bytes.data(), snapshot.size)),
+TCOFF::TCOFF(const std::string& path, TOpened opened)
+    : TCOFFView(opened.snapshot->Bytes()),
       FileName_(LastPathComponent(path)),
       Path_(AbsolutePath(path)),
-      File_(std::move(snapshot.file)),
-      Bytes_(std::move(snapshot.bytes)) {
+      File_(std::move(opened.file)),
+      Snapshot_(std::move(opened.snapshot)) {
   if (!IsX86Object()) throw TesselError(path + " не является COFF-файлом процессора x86");
 }
 

@@ -3,8 +3,8 @@
 // TCOFFView reads records and bytes of a file image in memory. Every access
 // goes through Bytes(), which clips to the file, so no header of the file,
 // however forged, can make a reader look past its end. TCOFF adds the file
-// itself: read whole into memory of its own when it is opened, and kept
-// open and locked shared against writers.
+// itself: kept open and locked shared against writers, and seen through a
+// snapshot of its bytes as they were when it was opened.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,7 @@
 #include <span>
 #include <string>
 
-#include "ByteBuffer.h"
+#include "FileSnapshot.h"
 #include "PEFormat.h"
 #include "Progress.h"
 #include "Streams.h"
@@ -63,9 +63,9 @@ class TCOFFView {
 };
 
 // Another program may rewrite or truncate the object file while a project
-// is open; the workbench goes on showing the file as it was read and cannot
-// be brought down by it, which a shared mapping of the file could not
-// promise. The copy costs memory of the file's size, in huge pages.
+// is open (the shared lock binds only programs that ask for it); the
+// workbench goes on showing the file as it was opened and cannot be
+// brought down by it.
 class TCOFF : public TCOFFView {
  public:
   // Fails with "Ошибка при открытии файла P", "Ошибка при отображении
@@ -80,13 +80,13 @@ class TCOFF : public TCOFFView {
   bool IsFile(const std::string& path) const;
 
  private:
-  struct TSnapshot;
-  TCOFF(const std::string& path, TSnapshot snapshot);
+  struct TOpened;
+  TCOFF(const std::string& path, TOpened opened);
 
   std::string FileName_;
   std::string Path_;  // absolute
-  std::unique_ptr<TFileStream> File_;
-  TByteBuffer Bytes_;
+  std::unique_ptr<TFileStream> File_;  // outlives the snapshot, which it holds a lease for
+  std::unique_ptr<TFileSnapshot> Snapshot_;
 };
 
 // The last component of a path: everything after its last '/', '\' or ':'.

@@ -69,6 +69,8 @@ class TFileStream final : public TStream {
   std::uint64_t Size() const override;
 
   const std::string& Path() const { return path_; }
+  // The system's handle of the open file, for mapping it.
+  int Handle() const { return fd_; }
   TFileId Id() const;
   // Ends the file at the current position: what an in-place rewrite leaves
   // of a longer old content.

@@ -357,41 +357,59 @@ TEST(SafeSave, SpecialFilesAreRefusedAtOnce) {
   EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
-// Another program rewrites the object file, shorter, while a reader, its
+// The object file is rewritten shorter, then emptied, while a reader, its
 // structure and a section dump are alive: all go on showing what was read.
+// The user's own file is mapped under a lease, which another program's
+// write waits for; a file that is open for writing elsewhere when it is
+// opened gets no lease and is copied at once.
 TEST(ObjectFileSnapshot, RewritingOrTruncatingTheFileChangesNothingShown) {
-  TempDir dir;
-  const std::string path = dir / "sections.obj";
   const Bytes original = ReadAll(FixturePath("sections.obj"));
-  WriteAll(path, original);
-  const TCOFF coff(path);
-  const TCOFFStructure tree(coff, coff.FileName());
-  const TSectionDump dump = *SectionDumpOf(coff, 1);
-  auto everything = [&] {
-    std::vector<std::string> shown;
-    for (std::int64_t row = 0; row < dump.LineCount(); ++row) shown.push_back(dump.Line(row));
-    const auto symbols = tree.Child(TCOFFStructure::Root(), tree.ChildCount(TCOFFStructure::Root()) - 1);
-    for (int i = 0; i < tree.ChildCount(symbols); ++i) shown.push_back(tree.Name(tree.Child(symbols, i)));
-    shown.push_back(tree.Value(tree.Child(tree.Child(TCOFFStructure::Root(), 0), 1)));  // NumberOfSections
-    return shown;
+  Bytes shorter = ReadAll(FixturePath("hello.obj"));
+  shorter.resize(std::min(shorter.size(), original.size() / 2));
+  struct Case {
+    const char* what;
+    bool openForWritingElsewhere;
+    bool byAnotherProcess;
   };
-  const auto before = everything();
-  ASSERT_GT(before.size(), 3u);
+  const Case cases[] = {
+      {"mapped, rewritten by another program", false, true},
+      {"mapped, rewritten by this one", false, false},
+      {"copied, rewritten by another program", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string path = dir / "sections.obj";
+    WriteAll(path, original);
+    WriteAll(dir / "shorter", shorter);
+    const int writer = c.openForWritingElsewhere ? ::open(path.c_str(), O_WRONLY) : -1;
+    const TCOFF coff(path);
+    if (writer >= 0) ::close(writer);
+    const TCOFFStructure tree(coff, coff.FileName());
+    const TSectionDump dump = *SectionDumpOf(coff, 1);
+    auto shown = [&] {
+      std::vector<std::string> lines;
+      for (std::int64_t row = 0; row < dump.LineCount(); ++row) lines.push_back(dump.Line(row));
+      const auto symbols = tree.Child(TCOFFStructure::Root(), 3);
+      for (int i = 0; i < tree.ChildCount(symbols); ++i) lines.push_back(tree.Name(tree.Child(symbols, i)));
+      lines.push_back(tree.Value(tree.Child(tree.Child(TCOFFStructure::Root(), 0), 1)));  // NumberOfSections
+      return lines;
+    };
+    const auto before = shown();
+    ASSERT_GT(before.size(), 3u);
 
-  Bytes rewritten = ReadAll(FixturePath("hello.obj"));
-  rewritten.resize(std::min(rewritten.size(), original.size() / 2));
-  {
-    // In place, as an assembler writes the same name: same file, new bytes, shorter.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, rewritten.data(), rewritten.size()), static_cast<ssize_t>(rewritten.size()));
-    ::close(fd);
+    // In place, as an assembler writes the same name: same file, new bytes.
+    if (c.byAnotherProcess) {
+      EXPECT_EQ(RunCommand({"cp", dir / "shorter", path}).exitCode, 0);
+    } else {
+      WriteAll(path, shorter);
+    }
+    EXPECT_EQ(ReadAll(path), shorter);
+    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(RunCommand({"truncate", "-s", "0", path}).exitCode, 0);
+    EXPECT_EQ(shown(), before);
+    EXPECT_TRUE(std::ranges::equal(coff.Bytes(0, coff.FileSize()), original));
   }
-  EXPECT_EQ(everything(), before);
-  ASSERT_EQ(::truncate(path.c_str(), 0), 0);
-  EXPECT_EQ(everything(), before);
-  EXPECT_EQ(coff.FileSize(), original.size());
-  EXPECT_TRUE(std::equal(original.begin(), original.end(), coff.Bytes(0, coff.FileSize()).begin()));
 }
 
 TEST(ObjectFileSnapshot, KnowsItsFileByAnyName) {
