@@ -2,18 +2,25 @@
 // as the user would: every one ends with the files whole and a clear
 // message, or with the window still open.
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <optional>
 
 #include "GuiSupport.h"
 #include "HelloImage.h"
 #include "model/PEProject.h"
 #include "support/TestSupport.h"
+#include "ui/EditorForm.h"
 #include "ui/NavigationPanel.h"
+#include "ui/controls/HexEdit.h"
 #include "ui/fuDump.h"
+#include "ui/fuSecHdr.h"
 
 using namespace tessel;
 using tessel::test::ReadAll;
@@ -57,6 +64,7 @@ class WorkSafetyTest : public QObject {
   void buildRefusesToOverwriteItsOwnProject();
   void newRefusesANameOutsideWindows1251();
   void dumpOutlivesTheObjectFileBeingRewritten();
+  void longCommandsShowABusyCursor();
 };
 
 void WorkSafetyTest::saveAsOntoTheObjectFileIsRefused() {
@@ -158,6 +166,48 @@ void WorkSafetyTest::dumpOutlivesTheObjectFileBeingRewritten() {
   std::filesystem::resize_file(object, 0);
   dump->grab();
   QCOMPARE(Lines(dump), before);
+}
+
+// Each command that may read or write a big file shows a busy cursor while
+// it works: a timer due at once fires inside the command, when the command
+// first lets events through, and sees the cursor then.
+void WorkSafetyTest::longCommandsShowABusyCursor() {
+  TempDir dir;
+  const std::string project = MakeHelloProject(dir / "w");
+  QDir::setCurrent(Q(dir / "w"));
+  TWorkbench bench;
+  TfmSecHdr* editor = nullptr;
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    std::function<void()> command;
+  };
+  const Case cases[] = {
+      {"New", [&] { bench.dialogs().picks << Q(dir / "w/hello.obj"); }, [&] { bench.main().acFileNew->trigger(); }},
+      {"Save As", [&] { bench.dialogs().picks << Q(dir / "w/new.llp"); }, [&] { bench.main().acFileSaveAs->trigger(); }},
+      {"Open", [&] { bench.dialogs().picks << Q(project); }, [&] { bench.main().acOpen->trigger(); }},
+      {"Build", [] {}, [&] { bench.main().acLinkerBuild->trigger(); }},
+      {"raw size of a section",
+       [&] {
+         OpenWindowOfTag(200);
+         editor = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
+         editor->edSHSizeOfRawData->SetValue(0x100);
+       },
+       [&] { editor->form->bnApply->click(); }},
+  };
+  for (const auto& c : cases) {
+    c.prepare();
+    bench.Idle();
+    std::optional<Qt::CursorShape> seen;
+    QTimer::singleShot(0, [&] {
+      if (QApplication::overrideCursor() != nullptr) seen = QApplication::overrideCursor()->shape();
+    });
+    c.command();
+    QVERIFY2(seen == Qt::WaitCursor, c.what);
+    QVERIFY2(QApplication::overrideCursor() == nullptr, c.what);
+  }
+  QVERIFY(bench.dialogs().Texts().last().startsWith(QStringLiteral("Проверка корректности")));
+  QCOMPARE(PEImage->GetSectionData(0).size(), 0x100u);
 }
 
 QTEST_MAIN(WorkSafetyTest)
