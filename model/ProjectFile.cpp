@@ -144,10 +144,9 @@ TLoadedProject LoadProjectFile(const std::string& path, TFileMode mode, const TP
 
 std::string WriteExecutable(const TPE& image, const std::string& projectFileName, const TWriteOptions& options) {
   const std::string path = ExecutablePathOf(projectFileName);
-  if (SameFile(path, projectFileName))
-    throw TesselError("Нельзя создать исполняемый файл «" + path + "»: под этим именем хранится сам проект");
-  if (IsObjectFile(options, path))
-    throw TesselError("Нельзя создать исполняемый файл «" + path + "»: под этим именем хранится объектный файл проекта");
+  const std::string refused = "Нельзя создать исполняемый файл «" + path + "»: под этим именем хранится ";
+  if (SameFile(path, projectFileName)) throw TesselError(refused + "сам проект");
+  if (IsObjectFile(options, path)) throw TesselError(refused + "объектный файл проекта");
   ReplaceFile(path, path, TReplaceHow::NewFile,
               Reporting([&](TStream& file) { WriteImage(file, image); }, options.progress));
   return path;

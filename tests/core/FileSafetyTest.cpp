@@ -301,7 +301,8 @@ TEST(SafeSave, ExecutableWritesNeverLeaveAPartialFile) {
     c.arrange(dir);
     const bool objectIsExe = FolderContents(dir)["demo.exe"] == object;
     const auto coff = objectIsExe ? std::make_unique<TCOFF>(dir / "demo.exe") : nullptr;
-    const std::string error = Attempt([&] { WriteExecutable(image, dir / c.project, {.objectFile = coff.get()}); }, c.as);
+    const std::string error =
+        Attempt([&] { WriteExecutable(image, dir / c.project, {.objectFile = coff.get()}); }, c.as);
     EXPECT_EQ(error, Replace(c.error, "{dir}", dir.path().string()));
     EXPECT_EQ(FolderContents(dir), c.after);
   }

@@ -184,7 +184,8 @@ void WorkSafetyTest::longCommandsShowABusyCursor() {
   };
   const Case cases[] = {
       {"New", [&] { bench.dialogs().picks << Q(dir / "w/hello.obj"); }, [&] { bench.main().acFileNew->trigger(); }},
-      {"Save As", [&] { bench.dialogs().picks << Q(dir / "w/new.llp"); }, [&] { bench.main().acFileSaveAs->trigger(); }},
+      {"Save As", [&] { bench.dialogs().picks << Q(dir / "w/new.llp"); },
+       [&] { bench.main().acFileSaveAs->trigger(); }},
       {"Open", [&] { bench.dialogs().picks << Q(project); }, [&] { bench.main().acOpen->trigger(); }},
       {"Build", [] {}, [&] { bench.main().acLinkerBuild->trigger(); }},
       {"raw size of a section",
