@@ -1,10 +1,14 @@
-// Opening a 1 GiB object file maps it and copies nothing: resident memory
-// grows by far less than the file until its bytes are read.
+// Opening a 1 GiB object file takes a snapshot of it, so that nothing done
+// to the file later can change or break what is shown. The user's own file
+// is mapped under a lease and costs next to nothing; a file that cannot be
+// leased (here: one open for writing elsewhere) is read into memory of its
+// own. Both are timed beside reading the file at all (`cat` to /dev/null),
+// in turns in the same run. The copy writes every byte once more than `cat`
+// (fresh pages are zeroed, then filled), so it is expected near 2x.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <numeric>
 
 #include "BenchSupport.h"
 #include "model/COFF.h"
@@ -12,8 +16,19 @@
 using namespace tessel;
 using namespace tessel::bench;
 
+namespace {
+
+double GrowthOnOpen(const std::string& path) {
+  const std::uint64_t before = ResidentBytes();
+  const TCOFF coff(path);
+  return double(ResidentBytes() - before);
+}
+
+}  // namespace
+
 int main() {
   constexpr std::uint64_t kSize = 1ull << 30;
+  constexpr int kRuns = 9;
   Scratch scratch;
   const std::string path = scratch / "big.obj";
   {
@@ -31,18 +46,21 @@ int main() {
     }
     ::close(fd);
   }
+  auto cat = [&] { Spawn({"cat", path}, "/dev/null"); };
+  cat();  // all read from the page cache from here on
 
-  const std::uint64_t before = ResidentBytes();
-  TCOFF coff(path);
-  const std::uint64_t afterOpen = ResidentBytes();
-  const auto bytes = coff.GetSectionData(0);
-  const unsigned sum = std::accumulate(bytes.begin(), bytes.end(), 0u);
-  const std::uint64_t afterRead = ResidentBytes();
+  const auto [leased, read] = BestOfEachInTurns(kRuns, [&] { TCOFF coff(path); }, cat);
+  const double leasedGrowth = GrowthOnOpen(path);
+  const int writer = ::open(path.c_str(), O_WRONLY);  // no lease is granted while it is open
+  const auto [copied, readAgain] = BestOfEachInTurns(kRuns, [&] { TCOFF coff(path); }, cat);
+  const double copiedGrowth = GrowthOnOpen(path);
+  ::close(writer);
 
-  std::printf("object file of %llu MiB, %zu section bytes (sum %u)\n", static_cast<unsigned long long>(kSize >> 20),
-              bytes.size(), sum);
-  std::printf("resident growth: after open %+.2f MiB, after reading every byte %+.2f MiB\n",
-              (double(afterOpen) - double(before)) / (1 << 20), (double(afterRead) - double(before)) / (1 << 20));
-  Report("resident growth on open / file size", (double(afterOpen) - double(before)) / double(kSize), 0.01);
+  std::printf("object file of %llu MiB, best of %d: open %.3f s, copied %.3f s, cat %.3f s and %.3f s\n",
+              static_cast<unsigned long long>(kSize >> 20), kRuns, leased, copied, read, readAgain);
+  Report("open object file / cat to /dev/null", leased / read, 1.5);
+  Report("open object file that must be copied / cat to /dev/null", copied / readAgain, 3.0);
+  Report("resident growth on open / file size", leasedGrowth / double(kSize), 0.01);
+  Report("resident growth on open with a copy / file size", copiedGrowth / double(kSize), 1.05);
   return ExitStatus();
 }

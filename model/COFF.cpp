@@ -1,14 +1,9 @@
 #include "COFF.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "Error.h"
+#include "FileReplace.h"
 
 namespace tessel {
 
@@ -56,54 +51,44 @@ std::string LastPathComponent(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-// What TCOFF acquires, in order; released in reverse by whoever owns it.
-struct TCOFF::TMapping {
-  int fd = -1;
-  const std::uint8_t* view = nullptr;
-  std::size_t size = 0;
+// The open file and its bytes.
+struct TCOFF::TOpened {
+  std::unique_ptr<TFileStream> file;
+  std::unique_ptr<TFileSnapshot> snapshot;
 
-  void Release() {
-    if (view != nullptr) ::munmap(const_cast<std::uint8_t*>(view), size);
-    if (fd >= 0) ::close(fd);
-    view = nullptr;
-    fd = -1;
-  }
-
-  static TMapping Acquire(const std::string& path) {
-    TMapping m;
-    m.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    // Readers share the file; a writer that holds it out keeps us out too.
-    if (m.fd < 0 || fstat(m.fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(m.fd, LOCK_SH | LOCK_NB) != 0) {
-      m.Release();
+  static TOpened Open(const std::string& path, const TProgress& progress) {
+    TOpened opened;
+    try {
+      // Readers share the file; a writer that holds it out keeps us out too.
+      opened.file = std::make_unique<TFileStream>(path, TFileMode::OpenRead);
+    } catch (const TesselError&) {
       throw TesselError("Ошибка при открытии файла " + path);
     }
-    m.size = static_cast<std::size_t>(st.st_size);
-    // An empty file cannot be mapped: mmap refuses a length of 0.
-    void* view = ::mmap(nullptr, m.size, PROT_READ, MAP_SHARED, m.fd, 0);
-    if (view == MAP_FAILED) {
-      m.Release();
-      throw TesselError("Ошибка при отображении файла " + path);
+    const TesselError cannotMap("Ошибка при отображении файла " + path);
+    if (opened.file->Size() == 0) throw cannotMap;  // as the system refuses to map an empty file
+    try {
+      opened.snapshot = std::make_unique<TFileSnapshot>(*opened.file, progress);
+    } catch (const TesselError&) {
+      throw cannotMap;
     }
-    m.view = static_cast<const std::uint8_t*>(view);
-    return m;
+    return opened;
   }
 };
 
-TCOFF::TCOFF(const std::string& path) : TCOFF(path, TMapping::Acquire(path)) {}
+TCOFF::TCOFF(const std::string& path, const TProgress& progress) : TCOFF(path, TOpened::Open(path, progress)) {}
 
-TCOFF::TCOFF(const std::string& path, TMapping mapping)
-    : TCOFFView(std::span(mapping.view, mapping.size)),
+TCOFF::TCOFF(const std::string& path, TOpened opened)
+    : TCOFFView(opened.snapshot->Bytes()),
       FileName_(LastPathComponent(path)),
-      FileHandle(mapping.fd),
-      View(mapping.view),
-      MappedSize(mapping.size) {
-  if (!IsX86Object()) {
-    mapping.Release();
-    throw TesselError(path + " не является COFF-файлом процессора x86");
-  }
+      Path_(AbsolutePath(path)),
+      File_(std::move(opened.file)),
+      Snapshot_(std::move(opened.snapshot)) {
+  if (!IsX86Object()) throw TesselError(path + " не является COFF-файлом процессора x86");
 }
 
-TCOFF::~TCOFF() { TMapping{FileHandle, View, MappedSize}.Release(); }
+bool TCOFF::IsFile(const std::string& path) const {
+  const auto id = FileIdOf(path);
+  return id && (*id == File_->Id() || id == FileIdOf(Path_));
+}
 
 }  // namespace tessel

@@ -3,15 +3,20 @@
 // TCOFFView reads records and bytes of a file image in memory. Every access
 // goes through Bytes(), which clips to the file, so no header of the file,
 // however forged, can make a reader look past its end. TCOFF adds the file
-// itself: mapped whole, read-only, and locked shared against writers.
+// itself: kept open and locked shared against writers, and seen through a
+// snapshot of its bytes as they were when it was opened.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 
+#include "FileSnapshot.h"
 #include "PEFormat.h"
+#include "Progress.h"
+#include "Streams.h"
 
 namespace tessel {
 
@@ -57,27 +62,31 @@ class TCOFFView {
   std::span<const std::uint8_t> file_;
 };
 
+// Another program may rewrite or truncate the object file while a project
+// is open (the shared lock binds only programs that ask for it); the
+// workbench goes on showing the file as it was opened and cannot be
+// brought down by it.
 class TCOFF : public TCOFFView {
  public:
   // Fails with "Ошибка при открытии файла P", "Ошибка при отображении
   // файла P" or "P не является COFF-файлом процессора x86"; on failure
   // nothing stays open.
-  explicit TCOFF(const std::string& path);
-  ~TCOFF();
-  TCOFF(const TCOFF&) = delete;
-  TCOFF& operator=(const TCOFF&) = delete;
+  explicit TCOFF(const std::string& path, const TProgress& progress = {});
 
   // The object file's name without its folder.
   const std::string& FileName() const { return FileName_; }
+  // Whether path names this object file: the file that was read, or
+  // whatever file now stands at its path.
+  bool IsFile(const std::string& path) const;
 
  private:
-  struct TMapping;
-  TCOFF(const std::string& path, TMapping mapping);
+  struct TOpened;
+  TCOFF(const std::string& path, TOpened opened);
 
   std::string FileName_;
-  int FileHandle = -1;
-  const std::uint8_t* View = nullptr;
-  std::size_t MappedSize = 0;
+  std::string Path_;  // absolute
+  std::unique_ptr<TFileStream> File_;  // outlives the snapshot, which it holds a lease for
+  std::unique_ptr<TFileSnapshot> Snapshot_;
 };
 
 // The last component of a path: everything after its last '/', '\' or ':'.

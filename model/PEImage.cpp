@@ -79,12 +79,14 @@ void TPE::SetSectionHeader(int index, const IMAGE_SECTION_HEADER& header) {
   stored.SizeOfRawData = size;
 }
 
-void TPE::SetSectionDataSize(int index, std::uint32_t size) {
+void TPE::SetSectionDataSize(int index, std::uint32_t size, const TProgress& progress) {
   if (size > kMaxSectionSize) throw TesselError(kOutOfMemory);
   IMAGE_SECTION_HEADER& header = SectionHeaders.at(static_cast<std::size_t>(index));
   TByteBuffer buffer(size);
-  const std::size_t kept = std::min<std::size_t>(SectionData[index].size(), size);
-  if (kept > 0) std::memcpy(buffer.data(), SectionData[index].data(), kept);
+  const TByteBuffer& old = SectionData[index];
+  InChunks(std::min<std::size_t>(old.size(), size), progress, [&](std::uint64_t offset, std::uint64_t count) {
+    std::memcpy(buffer.data() + offset, old.data() + offset, count);
+  });
   SectionData[index] = std::move(buffer);
   header.SizeOfRawData = size;
 }
@@ -111,9 +113,11 @@ void TPE::LoadFromStream(TStream& stream) {
     IMAGE_SECTION_HEADER header;
     ReadRecord(stream, header);
     const std::uint32_t size = header.SizeOfRawData;
-    // A forged size must fail here, not in an allocation of gigabytes.
-    if (size > stream.Remaining()) throw TesselError(kStreamReadError);
+    // A size that no buffer can have is out of memory, as for the editor;
+    // a smaller one that the file does not hold must fail here, not in an
+    // allocation of gigabytes.
     if (size > kMaxSectionSize) throw TesselError(kOutOfMemory);
+    if (size > stream.Remaining()) throw TesselError(kStreamReadError);
     TByteBuffer buffer(size);
     stream.ReadBuffer(buffer.data(), size);
     SectionHeaders.push_back(header);

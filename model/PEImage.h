@@ -12,6 +12,7 @@
 
 #include "ByteBuffer.h"
 #include "PEFormat.h"
+#include "Progress.h"
 
 namespace tessel {
 
@@ -62,8 +63,9 @@ class TPE {
 
   void SetSectionCount(std::uint16_t count);
   // Keeps the leading bytes and zero-fills growth; fails with "Out of memory"
-  // before changing anything when the buffer cannot be had.
-  void SetSectionDataSize(int index, std::uint32_t size);
+  // before changing anything when the buffer cannot be had (always so from
+  // 80000000h on). Reports the copying of the kept bytes.
+  void SetSectionDataSize(int index, std::uint32_t size, const TProgress& progress = {});
 
   // Replaces the whole image; "Stream read error" on a short stream. A failed
   // load leaves a consistent image holding the sections read completely.

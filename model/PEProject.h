@@ -6,6 +6,7 @@
 #include "COFFStructure.h"
 #include "Cp1251.h"
 #include "Error.h"
+#include "FileReplace.h"
 #include "LoaderCheck.h"
 #include "PEFormat.h"
 #include "PEImage.h"

@@ -1,15 +1,11 @@
 #include "ProjectFile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
 #include <vector>
 
 #include "COFF.h"
 #include "Cp1251.h"
 #include "Error.h"
+#include "FileReplace.h"
 
 namespace tessel {
 
@@ -50,54 +46,49 @@ void WriteProject(TStream& stream, const std::string& objectFileName, const TPE&
 
 namespace {
 
-void CopyFileBytes(const std::string& from, const std::string& to) {
-  TFileStream source(from, TFileMode::OpenRead);
-  TFileStream target(to, TFileMode::Create);
-  std::vector<char> buffer(1 << 20);
-  while (const std::size_t got = source.Read(buffer.data(), buffer.size())) target.Write(buffer.data(), got);
-}
-
-std::string TemporaryPathBeside(const std::string& path) {
-  const std::filesystem::path p(path);
-  return (p.parent_path() / ("." + p.filename().string() + ".tessel-saving")).string();
-}
-
-}  // namespace
-
-void SaveProjectFile(const std::string& path, const std::string& objectFileName, const TPE& image) {
-  std::error_code ec;
-  if (std::filesystem::exists(path, ec)) CopyFileBytes(path, BackupPathOf(path));
-  const std::string temporary = TemporaryPathBeside(path);
-  try {
-    std::unique_ptr<TFileStream> stream;
-    try {
-      stream = std::make_unique<TFileStream>(temporary, TFileMode::Create);
-    } catch (const TesselError&) {
-      throw CannotCreateFile(path);
-    }
-    WriteProject(*stream, objectFileName, image);
-    stream->Flush();
-    stream.reset();
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) throw CannotCreateFile(path);
-  } catch (...) {
-    ::unlink(temporary.c_str());
-    throw;
+// Counts what a writer would write, so that its progress has a total.
+class TCountingStream final : public TStream {
+ public:
+  std::size_t Read(void*, std::size_t) override { return 0; }
+  void Write(const void*, std::size_t n) override {
+    written_ += n;
+    position_ += n;
   }
+  void Seek(std::uint64_t position) override { position_ = position; }
+  std::uint64_t Position() const override { return position_; }
+  std::uint64_t Size() const override { return 0; }
+  std::uint64_t Written() const { return written_; }
+
+ private:
+  std::uint64_t written_ = 0;
+  std::uint64_t position_ = 0;
+};
+
+TContentWriter Reporting(const TContentWriter& write, const TProgress& progress) {
+  if (!progress) return write;
+  return [write, progress](TStream& stream) {
+    TCountingStream counter;
+    write(counter);
+    TProgressStream reporting(stream, counter.Written(), progress);
+    write(reporting);
+  };
 }
 
-TLoadedProject LoadProjectFile(const std::string& path, TFileMode mode) {
-  TFileStream stream(path, mode);
-  if (!ReadProjectMagic(stream)) throw TesselError(WrongFormatMessage(path));
-  TLoadedProject project;
-  project.ObjectFileName = ReadObjectFileName(stream);
-  project.Image = std::make_unique<TPE>();
-  project.Image->LoadFromStream(stream);
-  return project;
+bool IsObjectFile(const TWriteOptions& options, const std::string& path) {
+  return options.objectFile != nullptr && options.objectFile->IsFile(path);
 }
 
-std::string WriteExecutable(const TPE& image, const std::string& projectFileName) {
-  const std::string path = ExecutablePathOf(projectFileName);
-  TFileStream file(path, TFileMode::Create);
+// The old project, byte for byte, as the backup.
+void MakeBackup(const std::string& project, const std::string& backup, const TProgress& progress) {
+  TFileStream source(project, TFileMode::OpenRead);
+  ReplaceFile(backup, backup, TReplaceHow::KeepingLinks, [&](TStream& target) {
+    TProgressStream reporting(target, source.Size(), progress);
+    std::vector<char> buffer(1 << 20);
+    while (const std::size_t got = source.Read(buffer.data(), buffer.size())) reporting.Write(buffer.data(), got);
+  });
+}
+
+void WriteImage(TStream& file, const TPE& image) {
   const le32 signature = image.Signature;
   file.Write(image.GetDOSStub().data(), kDOSStubSize);
   file.Write(&signature, sizeof(signature));
@@ -109,6 +100,55 @@ std::string WriteExecutable(const TPE& image, const std::string& projectFileName
     file.Seek(image.GetSectionHeader(i).PointerToRawData);
     file.Write(bytes.data(), bytes.size());
   }
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  const auto idA = FileIdOf(a);
+  return AbsolutePath(a) == AbsolutePath(b) || (idA && idA == FileIdOf(b));
+}
+
+}  // namespace
+
+void CheckStorableObjectFileName(const std::string& path) {
+  const std::string name = LastPathComponent(path);
+  if (Cp1251ToUtf8(Utf8ToCp1251(name)) != name)
+    throw TesselError("Имя файла " + path +
+                      " содержит символы вне кодировки Windows-1251 и не может быть сохранено в проекте");
+}
+
+void SaveProjectFile(const std::string& path, const std::string& objectFileName, const TPE& image,
+                     const TWriteOptions& options) {
+  const auto target = FollowLinks(AbsolutePath(path));
+  if (!target) throw CannotCreateFile(path);
+  CheckReplaceable(*target, path);
+  if (IsObjectFile(options, *target)) throw CannotCreateFile(path);
+  if (IsRegularFile(*target)) {
+    const std::string backup = BackupPathOf(*target);
+    if (IsObjectFile(options, backup)) throw CannotCreateFile(backup);
+    MakeBackup(*target, backup, options.progress);
+  }
+  ReplaceFile(*target, path, TReplaceHow::KeepingLinks,
+              Reporting([&](TStream& file) { WriteProject(file, objectFileName, image); }, options.progress));
+}
+
+TLoadedProject LoadProjectFile(const std::string& path, TFileMode mode, const TProgress& progress) {
+  TFileStream stream(path, mode);
+  if (!ReadProjectMagic(stream)) throw TesselError(WrongFormatMessage(path));
+  TLoadedProject project;
+  project.ObjectFileName = ReadObjectFileName(stream);
+  project.Image = std::make_unique<TPE>();
+  TProgressStream reporting(stream, stream.Size(), progress);
+  project.Image->LoadFromStream(reporting);
+  return project;
+}
+
+std::string WriteExecutable(const TPE& image, const std::string& projectFileName, const TWriteOptions& options) {
+  const std::string path = ExecutablePathOf(projectFileName);
+  const std::string refused = "Нельзя создать исполняемый файл «" + path + "»: под этим именем хранится ";
+  if (SameFile(path, projectFileName)) throw TesselError(refused + "сам проект");
+  if (IsObjectFile(options, path)) throw TesselError(refused + "объектный файл проекта");
+  ReplaceFile(path, path, TReplaceHow::NewFile,
+              Reporting([&](TStream& file) { WriteImage(file, image); }, options.progress));
   return path;
 }
 

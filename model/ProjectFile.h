@@ -9,9 +9,12 @@
 #include <string_view>
 
 #include "PEImage.h"
+#include "Progress.h"
 #include "Streams.h"
 
 namespace tessel {
+
+class TCOFF;
 
 inline constexpr std::array<std::uint8_t, 4> ProjectMagic = {'Q', '&', 'J', 0};
 
@@ -24,6 +27,11 @@ inline std::string ExecutablePathOf(const std::string& project) { return ChangeF
 // "Неверный формат файла " followed by the path.
 std::string WrongFormatMessage(const std::string& path);
 
+// A project stores its object file's name in Windows-1251: an object file
+// whose name has characters outside it could never be found again, and is
+// refused with a message that names it.
+void CheckStorableObjectFileName(const std::string& path);
+
 // Reading a project, in the order of its layout.
 // True when the first four bytes, zero-padded if the file is shorter, are the magic.
 bool ReadProjectMagic(TStream& stream);
@@ -34,10 +42,22 @@ std::string ReadObjectFileName(TStream& stream);
 
 void WriteProject(TStream& stream, const std::string& objectFileName, const TPE& image);
 
-// Copies an existing file at path to its ".bak", then writes the project to
-// a temporary file beside it and renames that over path, so a failed save
-// never leaves a truncated project behind.
-void SaveProjectFile(const std::string& path, const std::string& objectFileName, const TPE& image);
+// What a save or a build needs besides the image.
+struct TWriteOptions {
+  // The project's object file: never written over, by whatever name.
+  const TCOFF* objectFile = nullptr;
+  TProgress progress = {};
+};
+
+// Saves the project at path, or changes nothing and fails with "Cannot
+// create file P" or "Cannot open file P". A symbolic link is followed and
+// its target saved. An existing file is first copied to its ".bak" (itself
+// replaced whole, so a failed copy keeps the older backup), then replaced
+// whole by a new file with its mode and owner; a file with other hard links,
+// or in a folder that takes no new file, is rewritten in place after the
+// backup. A file the user may not write, or the object file, is refused.
+void SaveProjectFile(const std::string& path, const std::string& objectFileName, const TPE& image,
+                     const TWriteOptions& options = {});
 
 struct TLoadedProject {
   std::string ObjectFileName;
@@ -46,12 +66,16 @@ struct TLoadedProject {
 
 // The whole project, for headless use; "Неверный формат файла P" when the
 // magic is wrong. The object file is not opened.
-TLoadedProject LoadProjectFile(const std::string& path, TFileMode mode = TFileMode::OpenRead);
+TLoadedProject LoadProjectFile(const std::string& path, TFileMode mode = TFileMode::OpenRead,
+                               const TProgress& progress = {});
 
 // Writes the image as an executable beside the project (its ".exe") and
 // returns that path: headers back to back from offset 0, each section's
-// bytes at its PointerToRawData, gaps zero. "Cannot create file P" when the
-// file cannot be created.
-std::string WriteExecutable(const TPE& image, const std::string& projectFileName);
+// bytes at its PointerToRawData, gaps zero. The file is replaced whole, so a
+// program still running from the old one keeps it, and a failure leaves the
+// old one (or none). "Cannot create file P" when the file cannot be created;
+// refused with its own message when that path is the project file itself
+// or the object file.
+std::string WriteExecutable(const TPE& image, const std::string& projectFileName, const TWriteOptions& options = {});
 
 }  // namespace tessel

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <random>
 
 #include "Error.h"
 
@@ -27,35 +29,74 @@ void TStream::ReadBuffer(void* buffer, std::size_t n) {
 
 namespace {
 
+TFileId IdOf(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
 int OpenFlags(TFileMode mode) {
   switch (mode) {
     case TFileMode::OpenExclusive: return O_RDWR;
     case TFileMode::OpenRead: return O_RDONLY;
-    case TFileMode::Create: return O_WRONLY | O_CREAT;  // truncated once the lock is held
+    case TFileMode::Rewrite: return O_WRONLY | O_NOFOLLOW;
   }
   return O_RDONLY;
 }
 
-bool IsRegularFile(int fd) {
+// Opened without blocking, so that a FIFO without a writer cannot hang the
+// program before it is seen to be no regular file; blocking again after.
+int OpenRegularFile(const std::string& path, int flags) {
+  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
   struct stat st {};
-  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+std::string RandomName() {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::random_device random;
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+  std::string name(10, ' ');
+  for (char& c : name) c = kLetters[pick(random)];
+  return name;
 }
 
 }  // namespace
 
-TFileStream::TFileStream(const std::string& path, TFileMode mode) {
-  const bool creating = mode == TFileMode::Create;
+std::optional<TFileId> FileIdOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return IdOf(st);
+}
+
+TFileStream::TFileStream(const std::string& path, TFileMode mode) : path_(path) {
   auto fail = [&] {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    return creating ? CannotCreateFile(path) : CannotOpenFile(path);
+    return mode == TFileMode::Rewrite ? CannotCreateFile(path) : CannotOpenFile(path);
   };
-  fd_ = ::open(path.c_str(), OpenFlags(mode) | O_CLOEXEC, 0666);
-  if (fd_ < 0 || !IsRegularFile(fd_)) throw fail();
+  fd_ = OpenRegularFile(path, OpenFlags(mode));
+  if (fd_ < 0) throw fail();
   // The lock stands for the sharing rule: readers share, a writer is alone.
   const int lock = mode == TFileMode::OpenRead ? LOCK_SH : LOCK_EX;
   if (::flock(fd_, lock | LOCK_NB) != 0) throw fail();
-  if (creating && ::ftruncate(fd_, 0) != 0) throw fail();
+}
+
+std::unique_ptr<TFileStream> TFileStream::CreateTemporaryBeside(const std::string& path, unsigned permissions,
+                                                                const std::string& shown) {
+  const std::filesystem::path target(path);
+  // A name taken meanwhile (or planted) is passed over; ten random letters
+  // make a second collision all but impossible.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const std::string name = (target.parent_path() / ("." + target.filename().string() + "." + RandomName())).string();
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions);
+    if (fd >= 0) return std::unique_ptr<TFileStream>(new TFileStream(fd, name));
+    if (errno != EEXIST) break;
+  }
+  throw CannotCreateFile(shown);
 }
 
 TFileStream::~TFileStream() {
@@ -92,8 +133,28 @@ std::uint64_t TFileStream::Size() const {
   return fstat(fd_, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
 }
 
+TFileId TFileStream::Id() const {
+  struct stat st {};
+  fstat(fd_, &st);
+  return IdOf(st);
+}
+
+void TFileStream::Truncate() {
+  if (::ftruncate(fd_, static_cast<off_t>(position_)) != 0) throw TesselError(kStreamWriteError);
+}
+
 void TFileStream::Flush() {
   if (::fsync(fd_) != 0) throw TesselError(kStreamWriteError);
+}
+
+void TFileStream::TakeOwnerAndMode(const std::string& of) {
+  struct stat st {};
+  if (::stat(of.c_str(), &st) != 0) return;
+  // Owner first: changing it clears set-id bits that the mode then restores.
+  // Only the superuser may give a file away, and some file systems keep no
+  // modes, so both are best effort: neither may stop a save.
+  if (::fchown(fd_, st.st_uid, st.st_gid) != 0) (void)::fchown(fd_, static_cast<uid_t>(-1), st.st_gid);
+  (void)::fchmod(fd_, st.st_mode & 07777);
 }
 
 std::size_t TMemoryStream::Read(void* buffer, std::size_t n) {
@@ -107,6 +168,34 @@ void TMemoryStream::Write(const void* buffer, std::size_t n) {
   if (position_ + n > bytes_.size()) bytes_.resize(position_ + n);
   if (n > 0) std::memcpy(bytes_.data() + position_, buffer, n);
   position_ += n;
+}
+
+std::size_t TProgressStream::Read(void* buffer, std::size_t n) {
+  std::size_t got = 0;
+  bool ended = false;
+  InChunks(n, {}, [&](std::uint64_t offset, std::uint64_t count) {
+    if (ended) return;
+    const std::size_t piece = inner_.Read(static_cast<char*>(buffer) + offset, count);
+    got += piece;
+    ended = piece < count;
+    Passed(piece);
+  });
+  return got;
+}
+
+void TProgressStream::Write(const void* buffer, std::size_t n) {
+  InChunks(n, {}, [&](std::uint64_t offset, std::uint64_t count) {
+    inner_.Write(static_cast<const char*>(buffer) + offset, count);
+    Passed(count);
+  });
+}
+
+// Reports only when a whole chunk has passed since the last report: the
+// many small records of a file must not each cost a report.
+void TProgressStream::Passed(std::uint64_t count) {
+  const std::uint64_t before = done_ / kProgressChunk;
+  done_ += count;
+  if (progress_ && done_ / kProgressChunk != before) progress_(std::min(done_, total_), total_);
 }
 
 }  // namespace tessel

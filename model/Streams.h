@@ -5,8 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "Progress.h"
 
 namespace tessel {
 
@@ -26,30 +30,62 @@ class TStream {
   void ReadBuffer(void* buffer, std::size_t n);
 };
 
+// Which file on disk a path or an open file is: equal for two names of one file.
+struct TFileId {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const TFileId&) const = default;
+};
+
+// The file that path names, symbolic links followed; none when there is none.
+std::optional<TFileId> FileIdOf(const std::string& path);
+
 enum class TFileMode {
   OpenExclusive,  // read and write, no other user of the file (advisory lock)
   OpenRead,       // read only, shared with other readers
-  Create,         // created anew or truncated, write only
+  Rewrite,        // an existing file written over in place, alone; never through a link
 };
 
+// Every open checks that the file is a regular one before anything can
+// block on it: a FIFO, a device or a folder is refused at once.
 class TFileStream final : public TStream {
  public:
-  // Fails with "Cannot open file %s" or "Cannot create file %s".
+  // Fails with "Cannot open file %s" (Rewrite: "Cannot create file %s").
   TFileStream(const std::string& path, TFileMode mode);
   ~TFileStream() override;
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
+
+  // A new file in the folder of path, under a random name that no file
+  // had (never through a link), with the given permissions before the
+  // umask. "Cannot create file <shown>" when none can be made there.
+  static std::unique_ptr<TFileStream> CreateTemporaryBeside(const std::string& path, unsigned permissions,
+                                                            const std::string& shown);
 
   std::size_t Read(void* buffer, std::size_t n) override;
   void Write(const void* buffer, std::size_t n) override;
   void Seek(std::uint64_t position) override { position_ = position; }
   std::uint64_t Position() const override { return position_; }
   std::uint64_t Size() const override;
+
+  const std::string& Path() const { return path_; }
+  // The system's handle of the open file, for mapping it.
+  int Handle() const { return fd_; }
+  TFileId Id() const;
+  // Ends the file at the current position: what an in-place rewrite leaves
+  // of a longer old content.
+  void Truncate();
   // Makes the written bytes durable before the file replaces another one.
   void Flush();
+  // Gives the file the permission bits and, where the system allows, the
+  // owner of the file it replaces.
+  void TakeOwnerAndMode(const std::string& of);
 
  private:
+  TFileStream(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+
   int fd_ = -1;
+  std::string path_;
   std::uint64_t position_ = 0;
 };
 
@@ -67,6 +103,29 @@ class TMemoryStream final : public TStream {
  private:
   std::vector<std::uint8_t> bytes_;
   std::uint64_t position_ = 0;
+};
+
+// Another stream, read and written in pieces so that long transfers can
+// report how far they have got: done counts the bytes passed through, of
+// the total that the whole work will pass.
+class TProgressStream final : public TStream {
+ public:
+  TProgressStream(TStream& inner, std::uint64_t total, TProgress progress)
+      : inner_(inner), total_(total), progress_(std::move(progress)) {}
+
+  std::size_t Read(void* buffer, std::size_t n) override;
+  void Write(const void* buffer, std::size_t n) override;
+  void Seek(std::uint64_t position) override { inner_.Seek(position); }
+  std::uint64_t Position() const override { return inner_.Position(); }
+  std::uint64_t Size() const override { return inner_.Size(); }
+
+ private:
+  void Passed(std::uint64_t count);
+
+  TStream& inner_;
+  std::uint64_t total_;
+  TProgress progress_;
+  std::uint64_t done_ = 0;
 };
 
 }  // namespace tessel

@@ -5,6 +5,7 @@
 #include <QProcess>
 
 #include "controls/Dialogs.h"
+#include "controls/LongOperation.h"
 #include "fuMain.h"
 #include "model/PEProject.h"
 
@@ -22,7 +23,8 @@ bool TfmMain::ValidateIntoProtocol() {
 }
 
 QString TfmMain::WriteExecutableFile() {
-  return QString::fromStdString(WriteExecutable(*PEImage, ProjectFileName));
+  TLongOperation writing(this, QStringLiteral("Запись исполняемого файла"));
+  return QString::fromStdString(WriteExecutable(*PEImage, ProjectFileName, {COFFFile.get(), writing.Progress()}));
 }
 
 void TfmMain::LinkerBuild() {

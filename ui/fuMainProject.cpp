@@ -5,6 +5,7 @@
 #include <QListWidget>
 
 #include "controls/Dialogs.h"
+#include "controls/LongOperation.h"
 #include "NavigationPanel.h"
 #include "fuMain.h"
 #include "model/PEProject.h"
@@ -65,10 +66,16 @@ void TfmMain::FileNew() {
     PEImage.reset();
     PEImage = std::make_unique<TPE>();
     SetProjectCaption(QString::fromUtf8(UntitledProjectName));
-    COFFFile = std::make_unique<TCOFF>(Path(path));
+    CheckStorableObjectFileName(Path(path));
+    {
+      TLongOperation reading(this, QStringLiteral("Чтение объектного файла"));
+      COFFFile = std::make_unique<TCOFF>(Path(path), reading.Progress());
+    }
     dxControl->setEnabled(true);
     NoProject = false;
-    ProjectFileName = UntitledProjectName;
+    // Where an untitled project would be saved or built: the object file's
+    // folder, whatever the current folder becomes later.
+    ProjectFileName = AbsolutePath(UntitledProjectName);
     Modified = true;
     Untitled = true;
     dxControl->AddDumpItems();
@@ -100,6 +107,7 @@ void TfmMain::FileSaveAs() {
 }
 
 void TfmMain::OpenProject(const QString& path) {
+  const std::string absolute = AbsolutePath(Path(path));
   TFileStream stream(Path(path), TFileMode::OpenExclusive);  // "Cannot open file": the caller's to show
   lbErrors->clear();
   if (!ReadProjectMagic(stream)) {
@@ -112,11 +120,13 @@ void TfmMain::OpenProject(const QString& path) {
   dxControl->ClearDumpItems();
   PEImage = std::make_unique<TPE>();
   try {
-    COFFFile = std::make_unique<TCOFF>(ReadObjectFileName(stream));
+    TLongOperation opening(this, QStringLiteral("Открытие проекта"));
+    COFFFile = std::make_unique<TCOFF>(ReadObjectFileName(stream), opening.Progress());
     dxControl->AddDumpItems();
-    PEImage->LoadFromStream(stream);
+    TProgressStream reporting(stream, stream.Size(), opening.Progress());
+    PEImage->LoadFromStream(reporting);
     dxControl->RebuildSectionItems(PEImage->SectionCount());
-    ProjectFileName = Path(path);
+    ProjectFileName = absolute;
     SetProjectCaption(path);
     NoProject = Modified = Untitled = false;
     dxControl->setEnabled(true);
@@ -126,9 +136,14 @@ void TfmMain::OpenProject(const QString& path) {
 }
 
 void TfmMain::SaveProject(const QString& path) {
-  SaveProjectFile(Path(path), COFFFile->FileName(), *PEImage);
-  ProjectFileName = Path(path);
-  SetProjectCaption(path);
+  const std::string absolute = AbsolutePath(Path(path));
+  {
+    TLongOperation saving(this, QStringLiteral("Сохранение проекта"));
+    SaveProjectFile(absolute, COFFFile->FileName(), *PEImage, {COFFFile.get(), saving.Progress()});
+  }
+  // Saving again to the same file keeps the title as the project was named.
+  if (Untitled || absolute != ProjectFileName) SetProjectCaption(path);
+  ProjectFileName = absolute;
   NoProject = Modified = Untitled = false;
 }
 
@@ -141,15 +156,9 @@ bool TfmMain::ExitQueryAllowsClose() {
       Dialogs().Message(this, QStringLiteral("Вы хотите сохранить проект?"), QStringLiteral("Проект не сохранен"),
                         QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                         QMessageBox::Yes);
-  if (answer == QMessageBox::Cancel) return false;
-  if (answer == QMessageBox::Yes) {
-    bool saved = true;
-    Guarded([&] {
-      saved = false;
-      FileSave();
-      saved = true;
-    });
-    return saved;
-  }
-  return true;
+  if (answer != QMessageBox::Yes) return answer == QMessageBox::No;
+  // A save that failed or whose file dialog was cancelled keeps the window
+  // open: closing now would lose the work.
+  Guarded([this] { FileSave(); });
+  return !Modified;
 }

@@ -8,6 +8,7 @@
 #include "WindowRegistry.h"
 #include "controls/CheckPopupEdit.h"
 #include "controls/HexEdit.h"
+#include "controls/LongOperation.h"
 #include "fuMain.h"
 #include "fuSection.h"
 #include "model/Error.h"
@@ -99,7 +100,8 @@ void TfmSecHdr::Store() {
   h.VirtualAddress = edSHVirtualAdress->Value();
   PEImage->SetSectionHeader(index, h);
   PropagateTableOffsetAndCloseBuilder();
-  PEImage->SetSectionDataSize(index, edSHSizeOfRawData->Value());
+  PEImage->SetSectionDataSize(index, edSHSizeOfRawData->Value(),
+                              TLongOperation(this, QStringLiteral("Изменение размера секции")).Progress());
   h.PointerToRawData = edSHPointToRawData->Value();
   h.PointerToRelocations = edSHPtoReloc->Value();
   h.PointerToLinenumbers = edSHPtoLinenum->Value();

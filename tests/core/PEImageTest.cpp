@@ -208,10 +208,15 @@ TEST(TPE, LoadStoppingAnywhereLeavesAConsistentImage) {
   }
 }
 
+// A size that no buffer can have is out of memory, as in the editor; a
+// smaller one that the stream does not hold is a read error. Neither
+// allocates anything.
 TEST(TPE, ForgedSectionSizeFailsBeforeAllocating) {
   auto bytes = Saved(SampleImage());
   const std::size_t firstSizeField = 524 + 16;  // SizeOfRawData of section 0
-  for (std::uint32_t forged : {0x7FFFFFFFu, 0x80000000u, 0xFFFFFFF0u}) {
+  const std::pair<std::uint32_t, const char*> cases[] = {
+      {0x7FFFFFFFu, "Stream read error"}, {0x80000000u, "Out of memory"}, {0xFFFFFFF0u, "Out of memory"}};
+  for (const auto& [forged, message] : cases) {
     auto copy = bytes;
     const le32 size = forged;
     std::memcpy(copy.data() + firstSizeField, &size, 4);
@@ -219,7 +224,7 @@ TEST(TPE, ForgedSectionSizeFailsBeforeAllocating) {
     TPE image;
     EXPECT_THROW(
         try { image.LoadFromStream(stream); } catch (const TesselError& e) {
-          EXPECT_STREQ(e.what(), "Stream read error");
+          EXPECT_STREQ(e.what(), message);
           throw;
         },
         TesselError);

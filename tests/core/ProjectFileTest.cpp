@@ -83,17 +83,6 @@ TEST(ProjectFile, SavingOverAProjectBacksItUpFirst) {
   EXPECT_EQ(ReadAll(path), ProjectBytes("a.obj", TPE()));
 }
 
-TEST(ProjectFile, AFailedSaveLeavesTheProjectWhole) {
-  TempDir dir;
-  const std::string path = dir / "a.llp";
-  const auto before = ProjectBytes("a.obj", ImageWithOneSection());
-  WriteAll(path, before);
-  fs::create_directory(dir / ".a.llp.tessel-saving");  // the temporary cannot be created
-  EXPECT_EQ(ErrorOf([&] { SaveProjectFile(path, "a.obj", TPE()); }), "Cannot create file " + path);
-  EXPECT_EQ(ReadAll(path), before);
-  EXPECT_EQ(ReadAll(dir / "a.bak"), before);
-}
-
 TEST(ProjectFile, BackupNeedsTheOldFile) {
   TempDir dir;
   const std::string path = dir / "a.llp";

@@ -66,12 +66,13 @@ void ProjectCommandsTest::newFromARealObjectFile() {
            (QStringList{"Обьектные файлы формата COFF (*.obj)", "Все файлы (*.*)"}));
   QCOMPARE(bench.main().windowTitle(), QStringLiteral("Unknown.llp - Tessel"));
   QVERIFY(!NoProject && Modified && Untitled);
-  QCOMPARE(Q(ProjectFileName), QStringLiteral("Unknown.llp"));
+  QCOMPARE(QDir::currentPath(), QFileInfo(Fixture("sections.obj")).absolutePath());
+  // Saved or built, an untitled project goes beside its object file.
+  QCOMPARE(Q(ProjectFileName), QDir::current().filePath(QStringLiteral("Unknown.llp")));
   QCOMPARE(Q(COFFFile->FileName()), QStringLiteral("sections.obj"));
   QCOMPARE(PEImage->SectionCount(), 0);
   QVERIFY(bench.main().dxControl->isEnabled());
   QVERIFY(bench.main().acFileSave->isEnabled());
-  QCOMPARE(QDir::currentPath(), QFileInfo(Fixture("sections.obj")).absolutePath());
   // Save of an untitled project asks for a name.
   bench.Trigger(bench.main().acFileSave);
   QCOMPARE(bench.dialogs().fileDialogKinds.last(), QStringLiteral("save"));

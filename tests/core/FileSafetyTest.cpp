@@ -1,0 +1,478 @@
+// Saves and builds leave the user's files whole, with their links, modes and
+// places; special files are refused at once; the object file is shown as it
+// was read, whatever happens to it on disk afterwards.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <map>
+
+#include "model/PEProject.h"
+#include "support/TestSupport.h"
+
+using namespace tessel;
+using namespace tessel::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr uid_t kNobody = 65534;
+
+const Bytes kOld = {'o', 'l', 'd'};
+const Bytes kOlder = {'o', 'l', 'd', 'e', 'r'};
+const Bytes kVictim = {'v', 'i', 'c', 't', 'i', 'm'};
+
+TPE SmallImage() {
+  TPE image;
+  image.SetSectionCount(1);
+  EditSectionHeader(image, 0, [](auto& h) { h.PointerToRawData = 0x400; });
+  image.SetSectionDataSize(0, 0x1000);
+  std::fill(image.GetSectionData(0).begin(), image.GetSectionData(0).end(), 0x5A);
+  return image;
+}
+
+Bytes ProjectBytes(const TPE& image) {
+  TMemoryStream stream;
+  WriteProject(stream, "hello.obj", image);
+  return stream.Bytes();
+}
+
+Bytes ExecutableBytes(const TPE& image) {
+  TempDir dir;
+  return ReadAll(WriteExecutable(image, dir / "x.llp"));
+}
+
+mode_t Umask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+nlink_t LinksOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st.st_nlink;
+}
+
+// Files that the other user of TRunAs is to own; without root's rights that
+// user is the test's own, which owns them already.
+void GiveToNobody(const std::string& path) {
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::lchown(path.c_str(), kNobody, kNobody), 0) << path;
+  }
+}
+
+// How an attempt runs: as this user, or in a child process that is someone
+// without the superuser's rights (read-only files mean nothing to root) or
+// whose files may not grow beyond a limit (a write that fails half way).
+struct TRunAs {
+  bool otherUser = false;
+  rlim_t fileSizeLimit = RLIM_INFINITY;
+};
+
+// The error message of action, or "" when it succeeds.
+std::string Attempt(const std::function<void()>& action, TRunAs as = {}) {
+  auto run = [&]() -> std::string {
+    try {
+      action();
+    } catch (const TesselError& e) {
+      return e.what();
+    }
+    return "";
+  };
+  const bool dropRights = as.otherUser && ::geteuid() == 0;
+  if (!dropRights && as.fileSizeLimit == RLIM_INFINITY) return run();
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return "pipe failed";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipeFds[0]);
+    std::signal(SIGXFSZ, SIG_IGN);  // a write over the limit fails instead of killing
+    const rlimit limit{as.fileSizeLimit, RLIM_INFINITY};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+    if (dropRights && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(2);
+    const std::string message = run();
+    const bool sent = ::write(pipeFds[1], message.data(), message.size()) == static_cast<ssize_t>(message.size());
+    ::_exit(sent ? 0 : 2);
+  }
+  ::close(pipeFds[1]);
+  std::string message;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) message.append(buffer, n);
+  ::close(pipeFds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? message : "child failed";
+}
+
+// Every entry of the folder by name, with what it holds (read through links).
+std::map<std::string, Bytes> FolderContents(const TempDir& dir) {
+  std::map<std::string, Bytes> contents;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    contents[name] = fs::is_regular_file(entry.path()) ? ReadAll(entry.path().string()) : Bytes{};
+  }
+  return contents;
+}
+
+std::string Replace(std::string text, const std::string& what, const std::string& with) {
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+    text.replace(at, what.size(), with);
+  return text;
+}
+
+}  // namespace
+
+// Saving a project: each row lays out a folder, saves a.llp (or the name
+// given) and compares every file of the folder afterwards.
+TEST(SafeSave, ProjectSavesKeepTheUsersFilesWhole) {
+  const TPE image = SmallImage();
+  const Bytes saved = ProjectBytes(image);
+  const Bytes object = ReadAll(FixturePath("hello.obj"));
+  const mode_t newFileMode = 0666 & ~Umask();
+  struct Case {
+    const char* what;
+    std::function<void(const TempDir&)> arrange;
+    std::map<std::string, Bytes> after;  // every file of the folder
+    std::string error;                   // "" for success; {dir} is the folder
+    std::function<void(const TempDir&)> check = {};
+    std::string saveAs = "a.llp";
+    TRunAs as = {};
+  };
+  const Case cases[] = {
+      {"a new file: no backup, the usual mode", [](const TempDir&) {}, {{"a.llp", saved}}, "",
+       [&](const TempDir& d) { EXPECT_EQ(ModeOf(d / "a.llp"), newFileMode); }},
+      {"over a project: the old one becomes the backup, the older backup goes",
+       [&](const TempDir& d) {
+         WriteAll(d / "a.llp", kOld);
+         WriteAll(d / "a.bak", kOlder);
+       },
+       {{"a.llp", saved}, {"a.bak", kOld}}, ""},
+      {"mode 600 is kept",
+       [&](const TempDir& d) {
+         WriteAll(d / "a.llp", kOld);
+         fs::permissions(d / "a.llp", fs::perms(0600));
+       },
+       {{"a.llp", saved}, {"a.bak", kOld}}, "", [](const TempDir& d) { EXPECT_EQ(ModeOf(d / "a.llp"), 0600u); }},
+      {"a symbolic link is followed: its target is saved, the link stays",
+       [&](const TempDir& d) {
+         fs::create_directory(d / "store");
+         WriteAll(d / "store/real.llp", kOld);
+         fs::create_symlink("store/real.llp", d / "a.llp");
+       },
+       {{"a.llp", saved}, {"store", {}}}, "",
+       [&](const TempDir& d) {
+         EXPECT_TRUE(fs::is_symlink(d / "a.llp"));
+         EXPECT_EQ(ReadAll(d / "store/real.bak"), kOld);
+       }},
+      {"a hard link is kept: the file is rewritten in place after the backup",
+       [&](const TempDir& d) {
+         WriteAll(d / "a.llp", kOld);
+         fs::create_hard_link(d / "a.llp", d / "other.llp");
+       },
+       {{"a.llp", saved}, {"other.llp", saved}, {"a.bak", kOld}}, "",
+       [](const TempDir& d) { EXPECT_EQ(LinksOf(d / "a.llp"), 2u); }},
+      {"a backup name planted as a link is replaced, not written through",
+       [&](const TempDir& d) {
+         WriteAll(d / "a.llp", kOld);
+         WriteAll(d / "victim", kVictim);
+         fs::create_symlink(d / "victim", d / "a.bak");
+       },
+       {{"a.llp", saved}, {"a.bak", kOld}, {"victim", kVictim}}, "",
+       [](const TempDir& d) { EXPECT_FALSE(fs::is_symlink(d / "a.bak")); }},
+      {"a failed backup copy keeps the older backup and the project",
+       [&](const TempDir& d) {
+         WriteAll(d / "a.llp", Bytes(3000, 7));
+         WriteAll(d / "a.bak", kOlder);
+       },
+       {{"a.llp", Bytes(3000, 7)}, {"a.bak", kOlder}}, "Stream write error", {}, "a.llp", {.fileSizeLimit = 2048}},
+      {"a failed write keeps the project; the backup holds it too",
+       [&](const TempDir& d) { WriteAll(d / "a.llp", kOld); },
+       {{"a.llp", kOld}, {"a.bak", kOld}}, "Stream write error", {}, "a.llp", {.fileSizeLimit = 2048}},
+      {"a project the user may not write is refused",
+       [&](const TempDir& d) {
+         GiveToNobody(d.path().string());
+         WriteAll(d / "a.llp", kOld);
+         GiveToNobody(d / "a.llp");
+         fs::permissions(d / "a.llp", fs::perms(0444));
+       },
+       {{"a.llp", kOld}}, "Cannot create file {dir}/a.llp", {}, "a.llp", {.otherUser = true}},
+      {"a read-only folder: a writable project and backup are rewritten in place",
+       [&](const TempDir& d) {
+         WriteAll(d / "a.llp", kOld);
+         WriteAll(d / "a.bak", kOlder);
+         GiveToNobody(d / "a.llp");
+         GiveToNobody(d / "a.bak");
+         fs::permissions(d.path(), fs::perms(0555));
+       },
+       {{"a.llp", saved}, {"a.bak", kOld}}, "", {}, "a.llp", {.otherUser = true}},
+      {"a read-only folder where no backup can be made: nothing changes",
+       [&](const TempDir& d) {
+         WriteAll(d / "a.llp", kOld);
+         GiveToNobody(d / "a.llp");
+         fs::permissions(d.path(), fs::perms(0555));
+       },
+       {{"a.llp", kOld}}, "Cannot create file {dir}/a.bak", {}, "a.llp", {.otherUser = true}},
+      {"the object file is never written over",
+       [&](const TempDir& d) { WriteAll(d / "hello.obj", object); },
+       {{"hello.obj", object}}, "Cannot create file {dir}/hello.obj", {}, "hello.obj"},
+      {"nor through a link to it",
+       [&](const TempDir& d) {
+         WriteAll(d / "hello.obj", object);
+         fs::create_symlink("hello.obj", d / "a.llp");
+       },
+       {{"hello.obj", object}, {"a.llp", object}}, "Cannot create file {dir}/a.llp"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    c.arrange(dir);
+    const std::string objectPath = dir / "hello.obj";
+    const auto coff = fs::exists(objectPath) ? std::make_unique<TCOFF>(objectPath) : nullptr;
+    const std::string error =
+        Attempt([&] { SaveProjectFile(dir / c.saveAs, "hello.obj", image, {.objectFile = coff.get()}); }, c.as);
+    fs::permissions(dir.path(), fs::perms(0755));
+    EXPECT_EQ(error, Replace(c.error, "{dir}", dir.path().string()));
+    EXPECT_EQ(FolderContents(dir), c.after);
+    if (c.check) c.check(dir);
+  }
+}
+
+// Writing the executable: each row lays out a folder beside the project
+// demo.llp, builds, and compares every file of the folder afterwards.
+TEST(SafeSave, ExecutableWritesNeverLeaveAPartialFile) {
+  const TPE image = SmallImage();
+  const Bytes built = ExecutableBytes(image);
+  const Bytes object = ReadAll(FixturePath("hello.obj"));
+  struct Case {
+    const char* what;
+    std::function<void(const TempDir&)> arrange;
+    std::map<std::string, Bytes> after;
+    std::string error;
+    std::string project = "demo.llp";
+    TRunAs as = {};
+  };
+  const Case cases[] = {
+      {"a first build", [](const TempDir&) {}, {{"demo.exe", built}}, ""},
+      {"over an old executable", [](const TempDir& d) { WriteAll(d / "demo.exe", kOld); }, {{"demo.exe", built}}, ""},
+      {"a failed write keeps the old executable",
+       [](const TempDir& d) { WriteAll(d / "demo.exe", kOld); }, {{"demo.exe", kOld}}, "Stream write error",
+       "demo.llp", {.fileSizeLimit = 2048}},
+      {"a failed first write leaves none", [](const TempDir&) {}, {}, "Stream write error", "demo.llp",
+       {.fileSizeLimit = 2048}},
+      {"a project named like its executable is not overwritten",
+       [](const TempDir& d) { WriteAll(d / "demo.exe", kOld); }, {{"demo.exe", kOld}},
+       "Нельзя создать исполняемый файл «{dir}/demo.exe»: под этим именем хранится сам проект", "demo.exe"},
+      {"nor one that the executable's name links to",
+       [](const TempDir& d) {
+         WriteAll(d / "demo.llp", kOld);
+         fs::create_symlink("demo.llp", d / "demo.exe");
+       },
+       {{"demo.llp", kOld}, {"demo.exe", kOld}},
+       "Нельзя создать исполняемый файл «{dir}/demo.exe»: под этим именем хранится сам проект"},
+      {"an object file named like the executable is not overwritten",
+       [&](const TempDir& d) { WriteAll(d / "demo.exe", object); }, {{"demo.exe", object}},
+       "Нельзя создать исполняемый файл «{dir}/demo.exe»: под этим именем хранится объектный файл проекта"},
+      {"an executable the user may not write is refused",
+       [](const TempDir& d) {
+         GiveToNobody(d.path().string());
+         WriteAll(d / "demo.exe", kOld);
+         GiveToNobody(d / "demo.exe");
+         fs::permissions(d / "demo.exe", fs::perms(0444));
+       },
+       {{"demo.exe", kOld}}, "Cannot create file {dir}/demo.exe", "demo.llp", {.otherUser = true}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    c.arrange(dir);
+    const bool objectIsExe = FolderContents(dir)["demo.exe"] == object;
+    const auto coff = objectIsExe ? std::make_unique<TCOFF>(dir / "demo.exe") : nullptr;
+    const std::string error =
+        Attempt([&] { WriteExecutable(image, dir / c.project, {.objectFile = coff.get()}); }, c.as);
+    EXPECT_EQ(error, Replace(c.error, "{dir}", dir.path().string()));
+    EXPECT_EQ(FolderContents(dir), c.after);
+  }
+}
+
+TEST(SafeSave, ARunningProgramKeepsItsFile) {
+  TempDir dir;
+  WriteAll(dir / "demo.exe", kOld);
+  const int running = ::open((dir / "demo.exe").c_str(), O_RDONLY);  // as the loader holds it
+  ASSERT_GE(running, 0);
+  WriteExecutable(SmallImage(), dir / "demo.llp");
+  char held[8] = {};
+  EXPECT_EQ(::pread(running, held, sizeof held, 0), 3);
+  EXPECT_EQ(std::string(held), "old");
+  ::close(running);
+  EXPECT_EQ(ReadAll(dir / "demo.exe"), ExecutableBytes(SmallImage()));
+}
+
+// A FIFO, a device or a folder where a file is read or written is refused at
+// once: nothing may block on it. An alarm fails the test if anything hangs.
+TEST(SafeSave, SpecialFilesAreRefusedAtOnce) {
+  TempDir dir;
+  const TPE image = SmallImage();
+  const std::string fifo = dir / "f.llp";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo((dir / "g.exe").c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo((dir / "h.bak").c_str(), 0644), 0);
+  WriteAll(dir / "h.llp", kOld);
+  fs::create_directory(dir / "d.exe");
+  struct Case {
+    const char* what;
+    std::function<void()> action;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"reading a FIFO as a project", [&] { LoadProjectFile(fifo); }, "Cannot open file " + fifo},
+      {"opening a FIFO as a project", [&] { TFileStream project(fifo, TFileMode::OpenExclusive); },
+       "Cannot open file " + fifo},
+      {"a device as a project", [&] { LoadProjectFile("/dev/zero"); }, "Cannot open file /dev/zero"},
+      {"a FIFO as the object file", [&] { TCOFF object(fifo); }, "Ошибка при открытии файла " + fifo},
+      {"saving over a FIFO", [&] { SaveProjectFile(fifo, "x.obj", image); }, "Cannot create file " + fifo},
+      {"a FIFO where the backup goes", [&] { SaveProjectFile(dir / "h.llp", "x.obj", image); },
+       "Cannot create file " + (dir / "h.bak")},
+      {"a FIFO where the executable goes", [&] { WriteExecutable(image, dir / "g.llp"); },
+       "Cannot create file " + (dir / "g.exe")},
+      {"a folder where the executable goes", [&] { WriteExecutable(image, dir / "d.llp"); },
+       "Cannot create file " + (dir / "d.exe")},
+  };
+  ::alarm(60);
+  for (const auto& c : cases) EXPECT_EQ(Attempt(c.action), c.error) << c.what;
+  ::alarm(0);
+  EXPECT_EQ(ReadAll(dir / "h.llp"), kOld);
+  EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// The object file is rewritten shorter, then emptied, while a reader, its
+// structure and a section dump are alive: all go on showing what was read.
+// The user's own file is mapped under a lease, which another program's
+// write waits for; a file that is open for writing elsewhere when it is
+// opened gets no lease and is copied at once.
+TEST(ObjectFileSnapshot, RewritingOrTruncatingTheFileChangesNothingShown) {
+  const Bytes original = ReadAll(FixturePath("sections.obj"));
+  Bytes shorter = ReadAll(FixturePath("hello.obj"));
+  shorter.resize(std::min(shorter.size(), original.size() / 2));
+  struct Case {
+    const char* what;
+    bool openForWritingElsewhere;
+    bool byAnotherProcess;
+  };
+  const Case cases[] = {
+      {"mapped, rewritten by another program", false, true},
+      {"mapped, rewritten by this one", false, false},
+      {"copied, rewritten by another program", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string path = dir / "sections.obj";
+    WriteAll(path, original);
+    WriteAll(dir / "shorter", shorter);
+    const int writer = c.openForWritingElsewhere ? ::open(path.c_str(), O_WRONLY) : -1;
+    const TCOFF coff(path);
+    if (writer >= 0) ::close(writer);
+    const TCOFFStructure tree(coff, coff.FileName());
+    const TSectionDump dump = *SectionDumpOf(coff, 1);
+    auto shown = [&] {
+      std::vector<std::string> lines;
+      for (std::int64_t row = 0; row < dump.LineCount(); ++row) lines.push_back(dump.Line(row));
+      const auto symbols = tree.Child(TCOFFStructure::Root(), 3);
+      for (int i = 0; i < tree.ChildCount(symbols); ++i) lines.push_back(tree.Name(tree.Child(symbols, i)));
+      lines.push_back(tree.Value(tree.Child(tree.Child(TCOFFStructure::Root(), 0), 1)));  // NumberOfSections
+      return lines;
+    };
+    const auto before = shown();
+    ASSERT_GT(before.size(), 3u);
+
+    // In place, as an assembler writes the same name: same file, new bytes.
+    if (c.byAnotherProcess) {
+      EXPECT_EQ(RunCommand({"cp", dir / "shorter", path}).exitCode, 0);
+    } else {
+      WriteAll(path, shorter);
+    }
+    EXPECT_EQ(ReadAll(path), shorter);
+    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(RunCommand({"truncate", "-s", "0", path}).exitCode, 0);
+    EXPECT_EQ(shown(), before);
+    EXPECT_TRUE(std::ranges::equal(coff.Bytes(0, coff.FileSize()), original));
+  }
+}
+
+TEST(ObjectFileSnapshot, KnowsItsFileByAnyName) {
+  TempDir dir;
+  WriteAll(dir / "a.obj", ReadAll(FixturePath("hello.obj")));
+  fs::create_symlink("a.obj", dir / "link.obj");
+  fs::create_hard_link(dir / "a.obj", dir / "hard.obj");
+  const TCOFF coff(dir / "a.obj");
+  for (const char* name : {"a.obj", "link.obj", "hard.obj"}) EXPECT_TRUE(coff.IsFile(dir / name)) << name;
+  WriteAll(dir / "other.obj", kOld);
+  EXPECT_FALSE(coff.IsFile(dir / "other.obj"));
+  EXPECT_FALSE(coff.IsFile(dir / "none.obj"));
+  // Replaced by another file under its name: still the project's object file.
+  fs::rename(dir / "other.obj", dir / "a.obj");
+  EXPECT_TRUE(coff.IsFile(dir / "a.obj"));
+}
+
+TEST(ObjectFileName, MustBeStorableInWindows1251) {
+  EXPECT_EQ(Attempt([] { CheckStorableObjectFileName("/w/prog_é.obj"); }),
+            "Имя файла /w/prog_é.obj содержит символы вне кодировки Windows-1251 и не может быть сохранено в проекте");
+  for (const char* fine : {"/w/Программа №1.obj", "/w/a?b.obj", "hello.obj"})
+    EXPECT_EQ(Attempt([&] { CheckStorableObjectFileName(fine); }), "") << fine;
+}
+
+// Long work reports its progress in chunks up to its whole size, and the
+// result does not depend on it.
+TEST(Progress, SavesLoadsBuildsAndResizesReportTheirWork) {
+  TempDir dir;
+  constexpr std::uint32_t kSize = 40u << 20;
+  TPE image;
+  image.SetSectionCount(1);
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
+  const TProgress record = [&](std::uint64_t done, std::uint64_t total) { reports.emplace_back(done, total); };
+  auto expectReportsUpTo = [&](std::uint64_t total, const char* what) {
+    ASSERT_GE(reports.size(), 2u) << what;
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+      EXPECT_EQ(reports[i].second, total) << what;
+      if (i > 0) {
+        EXPECT_GT(reports[i].first, reports[i - 1].first) << what;
+      }
+    }
+    EXPECT_LE(reports.back().first, total) << what;
+    EXPECT_GE(reports.back().first, total - kProgressChunk) << what;
+    reports.clear();
+  };
+
+  image.SetSectionDataSize(0, kSize, record);  // nothing to copy yet
+  EXPECT_TRUE(reports.empty());
+  image.GetSectionData(0)[kSize - 1] = 0xEE;
+  image.SetSectionDataSize(0, kSize + 1, record);
+  expectReportsUpTo(kSize, "resize");
+  EXPECT_EQ(image.GetSectionData(0)[kSize - 1], 0xEE);
+
+  const std::string project = dir / "big.llp";
+  SaveProjectFile(project, "hello.obj", image, {nullptr, record});
+  expectReportsUpTo(fs::file_size(project), "save");
+  EXPECT_EQ(ReadAll(project), ProjectBytes(image));
+  const auto loaded = LoadProjectFile(project, TFileMode::OpenRead, record);
+  expectReportsUpTo(fs::file_size(project), "load");
+  EXPECT_EQ(loaded.Image->GetSectionData(0)[kSize - 1], 0xEE);
+
+  const std::string exe = WriteExecutable(image, project, {nullptr, record});
+  expectReportsUpTo(504 + 40 + kSize + 1, "build");
+  EXPECT_EQ(ReadAll(exe), ExecutableBytes(image));
+}

@@ -1,0 +1,215 @@
+// The ways a user could lose work or bring the workbench down, tried again
+// as the user would: every one ends with the files whole and a clear
+// message, or with the window still open.
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <optional>
+
+#include "GuiSupport.h"
+#include "HelloImage.h"
+#include "model/PEProject.h"
+#include "support/TestSupport.h"
+#include "ui/EditorForm.h"
+#include "ui/NavigationPanel.h"
+#include "ui/controls/HexEdit.h"
+#include "ui/fuDump.h"
+#include "ui/fuSecHdr.h"
+
+using namespace tessel;
+using tessel::test::ReadAll;
+using tessel::test::TempDir;
+using tessel::test::WriteAll;
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// A complete hello project, ready to build, beside its object file.
+std::string MakeHelloProject(const std::string& folder, const std::string& name = "hello.llp") {
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(tessel::test::FixturePath("hello.obj"), folder + "/hello.obj");
+  TPE image;
+  tessel::examples::ComposeHelloImage(TCOFF(folder + "/hello.obj"), image);
+  SaveProjectFile(folder + "/" + name, "hello.obj", image);
+  return folder + "/" + name;
+}
+
+void NewProject(TWorkbench& bench, const std::string& object) {
+  bench.dialogs().picks << Q(object);
+  bench.Trigger(bench.main().acFileNew);
+}
+
+QStringList Lines(TfmDump* dump) {
+  QStringList lines;
+  for (int i = 0; i < dump->lines->rowCount(); ++i) lines << dump->lines->index(i).data().toString();
+  return lines;
+}
+
+}  // namespace
+
+class WorkSafetyTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void saveAsOntoTheObjectFileIsRefused();
+  void saveAndBuildStayWithTheOpenProject();
+  void exitKeepsTheWindowWhenTheSaveIsCancelled();
+  void buildRefusesToOverwriteItsOwnProject();
+  void newRefusesANameOutsideWindows1251();
+  void dumpOutlivesTheObjectFileBeingRewritten();
+  void longCommandsShowABusyCursor();
+};
+
+void WorkSafetyTest::saveAsOntoTheObjectFileIsRefused() {
+  TempDir dir;
+  const std::string object = dir / "hello.obj";
+  std::filesystem::copy_file(tessel::test::FixturePath("hello.obj"), object);
+  TWorkbench bench;
+  NewProject(bench, object);
+  bench.dialogs().picks << Q(object);
+  bench.Trigger(bench.main().acFileSaveAs);
+  QCOMPARE(bench.dialogs().Texts(), QStringList{Q("Cannot create file " + object + ".")});
+  QCOMPARE(ReadAll(object), ReadAll(tessel::test::FixturePath("hello.obj")));
+  QVERIFY(Untitled && Modified && !NoProject);
+  QCOMPARE(bench.main().windowTitle(), QStringLiteral("Unknown.llp - Tessel"));
+}
+
+// Opened by a relative name in its folder, as from a shell; a refused Open
+// elsewhere moves the current folder, and Save and Build must not follow it.
+void WorkSafetyTest::saveAndBuildStayWithTheOpenProject() {
+  TempDir work;
+  const std::string project = MakeHelloProject(work / "hello");
+  WriteAll(work / "notes.txt", {'n', 'o', 't', 'e', 's'});
+  QDir::setCurrent(Q(work / "hello"));
+  TWorkbench bench;
+  bench.main().OpenProject(QStringLiteral("hello.llp"));
+  PEImage->GetOptionalHeader().MajorImageVersion = 7;
+  Modified = true;
+  bench.dialogs().answers << QMessageBox::No;  // not saved before the Open
+  bench.dialogs().picks << Q(work / "notes.txt");
+  bench.Trigger(bench.main().acOpen);
+  QCOMPARE(bench.dialogs().Texts().last(), Q("Неверный формат файла " + (work / "notes.txt")));
+  QCOMPARE(QDir::currentPath(), Q(work.path().string()));
+
+  bench.Trigger(bench.main().acFileSave);
+  bench.Trigger(bench.main().acLinkerBuild);
+  QVERIFY(!QFile::exists(Q(work / "hello.llp")));
+  QVERIFY(!QFile::exists(Q(work / "hello.exe")));
+  QCOMPARE(LoadProjectFile(project).Image->GetOptionalHeader().MajorImageVersion, 7);
+  QVERIFY(QFile::exists(Q(work / "hello/hello.bak")));
+  QVERIFY(QFile::exists(Q(work / "hello/hello.exe")));
+  QCOMPARE(bench.main().windowTitle(), QStringLiteral("hello.llp - Tessel"));
+}
+
+void WorkSafetyTest::exitKeepsTheWindowWhenTheSaveIsCancelled() {
+  TWorkbench bench;
+  NewProject(bench, tessel::test::FixturePath("hello.obj"));
+  bench.main().show();
+  bench.dialogs().answers << QMessageBox::Yes << QMessageBox::Yes;
+  bench.dialogs().picks << QString();  // Save As cancelled
+  QVERIFY(!bench.main().close());
+  QCOMPARE(bench.dialogs().fileDialogKinds.last(), QStringLiteral("save"));
+  QVERIFY(COFFFile && Modified && Untitled);
+}
+
+void WorkSafetyTest::buildRefusesToOverwriteItsOwnProject() {
+  TempDir dir;
+  const std::string project = MakeHelloProject(dir / "w", "demo.exe");
+  const auto before = ReadAll(project);
+  QDir::setCurrent(Q(dir / "w"));
+  TWorkbench bench;
+  bench.main().OpenProject(Q(project));
+  QVERIFY(!NoProject);
+  bench.Trigger(bench.main().acLinkerBuild);
+  QCOMPARE(bench.dialogs().Texts(),
+           QStringList{Q("Нельзя создать исполняемый файл «" + project + "»: под этим именем хранится сам проект.")});
+  QCOMPARE(ReadAll(project), before);
+}
+
+void WorkSafetyTest::newRefusesANameOutsideWindows1251() {
+  TempDir dir;
+  const std::string object = dir / "prog_é.obj";
+  std::filesystem::copy_file(tessel::test::FixturePath("hello.obj"), object);
+  TWorkbench bench;
+  NewProject(bench, object);
+  QCOMPARE(bench.dialogs().Texts(),
+           QStringList{Q("Имя файла " + object +
+                         " содержит символы вне кодировки Windows-1251 и не может быть сохранено в проекте")});
+  QVERIFY(NoProject && !COFFFile);
+}
+
+// Another program rewrites the object file in place, shorter, then empties
+// it, while its dump is open: the dump goes on showing what was read.
+void WorkSafetyTest::dumpOutlivesTheObjectFileBeingRewritten() {
+  TempDir dir;
+  const std::string object = dir / "sections.obj";
+  std::filesystem::copy_file(tessel::test::FixturePath("sections.obj"), object);
+  TWorkbench bench;
+  bench.main().show();
+  NewProject(bench, object);
+  QListWidget* items = bench.main().dxControl->GroupList(TNavigationPanel::grCOFF);
+  emit items->itemClicked(items->item(2));
+  auto* dump = qobject_cast<TfmDump*>(bench.main().mdiArea->activeSubWindow());
+  QVERIFY(dump);
+  const QStringList before = Lines(dump);
+  QVERIFY(!before.isEmpty());
+  WriteAll(object, {0x4C, 0x01, 0, 0});
+  dump->grab();
+  QCOMPARE(Lines(dump), before);
+  std::filesystem::resize_file(object, 0);
+  dump->grab();
+  QCOMPARE(Lines(dump), before);
+}
+
+// Each command that may read or write a big file shows a busy cursor while
+// it works: a timer due at once fires inside the command, when the command
+// first lets events through, and sees the cursor then.
+void WorkSafetyTest::longCommandsShowABusyCursor() {
+  TempDir dir;
+  const std::string project = MakeHelloProject(dir / "w");
+  QDir::setCurrent(Q(dir / "w"));
+  TWorkbench bench;
+  TfmSecHdr* editor = nullptr;
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    std::function<void()> command;
+  };
+  const Case cases[] = {
+      {"New", [&] { bench.dialogs().picks << Q(dir / "w/hello.obj"); }, [&] { bench.main().acFileNew->trigger(); }},
+      {"Save As", [&] { bench.dialogs().picks << Q(dir / "w/new.llp"); },
+       [&] { bench.main().acFileSaveAs->trigger(); }},
+      {"Open", [&] { bench.dialogs().picks << Q(project); }, [&] { bench.main().acOpen->trigger(); }},
+      {"Build", [] {}, [&] { bench.main().acLinkerBuild->trigger(); }},
+      {"raw size of a section",
+       [&] {
+         OpenWindowOfTag(200);
+         editor = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
+         editor->edSHSizeOfRawData->SetValue(0x100);
+       },
+       [&] { editor->form->bnApply->click(); }},
+  };
+  for (const auto& c : cases) {
+    c.prepare();
+    bench.Idle();
+    std::optional<Qt::CursorShape> seen;
+    QTimer::singleShot(0, [&] {
+      if (QApplication::overrideCursor() != nullptr) seen = QApplication::overrideCursor()->shape();
+    });
+    c.command();
+    QVERIFY2(seen == Qt::WaitCursor, c.what);
+    QVERIFY2(QApplication::overrideCursor() == nullptr, c.what);
+  }
+  QVERIFY(bench.dialogs().Texts().last().startsWith(QStringLiteral("Проверка корректности")));
+  QCOMPARE(PEImage->GetSectionData(0).size(), 0x100u);
+}
+
+QTEST_MAIN(WorkSafetyTest)
+#include "WorkSafetyTest.moc"
