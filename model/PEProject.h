@@ -6,6 +6,7 @@
 #include "COFFStructure.h"
 #include "Cp1251.h"
 #include "Error.h"
+#include "Findings.h"
 #include "PEFormat.h"
 #include "PEImage.h"
 #include "Progress.h"
