@@ -19,6 +19,7 @@
 
 #include "controls/Dialogs.h"
 #include "NavigationPanel.h"
+#include "WindowFactory.h"
 #include "fuAbout.h"
 #include "model/Error.h"
 #include "model/Workspace.h"
@@ -39,7 +40,6 @@ QIcon CommandPicture(int n) { return QIcon(QStringLiteral(":/icons/cmd-%1.svg").
 
 namespace {
 
-constexpr int kPanelWidth = 129;
 constexpr int kProtocolHeight = 41;
 
 }  // namespace
@@ -66,7 +66,6 @@ void TfmMain::CreateLayout() {
 
   dxControl = new TNavigationPanel;
   dxControl->setObjectName(QStringLiteral("dxControl"));
-  dxControl->setFixedWidth(kPanelWidth);
   dxControl->setEnabled(false);
   connect(dxControl, &TNavigationPanel::ItemClicked, this, [this](int tag) { Guarded([tag] { OpenWindowOfTag(tag); }); });
 

@@ -5,7 +5,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -41,8 +41,8 @@ void NewProjectWithSections(TWorkbench& bench, std::initializer_list<std::uint32
 }
 
 TfmSecBuilder* OpenBuilder(TWorkbench& bench, int section) {
-  QListWidget* list = bench.main().dxControl->GroupList(TNavigationPanel::grSections);
-  emit list->itemClicked(list->item(section));
+  QListView* list = bench.main().dxControl->GroupList(TNavigationPanel::grSections);
+  emit list->clicked(list->model()->index(section, 0));
   return qobject_cast<TfmSecBuilder*>(bench.main().mdiArea->activeSubWindow());
 }
 

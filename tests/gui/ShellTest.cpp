@@ -1,13 +1,21 @@
 // The main window's frame: start state, commands, panel, window list, view
 // switches, About and Help.
 #include <QAction>
+#include <QApplication>
+#include <QDir>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QSplitter>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyleFactory>
 #include <QTest>
 #include <QToolBar>
 
@@ -22,22 +30,44 @@
 #include "ui/fuDump.h"
 #include "ui/fuFH.h"
 #include "ui/fuOH.h"
+#include "ui/EditorForm.h"
+#include "ui/controls/HexEdit.h"
 
 using namespace tessel;
+using tessel::test::TempDir;
 
 namespace {
 
-QStringList Captions(QListWidget* list) {
+QStringList Captions(const QAbstractItemModel* items) {
   QStringList captions;
-  for (int i = 0; i < list->count(); ++i) captions << list->item(i)->text();
+  for (int i = 0; i < items->rowCount(); ++i) captions << items->index(i, 0).data().toString();
   return captions;
 }
 
-QList<int> Tags(QListWidget* list) {
+QList<int> Tags(const QAbstractItemModel* items) {
   QList<int> tags;
-  for (int i = 0; i < list->count(); ++i) tags << list->item(i)->data(Qt::UserRole).toInt();
+  for (int i = 0; i < items->rowCount(); ++i) tags << items->index(i, 0).data(TPanelGroupModel::TagRole).toInt();
   return tags;
 }
+
+// What the window shows on the screen, for the area of widget.
+QImage OnScreen(QWidget* widget) {
+  QWidget* window = widget->window();
+  const QRect area(widget->mapTo(window, QPoint(0, 0)), widget->size());
+  return window->screen()->grabWindow(window->winId(), area.x(), area.y(), area.width(), area.height()).toImage();
+}
+
+// Records the texts the style draws as item texts (the tabs of a tool box).
+class TTextRecorder : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  mutable QStringList texts;
+  void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
+                    const QString& text, QPalette::ColorRole role) const override {
+    texts << text;
+    QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, role);
+  }
+};
 
 void NewProject(TWorkbench& bench, const QString& object) {
   bench.dialogs().picks << object;
@@ -45,8 +75,8 @@ void NewProject(TWorkbench& bench, const QString& object) {
 }
 
 void Click(TWorkbench& bench, TNavigationPanel::Group group, int row) {
-  QListWidget* list = bench.main().dxControl->GroupList(group);
-  emit list->itemClicked(list->item(row));
+  QListView* list = bench.main().dxControl->GroupList(group);
+  emit list->clicked(list->model()->index(row, 0));
 }
 
 }  // namespace
@@ -60,6 +90,10 @@ class ShellTest : public QObject {
   void panelListsTheObjectFileAfterNew();
   void panelReusesWindowsAndReopensClosedOnes();
   void sectionsBeyondTheHundredthAreReachable();
+  void panelTakesEverySectionAFileHeaderCanCount();
+  void renamedItemShowsItsNewCaptionAtOnce();
+  void panelItemsNeverLookSelected();
+  void noTextIsCutWithAWideFont();
   void windowListKeepsCreationCaptionsAndMarksTheActiveWindow();
   void f11AndF12HideAndShowPanelAndProtocol();
   void aboutShowsNameAndVersion();
@@ -84,11 +118,18 @@ void ShellTest::startState() {
   QCOMPARE(main.dxControl->count(), 4);
   QCOMPARE(main.dxControl->currentIndex(), 0);
   QCOMPARE(main.dxControl->itemText(1), QStringLiteral("Заголовок PE-файла"));
-  QCOMPARE(Captions(main.dxControl->GroupList(TNavigationPanel::grCOFF)), QStringList{"Структура COFF-файла"});
-  QCOMPARE(Captions(main.dxControl->GroupList(TNavigationPanel::grHeaders)),
+  QCOMPARE(Captions(main.dxControl->GroupModel(TNavigationPanel::grCOFF)), QStringList{"Структура COFF-файла"});
+  QCOMPARE(Captions(main.dxControl->GroupModel(TNavigationPanel::grHeaders)),
            (QStringList{"DOS-заглушка", "PE-сигнатура", "Файловый заголовок", "Дополнительный заголовок"}));
-  QCOMPARE(Tags(main.dxControl->GroupList(TNavigationPanel::grHeaders)), (QList<int>{101, 102, 103, 104}));
-  QCOMPARE(main.dxControl->width(), 129);
+  QCOMPARE(Tags(main.dxControl->GroupModel(TNavigationPanel::grHeaders)), (QList<int>{101, 102, 103, 104}));
+  QVERIFY(main.dxControl->width() >= 129);
+  QList<int> pictures;
+  for (auto group : {TNavigationPanel::grCOFF, TNavigationPanel::grHeaders}) {
+    const TPanelGroupModel* items = main.dxControl->GroupModel(group);
+    for (int row = 0; row < items->rowCount(); ++row)
+      pictures << items->index(row, 0).data(TPanelGroupModel::PictureRole).toInt();
+  }
+  QCOMPARE(pictures, (QList<int>{5, 1, 2, 4, 3}));
   QCOMPARE(main.lbErrors->count(), 0);
 }
 
@@ -136,18 +177,22 @@ void ShellTest::commandsHaveTheirCaptionsKeysAndHints() {
 void ShellTest::panelListsTheObjectFileAfterNew() {
   TWorkbench bench;
   NewProject(bench, Fixture("sections.obj"));
-  QListWidget* coff = bench.main().dxControl->GroupList(TNavigationPanel::grCOFF);
+  const TPanelGroupModel* coff = bench.main().dxControl->GroupModel(TNavigationPanel::grCOFF);
   QCOMPARE(Captions(coff), (QStringList{"Структура COFF-файла", "Дамп секции «.text»", "Дамп секции «.data»",
                                         "Дамп секции «.bss»"}));
   QCOMPARE(Tags(coff), (QList<int>{0, 1, 2, 3}));
-  QCOMPARE(bench.main().dxControl->GroupList(TNavigationPanel::grSectionTable)->count(), 0);
+  QCOMPARE(coff->index(3, 0).data(TPanelGroupModel::PictureRole).toInt(), 6);
+  QCOMPARE(bench.main().dxControl->GroupModel(TNavigationPanel::grSectionTable)->rowCount(), 0);
   PEImage->SetSectionCount(2);  // as the file header editor does
   bench.main().dxControl->RebuildSectionItems(2);
-  QCOMPARE(Captions(bench.main().dxControl->GroupList(TNavigationPanel::grSectionTable)),
+  QCOMPARE(Captions(bench.main().dxControl->GroupModel(TNavigationPanel::grSectionTable)),
            (QStringList{"Заголовок секции «»", "Заголовок секции «»"}));
-  QCOMPARE(Tags(bench.main().dxControl->GroupList(TNavigationPanel::grSections)), (QList<int>{300, 301}));
+  QCOMPARE(Tags(bench.main().dxControl->GroupModel(TNavigationPanel::grSections)), (QList<int>{300, 301}));
+  for (auto [group, picture] : {std::pair{TNavigationPanel::grSectionTable, 7}, {TNavigationPanel::grSections, 8}})
+    QCOMPARE(bench.main().dxControl->GroupModel(group)->index(1, 0).data(TPanelGroupModel::PictureRole).toInt(),
+             picture);
   bench.main().dxControl->RenameSectionItems(1, QStringLiteral(".idata"));
-  QCOMPARE(bench.main().dxControl->GroupList(TNavigationPanel::grSections)->item(1)->text(),
+  QCOMPARE(bench.main().dxControl->GroupModel(TNavigationPanel::grSections)->index(1, 0).data().toString(),
            QStringLiteral("Секция «.idata»"));
 }
 
@@ -180,11 +225,11 @@ void ShellTest::sectionsBeyondTheHundredthAreReachable() {
   PEImage->SetSectionCount(300);
   test::NameSection(*PEImage, 299, "last");
   bench.main().dxControl->RebuildSectionItems(300);
-  QListWidget* headers = bench.main().dxControl->GroupList(TNavigationPanel::grSectionTable);
+  const TPanelGroupModel* headers = bench.main().dxControl->GroupModel(TNavigationPanel::grSectionTable);
   QSet<int> tags;
   for (int tag : Tags(headers)) tags.insert(tag);
   tags.unite(QSet<int>{101, 102, 103, 104});
-  for (int tag : Tags(bench.main().dxControl->GroupList(TNavigationPanel::grSections))) tags.insert(tag);
+  for (int tag : Tags(bench.main().dxControl->GroupModel(TNavigationPanel::grSections))) tags.insert(tag);
   QCOMPARE(tags.size(), 4 + 600);  // no tag stands for two things
   Click(bench, TNavigationPanel::grSectionTable, 299);
   Click(bench, TNavigationPanel::grSectionTable, 100);
@@ -196,6 +241,126 @@ void ShellTest::sectionsBeyondTheHundredthAreReachable() {
   QVERIFY(NavigationTag::Decode(105).kind == NavigationTag::Kind::None);
   QVERIFY(NavigationTag::Decode(400).kind == NavigationTag::Kind::None);
   QVERIFY(NavigationTag::Decode(200050).kind == NavigationTag::Kind::None);  // a classic index in the wide range
+}
+
+void ShellTest::panelTakesEverySectionAFileHeaderCanCount() {
+  TWorkbench bench;
+  TfmMain& main = bench.main();
+  main.show();
+  NewProject(bench, Fixture("sections.obj"));
+  Click(bench, TNavigationPanel::grHeaders, 2);
+  TfmFH* fh = fmFH;
+  QVERIFY(fh);
+  main.dxControl->setCurrentIndex(TNavigationPanel::grSections);
+  fh->edFHNumSec->SetValue(0xFFFF);
+  QTest::mouseClick(fh->form->bnApply, Qt::LeftButton);
+  bench.Idle();
+  const TPanelGroupModel* sections = main.dxControl->GroupModel(TNavigationPanel::grSections);
+  const TPanelGroupModel* headers = main.dxControl->GroupModel(TNavigationPanel::grSectionTable);
+  QCOMPARE(sections->rowCount(), 0xFFFF);
+  QCOMPARE(headers->rowCount(), 0xFFFF);
+  QCOMPARE(headers->index(0xFFFE, 0).data().toString(), QStringLiteral("Заголовок секции «»"));
+  main.dxControl->GroupList(TNavigationPanel::grSections)->scrollToBottom();
+  bench.Idle();
+  Click(bench, TNavigationPanel::grSectionTable, 0xFFFE);
+  QCOMPARE(main.mdiArea->activeSubWindow()->windowTitle(), QStringLiteral("Заголовок 65535-й секции «»"));
+
+  fh->edFHNumSec->SetValue(3);
+  QTest::mouseClick(fh->form->bnApply, Qt::LeftButton);
+  bench.Idle();
+  QCOMPARE(Tags(sections), (QList<int>{300, 301, 302}));
+  QCOMPARE(Tags(headers), (QList<int>{200, 201, 202}));
+  QCOMPARE(main.mdiArea->subWindowList().size(), 1);  // the lost section's editor closed
+}
+
+void ShellTest::renamedItemShowsItsNewCaptionAtOnce() {
+  TWorkbench bench;
+  TfmMain& main = bench.main();
+  main.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&main));
+  NewProject(bench, Fixture("sections.obj"));
+  PEImage->SetSectionCount(2);
+  main.dxControl->RebuildSectionItems(2);
+  main.dxControl->setCurrentIndex(TNavigationPanel::grSections);
+  bench.Idle();
+  QListView* view = main.dxControl->GroupList(TNavigationPanel::grSections);
+  const QImage unnamed = OnScreen(view);
+  main.dxControl->RenameSectionItems(1, QStringLiteral(".idata  "));  // as the image pads it
+  bench.Idle();
+  const QImage renamed = OnScreen(view);
+  QVERIFY(renamed != unnamed);
+  test::NameSection(*PEImage, 1, ".idata");
+  main.dxControl->RebuildSectionItems(2);  // drawn anew from the image's names
+  bench.Idle();
+  QCOMPARE(OnScreen(view), renamed);
+}
+
+void ShellTest::panelItemsNeverLookSelected() {
+  TempDir dir;
+  const std::string object = dir / "sections.obj";
+  std::filesystem::copy_file(test::FixturePath("sections.obj"), object);
+  SaveProjectFile(dir / "start.llp", "sections.obj", TPE());
+  QDir::setCurrent(QString::fromStdString(dir.path().string()));
+  TWorkbench bench({QString::fromStdString(dir / "start.llp")});
+  TfmMain& main = bench.main();
+  main.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&main));
+  QTRY_VERIFY(main.dxControl->isEnabled());
+  bench.Idle();
+  QListView* view = main.dxControl->GroupList(TNavigationPanel::grCOFF);
+  auto withoutCurrentItem = [&] {
+    view->setCurrentIndex({});
+    view->viewport()->update();
+    bench.Idle();
+    return OnScreen(view);
+  };
+  const QImage started = OnScreen(view);
+  QCOMPARE(started, withoutCurrentItem());
+
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(2, 0)).center());
+  QVERIFY(qobject_cast<TfmDump*>(main.mdiArea->activeSubWindow()));
+  QVERIFY(view->currentIndex().isValid());
+  bench.Idle();
+  const QImage clicked = OnScreen(view);
+  QCOMPARE(clicked, withoutCurrentItem());
+}
+
+void ShellTest::noTextIsCutWithAWideFont() {
+  TWorkbench bench;
+  TfmMain& main = bench.main();
+  const QString styleName = QApplication::style()->name();
+  auto* recorder = new TTextRecorder(QStyleFactory::create(styleName));
+  QApplication::setStyle(recorder);
+  QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+  main.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&main));
+  NewProject(bench, Fixture("sections.obj"));
+  PEImage->SetSectionCount(1);
+  test::NameSection(*PEImage, 0, "WWWWWWWW");
+  main.dxControl->RebuildSectionItems(1);
+  for (int group = 0; group < main.dxControl->count(); ++group) {
+    main.dxControl->setCurrentIndex(group);
+    recorder->texts.clear();
+    main.grab();
+    for (int tab = 0; tab < main.dxControl->count(); ++tab)
+      QVERIFY2(recorder->texts.contains(main.dxControl->itemText(tab)), qPrintable(main.dxControl->itemText(tab)));
+    const QListView* view = main.dxControl->GroupList(static_cast<TNavigationPanel::Group>(group));
+    const QFontMetrics metrics(view->font());
+    for (int row = 0; row < view->model()->rowCount(); ++row) {
+      const QModelIndex item = view->model()->index(row, 0);
+      const QRect space = view->visualRect(item).adjusted(2, 32, -2, 0);  // below the picture, within the margins
+      const QRect needed = metrics.boundingRect(space, Qt::TextWordWrap | Qt::AlignHCenter, item.data().toString());
+      QVERIFY2(space.contains(needed), qPrintable(item.data().toString()));
+    }
+  }
+  TfmAbout about(&main);
+  about.show();
+  for (QLabel* label : about.findChildren<QLabel*>()) {
+    QVERIFY2(about.rect().contains(label->geometry()), qPrintable(label->text()));
+    QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+  }
+  about.close();
+  QApplication::setStyle(QStyleFactory::create(styleName));
 }
 
 void ShellTest::windowListKeepsCreationCaptionsAndMarksTheActiveWindow() {
