@@ -66,6 +66,7 @@ class TfmMain : public QMainWindow {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   struct TWindowListEntry {
@@ -80,6 +81,7 @@ class TfmMain : public QMainWindow {
   void CreateLayout();
   void UpdateActions();
   void RebuildWindowMenu();
+  void PlaceInsideClientArea(QMdiSubWindow* window);
 
   // Commands.
   void FileNew();

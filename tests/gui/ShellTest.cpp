@@ -16,7 +16,13 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyleFactory>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QSettings>
 #include <QTest>
+#include <QTimer>
+#include <QToolTip>
+#include <QWindow>
 #include <QToolBar>
 
 #include "GuiSupport.h"
@@ -84,8 +90,13 @@ void Click(TWorkbench& bench, TNavigationPanel::Group group, int row) {
 class ShellTest : public QObject {
   Q_OBJECT
 
+  // The user's folders, so that anything written to them is seen.
+  std::unique_ptr<TempDir> home_;
+
  private slots:
+  void initTestCase();
   void startState();
+  void startProjectErrorIsShownOnTheMaximizedWindow();
   void commandsHaveTheirCaptionsKeysAndHints();
   void panelListsTheObjectFileAfterNew();
   void panelReusesWindowsAndReopensClosedOnes();
@@ -95,11 +106,23 @@ class ShellTest : public QObject {
   void panelItemsNeverLookSelected();
   void noTextIsCutWithAWideFont();
   void windowListKeepsCreationCaptionsAndMarksTheActiveWindow();
+  void chosenWindowIsRestoredFromMinimized();
+  void newWindowsOpenInsideTheClientArea();
+  void onlyCommandsWithAHintShowATooltip();
+  void qtTextsAreInRussian();
+  void dialogsStoreNothing();
   void f11AndF12HideAndShowPanelAndProtocol();
   void aboutShowsNameAndVersion();
+  void aboutOffersOnlyClose();
   void versionTextFromOtherRecords();
   void helpOpensTheInstalledHelpFile();
 };
+
+void ShellTest::initTestCase() {
+  home_ = std::make_unique<TempDir>();
+  qputenv("HOME", QByteArray::fromStdString(home_->path().string()));
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(*home_ / "config"));
+}
 
 void ShellTest::startState() {
   TWorkbench bench;
@@ -131,6 +154,31 @@ void ShellTest::startState() {
   }
   QCOMPARE(pictures, (QList<int>{5, 1, 2, 4, 3}));
   QCOMPARE(main.lbErrors->count(), 0);
+}
+
+// Notes, for each message, whether its owner was maximized and on the screen.
+class TOwnerWatchingDialogs : public TScriptedDialogs {
+ public:
+  QList<bool> ownerShown;
+  QMessageBox::StandardButton Message(QWidget* owner, const QString& text, const QString& caption,
+                                      QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
+                                      QMessageBox::StandardButton defaultButton) override {
+    ownerShown << (owner->isMaximized() && owner->windowHandle() && owner->windowHandle()->isExposed());
+    return TScriptedDialogs::Message(owner, text, caption, icon, buttons, defaultButton);
+  }
+};
+
+void ShellTest::startProjectErrorIsShownOnTheMaximizedWindow() {
+  TempDir dir;
+  test::WriteAll(dir / "not-a-project.llp", {'x', 'y', 'z', 'w'});
+  TWorkbench bench({QString::fromStdString(dir / "not-a-project.llp")});
+  auto watching = std::make_unique<TOwnerWatchingDialogs>();
+  TOwnerWatchingDialogs* dialogs = watching.get();
+  SetDialogs(std::move(watching));
+  bench.main().show();
+  QTRY_COMPARE(dialogs->shown.size(), 1);
+  QVERIFY(dialogs->shown[0].text.startsWith(QStringLiteral("Неверный формат файла ")));
+  QCOMPARE(dialogs->ownerShown, QList<bool>{true});
 }
 
 void ShellTest::commandsHaveTheirCaptionsKeysAndHints() {
@@ -378,7 +426,7 @@ void ShellTest::windowListKeepsCreationCaptionsAndMarksTheActiveWindow() {
            (QStringList{"Файловый заголовок", "Структура COFF-файла", "Дополнительный заголовок"}));
   main.mdiArea->subWindowList().first()->setWindowTitle(QStringLiteral("changed later"));
   main.mnWindow->popup({0, 0});
-  const QList<QAction*> entries = main.mnWindow->actions().mid(5);
+  const QList<QAction*> entries = main.mnWindow->actions().mid(4);  // the list follows "Закрыть все" at once
   main.mnWindow->hide();
   QCOMPARE(entries.size(), 3);
   QCOMPARE(entries[0]->text(), QStringLiteral("Файловый заголовок"));
@@ -394,6 +442,102 @@ void ShellTest::windowListKeepsCreationCaptionsAndMarksTheActiveWindow() {
   QVERIFY(main.WindowListCaptions().isEmpty());
   QVERIFY(!fmFH && !fmCOFF && !fmOH);
   QVERIFY(!main.acWindowCascade->isEnabled());
+}
+
+void ShellTest::chosenWindowIsRestoredFromMinimized() {
+  TWorkbench bench;
+  TfmMain& main = bench.main();
+  main.show();
+  NewProject(bench, Fixture("sections.obj"));
+  Click(bench, TNavigationPanel::grHeaders, 0);
+  Click(bench, TNavigationPanel::grHeaders, 1);
+  QMdiSubWindow* stub = fmDOSstub;
+  stub->showMinimized();
+  main.mnWindow->popup({0, 0});
+  QAction* entry = main.mnWindow->actions().value(4);
+  main.mnWindow->hide();
+  QCOMPARE(entry->text(), QStringLiteral("DOS-заглушка"));
+  entry->trigger();
+  QVERIFY(!stub->isMinimized());
+  QCOMPARE(main.mdiArea->activeSubWindow(), stub);
+  Click(bench, TNavigationPanel::grHeaders, 1);
+  stub->showMinimized();
+  Click(bench, TNavigationPanel::grHeaders, 0);
+  QVERIFY(!stub->isMinimized());
+  QCOMPARE(main.mdiArea->activeSubWindow(), stub);
+}
+
+void ShellTest::newWindowsOpenInsideTheClientArea() {
+  TWorkbench bench;
+  TfmMain& main = bench.main();
+  main.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&main));
+  NewProject(bench, Fixture("sections.obj"));
+  const QRect area = main.mdiArea->viewport()->rect();
+  for (auto [group, row] : {std::pair{TNavigationPanel::grCOFF, 1}, {TNavigationPanel::grCOFF, 2},
+                            {TNavigationPanel::grCOFF, 3}, {TNavigationPanel::grHeaders, 0},
+                            {TNavigationPanel::grHeaders, 1}, {TNavigationPanel::grHeaders, 2},
+                            {TNavigationPanel::grCOFF, 0}, {TNavigationPanel::grHeaders, 3}}) {
+    Click(bench, group, row);
+    QMdiSubWindow* window = main.mdiArea->activeSubWindow();
+    if (window->width() <= area.width() && window->height() <= area.height())
+      QVERIFY2(area.contains(window->geometry()), qPrintable(window->windowTitle()));
+  }
+}
+
+void ShellTest::onlyCommandsWithAHintShowATooltip() {
+  TWorkbench bench;
+  TfmMain& main = bench.main();
+  main.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&main));
+  auto tooltipOf = [&](QAction* action) {
+    QToolTip::hideText();
+    QWidget* button = main.tbStandard->widgetForAction(action);
+    QHelpEvent help(QEvent::ToolTip, button->rect().center(), button->mapToGlobal(button->rect().center()));
+    QApplication::sendEvent(button, &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  };
+  for (QAction* hintless : {main.acFileNew, main.acFileSave, main.acLinkerRun})
+    QVERIFY2(tooltipOf(hintless).isEmpty(), qPrintable(hintless->text()));
+  QCOMPARE(tooltipOf(main.acOpen), QStringLiteral("Открыть проект (Ctrl+O)"));
+  QToolTip::hideText();
+}
+
+void ShellTest::qtTextsAreInRussian() {
+  SetUpApplication();
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Tessel"), QStringLiteral("?"),
+                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  QCOMPARE(box.button(QMessageBox::Yes)->text(), QStringLiteral("&Да"));
+  QCOMPARE(box.button(QMessageBox::No)->text(), QStringLiteral("&Нет"));
+  QCOMPARE(box.button(QMessageBox::Cancel)->text(), QStringLiteral("Отмена"));
+  QFileDialog dialog;  // the texts of "Look in", "File name" and "Open"
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lookInLabel"))->text(), QStringLiteral("Перейти к:"));
+  QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("fileNameLabel"))->text(), QStringLiteral("&Имя файла:"));
+  QCOMPARE(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->text(), QStringLiteral("&Открыть"));
+}
+
+void ShellTest::dialogsStoreNothing() {
+  TWorkbench bench;
+  const std::unique_ptr<TDialogs> scripted = SetDialogs(std::make_unique<TDialogs>());
+  TempDir folder;
+  test::WriteAll(folder / "a.llp", {1});
+  auto closeTheDialog = [] {
+    QTimer::singleShot(0, [] {
+      if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) dialog->reject();
+    });
+  };
+  const TFileDialogSpec spec{QStringLiteral("Открытие проекта"), {QStringLiteral("Все файлы (*.*)")}, {}};
+  closeTheDialog();
+  QCOMPARE(Dialogs().OpenFileName(&bench.main(), spec), QString());
+  closeTheDialog();
+  QCOMPARE(Dialogs().SaveFileName(&bench.main(), spec), QString());
+  SetDialogs(std::make_unique<TScriptedDialogs>());
+  QSettings(QSettings::UserScope, QStringLiteral("QtProject")).sync();
+  QStringList written;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home_->path()))
+    written << QString::fromStdString(entry.path().string());
+  QCOMPARE(written, QStringList());
 }
 
 void ShellTest::f11AndF12HideAndShowPanelAndProtocol() {
@@ -437,6 +581,13 @@ void ShellTest::aboutShowsNameAndVersion() {
     box.accept();
   }
   QVERIFY(!fmAbout);
+}
+
+void ShellTest::aboutOffersOnlyClose() {
+  TfmAbout box;
+  const Qt::WindowFlags flags = box.windowFlags();
+  QVERIFY(flags & Qt::WindowCloseButtonHint);
+  QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint)));
 }
 
 void ShellTest::versionTextFromOtherRecords() {
