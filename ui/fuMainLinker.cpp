@@ -1,14 +1,19 @@
 // Build and Run: validate into the error protocol, write the executable
 // beside the project, and (Run) start it without waiting.
-#include <QDir>
 #include <QListWidget>
-#include <QProcess>
 
+#include "ProgramLauncher.h"
 #include "controls/Dialogs.h"
 #include "fuMain.h"
 #include "model/PEProject.h"
 
 using namespace tessel;
+
+namespace {
+
+constexpr std::uint16_t kConsoleSubsystem = 3;  // IMAGE_SUBSYSTEM_WINDOWS_CUI
+
+}  // namespace
 
 bool TfmMain::ValidateIntoProtocol() {
   std::vector<std::string> findings;
@@ -37,11 +42,5 @@ void TfmMain::LinkerBuild() {
 void TfmMain::LinkerRun() {
   if (!ValidateIntoProtocol()) return;
   const QString path = WriteExecutableFile();
-  // No shell is involved: the path reaches the program as one argument,
-  // whatever blanks, quotes or '$' it holds. Nothing is reported.
-#ifdef Q_OS_WIN
-  QProcess::startDetached(path, {}, QDir::currentPath());
-#else
-  QProcess::startDetached(QStringLiteral("wine"), {path}, QDir::currentPath());
-#endif
+  StartBuiltProgram(path, PEImage->GetOptionalHeader().Subsystem == kConsoleSubsystem);
 }
