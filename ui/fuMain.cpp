@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -24,9 +23,12 @@
 #include <algorithm>
 
 #include "controls/Dialogs.h"
+#include "FindingLinks.h"
+#include "HelpViewer.h"
 #include "NavigationPanel.h"
 #include "WindowFactory.h"
 #include "fuAbout.h"
+#include "fuSection.h"
 #include "model/Error.h"
 #include "model/Workspace.h"
 
@@ -80,6 +82,7 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent) : QMainWindow(pa
   fmMain = this;
   setWindowTitle(QString::fromUtf8(ApplicationTitle));
   resize(800, 588);
+  help_ = new THelpViewer(this, HelpFilePath());
   CreateLayout();
   CreateActions();
   CreateMenus();
@@ -114,6 +117,10 @@ void TfmMain::CreateLayout() {
   lbErrors->setFrameShadow(QFrame::Plain);
   lbErrors->setLineWidth(1);
   lbErrors->setMinimumHeight(15);  // one line and its frame; the list would ask for more
+  // A finding leads to its field: double-click or Enter on its line.
+  connect(lbErrors, &QListWidget::itemActivated, this, [this](QListWidgetItem* line) {
+    if (const auto finding = FindingOfLine(*line)) Guarded([&finding] { ShowFieldOfFinding(*finding); });
+  });
 
   Splitter1 = new QSplitter(Qt::Vertical);
   Splitter1->setObjectName(QStringLiteral("Splitter1"));
@@ -334,16 +341,14 @@ void TfmMain::WindowCloseAll() {
   for (qsizetype i = windows.size() - 1; i >= 0; --i) windows[i]->close();
 }
 
-QString HelpFilePath() {
-  // Beside the program in a build tree; in share/tessel once installed.
-  const QDir programFolder(QCoreApplication::applicationDirPath());
-  const QString beside = programFolder.filePath(QStringLiteral("Tessel.chm"));
-  return QFileInfo::exists(beside) ? beside
-                                   : QDir::cleanPath(programFolder.filePath(QStringLiteral("../share/tessel/Tessel.chm")));
-}
+void TfmMain::Help() { help_->Show(HelpPage()); }
 
-void TfmMain::Help() {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(HelpFilePath()));  // the desktop's handler shows it
+QString TfmMain::HelpPage() const {
+  if (lbErrors->hasFocus())
+    if (const QListWidgetItem* line = lbErrors->currentItem())
+      if (const auto finding = FindingOfLine(*line)) return HelpPageOfFinding(*finding);
+  if (qobject_cast<TfmSecBuilder*>(mdiArea->activeSubWindow())) return QStringLiteral("tutorial.html");
+  return {};
 }
 
 void TfmMain::About() {

@@ -2,6 +2,7 @@
 // beside the project, and (Run) start it without waiting.
 #include <QListWidget>
 
+#include "FindingLinks.h"
 #include "ProgramLauncher.h"
 #include "controls/Dialogs.h"
 #include "fuMain.h"
@@ -16,10 +17,9 @@ constexpr std::uint16_t kConsoleSubsystem = 3;  // IMAGE_SUBSYSTEM_WINDOWS_CUI
 }  // namespace
 
 bool TfmMain::ValidateIntoProtocol() {
-  std::vector<std::string> findings;
-  PEImage->Validate(findings);
+  const std::vector<TFinding> findings = PEImage->Findings();
   lbErrors->clear();
-  for (const auto& line : findings) lbErrors->addItem(QString::fromStdString(line));
+  for (const TFinding& finding : findings) AddFindingLine(*lbErrors, finding);
   if (findings.empty()) return true;
   ShowMessage(this, QStringLiteral("Обнаружены ошибки при проверке корректности исполняемого образа"),
               QMessageBox::Critical);

@@ -1,9 +1,9 @@
 // The main window's frame: start state, commands, panel, window list, view
 // switches, About and Help.
 #include <QAction>
+#include <csignal>
 #include <QApplication>
 #include <QDir>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
@@ -30,6 +30,7 @@
 #include "model/PEProject.h"
 #include "ui/NavigationPanel.h"
 #include "ui/WindowRegistry.h"
+#include "ui/HelpViewer.h"
 #include "ui/fuAbout.h"
 #include "ui/fuCOFF.h"
 #include "ui/fuDOSstub.h"
@@ -115,7 +116,9 @@ class ShellTest : public QObject {
   void aboutShowsNameAndVersion();
   void aboutOffersOnlyClose();
   void versionTextFromOtherRecords();
-  void helpOpensTheInstalledHelpFile();
+  void missingHelpFileIsReported();
+  void oneHelpViewerShowsTheAskedPage();
+  void f1OpensThePageOfWhatIsInFront();
 };
 
 void ShellTest::initTestCase() {
@@ -598,24 +601,77 @@ void ShellTest::versionTextFromOtherRecords() {
   QCOMPARE(VersionText(beta), std::string("Версия 2.5.0.7"));
 }
 
-class UrlRecorder : public QObject {
-  Q_OBJECT
- public:
-  QList<QUrl> urls;
- public slots:
-  void open(const QUrl& url) { urls << url; }
-};
-
-void ShellTest::helpOpensTheInstalledHelpFile() {
+void ShellTest::missingHelpFileIsReported() {
   TWorkbench bench;
-  UrlRecorder recorder;
-  QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
   bench.Trigger(bench.main().acHelp);
-  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-  QVERIFY(!recorder.urls.isEmpty());
-  QCOMPARE(recorder.urls.size(), 1);
-  QCOMPARE(recorder.urls.last().toLocalFile(), HelpFilePath());
   QVERIFY(HelpFilePath().endsWith(QStringLiteral("/share/tessel/Tessel.chm")));  // none beside the tests
+  QCOMPARE(bench.dialogs().Texts(), QStringList{"Не найден файл справки «" + HelpFilePath() + "»"});
+  QCOMPARE(bench.dialogs().shown.first().caption, QStringLiteral("Tessel"));
+}
+
+void ShellTest::oneHelpViewerShowsTheAskedPage() {
+  TempDir dir;
+  const QString book = QString::fromStdString(dir / "Tessel.chm");
+  test::WriteAll(book.toStdString(), {'I', 'T', 'S', 'F'});
+  std::filesystem::create_directories(dir / "bin");
+  // Notes its process and its arguments, one start to a line, and stays open.
+  const std::string script =
+      "#!/bin/sh\nprintf '%s|' $$ \"$@\" >> \"$STAND_IN_LOG\"\necho >> \"$STAND_IN_LOG\"\nexec /bin/sleep 60\n";
+  test::WriteAll(dir / "bin/xchm", std::vector<std::uint8_t>(script.begin(), script.end()));
+  std::filesystem::permissions(dir / "bin/xchm", std::filesystem::perms::owner_all);
+  const QByteArray oldPath = qgetenv("PATH");
+  qputenv("PATH", QByteArray::fromStdString(dir / "bin") + ':' + oldPath);
+  qputenv("STAND_IN_LOG", QByteArray::fromStdString(dir / "xchm.log"));
+  auto starts = [&] {
+    if (!std::filesystem::exists(dir / "xchm.log")) return QStringList();
+    const auto bytes = test::ReadAll(dir / "xchm.log");
+    return QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()))
+        .split('\n', Qt::SkipEmptyParts);
+  };
+  {
+    TWorkbench bench;
+    THelpViewer help(&bench.main(), book);
+    auto running = [](const QString& start) { return ::kill(start.section('|', 0, 0).toInt(), 0) == 0; };
+    help.Show();
+    QTRY_COMPARE(starts().size(), 1);
+    QCOMPARE(starts()[0].section('|', 1), book + '|');
+    help.Show();  // the viewer is open already
+    QTest::qWait(300);
+    QCOMPARE(starts().size(), 1);
+    QVERIFY(running(starts()[0]));
+    help.Show(QStringLiteral("findings.html#machine"));  // replaces it
+    QTRY_COMPARE(starts().size(), 2);
+    QCOMPARE(starts()[1].section('|', 1), "file:" + book + "#xchm:/findings.html#machine|");
+    QVERIFY(!running(starts()[0]));
+    help.Show(QStringLiteral("findings.html#machine"));
+    QTest::qWait(300);
+    QCOMPARE(starts().size(), 2);
+    QVERIFY(bench.dialogs().shown.isEmpty());
+  }
+  qputenv("PATH", oldPath);
+}
+
+void ShellTest::f1OpensThePageOfWhatIsInFront() {
+  TWorkbench bench;
+  TfmMain& main = bench.main();
+  main.show();
+  QVERIFY(QTest::qWaitForWindowActive(&main));
+  NewProject(bench, Fixture("sections.obj"));
+  QCOMPARE(main.HelpPage(), QString());
+  bench.Trigger(main.acLinkerBuild);
+  main.lbErrors->setFocus();
+  main.lbErrors->setCurrentRow(4);
+  QCOMPARE(main.lbErrors->currentItem()->text(), QStringLiteral("Неверное поле e_lfanew в MZ-заголовке DOS-заглушки"));
+  QCOMPARE(main.HelpPage(), QStringLiteral("findings.html#e-lfanew"));
+  main.lbErrors->addItem(QStringLiteral("a line of another kind"));
+  main.lbErrors->setCurrentRow(main.lbErrors->count() - 1);
+  QCOMPARE(main.HelpPage(), QString());
+  PEImage->SetSectionCount(1);
+  main.dxControl->RebuildSectionItems(1);
+  Click(bench, TNavigationPanel::grSections, 0);
+  QCOMPARE(main.HelpPage(), QStringLiteral("tutorial.html"));
+  Click(bench, TNavigationPanel::grHeaders, 0);
+  QCOMPARE(main.HelpPage(), QString());
 }
 
 QTEST_MAIN(ShellTest)
