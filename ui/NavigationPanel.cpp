@@ -1,12 +1,13 @@
 #include "NavigationPanel.h"
 
-#include <cmath>
+#include <QApplication>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QListView>
 #include <QScrollBar>
 #include <QStyleOptionToolBox>
 #include <QStyledItemDelegate>
+#include <cmath>
 
 #include "model/Workspace.h"
 
@@ -142,10 +143,9 @@ class TPanelItemDelegate : public QStyledItemDelegate {
     sample.text = kWidestCaption;
     const auto* view = qobject_cast<const QListView*>(option.widget);
     const int width = view ? view->viewport()->width() - 2 * view->spacing() : option.rect.width();
-    sample.rect = QRect(0, 0, width, 1);
-    const QWidget* widget = option.widget;
-    const QStyle* style = widget ? widget->style() : nullptr;
-    return style ? style->sizeFromContents(QStyle::CT_ItemViewItem, &sample, QSize(), widget) : QSize(width, 80);
+    sample.rect = QRect(0, 0, width, 1);  // the width the caption wraps at
+    const QStyle* style = view ? view->style() : QApplication::style();
+    return style->sizeFromContents(QStyle::CT_ItemViewItem, &sample, QSize(), view);
   }
 
  protected:

@@ -5,8 +5,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLibraryInfo>
 #include <QListWidget>
@@ -18,7 +16,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTranslator>
-#include <QUrl>
 #include <QWindow>
 #include <algorithm>
 
