@@ -1,44 +1,44 @@
 // The main window's frame: start state, commands, panel, window list, view
 // switches, About and Help.
 #include <QAction>
-#include <csignal>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QSplitter>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyleFactory>
-#include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QSettings>
+#include <QSplitter>
+#include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolTip>
 #include <QWindow>
-#include <QToolBar>
+#include <csignal>
 
 #include "GuiSupport.h"
-#include "support/TestSupport.h"
 #include "model/PEProject.h"
-#include "ui/NavigationPanel.h"
-#include "ui/WindowRegistry.h"
-#include "ui/HelpViewer.h"
+#include "support/TestSupport.h"
+#include "ui/controls/HexEdit.h"
+#include "ui/EditorForm.h"
 #include "ui/fuAbout.h"
 #include "ui/fuCOFF.h"
 #include "ui/fuDOSstub.h"
 #include "ui/fuDump.h"
 #include "ui/fuFH.h"
 #include "ui/fuOH.h"
-#include "ui/EditorForm.h"
-#include "ui/controls/HexEdit.h"
+#include "ui/HelpViewer.h"
+#include "ui/NavigationPanel.h"
+#include "ui/WindowRegistry.h"
 
 using namespace tessel;
 using tessel::test::TempDir;
