@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ByteBuffer.h"
+#include "Findings.h"
 #include "PEFormat.h"
 #include "Progress.h"
 
@@ -72,7 +73,9 @@ class TPE {
   void LoadFromStream(TStream& stream);
   void SaveToStream(TStream& stream) const;
 
-  // Empties lines, then appends one line per finding, in the fixed order.
+  // One finding per broken rule, in the fixed order; none for a valid image.
+  std::vector<TFinding> Findings() const;
+  // Empties lines, then appends the text of each finding.
   void Validate(std::vector<std::string>& lines) const;
 
   std::uint32_t Signature = 0;

@@ -7,6 +7,7 @@
 #include "Cp1251.h"
 #include "Error.h"
 #include "FileReplace.h"
+#include "Findings.h"
 #include "LoaderCheck.h"
 #include "PEFormat.h"
 #include "PEImage.h"

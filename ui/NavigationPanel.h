@@ -1,11 +1,19 @@
 // The navigation panel: four groups of items, one group open at a time;
-// clicking an item opens (or brings forward) the window for that part.
+// clicking an item asks for the window of that part. Each group is a list
+// model whose rows are made when they are shown, so an image of 65,535
+// sections costs a few bytes per section, not a widget per item.
 #pragma once
 
+#include <QAbstractListModel>
+#include <QHash>
+#include <QIcon>
+#include <QList>
 #include <QToolBox>
+#include <vector>
 
-class QListWidget;
-class QListWidgetItem;
+#include "model/PEFormat.h"
+
+class QListView;
 
 // Item tags. The first hundred sections of each kind carry the classic
 // tags (1-100, 200-299, 300-399); later sections carry tags of wider ranges
@@ -26,6 +34,47 @@ int Section(int section);
 Target Decode(int tag);
 }  // namespace NavigationTag
 
+// The items of one group: its fixed items, then one item per section,
+// captioned "<prefix><name>»" from the section names as they were when
+// the items were made (or as a rename gave them).
+class TPanelGroupModel : public QAbstractListModel {
+  Q_OBJECT
+
+ public:
+  static constexpr int TagRole = Qt::UserRole;
+  static constexpr int PictureRole = Qt::UserRole + 1;  // the picture's number
+
+  struct TFixedItem {
+    QString caption;
+    int picture;
+    int tag;
+  };
+  struct TSectionKind {
+    QString captionPrefix;
+    int picture = 0;
+    int (*tag)(int section) = nullptr;
+  };
+
+  TPanelGroupModel(QList<TFixedItem> fixedItems, TSectionKind sectionKind, QObject* parent);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+
+  void ClearSections();
+  void AppendSections(const std::vector<tessel::SectionName>& names);
+  void RenameSection(int section, const QString& name);
+  QStringList FixedCaptions() const;
+
+ private:
+  QString SectionCaption(int section) const;
+
+  QList<TFixedItem> fixedItems_;
+  TSectionKind sectionKind_;
+  std::vector<tessel::SectionName> names_;
+  QHash<int, QString> renamed_;
+  QHash<int, QIcon> pictures_;
+};
+
 class TNavigationPanel : public QToolBox {
   Q_OBJECT
 
@@ -42,19 +91,19 @@ class TNavigationPanel : public QToolBox {
   void RebuildSectionItems(int n);
   void RenameSectionItems(int index, const QString& name);
 
-  QListWidget* GroupList(Group group) const;
+  QListView* GroupList(Group group) const;
+  TPanelGroupModel* GroupModel(Group group) const;
 
  signals:
   void ItemClicked(int tag);
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
-  QListWidget* AddGroup(const QString& caption);
-  static void AddItem(QListWidget* list, const QString& caption, int picture, int tag);
-  void OnItemClicked(QListWidgetItem* item);
+  void AddGroup(const QString& caption, TPanelGroupModel* model);
+  void FitWidthToCaptions();
 };
 
 // The panel's picture number n (32 x 32).
 QIcon PanelPicture(int n);
-
-// Opens the window a tag addresses, or shows it if it is open already.
-void OpenWindowOfTag(int tag);

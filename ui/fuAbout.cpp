@@ -9,10 +9,12 @@
 
 using namespace tessel;
 
-TfmAbout::TfmAbout(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint) {
+// Only the close button in the title bar.
+TfmAbout::TfmAbout(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint) {
   fmAbout = this;
   setWindowTitle(QStringLiteral("О программе "));
-  setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   setFixedSize(447, 231);
 
   auto* image = new QLabel(this);

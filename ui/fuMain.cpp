@@ -5,21 +5,27 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
-#include <QDir>
-#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLibraryInfo>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QSettings>
 #include <QSplitter>
 #include <QToolBar>
-#include <QUrl>
+#include <QToolButton>
+#include <QTranslator>
+#include <QWindow>
+#include <algorithm>
 
 #include "controls/Dialogs.h"
+#include "FindingLinks.h"
+#include "HelpViewer.h"
 #include "NavigationPanel.h"
+#include "WindowFactory.h"
 #include "fuAbout.h"
+#include "fuSection.h"
 #include "model/Error.h"
 #include "model/Workspace.h"
 
@@ -28,19 +34,44 @@ using namespace tessel;
 // The pictures live in a static library, whose resources need registering.
 static void RegisterResources() { Q_INIT_RESOURCE(tessel); }
 
+namespace {
+
+// Qt's own texts (message box buttons, the file dialog) in Russian, whatever
+// the locale: the whole interface is Russian.
+void TranslateQtTexts() {
+  const QString name = QStringLiteral("qtbase_ru");
+  if (qApp->findChild<QTranslator*>(name) != nullptr) return;
+  auto* translator = new QTranslator(qApp);
+  translator->setObjectName(name);
+  if (translator->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(translator);
+}
+
+// The program stores nothing between runs. Qt's file dialog would keep its
+// history and places in the user's QtProject.conf, so user settings lead to
+// a path under which no file can be made, and none is read either.
+void StoreNoSettings() {
+  for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+    QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+}
+
+}  // namespace
+
 void SetUpApplication() {
   QApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
   QApplication::setFont(QFont(QStringLiteral("Tahoma"), 8));
   RegisterResources();
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/tessel.svg")));
+  TranslateQtTexts();
+  StoreNoSettings();
 }
 
 QIcon CommandPicture(int n) { return QIcon(QStringLiteral(":/icons/cmd-%1.svg").arg(n)); }
 
 namespace {
 
-constexpr int kPanelWidth = 129;
 constexpr int kProtocolHeight = 41;
+constexpr const char* kHintProperty = "hint";
 
 }  // namespace
 
@@ -48,6 +79,7 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent) : QMainWindow(pa
   fmMain = this;
   setWindowTitle(QString::fromUtf8(ApplicationTitle));
   resize(800, 588);
+  help_ = new THelpViewer(this, HelpFilePath());
   CreateLayout();
   CreateActions();
   CreateMenus();
@@ -66,7 +98,6 @@ void TfmMain::CreateLayout() {
 
   dxControl = new TNavigationPanel;
   dxControl->setObjectName(QStringLiteral("dxControl"));
-  dxControl->setFixedWidth(kPanelWidth);
   dxControl->setEnabled(false);
   connect(dxControl, &TNavigationPanel::ItemClicked, this, [this](int tag) { Guarded([tag] { OpenWindowOfTag(tag); }); });
 
@@ -83,6 +114,10 @@ void TfmMain::CreateLayout() {
   lbErrors->setFrameShadow(QFrame::Plain);
   lbErrors->setLineWidth(1);
   lbErrors->setMinimumHeight(15);  // one line and its frame; the list would ask for more
+  // A finding leads to its field: double-click or Enter on its line.
+  connect(lbErrors, &QListWidget::itemActivated, this, [this](QListWidgetItem* line) {
+    if (const auto finding = FindingOfLine(*line)) Guarded([&finding] { ShowFieldOfFinding(*finding); });
+  });
 
   Splitter1 = new QSplitter(Qt::Vertical);
   Splitter1->setObjectName(QStringLiteral("Splitter1"));
@@ -102,6 +137,7 @@ QAction* TfmMain::MakeAction(const QString& caption, const QString& category, co
   action->setShortcut(key);
   action->setShortcutContext(Qt::ApplicationShortcut);
   if (picture >= 0) action->setIcon(CommandPicture(picture));
+  action->setProperty(kHintProperty, hint);
   if (!hint.isEmpty()) {
     const QString keyText = key.toString(QKeySequence::NativeText);
     action->setToolTip(keyText.isEmpty() ? hint : hint.trimmed() + QStringLiteral(" (") + keyText + ')');
@@ -156,6 +192,8 @@ void TfmMain::CreateMenus() {
   tbStandard->addSeparator();
   tbStandard->addActions({acLinkerBuild, acLinkerRun});
   addToolBar(Qt::TopToolBarArea, tbStandard);
+  for (QAction* action : tbStandard->actions())
+    if (QWidget* button = tbStandard->widgetForAction(action)) button->installEventFilter(this);
 
   QMenuBar* bar = menuBar();
   bar->setObjectName(QStringLiteral("Главное меню"));
@@ -218,9 +256,25 @@ void TfmMain::RemoveFromWindowList(QMdiSubWindow* window) {
 }
 
 void TfmMain::ShowChildWindow(QMdiSubWindow* window) {
-  window->show();
+  const bool isNew = !window->isVisible();
+  if (window->isMinimized()) {
+    window->showNormal();
+  } else {
+    window->show();
+  }
+  if (isNew) PlaceInsideClientArea(window);
   window->raise();
   mdiArea->setActiveSubWindow(window);
+}
+
+// The frame places a new window by its own rule, which may leave part of it
+// outside the visible client area; a window that fits is moved wholly in.
+void TfmMain::PlaceInsideClientArea(QMdiSubWindow* window) {
+  const QRect area = mdiArea->viewport()->rect();
+  const QRect frame = window->geometry();
+  if (frame.width() > area.width() || frame.height() > area.height()) return;
+  window->move(std::clamp(frame.left(), area.left(), area.right() + 1 - frame.width()),
+               std::clamp(frame.top(), area.top(), area.bottom() + 1 - frame.height()));
 }
 
 QList<QMdiSubWindow*> TfmMain::ChildWindows() const { return mdiArea->subWindowList(QMdiArea::CreationOrder); }
@@ -234,7 +288,6 @@ QStringList TfmMain::WindowListCaptions() const {
 void TfmMain::RebuildWindowMenu() {
   mnWindow->clear();
   mnWindow->addActions({acWindowCascade, acWindowTile, acWindowArrange, acWindowCloseAll});
-  if (!dxListWindows.isEmpty()) mnWindow->addSeparator();
   QMdiSubWindow* active = mdiArea->activeSubWindow();
   for (const auto& entry : dxListWindows) {
     QAction* item = mnWindow->addAction(QString(entry.caption).replace('&', QStringLiteral("&&")));
@@ -288,16 +341,14 @@ void TfmMain::WindowCloseAll() {
   for (qsizetype i = windows.size() - 1; i >= 0; --i) windows[i]->close();
 }
 
-QString HelpFilePath() {
-  // Beside the program in a build tree; in share/tessel once installed.
-  const QDir programFolder(QCoreApplication::applicationDirPath());
-  const QString beside = programFolder.filePath(QStringLiteral("Tessel.chm"));
-  return QFileInfo::exists(beside) ? beside
-                                   : QDir::cleanPath(programFolder.filePath(QStringLiteral("../share/tessel/Tessel.chm")));
-}
+void TfmMain::Help() { help_->Show(HelpPage()); }
 
-void TfmMain::Help() {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(HelpFilePath()));  // the desktop's handler shows it
+QString TfmMain::HelpPage() const {
+  if (lbErrors->hasFocus())
+    if (const QListWidgetItem* line = lbErrors->currentItem())
+      if (const auto finding = FindingOfLine(*line)) return HelpPageOfFinding(*finding);
+  if (qobject_cast<TfmSecBuilder*>(mdiArea->activeSubWindow())) return QStringLiteral("tutorial.html");
+  return {};
 }
 
 void TfmMain::About() {
@@ -315,11 +366,25 @@ void TfmMain::showEvent(QShowEvent* event) {
   // protocol keeps its height and the workspace takes every resize.
   Splitter1->setSizes({Splitter1->height() - kProtocolHeight, kProtocolHeight});
   setWindowState(windowState() | Qt::WindowMaximized);
-  if (!arguments_.isEmpty()) {
+  // The project named on the command line opens once the maximized window
+  // is on the screen, so that a message about it is centred on the window.
+  if (!arguments_.isEmpty()) windowHandle()->installEventFilter(this);
+}
+
+bool TfmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
+    windowHandle()->removeEventFilter(this);
     const QString project = arguments_.first();
     QMetaObject::invokeMethod(
         this, [this, project] { Guarded([this, project] { OpenProject(project); }); }, Qt::QueuedConnection);
   }
+  // Only the commands that have a hint show one on their buttons.
+  if (event->type() == QEvent::ToolTip) {
+    if (auto* button = qobject_cast<QToolButton*>(watched);
+        button && button->defaultAction() && button->defaultAction()->property(kHintProperty).toString().isEmpty())
+      return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void TfmMain::closeEvent(QCloseEvent* event) {

@@ -15,6 +15,7 @@ class QMdiSubWindow;
 class QMenu;
 class QSplitter;
 class QToolBar;
+class THelpViewer;
 class TNavigationPanel;
 
 class TfmMain : public QMainWindow {
@@ -39,6 +40,11 @@ class TfmMain : public QMainWindow {
 
   // Runs a command; an error it does not handle goes to the default error box.
   void Guarded(const std::function<void()>& command);
+
+  // The help page F1 opens now: the page of the current finding while the
+  // protocol has the focus, the tutorial while a section builder is active,
+  // else none (the default topic).
+  QString HelpPage() const;
 
   QMdiArea* mdiArea;
   TNavigationPanel* dxControl;
@@ -67,6 +73,7 @@ class TfmMain : public QMainWindow {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   struct TWindowListEntry {
@@ -81,6 +88,7 @@ class TfmMain : public QMainWindow {
   void CreateLayout();
   void UpdateActions();
   void RebuildWindowMenu();
+  void PlaceInsideClientArea(QMdiSubWindow* window);
 
   // Commands.
   void FileNew();
@@ -106,6 +114,7 @@ class TfmMain : public QMainWindow {
   bool ValidateIntoProtocol();
   QString WriteExecutableFile();
 
+  THelpViewer* help_;
   QStringList arguments_;
   bool shownOnce_ = false;
   QList<TWindowListEntry> dxListWindows;
@@ -116,9 +125,6 @@ inline QPointer<TfmMain> fmMain;
 
 // The application's title and font (Tahoma 8 point, or the nearest the system has).
 void SetUpApplication();
-
-// Where the help file Tessel.chm is.
-QString HelpFilePath();
 
 // The command picture number n (16 x 16).
 QIcon CommandPicture(int n);

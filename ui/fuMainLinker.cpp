@@ -1,9 +1,9 @@
 // Build and Run: validate into the error protocol, write the executable
 // beside the project, and (Run) start it without waiting.
-#include <QDir>
 #include <QListWidget>
-#include <QProcess>
 
+#include "FindingLinks.h"
+#include "ProgramLauncher.h"
 #include "controls/Dialogs.h"
 #include "controls/LongOperation.h"
 #include "fuMain.h"
@@ -11,11 +11,16 @@
 
 using namespace tessel;
 
+namespace {
+
+constexpr std::uint16_t kConsoleSubsystem = 3;  // IMAGE_SUBSYSTEM_WINDOWS_CUI
+
+}  // namespace
+
 bool TfmMain::ValidateIntoProtocol() {
-  std::vector<std::string> findings;
-  PEImage->Validate(findings);
+  const std::vector<TFinding> findings = PEImage->Findings();
   lbErrors->clear();
-  for (const auto& line : findings) lbErrors->addItem(QString::fromStdString(line));
+  for (const TFinding& finding : findings) AddFindingLine(*lbErrors, finding);
   if (findings.empty()) return true;
   ShowMessage(this, QStringLiteral("Обнаружены ошибки при проверке корректности исполняемого образа"),
               QMessageBox::Critical);
@@ -39,11 +44,5 @@ void TfmMain::LinkerBuild() {
 void TfmMain::LinkerRun() {
   if (!ValidateIntoProtocol()) return;
   const QString path = WriteExecutableFile();
-  // No shell is involved: the path reaches the program as one argument,
-  // whatever blanks, quotes or '$' it holds. Nothing is reported.
-#ifdef Q_OS_WIN
-  QProcess::startDetached(path, {}, QDir::currentPath());
-#else
-  QProcess::startDetached(QStringLiteral("wine"), {path}, QDir::currentPath());
-#endif
+  StartBuiltProgram(path, PEImage->GetOptionalHeader().Subsystem == kConsoleSubsystem);
 }

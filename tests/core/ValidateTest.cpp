@@ -167,3 +167,63 @@ TEST(Validate, SectionLinesComeInIndexOrderBeforeTheImageSize) {
   };
   EXPECT_EQ(Findings(image), expected);
 }
+
+TEST(Validate, EachFindingNamesTheFieldItIsAbout) {
+  using enum TFindingField;
+  struct Case {
+    std::function<void(TPE&)> change;
+    TFindingField field;
+    int section = -1;
+  };
+  auto oh = [](TPE& i) -> IMAGE_OPTIONAL_HEADER& { return i.GetOptionalHeader(); };
+  auto second = [](TPE& i, const std::function<void(IMAGE_SECTION_HEADER&)>& edit) {
+    i.SetSectionCount(2);
+    test::EditSectionHeader(i, 1, [&](IMAGE_SECTION_HEADER& s) {
+      s.VirtualAddress = 0x1000;
+      edit(s);
+    });
+  };
+  const Case cases[] = {
+      {[](TPE& i) { i.SetPartOffset(ppDOSStub, 1); }, DOSStubOffset},
+      {[](TPE& i) { i.SetPartOffset(ppSignature, 1); }, SignatureOffset},
+      {[](TPE& i) { i.SetPartOffset(ppFileHeader, 1); }, FileHeaderOffset},
+      {[](TPE& i) { i.SetPartOffset(ppOptionalHeader, 1); }, OptionalHeaderOffset},
+      {[](TPE& i) { i.SetPartOffset(ppSectionTable, 0x1F0); }, SectionTableOffset},
+      {[](TPE& i) { i.SetLfanew(0x80); }, Lfanew},
+      {[](TPE& i) { i.Signature = 0; }, TFindingField::Signature},
+      {[](TPE& i) { i.GetFileHeader().Machine = 0x8664; }, Machine},
+      {[](TPE& i) { i.GetFileHeader().Characteristics = 0; }, Characteristics},
+      {[&](TPE& i) { oh(i).AddressOfEntryPoint = 0; }, AddressOfEntryPoint},
+      {[&](TPE& i) { oh(i).ImageBase = 0x10000; }, ImageBase},
+      {[&](TPE& i) { oh(i).SectionAlignment = 0x100; }, SectionAlignment},
+      {[&](TPE& i) { oh(i).FileAlignment = 0x100; }, FileAlignment},
+      {[&](TPE& i) { oh(i).SizeOfHeaders = 0x300; }, SizeOfHeaders},
+      {[&](TPE& i) { oh(i).Subsystem = 9; }, Subsystem},
+      {[&](TPE& i) { oh(i).SizeOfStackReserve = 0; }, SizeOfStackReserve},
+      {[&](TPE& i) { oh(i).SizeOfHeapReserve = 0; }, SizeOfHeapReserve},
+      {[&](TPE& i) { oh(i).SizeOfStackCommit = 0; }, SizeOfStackCommit},
+      {[&](TPE& i) { oh(i).SizeOfHeapCommit = 0; }, SizeOfHeapCommit},
+      {[&](TPE& i) { oh(i).DataDirectory[1].Size = 0; }, ImportDirectory},
+      {[&](TPE& i) { oh(i).SizeOfImage = 0x2800; }, SizeOfImage},
+      {[&](TPE& i) { second(i, [](auto& s) { s.PointerToRawData = 0x401; }); }, SectionPointerToRawData, 1},
+      {[&](TPE& i) {
+         second(i, [](auto&) {});
+         i.SetSectionDataSize(1, 0x200);
+         test::EditSectionHeader(i, 1, [](auto& s) { s.PointerToRawData = 0x600; });
+       },
+       SectionVirtualSize, 1},
+  };
+  for (const auto& c : cases) {
+    TPE image = ValidImage();
+    c.change(image);
+    const std::vector<TFinding> findings = image.Findings();
+    ASSERT_EQ(findings.size(), 1u) << static_cast<int>(c.field);
+    EXPECT_EQ(findings[0].field, c.field);
+    EXPECT_EQ(findings[0].section, c.section) << static_cast<int>(c.field);
+    EXPECT_EQ(Findings(image), Lines{findings[0].text});
+  }
+  TPE empty = ValidImage();
+  empty.SetSectionCount(0);
+  ASSERT_EQ(empty.Findings().size(), 1u);
+  EXPECT_EQ(empty.Findings()[0].field, NumberOfSections);
+}

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -42,9 +43,9 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 }
 
 void Click(TWorkbench& bench, TNavigationPanel::Group group, int row) {
-  QListWidget* list = bench.main().dxControl->GroupList(group);
-  QVERIFY2(list->item(row), "no such item");
-  emit list->itemClicked(list->item(row));
+  QListView* list = bench.main().dxControl->GroupList(group);
+  QVERIFY2(row < list->model()->rowCount(), "no such item");
+  emit list->clicked(list->model()->index(row, 0));
 }
 
 // Types text into a field as the user does, and leaves it.
@@ -63,9 +64,9 @@ void ClickAsTheUser(QWidget* widget) {
 
 void Apply(TEditorForm* form) { QTest::mouseClick(form->bnApply, Qt::LeftButton); }
 
-QStringList Captions(QListWidget* list) {
+QStringList Captions(const QAbstractItemModel* items) {
   QStringList captions;
-  for (int i = 0; i < list->count(); ++i) captions << list->item(i)->text();
+  for (int i = 0; i < items->rowCount(); ++i) captions << items->index(i, 0).data().toString();
   return captions;
 }
 
@@ -204,18 +205,18 @@ void HeaderEditorsTest::sectionCountFollowsTheFileHeader() {
   auto* editor = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->subWindowList(QMdiArea::CreationOrder)[1]);
   QVERIFY(editor);
   QCOMPARE(editor->edSHSize->text(), QStringLiteral("00000028"));
-  QCOMPARE(bench.main().dxControl->GroupList(TNavigationPanel::grSections)->count(), 1);
+  QCOMPARE(bench.main().dxControl->GroupModel(TNavigationPanel::grSections)->rowCount(), 1);
   QVERIFY(!SecHdrWindows.Contains(1) && !SecBuilderWindows.Contains(2));
 
   SetSectionCount(bench, 3);
-  QCOMPARE(Captions(bench.main().dxControl->GroupList(TNavigationPanel::grSectionTable)),
+  QCOMPARE(Captions(bench.main().dxControl->GroupModel(TNavigationPanel::grSectionTable)),
            (QStringList{"Заголовок секции «»", "Заголовок секции «»", "Заголовок секции «»"}));
-  QCOMPARE(Captions(bench.main().dxControl->GroupList(TNavigationPanel::grSections)).last(), QStringLiteral("Секция «»"));
+  QCOMPARE(Captions(bench.main().dxControl->GroupModel(TNavigationPanel::grSections)).last(), QStringLiteral("Секция «»"));
 
   SetSectionCount(bench, 0);
   QVERIFY(OpenSectionWindows<TfmSecHdr>(bench).isEmpty());
   QVERIFY(OpenSectionWindows<TfmSecBuilder>(bench).isEmpty());
-  QCOMPARE(bench.main().dxControl->GroupList(TNavigationPanel::grSectionTable)->count(), 0);
+  QCOMPARE(bench.main().dxControl->GroupModel(TNavigationPanel::grSectionTable)->rowCount(), 0);
   QCOMPARE(PEImage->SectionCount(), 0);
 }
 
@@ -393,11 +394,11 @@ void HeaderEditorsTest::tenLetterSectionName() {
   Apply(editor->form);
   QCOMPARE(SectionNameToStr(PEImage->GetSectionHeader(0).Name), std::string("abcdefgh"));
   QCOMPARE(editor->windowTitle(), QStringLiteral("Заголовок 1-й секции «abcdefghij»"));
-  QCOMPARE(Captions(bench.main().dxControl->GroupList(TNavigationPanel::grSections)),
+  QCOMPARE(Captions(bench.main().dxControl->GroupModel(TNavigationPanel::grSections)),
            QStringList{"Секция «abcdefghij»"});
   QCOMPARE(bench.main().WindowListCaptions(), (QStringList{"Файловый заголовок", "Заголовок 1-й секции «»"}));
   SetSectionCount(bench, 1);
-  QCOMPARE(Captions(bench.main().dxControl->GroupList(TNavigationPanel::grSectionTable)),
+  QCOMPARE(Captions(bench.main().dxControl->GroupModel(TNavigationPanel::grSectionTable)),
            QStringList{"Заголовок секции «abcdefgh»"});
 }
 
@@ -443,7 +444,7 @@ void HeaderEditorsTest::badCharacteristicsTextStopsApplyHalfway() {
   QVERIFY(!Modified);
   QCOMPARE(SectionNameToStr(PEImage->GetSectionHeader(0).Name), std::string(".code   "));  // steps 1 to 6 happened
   QCOMPARE(PEImage->GetSectionHeader(0).VirtualSize, 0x1000u);
-  QCOMPARE(Captions(bench.main().dxControl->GroupList(TNavigationPanel::grSections)), QStringList{"Секция «»"});
+  QCOMPARE(Captions(bench.main().dxControl->GroupModel(TNavigationPanel::grSections)), QStringList{"Секция «»"});
   QCOMPARE(PEImage->GetPartOffset(ppSectionTable), 0u);
   for (const char* bad : {"", "123456789", "-1"}) QVERIFY_THROWS_EXCEPTION(TesselError, HexTextToInteger(bad));
   QCOMPARE(HexTextToInteger(QStringLiteral("00000000C0000040")), 0xC0000040u);

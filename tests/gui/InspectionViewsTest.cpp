@@ -1,6 +1,6 @@
 // The COFF structure view and the section dump windows.
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
@@ -20,8 +20,8 @@ using namespace tessel;
 namespace {
 
 QMdiSubWindow* ClickCOFFItem(TWorkbench& bench, int row) {
-  QListWidget* list = bench.main().dxControl->GroupList(TNavigationPanel::grCOFF);
-  emit list->itemClicked(list->item(row));
+  QListView* list = bench.main().dxControl->GroupList(TNavigationPanel::grCOFF);
+  emit list->clicked(list->model()->index(row, 0));
   return bench.main().mdiArea->activeSubWindow();
 }
 

@@ -1,6 +1,7 @@
 // Build and Run: validation into the protocol, the executable beside the
-// project, and the start through wine.
+// project, and the start through wine, in a terminal for a console program.
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -43,7 +44,8 @@ class LinkerTest : public QObject {
  private slots:
   void buildWithFindingsWritesNothing();
   void buildWritesTheImageBesideTheProject();
-  void runStartsWineWithThePathAsItsOnlyArgument();
+  void runShowsAConsoleProgramInATerminal();
+  void runStartsOtherProgramsThroughWineAlone();
 };
 
 void LinkerTest::buildWithFindingsWritesNothing() {
@@ -85,35 +87,92 @@ void LinkerTest::buildWritesTheImageBesideTheProject() {
   QCOMPARE(ReadAll(exe.toStdString()), ReadAll(WriteExecutable(reference, dir / "reference.llp")));
 }
 
-void LinkerTest::runStartsWineWithThePathAsItsOnlyArgument() {
-  TempDir dir;
-  const std::string bin = dir / "bin";
-  const std::string log = dir / "wine.log";
-  std::filesystem::create_directories(bin);
-  // Records its folder, its argument count and each argument on a line.
-  const std::string script =
-      "#!/bin/sh\n"
-      "{ pwd; echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"$STAND_IN_WINE_LOG.tmp\"\n"
-      "mv \"$STAND_IN_WINE_LOG.tmp\" \"$STAND_IN_WINE_LOG\"\n";
-  tessel::test::WriteAll(bin + "/wine", std::vector<std::uint8_t>(script.begin(), script.end()));
-  std::filesystem::permissions(bin + "/wine", std::filesystem::perms::owner_all);
-  const QByteArray oldPath = qgetenv("PATH");
-  qputenv("PATH", QByteArray::fromStdString(bin) + ':' + oldPath);
-  qputenv("STAND_IN_WINE_LOG", QByteArray::fromStdString(log));
+// A folder of stand-ins put first on the PATH while a program is started:
+// each records its folder, its argument count and each argument on a line.
+class TStandIns {
+ public:
+  explicit TStandIns(const TempDir& dir) : bin_(dir / "bin"), log_(dir / "log") {
+    std::filesystem::create_directories(bin_);
+  }
+  // wine ends with exit code 42; the terminal runs what follows its option,
+  // its output kept in the log "console".
+  void AddWine() { Add("wine", "exit 42\n"); }
+  void AddTerminal(const std::string& name) {
+    Add(name, "shift\n\"$@\" > \"$STAND_IN_LOG/console\" 2>&1 < /dev/null\n");
+  }
+  void AddConsoleRunner() {
+    std::filesystem::copy_file((QCoreApplication::applicationDirPath() + "/../app/tessel-console").toStdString(),
+                               bin_ + "/tessel-console");
+  }
+  // Triggers action with the stand-ins alone (onlyThem) or first on the PATH.
+  void Trigger(TWorkbench& bench, QAction* action, bool onlyThem = false) {
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", onlyThem ? QByteArray::fromStdString(bin_) : QByteArray::fromStdString(bin_) + ':' + oldPath);
+    qputenv("STAND_IN_LOG", QByteArray::fromStdString(log_));
+    bench.Trigger(action);
+    qputenv("PATH", oldPath);
+  }
+  QString Log(const std::string& name) const { return QString::fromStdString(log_ + "/" + name); }
+  static QStringList Lines(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)
+                                          : QStringList();
+  }
 
+ private:
+  void Add(const std::string& name, const std::string& rest) {
+    std::filesystem::create_directories(log_);
+    const std::string script =
+        "#!/bin/sh\n"
+        "{ pwd; echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"$STAND_IN_LOG/" + name + ".tmp\"\n"
+        "/bin/mv \"$STAND_IN_LOG/" + name + ".tmp\" \"$STAND_IN_LOG/" + name + "\"\n" + rest;
+    tessel::test::WriteAll(bin_ + "/" + name, std::vector<std::uint8_t>(script.begin(), script.end()));
+    std::filesystem::permissions(bin_ + "/" + name, std::filesystem::perms::owner_all);
+  }
+  std::string bin_, log_;
+};
+
+void LinkerTest::runShowsAConsoleProgramInATerminal() {
+  TempDir dir;
+  TStandIns standIns(dir);
+  standIns.AddWine();
+  standIns.AddTerminal("x-terminal-emulator");
+  standIns.AddConsoleRunner();
   TWorkbench bench;
   const std::string folder = AwkwardFolder(dir);
   if (!OpenHelloProject(bench, folder, true)) return;
-  bench.Trigger(bench.main().acLinkerRun);
-  qputenv("PATH", oldPath);
-  QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Q(log)), 10000);
-  const auto bytes = ReadAll(log);
-  const QStringList lines =
-      QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()))
-          .split('\n', Qt::SkipEmptyParts);
-  QCOMPARE(lines, (QStringList{Q(folder), "1", Q(folder + "/hello.exe")}));
+  QCOMPARE(PEImage->GetOptionalHeader().Subsystem, 3);
+  standIns.Trigger(bench, bench.main().acLinkerRun);
+  const QString exe = Q(folder + "/hello.exe");
+  QTRY_VERIFY_WITH_TIMEOUT(TStandIns::Lines(standIns.Log("console")).join('\n').contains("Нажмите любую клавишу"), 10000);
+  const QString runner = Q(dir / "bin/tessel-console");
+  QCOMPARE(TStandIns::Lines(standIns.Log("x-terminal-emulator")), (QStringList{Q(folder), "3", "-e", runner, exe}));
+  QCOMPARE(TStandIns::Lines(standIns.Log("wine")), (QStringList{Q(folder), "1", exe}));
+  QVERIFY(TStandIns::Lines(standIns.Log("console")).contains("Программа завершилась с кодом 42"));
   QVERIFY(bench.dialogs().shown.isEmpty());  // nothing is reported
-  QVERIFY(QFile::exists(Q(folder + "/hello.exe")));
+}
+
+void LinkerTest::runStartsOtherProgramsThroughWineAlone() {
+  struct Case {
+    const char* what;
+    std::uint16_t subsystem;
+    bool terminalOnPath;
+  };
+  for (const Case& c : {Case{"a GUI program", 2, true}, Case{"no terminal to be found", 3, false}}) {
+    TempDir dir;
+    TStandIns standIns(dir);
+    standIns.AddWine();
+    standIns.AddConsoleRunner();
+    if (c.terminalOnPath) standIns.AddTerminal("xterm");
+    TWorkbench bench;
+    const std::string folder = AwkwardFolder(dir);
+    if (!OpenHelloProject(bench, folder, true)) return;
+    PEImage->GetOptionalHeader().Subsystem = c.subsystem;
+    standIns.Trigger(bench, bench.main().acLinkerRun, true);
+    QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(standIns.Log("wine")), c.what, 10000);
+    QCOMPARE(TStandIns::Lines(standIns.Log("wine")), (QStringList{Q(folder), "1", Q(folder + "/hello.exe")}));
+    QVERIFY2(!QFile::exists(standIns.Log("xterm")), c.what);
+  }
 }
 
 QTEST_MAIN(LinkerTest)

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QListView>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -38,6 +39,11 @@ void Save(QWidget& widget, const QString& name) {
   QVERIFY(QFile(ScreenshotPath(name)).size() > 1000);
 }
 
+void Click(TfmMain& main, TNavigationPanel::Group group, int row) {
+  QListView* list = main.dxControl->GroupList(group);
+  emit list->clicked(list->model()->index(row, 0));
+}
+
 }  // namespace
 
 class LooksTest : public QObject {
@@ -64,10 +70,8 @@ void LooksTest::mainWindowWithAProject() {
   main.dxControl->RebuildSectionItems(2);
   bench.Trigger(main.acLinkerBuild);  // fills the protocol with the findings of the new image
   QVERIFY(main.lbErrors->count() > 10);
-  emit main.dxControl->GroupList(TNavigationPanel::grCOFF)->itemClicked(
-      main.dxControl->GroupList(TNavigationPanel::grCOFF)->item(1));
-  emit main.dxControl->GroupList(TNavigationPanel::grHeaders)->itemClicked(
-      main.dxControl->GroupList(TNavigationPanel::grHeaders)->item(2));
+  Click(main, TNavigationPanel::grCOFF, 1);
+  Click(main, TNavigationPanel::grHeaders, 2);
   bench.Trigger(main.acWindowCascade);
   bench.Idle();
   Save(main, QStringLiteral("main-window.png"));
@@ -94,10 +98,8 @@ void LooksTest::headerEditors() {
   test::NameSection(*PEImage, 0, ".text");
   test::EditSectionHeader(*PEImage, 0, [](auto& h) { h.Characteristics = 0x60000020; });
   main.dxControl->RebuildSectionItems(1);
-  QListWidget* headers = main.dxControl->GroupList(TNavigationPanel::grHeaders);
-  for (int row : {3, 2, 1, 0}) emit headers->itemClicked(headers->item(row));
-  QListWidget* table = main.dxControl->GroupList(TNavigationPanel::grSectionTable);
-  emit table->itemClicked(table->item(0));
+  for (int row : {3, 2, 1, 0}) Click(main, TNavigationPanel::grHeaders, row);
+  Click(main, TNavigationPanel::grSectionTable, 0);
   bench.Idle();
   const char* const names[] = {"optional-header", "file-header", "signature", "dos-stub", "section-header"};
   const QList<QMdiSubWindow*> windows = main.mdiArea->subWindowList(QMdiArea::CreationOrder);
@@ -129,8 +131,7 @@ void LooksTest::sectionBuilder() {
   const std::string bytes = Utf8ToCp1251(text);
   std::copy(bytes.begin(), bytes.end(), PEImage->GetSectionData(0).begin());
   main.dxControl->RebuildSectionItems(1);
-  QListWidget* sections = main.dxControl->GroupList(TNavigationPanel::grSections);
-  emit sections->itemClicked(sections->item(0));
+  Click(main, TNavigationPanel::grSections, 0);
   bench.Idle();
   Save(*main.mdiArea->activeSubWindow(), picture);
 }
@@ -140,15 +141,14 @@ void LooksTest::inspectionViews() {
   TfmMain& main = bench.main();
   main.show();
   if (!NewProject(bench, Fixture("sections.obj"))) return;
-  QListWidget* coff = main.dxControl->GroupList(TNavigationPanel::grCOFF);
-  emit coff->itemClicked(coff->item(0));
+  Click(main, TNavigationPanel::grCOFF, 0);
   auto* tree = qobject_cast<TfmCOFF*>(main.mdiArea->activeSubWindow());
   QVERIFY(tree);
   tree->COFFTree->expandToDepth(1);
   tree->COFFTree->expand(tree->model->index(1, 0, tree->model->index(1, 0, tree->model->index(0, 0))));
   bench.Idle();
   Save(*tree, QStringLiteral("coff-structure.png"));
-  emit coff->itemClicked(coff->item(2));
+  Click(main, TNavigationPanel::grCOFF, 2);
   bench.Idle();
   Save(*main.mdiArea->activeSubWindow(), QStringLiteral("section-dump.png"));
 }

@@ -130,8 +130,8 @@ void ProjectCommandsTest::openRestoresTheProjectAndFollowsItsFolder() {
   QCOMPARE(bench.main().windowTitle(), project + " - Tessel");
   QVERIFY(!NoProject && !Modified && !Untitled);
   QCOMPARE(bench.main().lbErrors->count(), 0);
-  QCOMPARE(bench.main().dxControl->GroupList(TNavigationPanel::grCOFF)->count(), 4);
-  QCOMPARE(bench.main().dxControl->GroupList(TNavigationPanel::grSections)->item(0)->text(),
+  QCOMPARE(bench.main().dxControl->GroupModel(TNavigationPanel::grCOFF)->rowCount(), 4);
+  QCOMPARE(bench.main().dxControl->GroupModel(TNavigationPanel::grSections)->index(0, 0).data().toString(),
            QStringLiteral("Секция «.code   »"));
   QCOMPARE(QDir::currentPath(), Q(dir.path().string()));
 }

@@ -7,7 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -57,8 +57,8 @@ bool ShowMainWindow(TWorkbench& bench) {
 }
 
 TfmSecBuilder* OpenBuilder(TWorkbench& bench, int section) {
-  QListWidget* list = bench.main().dxControl->GroupList(TNavigationPanel::grSections);
-  emit list->itemClicked(list->item(section));
+  QListView* list = bench.main().dxControl->GroupList(TNavigationPanel::grSections);
+  emit list->clicked(list->model()->index(section, 0));
   return qobject_cast<TfmSecBuilder*>(bench.main().mdiArea->activeSubWindow());
 }
 
@@ -454,8 +454,8 @@ void SectionBuilderTest::addressesOfTheSelectedByte() {
   QCOMPARE(builder->lAddresses->text(), QStringLiteral("Смещение 00001234  RVA 00002234  VA 00402234  Файл 00001634"));
 
   // The optional header editor moves the image while the builder stays open.
-  QListWidget* headers = bench.main().dxControl->GroupList(TNavigationPanel::grHeaders);
-  emit headers->itemClicked(headers->item(3));
+  QListView* headers = bench.main().dxControl->GroupList(TNavigationPanel::grHeaders);
+  emit headers->clicked(headers->model()->index(3, 0));
   QVERIFY(fmOH);
   fmOH->edOHImageBase->SetValue(0x10000000);
   Click(fmOH->form->bnApply);

@@ -1,47 +1,84 @@
 // The main window's frame: start state, commands, panel, window list, view
 // switches, About and Help.
 #include <QAction>
-#include <QDesktopServices>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
 #include <QSplitter>
+#include <QStyleFactory>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
+#include <QToolTip>
+#include <QWindow>
+#include <csignal>
 
 #include "GuiSupport.h"
-#include "support/TestSupport.h"
 #include "model/PEProject.h"
-#include "ui/NavigationPanel.h"
-#include "ui/WindowRegistry.h"
+#include "support/TestSupport.h"
+#include "ui/controls/HexEdit.h"
+#include "ui/EditorForm.h"
 #include "ui/fuAbout.h"
 #include "ui/fuCOFF.h"
 #include "ui/fuDOSstub.h"
 #include "ui/fuDump.h"
 #include "ui/fuFH.h"
 #include "ui/fuOH.h"
+#include "ui/HelpViewer.h"
+#include "ui/NavigationPanel.h"
+#include "ui/WindowRegistry.h"
 
 using namespace tessel;
+using tessel::test::TempDir;
 
 namespace {
 
-QStringList Captions(QListWidget* list) {
+QStringList Captions(const QAbstractItemModel* items) {
   QStringList captions;
-  for (int i = 0; i < list->count(); ++i) captions << list->item(i)->text();
+  for (int i = 0; i < items->rowCount(); ++i) captions << items->index(i, 0).data().toString();
   return captions;
 }
 
-QList<int> Tags(QListWidget* list) {
+QList<int> Tags(const QAbstractItemModel* items) {
   QList<int> tags;
-  for (int i = 0; i < list->count(); ++i) tags << list->item(i)->data(Qt::UserRole).toInt();
+  for (int i = 0; i < items->rowCount(); ++i) tags << items->index(i, 0).data(TPanelGroupModel::TagRole).toInt();
   return tags;
 }
 
+// What the window shows on the screen, for the area of widget.
+QImage OnScreen(QWidget* widget) {
+  QWidget* window = widget->window();
+  const QRect area(widget->mapTo(window, QPoint(0, 0)), widget->size());
+  return window->screen()->grabWindow(window->winId(), area.x(), area.y(), area.width(), area.height()).toImage();
+}
+
+// Records the texts the style draws as item texts (the tabs of a tool box).
+class TTextRecorder : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  mutable QStringList texts;
+  void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
+                    const QString& text, QPalette::ColorRole role) const override {
+    texts << text;
+    QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, role);
+  }
+};
+
 void Click(TWorkbench& bench, TNavigationPanel::Group group, int row) {
-  QListWidget* list = bench.main().dxControl->GroupList(group);
-  emit list->itemClicked(list->item(row));
+  QListView* list = bench.main().dxControl->GroupList(group);
+  emit list->clicked(list->model()->index(row, 0));
 }
 
 }  // namespace
@@ -49,18 +86,41 @@ void Click(TWorkbench& bench, TNavigationPanel::Group group, int row) {
 class ShellTest : public QObject {
   Q_OBJECT
 
+  // The user's folders, so that anything written to them is seen.
+  std::unique_ptr<TempDir> home_;
+
  private slots:
+  void initTestCase();
   void startState();
+  void startProjectErrorIsShownOnTheMaximizedWindow();
   void commandsHaveTheirCaptionsKeysAndHints();
   void panelListsTheObjectFileAfterNew();
   void panelReusesWindowsAndReopensClosedOnes();
   void sectionsBeyondTheHundredthAreReachable();
+  void panelTakesEverySectionAFileHeaderCanCount();
+  void renamedItemShowsItsNewCaptionAtOnce();
+  void panelItemsNeverLookSelected();
+  void noTextIsCutWithAWideFont();
   void windowListKeepsCreationCaptionsAndMarksTheActiveWindow();
+  void chosenWindowIsRestoredFromMinimized();
+  void newWindowsOpenInsideTheClientArea();
+  void onlyCommandsWithAHintShowATooltip();
+  void qtTextsAreInRussian();
+  void dialogsStoreNothing();
   void f11AndF12HideAndShowPanelAndProtocol();
   void aboutShowsNameAndVersion();
+  void aboutOffersOnlyClose();
   void versionTextFromOtherRecords();
-  void helpOpensTheInstalledHelpFile();
+  void missingHelpFileIsReported();
+  void oneHelpViewerShowsTheAskedPage();
+  void f1OpensThePageOfWhatIsInFront();
 };
+
+void ShellTest::initTestCase() {
+  home_ = std::make_unique<TempDir>();
+  qputenv("HOME", QByteArray::fromStdString(home_->path().string()));
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(*home_ / "config"));
+}
 
 void ShellTest::startState() {
   TWorkbench bench;
@@ -79,12 +139,44 @@ void ShellTest::startState() {
   QCOMPARE(main.dxControl->count(), 4);
   QCOMPARE(main.dxControl->currentIndex(), 0);
   QCOMPARE(main.dxControl->itemText(1), QStringLiteral("Заголовок PE-файла"));
-  QCOMPARE(Captions(main.dxControl->GroupList(TNavigationPanel::grCOFF)), QStringList{"Структура COFF-файла"});
-  QCOMPARE(Captions(main.dxControl->GroupList(TNavigationPanel::grHeaders)),
+  QCOMPARE(Captions(main.dxControl->GroupModel(TNavigationPanel::grCOFF)), QStringList{"Структура COFF-файла"});
+  QCOMPARE(Captions(main.dxControl->GroupModel(TNavigationPanel::grHeaders)),
            (QStringList{"DOS-заглушка", "PE-сигнатура", "Файловый заголовок", "Дополнительный заголовок"}));
-  QCOMPARE(Tags(main.dxControl->GroupList(TNavigationPanel::grHeaders)), (QList<int>{101, 102, 103, 104}));
-  QCOMPARE(main.dxControl->width(), 129);
+  QCOMPARE(Tags(main.dxControl->GroupModel(TNavigationPanel::grHeaders)), (QList<int>{101, 102, 103, 104}));
+  QVERIFY(main.dxControl->width() >= 129);
+  QList<int> pictures;
+  for (auto group : {TNavigationPanel::grCOFF, TNavigationPanel::grHeaders}) {
+    const TPanelGroupModel* items = main.dxControl->GroupModel(group);
+    for (int row = 0; row < items->rowCount(); ++row)
+      pictures << items->index(row, 0).data(TPanelGroupModel::PictureRole).toInt();
+  }
+  QCOMPARE(pictures, (QList<int>{5, 1, 2, 4, 3}));
   QCOMPARE(main.lbErrors->count(), 0);
+}
+
+// Notes, for each message, whether its owner was maximized and on the screen.
+class TOwnerWatchingDialogs : public TScriptedDialogs {
+ public:
+  QList<bool> ownerShown;
+  QMessageBox::StandardButton Message(QWidget* owner, const QString& text, const QString& caption,
+                                      QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
+                                      QMessageBox::StandardButton defaultButton) override {
+    ownerShown << (owner->isMaximized() && owner->windowHandle() && owner->windowHandle()->isExposed());
+    return TScriptedDialogs::Message(owner, text, caption, icon, buttons, defaultButton);
+  }
+};
+
+void ShellTest::startProjectErrorIsShownOnTheMaximizedWindow() {
+  TempDir dir;
+  test::WriteAll(dir / "not-a-project.llp", {'x', 'y', 'z', 'w'});
+  TWorkbench bench({QString::fromStdString(dir / "not-a-project.llp")});
+  auto watching = std::make_unique<TOwnerWatchingDialogs>();
+  TOwnerWatchingDialogs* dialogs = watching.get();
+  SetDialogs(std::move(watching));
+  bench.main().show();
+  QTRY_COMPARE(dialogs->shown.size(), 1);
+  QVERIFY(dialogs->shown[0].text.startsWith(QStringLiteral("Неверный формат файла ")));
+  QCOMPARE(dialogs->ownerShown, QList<bool>{true});
 }
 
 void ShellTest::commandsHaveTheirCaptionsKeysAndHints() {
@@ -131,18 +223,22 @@ void ShellTest::commandsHaveTheirCaptionsKeysAndHints() {
 void ShellTest::panelListsTheObjectFileAfterNew() {
   TWorkbench bench;
   if (!NewProject(bench, Fixture("sections.obj"))) return;
-  QListWidget* coff = bench.main().dxControl->GroupList(TNavigationPanel::grCOFF);
+  const TPanelGroupModel* coff = bench.main().dxControl->GroupModel(TNavigationPanel::grCOFF);
   QCOMPARE(Captions(coff), (QStringList{"Структура COFF-файла", "Дамп секции «.text»", "Дамп секции «.data»",
                                         "Дамп секции «.bss»"}));
   QCOMPARE(Tags(coff), (QList<int>{0, 1, 2, 3}));
-  QCOMPARE(bench.main().dxControl->GroupList(TNavigationPanel::grSectionTable)->count(), 0);
+  QCOMPARE(coff->index(3, 0).data(TPanelGroupModel::PictureRole).toInt(), 6);
+  QCOMPARE(bench.main().dxControl->GroupModel(TNavigationPanel::grSectionTable)->rowCount(), 0);
   PEImage->SetSectionCount(2);  // as the file header editor does
   bench.main().dxControl->RebuildSectionItems(2);
-  QCOMPARE(Captions(bench.main().dxControl->GroupList(TNavigationPanel::grSectionTable)),
+  QCOMPARE(Captions(bench.main().dxControl->GroupModel(TNavigationPanel::grSectionTable)),
            (QStringList{"Заголовок секции «»", "Заголовок секции «»"}));
-  QCOMPARE(Tags(bench.main().dxControl->GroupList(TNavigationPanel::grSections)), (QList<int>{300, 301}));
+  QCOMPARE(Tags(bench.main().dxControl->GroupModel(TNavigationPanel::grSections)), (QList<int>{300, 301}));
+  for (auto [group, picture] : {std::pair{TNavigationPanel::grSectionTable, 7}, {TNavigationPanel::grSections, 8}})
+    QCOMPARE(bench.main().dxControl->GroupModel(group)->index(1, 0).data(TPanelGroupModel::PictureRole).toInt(),
+             picture);
   bench.main().dxControl->RenameSectionItems(1, QStringLiteral(".idata"));
-  QCOMPARE(bench.main().dxControl->GroupList(TNavigationPanel::grSections)->item(1)->text(),
+  QCOMPARE(bench.main().dxControl->GroupModel(TNavigationPanel::grSections)->index(1, 0).data().toString(),
            QStringLiteral("Секция «.idata»"));
 }
 
@@ -175,11 +271,11 @@ void ShellTest::sectionsBeyondTheHundredthAreReachable() {
   PEImage->SetSectionCount(300);
   test::NameSection(*PEImage, 299, "last");
   bench.main().dxControl->RebuildSectionItems(300);
-  QListWidget* headers = bench.main().dxControl->GroupList(TNavigationPanel::grSectionTable);
+  const TPanelGroupModel* headers = bench.main().dxControl->GroupModel(TNavigationPanel::grSectionTable);
   QSet<int> tags;
   for (int tag : Tags(headers)) tags.insert(tag);
   tags.unite(QSet<int>{101, 102, 103, 104});
-  for (int tag : Tags(bench.main().dxControl->GroupList(TNavigationPanel::grSections))) tags.insert(tag);
+  for (int tag : Tags(bench.main().dxControl->GroupModel(TNavigationPanel::grSections))) tags.insert(tag);
   QCOMPARE(tags.size(), 4 + 600);  // no tag stands for two things
   Click(bench, TNavigationPanel::grSectionTable, 299);
   Click(bench, TNavigationPanel::grSectionTable, 100);
@@ -191,6 +287,126 @@ void ShellTest::sectionsBeyondTheHundredthAreReachable() {
   QVERIFY(NavigationTag::Decode(105).kind == NavigationTag::Kind::None);
   QVERIFY(NavigationTag::Decode(400).kind == NavigationTag::Kind::None);
   QVERIFY(NavigationTag::Decode(200050).kind == NavigationTag::Kind::None);  // a classic index in the wide range
+}
+
+void ShellTest::panelTakesEverySectionAFileHeaderCanCount() {
+  TWorkbench bench;
+  TfmMain& main = bench.main();
+  main.show();
+  if (!NewProject(bench, Fixture("sections.obj"))) return;
+  Click(bench, TNavigationPanel::grHeaders, 2);
+  TfmFH* fh = fmFH;
+  QVERIFY(fh);
+  main.dxControl->setCurrentIndex(TNavigationPanel::grSections);
+  fh->edFHNumSec->SetValue(0xFFFF);
+  QTest::mouseClick(fh->form->bnApply, Qt::LeftButton);
+  bench.Idle();
+  const TPanelGroupModel* sections = main.dxControl->GroupModel(TNavigationPanel::grSections);
+  const TPanelGroupModel* headers = main.dxControl->GroupModel(TNavigationPanel::grSectionTable);
+  QCOMPARE(sections->rowCount(), 0xFFFF);
+  QCOMPARE(headers->rowCount(), 0xFFFF);
+  QCOMPARE(headers->index(0xFFFE, 0).data().toString(), QStringLiteral("Заголовок секции «»"));
+  main.dxControl->GroupList(TNavigationPanel::grSections)->scrollToBottom();
+  bench.Idle();
+  Click(bench, TNavigationPanel::grSectionTable, 0xFFFE);
+  QCOMPARE(main.mdiArea->activeSubWindow()->windowTitle(), QStringLiteral("Заголовок 65535-й секции «»"));
+
+  fh->edFHNumSec->SetValue(3);
+  QTest::mouseClick(fh->form->bnApply, Qt::LeftButton);
+  bench.Idle();
+  QCOMPARE(Tags(sections), (QList<int>{300, 301, 302}));
+  QCOMPARE(Tags(headers), (QList<int>{200, 201, 202}));
+  QCOMPARE(main.mdiArea->subWindowList().size(), 1);  // the lost section's editor closed
+}
+
+void ShellTest::renamedItemShowsItsNewCaptionAtOnce() {
+  TWorkbench bench;
+  TfmMain& main = bench.main();
+  main.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&main));
+  if (!NewProject(bench, Fixture("sections.obj"))) return;
+  PEImage->SetSectionCount(2);
+  main.dxControl->RebuildSectionItems(2);
+  main.dxControl->setCurrentIndex(TNavigationPanel::grSections);
+  bench.Idle();
+  QListView* view = main.dxControl->GroupList(TNavigationPanel::grSections);
+  const QImage unnamed = OnScreen(view);
+  main.dxControl->RenameSectionItems(1, QStringLiteral(".idata  "));  // as the image pads it
+  bench.Idle();
+  const QImage renamed = OnScreen(view);
+  QVERIFY(renamed != unnamed);
+  test::NameSection(*PEImage, 1, ".idata");
+  main.dxControl->RebuildSectionItems(2);  // drawn anew from the image's names
+  bench.Idle();
+  QCOMPARE(OnScreen(view), renamed);
+}
+
+void ShellTest::panelItemsNeverLookSelected() {
+  TempDir dir;
+  const std::string object = dir / "sections.obj";
+  std::filesystem::copy_file(test::FixturePath("sections.obj"), object);
+  SaveProjectFile(dir / "start.llp", "sections.obj", TPE());
+  QDir::setCurrent(QString::fromStdString(dir.path().string()));
+  TWorkbench bench({QString::fromStdString(dir / "start.llp")});
+  TfmMain& main = bench.main();
+  main.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&main));
+  QTRY_VERIFY(main.dxControl->isEnabled());
+  bench.Idle();
+  QListView* view = main.dxControl->GroupList(TNavigationPanel::grCOFF);
+  auto withoutCurrentItem = [&] {
+    view->setCurrentIndex({});
+    view->viewport()->update();
+    bench.Idle();
+    return OnScreen(view);
+  };
+  const QImage started = OnScreen(view);
+  QCOMPARE(started, withoutCurrentItem());
+
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(2, 0)).center());
+  QVERIFY(qobject_cast<TfmDump*>(main.mdiArea->activeSubWindow()));
+  QVERIFY(view->currentIndex().isValid());
+  bench.Idle();
+  const QImage clicked = OnScreen(view);
+  QCOMPARE(clicked, withoutCurrentItem());
+}
+
+void ShellTest::noTextIsCutWithAWideFont() {
+  TWorkbench bench;
+  TfmMain& main = bench.main();
+  const QString styleName = QApplication::style()->name();
+  auto* recorder = new TTextRecorder(QStyleFactory::create(styleName));
+  QApplication::setStyle(recorder);
+  QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+  main.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&main));
+  if (!NewProject(bench, Fixture("sections.obj"))) return;
+  PEImage->SetSectionCount(1);
+  test::NameSection(*PEImage, 0, "WWWWWWWW");
+  main.dxControl->RebuildSectionItems(1);
+  for (int group = 0; group < main.dxControl->count(); ++group) {
+    main.dxControl->setCurrentIndex(group);
+    recorder->texts.clear();
+    main.grab();
+    for (int tab = 0; tab < main.dxControl->count(); ++tab)
+      QVERIFY2(recorder->texts.contains(main.dxControl->itemText(tab)), qPrintable(main.dxControl->itemText(tab)));
+    const QListView* view = main.dxControl->GroupList(static_cast<TNavigationPanel::Group>(group));
+    const QFontMetrics metrics(view->font());
+    for (int row = 0; row < view->model()->rowCount(); ++row) {
+      const QModelIndex item = view->model()->index(row, 0);
+      const QRect space = view->visualRect(item).adjusted(2, 32, -2, 0);  // below the picture, within the margins
+      const QRect needed = metrics.boundingRect(space, Qt::TextWordWrap | Qt::AlignHCenter, item.data().toString());
+      QVERIFY2(space.contains(needed), qPrintable(item.data().toString()));
+    }
+  }
+  TfmAbout about(&main);
+  about.show();
+  for (QLabel* label : about.findChildren<QLabel*>()) {
+    QVERIFY2(about.rect().contains(label->geometry()), qPrintable(label->text()));
+    QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+  }
+  about.close();
+  QApplication::setStyle(QStyleFactory::create(styleName));
 }
 
 void ShellTest::windowListKeepsCreationCaptionsAndMarksTheActiveWindow() {
@@ -208,7 +424,7 @@ void ShellTest::windowListKeepsCreationCaptionsAndMarksTheActiveWindow() {
            (QStringList{"Файловый заголовок", "Структура COFF-файла", "Дополнительный заголовок"}));
   main.mdiArea->subWindowList().first()->setWindowTitle(QStringLiteral("changed later"));
   main.mnWindow->popup({0, 0});
-  const QList<QAction*> entries = main.mnWindow->actions().mid(5);
+  const QList<QAction*> entries = main.mnWindow->actions().mid(4);  // the list follows "Закрыть все" at once
   main.mnWindow->hide();
   QCOMPARE(entries.size(), 3);
   QCOMPARE(entries[0]->text(), QStringLiteral("Файловый заголовок"));
@@ -224,6 +440,102 @@ void ShellTest::windowListKeepsCreationCaptionsAndMarksTheActiveWindow() {
   QVERIFY(main.WindowListCaptions().isEmpty());
   QVERIFY(!fmFH && !fmCOFF && !fmOH);
   QVERIFY(!main.acWindowCascade->isEnabled());
+}
+
+void ShellTest::chosenWindowIsRestoredFromMinimized() {
+  TWorkbench bench;
+  TfmMain& main = bench.main();
+  main.show();
+  if (!NewProject(bench, Fixture("sections.obj"))) return;
+  Click(bench, TNavigationPanel::grHeaders, 0);
+  Click(bench, TNavigationPanel::grHeaders, 1);
+  QMdiSubWindow* stub = fmDOSstub;
+  stub->showMinimized();
+  main.mnWindow->popup({0, 0});
+  QAction* entry = main.mnWindow->actions().value(4);
+  main.mnWindow->hide();
+  QCOMPARE(entry->text(), QStringLiteral("DOS-заглушка"));
+  entry->trigger();
+  QVERIFY(!stub->isMinimized());
+  QCOMPARE(main.mdiArea->activeSubWindow(), stub);
+  Click(bench, TNavigationPanel::grHeaders, 1);
+  stub->showMinimized();
+  Click(bench, TNavigationPanel::grHeaders, 0);
+  QVERIFY(!stub->isMinimized());
+  QCOMPARE(main.mdiArea->activeSubWindow(), stub);
+}
+
+void ShellTest::newWindowsOpenInsideTheClientArea() {
+  TWorkbench bench;
+  TfmMain& main = bench.main();
+  main.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&main));
+  if (!NewProject(bench, Fixture("sections.obj"))) return;
+  const QRect area = main.mdiArea->viewport()->rect();
+  for (auto [group, row] : {std::pair{TNavigationPanel::grCOFF, 1}, {TNavigationPanel::grCOFF, 2},
+                            {TNavigationPanel::grCOFF, 3}, {TNavigationPanel::grHeaders, 0},
+                            {TNavigationPanel::grHeaders, 1}, {TNavigationPanel::grHeaders, 2},
+                            {TNavigationPanel::grCOFF, 0}, {TNavigationPanel::grHeaders, 3}}) {
+    Click(bench, group, row);
+    QMdiSubWindow* window = main.mdiArea->activeSubWindow();
+    if (window->width() <= area.width() && window->height() <= area.height())
+      QVERIFY2(area.contains(window->geometry()), qPrintable(window->windowTitle()));
+  }
+}
+
+void ShellTest::onlyCommandsWithAHintShowATooltip() {
+  TWorkbench bench;
+  TfmMain& main = bench.main();
+  main.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&main));
+  auto tooltipOf = [&](QAction* action) {
+    QToolTip::hideText();
+    QWidget* button = main.tbStandard->widgetForAction(action);
+    QHelpEvent help(QEvent::ToolTip, button->rect().center(), button->mapToGlobal(button->rect().center()));
+    QApplication::sendEvent(button, &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  };
+  for (QAction* hintless : {main.acFileNew, main.acFileSave, main.acLinkerRun})
+    QVERIFY2(tooltipOf(hintless).isEmpty(), qPrintable(hintless->text()));
+  QCOMPARE(tooltipOf(main.acOpen), QStringLiteral("Открыть проект (Ctrl+O)"));
+  QToolTip::hideText();
+}
+
+void ShellTest::qtTextsAreInRussian() {
+  SetUpApplication();
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Tessel"), QStringLiteral("?"),
+                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  QCOMPARE(box.button(QMessageBox::Yes)->text(), QStringLiteral("&Да"));
+  QCOMPARE(box.button(QMessageBox::No)->text(), QStringLiteral("&Нет"));
+  QCOMPARE(box.button(QMessageBox::Cancel)->text(), QStringLiteral("Отмена"));
+  QFileDialog dialog;  // the texts of "Look in", "File name" and "Open"
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lookInLabel"))->text(), QStringLiteral("Перейти к:"));
+  QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("fileNameLabel"))->text(), QStringLiteral("&Имя файла:"));
+  QCOMPARE(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->text(), QStringLiteral("&Открыть"));
+}
+
+void ShellTest::dialogsStoreNothing() {
+  TWorkbench bench;
+  const std::unique_ptr<TDialogs> scripted = SetDialogs(std::make_unique<TDialogs>());
+  TempDir folder;
+  test::WriteAll(folder / "a.llp", {1});
+  auto closeTheDialog = [] {
+    QTimer::singleShot(0, [] {
+      if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) dialog->reject();
+    });
+  };
+  const TFileDialogSpec spec{QStringLiteral("Открытие проекта"), {QStringLiteral("Все файлы (*.*)")}, {}};
+  closeTheDialog();
+  QCOMPARE(Dialogs().OpenFileName(&bench.main(), spec), QString());
+  closeTheDialog();
+  QCOMPARE(Dialogs().SaveFileName(&bench.main(), spec), QString());
+  SetDialogs(std::make_unique<TScriptedDialogs>());
+  QSettings(QSettings::UserScope, QStringLiteral("QtProject")).sync();
+  QStringList written;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home_->path()))
+    written << QString::fromStdString(entry.path().string());
+  QCOMPARE(written, QStringList());
 }
 
 void ShellTest::f11AndF12HideAndShowPanelAndProtocol() {
@@ -269,6 +581,13 @@ void ShellTest::aboutShowsNameAndVersion() {
   QVERIFY(!fmAbout);
 }
 
+void ShellTest::aboutOffersOnlyClose() {
+  TfmAbout box;
+  const Qt::WindowFlags flags = box.windowFlags();
+  QVERIFY(flags & Qt::WindowCloseButtonHint);
+  QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint)));
+}
+
 void ShellTest::versionTextFromOtherRecords() {
   QCOMPARE(VersionText(std::nullopt), std::string("Версия "));
   TFixedFileInfo beta{(2u << 16) | 5u, 7u, 0, 0, VS_FF_PRERELEASE, VS_FF_PRERELEASE};
@@ -277,24 +596,77 @@ void ShellTest::versionTextFromOtherRecords() {
   QCOMPARE(VersionText(beta), std::string("Версия 2.5.0.7"));
 }
 
-class UrlRecorder : public QObject {
-  Q_OBJECT
- public:
-  QList<QUrl> urls;
- public slots:
-  void open(const QUrl& url) { urls << url; }
-};
-
-void ShellTest::helpOpensTheInstalledHelpFile() {
+void ShellTest::missingHelpFileIsReported() {
   TWorkbench bench;
-  UrlRecorder recorder;
-  QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
   bench.Trigger(bench.main().acHelp);
-  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-  QVERIFY(!recorder.urls.isEmpty());
-  QCOMPARE(recorder.urls.size(), 1);
-  QCOMPARE(recorder.urls.last().toLocalFile(), HelpFilePath());
   QVERIFY(HelpFilePath().endsWith(QStringLiteral("/share/tessel/Tessel.chm")));  // none beside the tests
+  QCOMPARE(bench.dialogs().Texts(), QStringList{"Не найден файл справки «" + HelpFilePath() + "»"});
+  QCOMPARE(bench.dialogs().shown.first().caption, QStringLiteral("Tessel"));
+}
+
+void ShellTest::oneHelpViewerShowsTheAskedPage() {
+  TempDir dir;
+  const QString book = QString::fromStdString(dir / "Tessel.chm");
+  test::WriteAll(book.toStdString(), {'I', 'T', 'S', 'F'});
+  std::filesystem::create_directories(dir / "bin");
+  // Notes its process and its arguments, one start to a line, and stays open.
+  const std::string script =
+      "#!/bin/sh\nprintf '%s|' $$ \"$@\" >> \"$STAND_IN_LOG\"\necho >> \"$STAND_IN_LOG\"\nexec /bin/sleep 60\n";
+  test::WriteAll(dir / "bin/xchm", std::vector<std::uint8_t>(script.begin(), script.end()));
+  std::filesystem::permissions(dir / "bin/xchm", std::filesystem::perms::owner_all);
+  const QByteArray oldPath = qgetenv("PATH");
+  qputenv("PATH", QByteArray::fromStdString(dir / "bin") + ':' + oldPath);
+  qputenv("STAND_IN_LOG", QByteArray::fromStdString(dir / "xchm.log"));
+  auto starts = [&] {
+    if (!std::filesystem::exists(dir / "xchm.log")) return QStringList();
+    const auto bytes = test::ReadAll(dir / "xchm.log");
+    return QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()))
+        .split('\n', Qt::SkipEmptyParts);
+  };
+  {
+    TWorkbench bench;
+    THelpViewer help(&bench.main(), book);
+    auto running = [](const QString& start) { return ::kill(start.section('|', 0, 0).toInt(), 0) == 0; };
+    help.Show();
+    QTRY_COMPARE(starts().size(), 1);
+    QCOMPARE(starts()[0].section('|', 1), book + '|');
+    help.Show();  // the viewer is open already
+    QTest::qWait(300);
+    QCOMPARE(starts().size(), 1);
+    QVERIFY(running(starts()[0]));
+    help.Show(QStringLiteral("findings.html#machine"));  // replaces it
+    QTRY_COMPARE(starts().size(), 2);
+    QCOMPARE(starts()[1].section('|', 1), "file:" + book + "#xchm:/findings.html#machine|");
+    QVERIFY(!running(starts()[0]));
+    help.Show(QStringLiteral("findings.html#machine"));
+    QTest::qWait(300);
+    QCOMPARE(starts().size(), 2);
+    QVERIFY(bench.dialogs().shown.isEmpty());
+  }
+  qputenv("PATH", oldPath);
+}
+
+void ShellTest::f1OpensThePageOfWhatIsInFront() {
+  TWorkbench bench;
+  TfmMain& main = bench.main();
+  main.show();
+  QVERIFY(QTest::qWaitForWindowActive(&main));
+  if (!NewProject(bench, Fixture("sections.obj"))) return;
+  QCOMPARE(main.HelpPage(), QString());
+  bench.Trigger(main.acLinkerBuild);
+  main.lbErrors->setFocus();
+  main.lbErrors->setCurrentRow(4);
+  QCOMPARE(main.lbErrors->currentItem()->text(), QStringLiteral("Неверное поле e_lfanew в MZ-заголовке DOS-заглушки"));
+  QCOMPARE(main.HelpPage(), QStringLiteral("findings.html#e-lfanew"));
+  main.lbErrors->addItem(QStringLiteral("a line of another kind"));
+  main.lbErrors->setCurrentRow(main.lbErrors->count() - 1);
+  QCOMPARE(main.HelpPage(), QString());
+  PEImage->SetSectionCount(1);
+  main.dxControl->RebuildSectionItems(1);
+  Click(bench, TNavigationPanel::grSections, 0);
+  QCOMPARE(main.HelpPage(), QStringLiteral("tutorial.html"));
+  Click(bench, TNavigationPanel::grHeaders, 0);
+  QCOMPARE(main.HelpPage(), QString());
 }
 
 QTEST_MAIN(ShellTest)

@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QListWidget>
+#include <QListView>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QTest>
@@ -18,6 +18,7 @@
 #include "support/TestSupport.h"
 #include "ui/EditorForm.h"
 #include "ui/NavigationPanel.h"
+#include "ui/WindowFactory.h"
 #include "ui/controls/HexEdit.h"
 #include "ui/fuDump.h"
 #include "ui/fuSecHdr.h"
@@ -41,7 +42,8 @@ std::string MakeHelloProject(const std::string& folder, const std::string& name 
   return folder + "/" + name;
 }
 
-void NewProject(TWorkbench& bench, const std::string& object) {
+// New on an object file that the workbench is expected to refuse.
+void TryNewProject(TWorkbench& bench, const std::string& object) {
   bench.dialogs().picks << Q(object);
   bench.Trigger(bench.main().acFileNew);
 }
@@ -72,7 +74,7 @@ void WorkSafetyTest::saveAsOntoTheObjectFileIsRefused() {
   const std::string object = dir / "hello.obj";
   std::filesystem::copy_file(tessel::test::FixturePath("hello.obj"), object);
   TWorkbench bench;
-  NewProject(bench, object);
+  if (!NewProject(bench, Q(object))) return;
   bench.dialogs().picks << Q(object);
   bench.Trigger(bench.main().acFileSaveAs);
   QCOMPARE(bench.dialogs().Texts(), QStringList{Q("Cannot create file " + object + ".")});
@@ -110,7 +112,7 @@ void WorkSafetyTest::saveAndBuildStayWithTheOpenProject() {
 
 void WorkSafetyTest::exitKeepsTheWindowWhenTheSaveIsCancelled() {
   TWorkbench bench;
-  NewProject(bench, tessel::test::FixturePath("hello.obj"));
+  if (!NewProject(bench, Fixture("hello.obj"))) return;
   bench.main().show();
   bench.dialogs().answers << QMessageBox::Yes << QMessageBox::Yes;
   bench.dialogs().picks << QString();  // Save As cancelled
@@ -138,7 +140,7 @@ void WorkSafetyTest::newRefusesANameOutsideWindows1251() {
   const std::string object = dir / "prog_é.obj";
   std::filesystem::copy_file(tessel::test::FixturePath("hello.obj"), object);
   TWorkbench bench;
-  NewProject(bench, object);
+  TryNewProject(bench, object);
   QCOMPARE(bench.dialogs().Texts(),
            QStringList{Q("Имя файла " + object +
                          " содержит символы вне кодировки Windows-1251 и не может быть сохранено в проекте")});
@@ -153,9 +155,9 @@ void WorkSafetyTest::dumpOutlivesTheObjectFileBeingRewritten() {
   std::filesystem::copy_file(tessel::test::FixturePath("sections.obj"), object);
   TWorkbench bench;
   bench.main().show();
-  NewProject(bench, object);
-  QListWidget* items = bench.main().dxControl->GroupList(TNavigationPanel::grCOFF);
-  emit items->itemClicked(items->item(2));
+  if (!NewProject(bench, Q(object))) return;
+  QListView* items = bench.main().dxControl->GroupList(TNavigationPanel::grCOFF);
+  emit items->clicked(items->model()->index(2, 0));
   auto* dump = qobject_cast<TfmDump*>(bench.main().mdiArea->activeSubWindow());
   QVERIFY(dump);
   const QStringList before = Lines(dump);

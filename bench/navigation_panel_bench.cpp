@@ -1,0 +1,91 @@
+// The navigation panel at the largest section count a file header holds:
+// setting FFFFh sections in the file header editor and back, against
+// setting 3 sections and back, with the section groups open and painted;
+// and the memory the FFFFh sections add, against the image's own share.
+#include <QApplication>
+#include <QListView>
+#include <QPushButton>
+#include <fstream>
+
+#include "BenchSupport.h"
+#include "model/PEProject.h"
+#include "ui/EditorForm.h"
+#include "ui/NavigationPanel.h"
+#include "ui/WindowFactory.h"
+#include "ui/WindowRegistry.h"
+#include "ui/controls/HexEdit.h"
+#include "ui/fuFH.h"
+#include "ui/fuMain.h"
+
+using namespace tessel;
+using namespace tessel::bench;
+
+namespace {
+
+constexpr int kMostSections = 0xFFFF;
+
+// Applies a section count in the file header editor and paints the panel.
+void ApplySectionCount(TfmFH& editor, int count) {
+  editor.edFHNumSec->SetValue(static_cast<std::uint32_t>(count));
+  editor.form->bnApply->click();
+  fmMain->dxControl->GroupList(TNavigationPanel::grSections)->viewport()->repaint();
+  QApplication::processEvents();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  SetUpApplication();
+  Scratch scratch;
+  {
+    IMAGE_FILE_HEADER header{};
+    header.Machine = IMAGE_FILE_MACHINE_I386;
+    std::ofstream(scratch / "empty.obj", std::ios::binary).write(reinterpret_cast<const char*>(&header), sizeof header);
+  }
+  COFFFile = std::make_unique<TCOFF>(scratch / "empty.obj");
+  PEImage = std::make_unique<TPE>();
+  NoProject = false;
+  TfmMain window;
+  window.resize(1024, 768);
+  window.show();
+  window.dxControl->setEnabled(true);
+  window.dxControl->setCurrentIndex(TNavigationPanel::grSections);
+  OpenWindowOfTag(NavigationTag::FileHeader);
+  TfmFH& editor = *fmFH;
+  QApplication::processEvents();
+
+  // The image's own share: a second image with as many sections, kept.
+  std::uint64_t before = ResidentBytes();
+  TPE imageAlone;
+  imageAlone.SetSectionCount(kMostSections);
+  const double imageBytes = double(ResidentBytes()) - double(before);
+
+  before = ResidentBytes();
+  ApplySectionCount(editor, kMostSections);
+  const double appliedBytes = double(ResidentBytes()) - double(before);
+  ApplySectionCount(editor, 0);
+
+  const double few = BestSeconds(5, [&] {
+    ApplySectionCount(editor, 3);
+    ApplySectionCount(editor, 0);
+  });
+  const double most = BestSeconds(3, [&] {
+    ApplySectionCount(editor, kMostSections);
+    ApplySectionCount(editor, 0);
+  });
+
+  std::printf("set and back: 3 sections %.2f ms, FFFFh sections %.1f ms\n", few * 1e3, most * 1e3);
+  std::printf("FFFFh sections: the image alone %.1f MiB, applied in the editor %.1f MiB\n", imageBytes / (1 << 20),
+              appliedBytes / (1 << 20));
+  // Three sections and back take a fraction of a millisecond: 200 times
+  // that stays well inside the half second a user may wait, while a widget
+  // per item is tens of thousands of times slower.
+  Report("set FFFFh sections and back / 3 sections and back", most / few, 200.0);
+  Report("memory FFFFh sections add / the image's own", appliedBytes / imageBytes, 2.0);
+  editor.close();
+  QApplication::processEvents();
+  NoProject = true;
+  return ExitStatus();
+}

@@ -1,0 +1,160 @@
+// Findings in the error protocol lead to their fields: double-click or
+// Enter on a line opens the editor that holds the field, focused on it.
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <functional>
+
+#include "GuiSupport.h"
+#include "model/PEProject.h"
+#include "support/TestSupport.h"
+#include "ui/NavigationPanel.h"
+#include "ui/WindowRegistry.h"
+#include "ui/controls/CheckPopupEdit.h"
+#include "ui/controls/HexEdit.h"
+#include "ui/fuDOSstub.h"
+#include "ui/fuFH.h"
+#include "ui/fuOH.h"
+#include "ui/fuSecHdr.h"
+#include "ui/fuSign.h"
+
+using namespace tessel;
+
+namespace {
+
+// A new project whose image has `sections` sections, validated into the protocol.
+void BuildNewProject(TWorkbench& bench, int sections) {
+  bench.main().show();
+  QVERIFY(QTest::qWaitForWindowActive(&bench.main()));
+  bench.dialogs().picks << Fixture("sections.obj");
+  bench.Trigger(bench.main().acFileNew);
+  PEImage->SetSectionCount(static_cast<std::uint16_t>(sections));
+  bench.main().dxControl->RebuildSectionItems(sections);
+  bench.Trigger(bench.main().acLinkerBuild);
+}
+
+int LineOf(QListWidget* protocol, const QString& text) {
+  for (int row = 0; row < protocol->count(); ++row)
+    if (protocol->item(row)->text() == text) return row;
+  return -1;
+}
+
+// Enter on the protocol's line row, as the user presses it.
+void PressEnterOn(QListWidget* protocol, int row) {
+  protocol->setFocus();
+  protocol->setCurrentRow(row);
+  QTest::keyClick(protocol, Qt::Key_Return);
+}
+
+TfmSecHdr* SectionHeaderEditor(int section) {
+  for (QMdiSubWindow* window : fmMain->ChildWindows())
+    if (auto* editor = qobject_cast<TfmSecHdr*>(window); editor && editor->SectionIndex() == section) return editor;
+  return nullptr;
+}
+
+}  // namespace
+
+class FindingsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void doubleClickOnTheLfanewFindingFocusesItsField();
+  void everyFindingLeadsToItsField();
+  void importFindingSelectsTheImportDirectory();
+  void sectionTableOffsetWithoutSectionsLeadsToTheirCount();
+};
+
+void FindingsTest::doubleClickOnTheLfanewFindingFocusesItsField() {
+  TWorkbench bench;
+  BuildNewProject(bench, 0);
+  QListWidget* protocol = bench.main().lbErrors;
+  const int row = LineOf(protocol, QStringLiteral("Неверное поле e_lfanew в MZ-заголовке DOS-заглушки"));
+  QVERIFY(row >= 0);
+  const QPoint line = protocol->visualItemRect(protocol->item(row)).center();
+  QTest::mouseClick(protocol->viewport(), Qt::LeftButton, {}, line);
+  QTest::mouseDClick(protocol->viewport(), Qt::LeftButton, {}, line);
+  QVERIFY(fmDOSstub);
+  QCOMPARE(bench.main().mdiArea->activeSubWindow(), static_cast<QMdiSubWindow*>(fmDOSstub.data()));
+  QCOMPARE(QApplication::focusWidget(), fmDOSstub->edDOSelfa_new);
+}
+
+void FindingsTest::everyFindingLeadsToItsField() {
+  TWorkbench bench;
+  BuildNewProject(bench, 2);
+  PEImage->SetPartOffset(ppDOSStub, 1);
+  test::EditSectionHeader(*PEImage, 1, [](IMAGE_SECTION_HEADER& h) { h.PointerToRawData = 0x201; });
+  PEImage->SetSectionDataSize(1, 0x10);  // above its virtual size of 0
+  bench.Trigger(bench.main().acLinkerBuild);
+
+  using Field = std::function<QWidget*()>;
+  const std::pair<const char*, Field> expected[] = {
+      {"Неверное файловое смещение DOS-заглушки", [] { return fmDOSstub->edDOSPos; }},
+      {"Неверное файловое смещение PE-сигнатуры", [] { return fmSign->edPESignPos; }},
+      {"Неверное файловое смещение файлового заголовка", [] { return fmFH->edFHPos; }},
+      {"Неверное файловое смещение дополнительного заголовка", [] { return fmOH->edOHPos; }},
+      {"Неверное файловое смещение таблицы секций", [] { return SectionHeaderEditor(0)->edSHFileOfs; }},
+      {"Неверное поле e_lfanew в MZ-заголовке DOS-заглушки", [] { return fmDOSstub->edDOSelfa_new; }},
+      {"Неверная сигнатура PE-файла", [] { return fmSign->cbPESign; }},
+      {"Неверный тип процессора", [] { return fmFH->cbFHMach; }},
+      {"Проект не является образом исполняемого файла", [] { return fmFH->edChar->Edit(); }},
+      {"Неверный адрес точки входа", [] { return fmOH->edOHAdrEPnt; }},
+      {"Ваше приложение не запустится под Windows 9X (поле ImageBase слишком мало)",
+       [] { return fmOH->edOHImageBase; }},
+      {"Неверное поле SectionAlignment", [] { return fmOH->edOHSecAlg; }},
+      {"Неверное поле FileAlignment", [] { return fmOH->edOHFileAlg; }},
+      {"Неверный суммарный размер заголовков", [] { return fmOH->edOHSizeHdr; }},
+      {"Неверная подсистема пользовательского интерфейса", [] { return fmOH->cbOHSubsys; }},
+      {"Неверный размер резервируемой под стек памяти", [] { return fmOH->edOHStackRes; }},
+      {"Неверный размер резервируемой под кучу памяти", [] { return fmOH->edOHHeapRes; }},
+      {"Неверный размер связываемой под стек памяти", [] { return fmOH->edOHStackCom; }},
+      {"Неверный размер связываемой под кучу памяти", [] { return fmOH->edOHHeapCom; }},
+      {"Отсутствуют сведения о таблице импорта", [] { return fmOH->edOHDDVa; }},
+      {"Неверное файловое смещение 0-й секции «»", [] { return SectionHeaderEditor(0)->edSHPointToRawData; }},
+      {"Неверное файловое смещение 1-й секции «»", [] { return SectionHeaderEditor(1)->edSHPointToRawData; }},
+      {"Виртуальный размер меньше реального для 1-й секции «»", [] { return SectionHeaderEditor(1)->edSHVirtualSize; }},
+      {"Неверный размер исполняемого образа", [] { return fmOH->edOHSizeImage; }},
+  };
+  QListWidget* protocol = bench.main().lbErrors;
+  QCOMPARE(protocol->count(), static_cast<int>(std::size(expected)));
+  for (const auto& [text, field] : expected) {
+    const int row = LineOf(protocol, QString::fromUtf8(text));
+    QVERIFY2(row >= 0, text);
+    PressEnterOn(protocol, row);
+    QVERIFY2(QApplication::focusWidget() == field(), text);
+    QVERIFY2(bench.main().mdiArea->activeSubWindow()->isAncestorOf(field()), text);
+  }
+}
+
+void FindingsTest::importFindingSelectsTheImportDirectory() {
+  TWorkbench bench;
+  BuildNewProject(bench, 0);
+  PEImage->GetOptionalHeader().DataDirectory[1] = {le32(0x2000), le32(0)};  // an address, no size
+  bench.Trigger(bench.main().acLinkerBuild);
+  QListWidget* protocol = bench.main().lbErrors;
+  PressEnterOn(protocol, LineOf(protocol, QStringLiteral("Отсутствуют сведения о таблице импорта")));
+  QVERIFY(fmOH);
+  QCOMPARE(fmOH->lbDataDir->currentItem()->text(), QStringLiteral("1  Import Directory"));
+  QVERIFY(fmOH->lbDataDir->currentItem()->isSelected());
+  QCOMPARE(fmOH->edOHDDVa->Value(), 0x2000u);  // the directory's own fields are shown
+  QCOMPARE(QApplication::focusWidget(), fmOH->edOHDDVa);
+}
+
+void FindingsTest::sectionTableOffsetWithoutSectionsLeadsToTheirCount() {
+  TWorkbench bench;
+  BuildNewProject(bench, 0);
+  QListWidget* protocol = bench.main().lbErrors;
+  PressEnterOn(protocol, LineOf(protocol, QStringLiteral("Неверное файловое смещение таблицы секций")));
+  QVERIFY(fmFH);
+  QCOMPARE(QApplication::focusWidget(), fmFH->edFHNumSec);
+  PressEnterOn(protocol, LineOf(protocol, QStringLiteral("Проект EXE-файла не содержит ни одной секции")));
+  QCOMPARE(bench.main().mdiArea->subWindowList().size(), 1);  // the same editor, not a second one
+  QCOMPARE(QApplication::focusWidget(), fmFH->edFHNumSec);
+}
+
+QTEST_MAIN(FindingsTest)
+#include "FindingsTest.moc"

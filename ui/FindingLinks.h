@@ -1,0 +1,25 @@
+// Where a finding of validation leads: to the editor field that holds the
+// value it is about, and to the help page that explains it. The protocol's
+// lines carry their findings, so a line can be followed to its field.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "model/Findings.h"
+
+class QListWidget;
+class QListWidgetItem;
+class QWidget;
+
+// Appends finding as a line of the protocol: its text, and what it is about.
+void AddFindingLine(QListWidget& protocol, const tessel::TFinding& finding);
+// The finding a protocol line shows; none for a line that shows no finding.
+std::optional<tessel::TFinding> FindingOfLine(const QListWidgetItem& line);
+
+// Opens (or shows) the editor that holds the finding's field and puts the
+// focus on that field; the field, or none when it cannot be shown.
+QWidget* ShowFieldOfFinding(const tessel::TFinding& finding);
+
+// The help page, with its anchor, that explains the finding.
+QString HelpPageOfFinding(const tessel::TFinding& finding);

@@ -1,0 +1,38 @@
+// The help: Tessel.chm shown by the CHM viewer xchm, at its default topic or
+// at a given page. One viewer is enough: while the one started last is
+// open, asking for the same page again starts no other; asking for another
+// page replaces it. A missing help file is reported.
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+class QProcess;
+class QWidget;
+
+// Where the help file Tessel.chm is looked for.
+QString HelpFilePath();
+
+// The viewer's arguments that show page ("name.html" or "name.html#anchor")
+// of helpFile; its default topic for an empty page.
+QStringList HelpViewerArguments(const QString& helpFile, const QString& page);
+
+class THelpViewer : public QObject {
+  Q_OBJECT
+
+ public:
+  THelpViewer(QWidget* owner, QString helpFile);
+  ~THelpViewer() override;
+
+  // Shows the help at page, or at its default topic for an empty page.
+  void Show(const QString& page = {});
+
+ private:
+  bool ViewerOpen() const;
+  void CloseViewer();
+
+  QWidget* owner_;
+  QString helpFile_;
+  QProcess* viewer_ = nullptr;
+  QString shownPage_;
+};
