@@ -61,8 +61,11 @@ void AddFontRows() {
   QTest::newRow("DejaVu Sans 9") << QStringLiteral("DejaVu Sans") << 9;
 }
 
+// Beside the test program by default: picking an object file makes its
+// folder the current one, and that may be a shared corpus.
 QString ScreenshotPath(const QString& name) {
-  const QString folder = qEnvironmentVariable("TESSEL_SCREENSHOTS", QDir::currentPath() + "/screenshots");
+  const QString folder =
+      qEnvironmentVariable("TESSEL_SCREENSHOTS", QCoreApplication::applicationDirPath() + "/screenshots");
   QDir().mkpath(folder);
   return folder + '/' + name;
 }
