@@ -70,7 +70,6 @@ std::optional<IMAGE_RELOCATION> RelocationOf(const TCOFFView& file, const IMAGE_
                                          std::uint64_t{sizeof(IMAGE_RELOCATION)} * n);
 }
 
-
 TCOFFStructure::TCOFFStructure(const TCOFFView& file, std::string fileName)
     : file_(file), fileName_(std::move(fileName)), header_(file.FileHeader()) {
   // The walk ends at the first record outside the file, so its length is

@@ -39,6 +39,11 @@ std::optional<TSectionDump> SectionDumpOf(const TCOFFView& file, int section) {
                       TRelocationPatches(file, section));
 }
 
+std::string TSectionDump::EndLabel() const {
+  const std::uint32_t end = static_cast<std::uint32_t>(start_) + static_cast<std::uint32_t>(size_);
+  return DumpNumberLabel(static_cast<std::int32_t>(end));
+}
+
 std::int64_t TSectionDump::LineCount() const {
   return std::max<std::int64_t>(0, (std::int64_t{size_} - 1) / kBytesPerLine + 1);
 }
@@ -69,11 +74,13 @@ const TRelocationPatch* TSectionDump::PatchOfByte(std::int64_t position) const {
 
 std::vector<int> TSectionDump::PatchedColumns(std::int64_t row) const {
   std::vector<int> columns;
+  const std::int64_t first = kBytesPerLine * row;
   for (int j = 0; j < kBytesPerLine; ++j) {
-    const TRelocationPatch* patch = PatchOfByte(kBytesPerLine * row + j);
+    const TRelocationPatch* patch = PatchOfByte(first + j);
     if (!patch) continue;
     columns.insert(columns.end(), {CellColumn(j), CellColumn(j) + 1});
-    if (j + 1 < kBytesPerLine && PatchOfByte(kBytesPerLine * row + j + 1) == patch) columns.push_back(CellColumn(j) + 2);
+    const bool patchGoesOn = j + 1 < kBytesPerLine && PatchOfByte(first + j + 1) == patch;
+    if (patchGoesOn) columns.push_back(CellColumn(j) + 2);  // the blank between its bytes
     columns.push_back(CharColumn(j));
   }
   std::sort(columns.begin(), columns.end());

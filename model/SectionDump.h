@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "COFF.h"
@@ -32,9 +33,7 @@ class TSectionDump {
 
   std::string StartLabel() const { return DumpNumberLabel(start_); }
   // start + size in 32-bit arithmetic.
-  std::string EndLabel() const {
-    return DumpNumberLabel(static_cast<std::int32_t>(static_cast<std::uint32_t>(start_) + static_cast<std::uint32_t>(size_)));
-  }
+  std::string EndLabel() const;
   std::string SizeLabel() const { return DumpNumberLabel(size_); }
   // A PointerToRawData of 0 means the section has no bytes in the file; the
   // lines then show the file's first bytes.
