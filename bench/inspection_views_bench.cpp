@@ -1,19 +1,23 @@
 // The inspection views on big object files: the structure view of a file
 // with 200,000 symbols and 2,000 sections with relocations, timed beside
-// llvm-readobj printing the same, with the memory it takes; and the dump
-// view of a 64 MiB section beside that of a 4 KiB one.
+// llvm-readobj printing the same, with the memory it takes, and expanded
+// whole with '*' against a budget of 2 seconds; and the dump view of a
+// 64 MiB section beside that of a 4 KiB one.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QScrollBar>
+#include <QTreeView>
 #include <cstring>
 #include <fstream>
 
 #include "BenchSupport.h"
 #include "model/PEProject.h"
 #include "ui/controls/LinesView.h"
+#include "ui/COFFTreeModel.h"
 #include "ui/fuCOFF.h"
 #include "ui/fuDump.h"
 #include "ui/fuMain.h"
@@ -130,6 +134,27 @@ double ShowSeconds(Open open) {
   });
 }
 
+// '*' on the root, as a user expands all, until the event loop has fitted
+// the columns and painted: the best of two fresh windows.
+double ExpandAllSeconds() {
+  double best = 1e30;
+  for (int run = 0; run < 2; ++run) {
+    auto* view = new TfmCOFF();
+    fmMain->ShowChildWindow(view);
+    QApplication::processEvents();
+    view->COFFTree->setCurrentIndex(view->model->index(0, 0));
+    best = std::min(best, BestSeconds(1, [view] {
+      QKeyEvent star(QEvent::KeyPress, Qt::Key_Asterisk, Qt::NoModifier, QStringLiteral("*"));
+      QApplication::sendEvent(view->COFFTree, &star);
+      QApplication::processEvents();
+      view->COFFTree->viewport()->repaint();
+    }));
+    view->close();
+    QApplication::processEvents();
+  }
+  return best;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -155,6 +180,7 @@ int main(int argc, char* argv[]) {
   const double bytesPerField = (double(ResidentBytes()) - double(before)) / fields;
   view->close();
   QApplication::processEvents();
+  const double expandAll = ExpandAllSeconds();
 
   const std::string dumps = scratch / "two-sections.obj";
   WriteTwoSections(dumps, 4 << 10, 64u << 20);
@@ -174,10 +200,13 @@ int main(int argc, char* argv[]) {
 
   std::printf("structure view of 200,000 symbols and 2,000 sections: ready in %.1f ms; llvm-readobj %.1f ms\n",
               structure * 1e3, readobj * 1e3);
+  std::printf("structure view of 200,000 symbols expanded whole with '*': %.2f s\n", expandAll);
   std::printf("dump view shown and scrolled to its end: 4 KiB %.2f ms, 64 MiB %.2f ms\n", small * 1e3, large * 1e3);
   Report("structure view ready / llvm-readobj printing", structure / readobj, 1.1);
   Report("structure view memory, bytes per field shown", bytesPerField, 16.0);
   Report("dump view 64 MiB / dump view 4 KiB", large / small, 2.0);
+  // An absolute budget: nothing else on the machine expands a tree side by side.
+  Report("structure view expand-all, seconds / 2 s", expandAll / 2.0, 1.0);
   COFFFile.reset();
   NoProject = true;
   return ExitStatus();

@@ -1,6 +1,6 @@
 // Any bytes as an object file, through both inspection views: every node
-// of the structure tree and every dump line is made, and none may read
-// outside the input.
+// of the structure tree and every dump line with its relocation marks is
+// made, and none may read outside the input.
 #include <cstdint>
 #include <algorithm>
 #include <cstdlib>
@@ -36,7 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TSectionDump dump = *SectionDumpOf(file, i);
     dump.StartLabel();
     dump.EndLabel();
-    for (std::int64_t line = 0; line < dump.LineCount() && line < kLineBudget; ++line) dump.Line(line);
+    for (std::int64_t line = 0; line < dump.LineCount() && line < kLineBudget; ++line) {
+      dump.Line(line);
+      dump.PatchedColumns(line);
+      for (int character = 62; character < 78; ++character) dump.PatchAt(line, character);
+    }
   }
   return 0;
 }

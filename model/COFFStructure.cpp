@@ -54,6 +54,22 @@ bool IsFunction(const IMAGE_SYMBOL& s) { return s.StorageClass == kClassExternal
 
 }  // namespace
 
+std::string SymbolName(const TCOFFView& file, const IMAGE_SYMBOL& symbol) {
+  const std::span<const std::uint8_t> field(symbol.Name);
+  if (Le32(field, 0) != 0) return BytesAsText(field);
+  const auto text = file.Bytes(file.StringTableOffset() + Le32(field, 4), UINT64_MAX);
+  if (text.empty()) return kBeyondFile;
+  const auto end = std::find(text.begin(), text.end(), 0);
+  const std::string name = Cp1251ToUtf8(std::span(text.begin(), end));
+  return end == text.end() ? name + " " + kBeyondFile : name;  // no terminating zero before the file ends
+}
+
+std::optional<IMAGE_RELOCATION> RelocationOf(const TCOFFView& file, const IMAGE_SECTION_HEADER& section,
+                                             std::uint32_t n) {
+  return file.RecordAt<IMAGE_RELOCATION>(std::uint64_t{section.PointerToRelocations} +
+                                         std::uint64_t{sizeof(IMAGE_RELOCATION)} * n);
+}
+
 TCOFFStructure::TCOFFStructure(const TCOFFView& file, std::string fileName)
     : file_(file), fileName_(std::move(fileName)), header_(file.FileHeader()) {
   // The walk ends at the first record outside the file, so its length is
@@ -173,16 +189,6 @@ std::string TCOFFStructure::SectionNodeName(std::uint32_t section) const {
   return std::string(NamePart(n + "   " + name + "|" + n + "-я секция"));
 }
 
-std::string TCOFFStructure::SymbolName(const IMAGE_SYMBOL& symbol) const {
-  const std::span<const std::uint8_t> field(symbol.Name);
-  if (Le32(field, 0) != 0) return BytesAsText(field);
-  const auto text = file_.Bytes(file_.StringTableOffset() + Le32(field, 4), UINT64_MAX);
-  if (text.empty()) return kBeyondFile;
-  const auto end = std::find(text.begin(), text.end(), 0);
-  const std::string name = Cp1251ToUtf8(std::span(text.begin(), end));
-  return end == text.end() ? name + " " + kBeyondFile : name;  // no terminating zero before the file ends
-}
-
 std::string TCOFFStructure::Name(const TCOFFNode& node) const {
   switch (node.kind) {
     case Kind::Root: return fileName_;
@@ -245,9 +251,7 @@ std::string TCOFFStructure::SectionFieldValue(std::uint32_t section, std::uint32
 }
 
 std::string TCOFFStructure::RelocationValue(std::uint32_t section, std::uint32_t sub) const {
-  const std::uint64_t at =
-      std::uint64_t{Section(section)->PointerToRelocations} + std::uint64_t{sizeof(IMAGE_RELOCATION)} * (sub / 3);
-  const auto relocation = file_.RecordAt<IMAGE_RELOCATION>(at);
+  const auto relocation = RelocationOf(file_, *Section(section), sub / 3);
   if (!relocation) return kBeyondFile;
   switch (sub % 3) {
     case 0: return HexText(relocation->VirtualAddress, 8);
@@ -259,7 +263,7 @@ std::string TCOFFStructure::RelocationValue(std::uint32_t section, std::uint32_t
 std::string TCOFFStructure::SymbolFieldValue(std::uint32_t record, std::uint32_t field) const {
   const IMAGE_SYMBOL s = *Symbol(record);  // field nodes exist only for records inside the file
   switch (field) {
-    case 0: return SymbolName(s);
+    case 0: return SymbolName(file_, s);
     case 1: return HexText(s.Value, 8);
     case 2:
       switch (s.SectionNumber) {

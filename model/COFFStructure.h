@@ -18,6 +18,13 @@ namespace tessel {
 inline constexpr const char* kBeyondFile = "(за пределами файла)";
 inline constexpr const char* kBeyondSymbolTable = "(за пределами таблицы символов)";
 
+// A symbol's name: its 8 name bytes, a zero byte shown as a blank, or, when
+// they begin with four zero bytes, its long name from the string table.
+std::string SymbolName(const TCOFFView& file, const IMAGE_SYMBOL& symbol);
+// Relocation record n of a section; none when it is not wholly in the file.
+std::optional<IMAGE_RELOCATION> RelocationOf(const TCOFFView& file, const IMAGE_SECTION_HEADER& section,
+                                             std::uint32_t n);
+
 struct TCOFFNode {
   enum class Kind : std::uint8_t {
     Root,
@@ -65,7 +72,6 @@ class TCOFFStructure {
   std::vector<std::uint32_t> SetFlags(std::uint32_t section) const;
   int AuxChildCount(std::uint32_t record) const;
   std::string SectionNodeName(std::uint32_t section) const;
-  std::string SymbolName(const IMAGE_SYMBOL& symbol) const;
   std::string FileHeaderValue(std::uint32_t field) const;
   std::string SectionFieldValue(std::uint32_t section, std::uint32_t field) const;
   std::string RelocationValue(std::uint32_t section, std::uint32_t sub) const;

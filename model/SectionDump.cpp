@@ -2,26 +2,57 @@
 
 #include <algorithm>
 
-#include "HexText.h"
 #include "Cp1251.h"
+#include "HexText.h"
 
 namespace tessel {
 
-std::string DumpNumberLabel(std::uint32_t value) { return std::to_string(value) + "  [" + HexText(value, 8) + "]"; }
+namespace {
+
+constexpr int kBytesPerLine = 16;
+constexpr int kFirstCellColumn = 11, kCellWidth = 3, kFirstCharColumn = 62;
+
+int CellColumn(int j) { return kFirstCellColumn + kCellWidth * j; }
+int CharColumn(int j) { return kFirstCharColumn + j; }
+
+// The byte position in its line (0 to 15) that a character column shows:
+// either digit of its cell, or its character.
+std::optional<int> ByteOfColumn(int column) {
+  const int cell = column - kFirstCellColumn;
+  if (cell >= 0 && cell < kCellWidth * kBytesPerLine && cell % kCellWidth != 2) return cell / kCellWidth;
+  const int character = column - kFirstCharColumn;
+  if (character >= 0 && character < kBytesPerLine) return character;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string DumpNumberLabel(std::int32_t value) {
+  return std::to_string(value) + "  [" + HexText(static_cast<std::uint32_t>(value), 8) + "]";
+}
 
 std::optional<TSectionDump> SectionDumpOf(const TCOFFView& file, int section) {
   const auto header = file.GetSectionHeader(section);
   if (!header) return std::nullopt;
   return TSectionDump(file.GetSectionData(section), static_cast<std::int32_t>(std::uint32_t{header->SizeOfRawData}),
-                      header->PointerToRawData);
+                      static_cast<std::int32_t>(std::uint32_t{header->PointerToRawData}),
+                      TRelocationPatches(file, section));
 }
 
-std::int64_t TSectionDump::LineCount() const { return std::max<std::int64_t>(0, (std::int64_t{size_} - 1) / 16 + 1); }
+std::string TSectionDump::EndLabel() const {
+  const std::uint32_t end = static_cast<std::uint32_t>(start_) + static_cast<std::uint32_t>(size_);
+  return DumpNumberLabel(static_cast<std::int32_t>(end));
+}
+
+std::int64_t TSectionDump::LineCount() const {
+  return std::max<std::int64_t>(0, (std::int64_t{size_} - 1) / kBytesPerLine + 1);
+}
 
 std::string TSectionDump::Line(std::int64_t row) const {
-  std::string hex = HexText(static_cast<std::uint32_t>(16 * row), 8) + "   ";
+  const std::int64_t first = kBytesPerLine * row;
+  std::string hex = HexText(static_cast<std::uint32_t>(first), 8) + "   ";
   std::string chars;
-  for (std::int64_t p = 16 * row; p < 16 * row + 16; ++p) {
+  for (std::int64_t p = first; p < first + kBytesPerLine; ++p) {
     if (p >= size_) {
       hex += "?? ";
       chars += '?';
@@ -35,6 +66,31 @@ std::string TSectionDump::Line(std::int64_t row) const {
     }
   }
   return hex + "   " + chars;
+}
+
+const TRelocationPatch* TSectionDump::PatchOfByte(std::int64_t position) const {
+  return position >= 0 && position < size_ ? patches_.At(static_cast<std::uint64_t>(position)) : nullptr;
+}
+
+std::vector<int> TSectionDump::PatchedColumns(std::int64_t row) const {
+  std::vector<int> columns;
+  const std::int64_t first = kBytesPerLine * row;
+  for (int j = 0; j < kBytesPerLine; ++j) {
+    const TRelocationPatch* patch = PatchOfByte(first + j);
+    if (!patch) continue;
+    columns.insert(columns.end(), {CellColumn(j), CellColumn(j) + 1});
+    const bool patchGoesOn = j + 1 < kBytesPerLine && PatchOfByte(first + j + 1) == patch;
+    if (patchGoesOn) columns.push_back(CellColumn(j) + 2);  // the blank between its bytes
+    columns.push_back(CharColumn(j));
+  }
+  std::sort(columns.begin(), columns.end());
+  return columns;
+}
+
+std::string TSectionDump::PatchAt(std::int64_t row, int column) const {
+  const auto j = ByteOfColumn(column);
+  const TRelocationPatch* patch = j ? PatchOfByte(kBytesPerLine * row + *j) : nullptr;
+  return patch ? patches_.Describe(*patch) : std::string();
 }
 
 }  // namespace tessel

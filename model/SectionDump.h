@@ -1,45 +1,67 @@
 // The text of the section dump view: the three number labels, the column
-// header, and 78-character lines of 16 bytes each, worked out one at a time.
+// header, and 78-character lines of 16 bytes each, worked out one at a time;
+// and, in those lines, the bytes that the section's relocations patch.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "COFF.h"
+#include "RelocationPatches.h"
 
 namespace tessel {
 
 inline constexpr const char* kDumpHeader =
     " Адрес     00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F    0123456789ABCDEF";
+inline constexpr const char* kNoRawDataNote = "У секции нет данных в файле: показаны первые байты файла";
 
-// "140  [0000008C]": decimal, two blanks, eight hex digits in brackets.
-std::string DumpNumberLabel(std::uint32_t value);
+// "140  [0000008C]": the value as signed decimal, two blanks, its eight hex digits in brackets.
+std::string DumpNumberLabel(std::int32_t value);
 
 class TSectionDump {
  public:
   // bytes: those of the section that lie inside the object file; size: the
-  // SizeOfRawData its header declares; start: its PointerToRawData.
-  TSectionDump(std::span<const std::uint8_t> bytes, std::int32_t size, std::uint32_t start)
-      : bytes_(bytes), size_(size), start_(start) {}
+  // SizeOfRawData its header declares; start: its PointerToRawData; both
+  // taken as signed 32-bit numbers.
+  TSectionDump(std::span<const std::uint8_t> bytes, std::int32_t size, std::int32_t start,
+               TRelocationPatches patches = {})
+      : bytes_(bytes), size_(size), start_(start), patches_(std::move(patches)) {}
 
   std::string StartLabel() const { return DumpNumberLabel(start_); }
-  std::string EndLabel() const { return DumpNumberLabel(start_ + static_cast<std::uint32_t>(size_)); }
-  std::string SizeLabel() const { return DumpNumberLabel(static_cast<std::uint32_t>(size_)); }
+  // start + size in 32-bit arithmetic.
+  std::string EndLabel() const;
+  std::string SizeLabel() const { return DumpNumberLabel(size_); }
+  // A PointerToRawData of 0 means the section has no bytes in the file; the
+  // lines then show the file's first bytes.
+  bool ShowsFileStart() const { return start_ == 0 && size_ > 0; }
 
   // (size - 1) div 16 + 1, truncated toward zero; none when below 1.
   std::int64_t LineCount() const;
   std::string Line(std::int64_t row) const;
 
+  // The character columns of line row that show bytes patched by a
+  // relocation: both digits of each byte cell, the blank between two bytes
+  // of one patch, and the byte's character.
+  std::vector<int> PatchedColumns(std::int64_t row) const;
+  // What patches the byte shown at character column of line row; empty
+  // when no relocation does or the column shows no byte.
+  std::string PatchAt(std::int64_t row, int column) const;
+
  private:
+  const TRelocationPatch* PatchOfByte(std::int64_t position) const;
+
   std::span<const std::uint8_t> bytes_;
   std::int32_t size_;
-  std::uint32_t start_;
+  std::int32_t start_;
+  TRelocationPatches patches_;
 };
 
-// The dump of an object-file section, as its header places it; none when
-// the header itself is not in the file.
+// The dump of an object-file section, as its header places it, with its
+// relocations; none when the header itself is not in the file.
 std::optional<TSectionDump> SectionDumpOf(const TCOFFView& file, int section);
 
 }  // namespace tessel

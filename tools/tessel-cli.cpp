@@ -86,8 +86,9 @@ int Dump(const std::string& path, const std::string& sectionText) {
   const TSectionDump& dump = *found;
   std::cout << "Начальный адрес " << dump.StartLabel() << '\n'
             << "Конечный адрес " << dump.EndLabel() << '\n'
-            << "Размер " << dump.SizeLabel() << '\n'
-            << kDumpHeader << '\n';
+            << "Размер " << dump.SizeLabel() << '\n';
+  if (dump.ShowsFileStart()) std::cout << kNoRawDataNote << '\n';
+  std::cout << kDumpHeader << '\n';
   for (std::int64_t row = 0; row < dump.LineCount(); ++row) std::cout << dump.Line(row) << '\n';
   return kClean;
 }

@@ -4,14 +4,33 @@ using namespace tessel;
 
 namespace {
 
-// A node in the 64 bits of an index's id: kind, index (32 bits), sub (24 bits).
+// A node in the 64 bits of an index's id: kind (8 bits), sub (24 bits) and
+// index (32 bits), mixed by an invertible map. Qt hashes a model index as
+// its row, column and id summed, and its tables pick buckets by the low
+// bits with linear probing: plain ids of 200,000 symbols crowd together
+// there, and expanding all of them (each expanded node is hashed) took
+// minutes instead of a second.
+constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15;
+
+constexpr std::uint64_t Inverse(std::uint64_t odd) {
+  std::uint64_t inverse = odd;  // Newton's steps double the correct low bits: 3, 6, 12, 24, 48, 96
+  for (int i = 0; i < 5; ++i) inverse *= 2 - odd * inverse;
+  return inverse;
+}
+static_assert(kOdd * Inverse(kOdd) == 1);
+
 quintptr Encode(const TCOFFNode& node) {
-  return (quintptr{static_cast<std::uint8_t>(node.kind)} << 56) | (quintptr{node.index} << 24) | node.sub;
+  const std::uint64_t kind = static_cast<std::uint8_t>(node.kind);
+  std::uint64_t x = (kind << 56) | (std::uint64_t{node.sub} << 32) | node.index;
+  x ^= x >> 32;  // the kind and sub reach the low bits
+  return static_cast<quintptr>(x * kOdd);
 }
 
 TCOFFNode Decode(quintptr id) {
-  return {static_cast<TCOFFNode::Kind>(id >> 56), static_cast<std::uint32_t>(id >> 24),
-          static_cast<std::uint32_t>(id & 0xFFFFFF)};
+  std::uint64_t x = std::uint64_t{id} * Inverse(kOdd);
+  x ^= x >> 32;  // its own inverse
+  return {static_cast<TCOFFNode::Kind>(x >> 56), static_cast<std::uint32_t>(x & 0xFFFFFFFF),
+          static_cast<std::uint32_t>((x >> 32) & 0xFFFFFF)};
 }
 
 }  // namespace
@@ -46,6 +65,13 @@ int TCOFFTreeModel::rowCount(const QModelIndex& parent) const {
 }
 
 int TCOFFTreeModel::columnCount(const QModelIndex&) const { return 2; }
+
+// Leaves say so: expanding all then skips them instead of recording each one.
+Qt::ItemFlags TCOFFTreeModel::flags(const QModelIndex& index) const {
+  Qt::ItemFlags flags = QAbstractItemModel::flags(index);
+  if (index.isValid() && rowCount(index) == 0) flags |= Qt::ItemNeverHasChildren;
+  return flags;
+}
 
 QVariant TCOFFTreeModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || role != Qt::DisplayRole) return {};

@@ -1,6 +1,8 @@
 // The COFF structure view: the object file as a tree of names and values.
 #pragma once
 
+#include <array>
+
 #include "ChildWindow.h"
 
 class QTreeView;
@@ -17,7 +19,16 @@ class TfmCOFF : public TChildWindow {
 
  protected:
   void Unregister() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void ScheduleFit();
   void FitColumns();
+  void NoteResize(int column);
+
+  bool fitPending_ = false;
+  bool fitting_ = false;
+  bool headerPressed_ = false;  // a mouse button is down on the column header
+  bool userResizeNoted_ = false;
+  std::array<bool, 2> userSized_{};  // columns the user gave a width: never fitted again
 };

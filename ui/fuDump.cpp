@@ -1,8 +1,10 @@
 #include "fuDump.h"
 
 #include <QAbstractListModel>
-#include <QHBoxLayout>
+#include <QGridLayout>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "WindowRegistry.h"
@@ -15,7 +17,7 @@ namespace {
 
 constexpr int kWidth = 598, kHeight = 368, kLineHeight = 14;
 
-// The dump lines, each made when it is asked for.
+// The dump lines, each made when it is asked for, with the columns of their patched bytes.
 class TDumpLinesModel : public QAbstractListModel {
  public:
   TDumpLinesModel(const TSectionDump& dump, QObject* parent) : QAbstractListModel(parent), dump_(dump) {}
@@ -23,8 +25,13 @@ class TDumpLinesModel : public QAbstractListModel {
     return parent.isValid() ? 0 : static_cast<int>(dump_.LineCount());
   }
   QVariant data(const QModelIndex& index, int role) const override {
-    if (!index.isValid() || role != Qt::DisplayRole) return {};
-    return QString::fromStdString(dump_.Line(index.row()));
+    if (!index.isValid()) return {};
+    if (role == Qt::DisplayRole) return QString::fromStdString(dump_.Line(index.row()));
+    if (role == TLinesView::MarkedColumnsRole) {
+      const std::vector<int> columns = dump_.PatchedColumns(index.row());
+      return QVariant::fromValue(QList<int>(columns.begin(), columns.end()));
+    }
+    return {};
   }
 
  private:
@@ -42,31 +49,23 @@ QFont FixedPitch() {
 TfmDump::TfmDump(const QString& caption, int sectionIndex)
     : TChildWindow(caption), tag_(sectionIndex), dump_(*SectionDumpOf(*COFFFile, sectionIndex)) {
   auto* client = new QWidget;
-  auto* numbers = new QHBoxLayout;
-  numbers->setSpacing(4);
-  auto pair = [numbers](const QString& caption) {
-    numbers->addWidget(new QLabel(caption));
-    auto* value = new QLabel;
-    numbers->addWidget(value);
-    numbers->addSpacing(6);
-    return value;
-  };
-  lFileOffsB = pair(QStringLiteral("Начальный адрес"));
-  lFileOffE = pair(QStringLiteral("Конечный адрес"));
-  lFileOffSize = pair(QStringLiteral("Размер"));
-  numbers->addStretch();
+  lNoRawData = new QLabel(QString::fromUtf8(kNoRawDataNote));
+  lNoRawData->setWordWrap(true);
+  lNoRawData->setVisible(dump_.ShowsFileStart());
   lbDump = new TLinesView(kLineHeight);
   lbDump->setFont(FixedPitch());
   lbDump->setFrameShape(QFrame::Box);
   lbDump->setFrameShadow(QFrame::Plain);
+  lbDump->viewport()->installEventFilter(this);
   Label7 = new QLabel(QString::fromUtf8(kDumpHeader));
   Label7->setFont(FixedPitch());
   // The header stands over the columns of the lines: the list's frame and text margin in.
   Label7->setContentsMargins(lbDump->frameWidth() + TLinesView::kTextMargin, 0, 0, 0);
   auto* column = new QVBoxLayout(client);
   column->setContentsMargins(8, 8, 8, 8);
-  column->addLayout(numbers);
-  column->addSpacing(8);
+  column->addLayout(NumberLabels());
+  column->addWidget(lNoRawData);
+  column->addSpacing(4);
   column->addWidget(Label7);
   column->addWidget(lbDump, 1);
   setWidget(client);
@@ -78,6 +77,25 @@ TfmDump::TfmDump(const QString& caption, int sectionIndex)
   DumpWindows.Include(tag_);
 }
 
+// Each caption stands over its number: three numbers of up to 23 characters
+// side by side would not fit the window's fixed width.
+QLayout* TfmDump::NumberLabels() {
+  auto* grid = new QGridLayout;
+  grid->setHorizontalSpacing(24);
+  grid->setVerticalSpacing(2);
+  auto pair = [grid](int column, const QString& caption) {
+    grid->addWidget(new QLabel(caption), 0, column);
+    auto* value = new QLabel;
+    grid->addWidget(value, 1, column);
+    return value;
+  };
+  lFileOffsB = pair(0, QStringLiteral("Начальный адрес"));
+  lFileOffE = pair(1, QStringLiteral("Конечный адрес"));
+  lFileOffSize = pair(2, QStringLiteral("Размер"));
+  grid->setColumnStretch(3, 1);
+  return grid;
+}
+
 // A dump leaves the registry only when it is destroyed.
 TfmDump::~TfmDump() { DumpWindows.Exclude(tag_); }
 
@@ -87,7 +105,20 @@ void TfmDump::showEvent(QShowEvent* event) {
   lFileOffsB->setText(QString::fromStdString(dump_.StartLabel()));
   lFileOffE->setText(QString::fromStdString(dump_.EndLabel()));
   lFileOffSize->setText(QString::fromStdString(dump_.SizeLabel()));
-  for (QLabel* label : {lFileOffsB, lFileOffE, lFileOffSize}) label->adjustSize();
   lines = new TDumpLinesModel(dump_, this);
   lbDump->SetModel(lines);
+}
+
+// The tooltip of a byte names the relocation that patches it.
+bool TfmDump::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != lbDump->viewport() || event->type() != QEvent::ToolTip)
+    return TChildWindow::eventFilter(watched, event);
+  const auto* help = static_cast<QHelpEvent*>(event);
+  const auto place = lbDump->CharacterAt(help->pos());
+  const std::string patch = place ? dump_.PatchAt(place->line, place->column) : std::string();
+  if (patch.empty())
+    QToolTip::hideText();
+  else
+    QToolTip::showText(help->globalPos(), QString::fromStdString(patch), lbDump->viewport());
+  return true;
 }

@@ -1,5 +1,6 @@
 // The dump of one object-file section: its place in the file, and its
-// bytes 16 a line. Its section index is its tag.
+// bytes 16 a line, with the bytes that its relocations patch tinted and
+// named in a tooltip. Its section index is its tag.
 #pragma once
 
 #include <memory>
@@ -22,14 +23,18 @@ class TfmDump : public TChildWindow {
   QLabel* lFileOffsB;
   QLabel* lFileOffE;
   QLabel* lFileOffSize;
+  QLabel* lNoRawData;  // shown only for a section without bytes in the file
   QLabel* Label7;
   TLinesView* lbDump;
   QAbstractListModel* lines = nullptr;  // made when the window is first shown
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  QLayout* NumberLabels();
+
   int tag_;
   tessel::TSectionDump dump_;
 };

@@ -43,7 +43,13 @@ std::string TrimRight(std::string s) {
 // What llvm-readobj prints of an object file, as plain records.
 struct ReadobjSection {
   std::map<std::string, std::uint64_t> fields;
-  std::vector<std::pair<std::uint64_t, std::int64_t>> relocations;  // address, symbol index (-1: no symbol table)
+  struct Relocation {
+    std::uint64_t address;
+    std::int64_t symbol;  // -1: no symbol table
+    std::string type;     // without its IMAGE_REL_I386_ prefix
+    std::string symbolName;
+  };
+  std::vector<Relocation> relocations;
 };
 struct ReadobjSymbol {
   std::string name;
@@ -61,7 +67,7 @@ Readobj ReadWithLlvm(const std::string& path) {
   const std::regex field(R"(^    (\w+): (0x[0-9A-F]+|\d+)$)");
   const std::regex characteristics(R"(^    Characteristics \[ \((0x[0-9A-F]+)\))");
   const std::regex relocationSection(R"(^  Section \((\d+)\))");
-  const std::regex relocation(R"(^    (0x[0-9A-F]+) \S+ .* \((-?\d+)\)$)");
+  const std::regex relocation(R"(^    (0x[0-9A-F]+) IMAGE_REL_I386_(\S+) (.*) \((-?\d+)\)$)");
   const std::regex symbolField(R"(^    (Name|Value|StorageClass|AuxSymbolCount): (.*)$)");
   std::string part;
   std::size_t relocationsOf = 0;
@@ -76,7 +82,7 @@ Readobj ReadWithLlvm(const std::string& path) {
     } else if (part == "Relocations [") {
       if (std::regex_search(line, m, relocationSection)) relocationsOf = std::stoul(m[1]);
       if (std::regex_match(line, m, relocation))
-        out.sections.at(relocationsOf - 1).relocations.emplace_back(std::stoull(m[1], nullptr, 0), std::stoll(m[2]));
+        out.sections.at(relocationsOf - 1).relocations.push_back({std::stoull(m[1], nullptr, 0), std::stoll(m[4]), m[2], m[3]});
     } else if (part == "Symbols [") {
       if (line == "  Symbol {") out.symbols.emplace_back();
       if (!std::regex_match(line, m, symbolField)) continue;
@@ -93,11 +99,31 @@ Readobj ReadWithLlvm(const std::string& path) {
 
 constexpr std::uint32_t kRelocationOverflow = 0x01000000;  // the count lives in the first record
 
+// Every relocation that llvm-readobj lists patches the bytes at its address
+// and is described with its type and symbol.
+void ComparePatchesWithLlvm(const TCOFFView& file, const Readobj& expected) {
+  for (std::size_t i = 0; i < expected.sections.size(); ++i) {
+    const TRelocationPatches patches(file, static_cast<int>(i));
+    for (const auto& r : expected.sections[i].relocations) {
+      if (r.type == "ABSOLUTE") continue;
+      const TRelocationPatch* patch = patches.At(r.address);
+      ASSERT_TRUE(patch) << i << " " << r.address;
+      EXPECT_EQ(patch->address, r.address);
+      if (!RelocTypeName(patch->type) || r.symbol < 0) continue;
+      EXPECT_EQ(patches.Describe(*patch), "Поправка " + r.type + " по адресу " +
+                                              HexText(static_cast<std::uint32_t>(r.address), 8) + ": символ " +
+                                              r.symbolName + " (индекс " +
+                                              HexText(static_cast<std::uint32_t>(r.symbol), 4) + ")");
+    }
+  }
+}
+
 void CompareWithLlvm(const std::string& path) {
   SCOPED_TRACE(path);
   const TCOFF file(path);
   const TCOFFStructure tree(file, file.FileName());
   const Readobj expected = ReadWithLlvm(path);
+  ComparePatchesWithLlvm(file, expected);
 
   const TCOFFNode headers = Group(tree, 1), sections = Group(tree, 2);
   ASSERT_EQ(tree.ChildCount(headers), static_cast<int>(expected.sections.size()));
@@ -119,8 +145,8 @@ void CompareWithLlvm(const std::string& path) {
     const TCOFFNode relocations = tree.Child(section, 0);
     ASSERT_EQ(tree.ChildCount(relocations), static_cast<int>(3 * count));
     for (std::size_t r = 0; r < count; ++r) {
-      EXPECT_EQ(HexValue(tree.Value(tree.Child(relocations, 3 * r))), expected.sections[i].relocations.at(r).first);
-      const std::int64_t symbol = expected.sections[i].relocations.at(r).second;
+      EXPECT_EQ(HexValue(tree.Value(tree.Child(relocations, 3 * r))), expected.sections[i].relocations.at(r).address);
+      const std::int64_t symbol = expected.sections[i].relocations.at(r).symbol;
       if (symbol >= 0) {
         EXPECT_EQ(HexValue(tree.Value(tree.Child(relocations, 3 * r + 1))), std::uint64_t(symbol));
       }
@@ -208,7 +234,7 @@ class SyntheticObject {
 
 }  // namespace
 
-TEST(COFFStructure, AgreesWithLlvmReadobj) {
+TEST(COFFStructure, TreeAndRelocationPatchesAgreeWithLlvmReadobj) {
   const auto files = WellFormedObjects();
   ASSERT_GE(files.size(), 30u);
   for (const auto& path : files) CompareWithLlvm(path);
@@ -403,4 +429,87 @@ TEST(SectionDump, LabelsAndLastLine) {
   // Declared bytes that the file does not hold are marked apart from those past the section.
   const TSectionDump cut(std::span<const std::uint8_t>(bytes).first(2), 4, 0);
   EXPECT_EQ(cut.Line(0).substr(11, 12), "30 30 -- -- ");
+}
+
+TEST(SectionDump, SignedLabels) {
+  const TSectionDump before({}, 0x100, -256);
+  EXPECT_EQ(before.StartLabel(), "-256  [FFFFFF00]");
+  EXPECT_EQ(before.EndLabel(), "0  [00000000]");
+  EXPECT_EQ(before.SizeLabel(), "256  [00000100]");
+  const TSectionDump huge({}, std::int32_t(0x80000000u), 16);
+  EXPECT_EQ(huge.SizeLabel(), "-2147483648  [80000000]");
+  EXPECT_EQ(huge.EndLabel(), "-2147483632  [80000010]");
+  EXPECT_EQ(huge.LineCount(), 0);
+}
+
+TEST(SectionDump, SectionWithoutRawDataShowsTheFileStart) {
+  const TCOFF file(FixturePath("sections.obj"));
+  const auto bss = SectionDumpOf(file, 2);
+  ASSERT_TRUE(bss);
+  EXPECT_TRUE(bss->ShowsFileStart());
+  EXPECT_EQ(bss->Line(0).substr(0, 17), "00000000   4C 01 ");  // the file header's Machine
+  EXPECT_FALSE(SectionDumpOf(file, 0)->ShowsFileStart());
+  EXPECT_FALSE(TSectionDump({}, 0, 0).ShowsFileStart());
+}
+
+TEST(SectionDump, PatchedBytesAndWhatPatchesThem) {
+  // .data: 42, then a dd of an external at 4 and a dd of .data at 8.
+  const TCOFF file(FixturePath("relocations.obj"));
+  const TSectionDump data = *SectionDumpOf(file, 1);
+  std::vector<int> expected;
+  for (int column = 23; column <= 33; ++column) expected.push_back(column);  // bytes 4 to 7, one band
+  for (int column = 35; column <= 45; ++column) expected.push_back(column);  // bytes 8 to 11, apart from it
+  for (int column = 66; column <= 73; ++column) expected.push_back(column);
+  EXPECT_EQ(data.PatchedColumns(0), expected);
+  EXPECT_EQ(data.PatchAt(0, 24), "Поправка DIR32 по адресу 00000004: символ _ExitProcess@4 (индекс 0007)");
+  EXPECT_EQ(data.PatchAt(0, 73), "Поправка DIR32 по адресу 00000008: символ .data (индекс 0004)");
+  for (int column : {5, 20, 34, 46, 65, 74}) EXPECT_EQ(data.PatchAt(0, column), "") << column;
+  EXPECT_TRUE(TSectionDump({}, 16, 0).PatchedColumns(0).empty());
+}
+
+TEST(RelocationPatches, BytesPatchedByEachType) {
+  // One relocation of each x86 type, 7 bytes apart: ABSOLUTE at 3 patches
+  // nothing, DIR16 at 0Ah two bytes, ..., SECREL7 at 42h one, REL32 at 49h four.
+  // The second file holds the same behind a count that overflowed into its first record.
+  struct Patch {
+    std::uint32_t offset;
+    int length;
+  };
+  const Patch expected[] = {{0x0A, 2}, {0x11, 2}, {0x18, 4}, {0x1F, 4}, {0x26, 4},
+                            {0x2D, 2}, {0x34, 4}, {0x3B, 4}, {0x42, 1}, {0x49, 4}};
+  for (const char* name : {"relocs.obj.coff-i386", "many-relocs.obj-i386"}) {
+    SCOPED_TRACE(name);
+    const TCOFF file(CorpusDir() + "/" + name);
+    const TRelocationPatches patches(file, 0);
+    for (std::uint32_t byte = 0; byte < 0x60; ++byte) {
+      const auto covering = std::find_if(std::begin(expected), std::end(expected), [byte](const Patch& p) {
+        return byte >= p.offset && byte < p.offset + p.length;
+      });
+      const TRelocationPatch* patch = patches.At(byte);
+      ASSERT_EQ(patch != nullptr, covering != std::end(expected)) << byte;
+      if (patch) {
+        EXPECT_EQ(patch->offset, covering->offset) << byte;
+      }
+    }
+  }
+  const TCOFF file(CorpusDir() + "/relocs.obj.coff-i386");
+  const TRelocationPatches patches(file, 0);
+  EXPECT_EQ(patches.Describe(*patches.At(0x3B)), "Поправка типа 000C по адресу 0000003B: символ foo (индекс 0002)");
+}
+
+TEST(RelocationPatches, SymbolsOutsideTheTableOrTheFile) {
+  SyntheticObject object;
+  IMAGE_SECTION_HEADER section = RecordFrom<IMAGE_SECTION_HEADER>(std::span(object.bytes).subspan(20));
+  section.PointerToRelocations = static_cast<std::uint32_t>(object.bytes.size());
+  section.NumberOfRelocations = 3;  // the third record would lie beyond the file's end
+  std::memcpy(object.bytes.data() + 20, &section, sizeof section);
+  object.Append(IMAGE_RELOCATION{0x10, 5, 0x0006});
+  object.Append(IMAGE_RELOCATION{0x20, 0, 0x0002});
+  object.StartSymbols(2);  // two symbols claimed at the file's end, none there
+  const TCOFFView file(object.bytes);
+  const TRelocationPatches patches(file, 0);
+  EXPECT_EQ(patches.Describe(*patches.At(0x13)),
+            "Поправка DIR32 по адресу 00000010: символ (за пределами таблицы символов) (индекс 0005)");
+  EXPECT_EQ(patches.Describe(*patches.At(0x21)), "Поправка REL16 по адресу 00000020: символ (за пределами файла) (индекс 0000)");
+  EXPECT_EQ(patches.At(0x22), nullptr);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -133,6 +134,31 @@ TEST(TesselCli, DumpPrintsLabelsHeaderAndLines) {
   }
   const auto notObject = Cli({"coff", CorpusFile("SOURCES.md")});
   EXPECT_EQ(notObject.output, CorpusFile("SOURCES.md") + " не является COFF-файлом процессора x86\n");
+}
+
+TEST(TesselCli, DumpLabelsAreSignedAndASectionWithoutDataSaysSo) {
+  TempDir dir;
+  std::vector<std::uint8_t> bytes(60);
+  IMAGE_FILE_HEADER header{};
+  header.Machine = IMAGE_FILE_MACHINE_I386;
+  header.NumberOfSections = 1;
+  IMAGE_SECTION_HEADER section{};
+  section.PointerToRawData = 0xFFFFFF00;
+  section.SizeOfRawData = 0x10;
+  std::memcpy(bytes.data(), &header, sizeof header);
+  std::memcpy(bytes.data() + sizeof header, &section, sizeof section);
+  WriteAll(dir / "before.obj", bytes);
+  const auto before = Cli({"dump", dir / "before.obj", "0"});
+  EXPECT_EQ(before.output.substr(0, before.output.find(kDumpHeader)),
+            "Начальный адрес -256  [FFFFFF00]\n"
+            "Конечный адрес -240  [FFFFFF10]\n"
+            "Размер 16  [00000010]\n");
+  const auto bss = Cli({"dump", FixturePath("sections.obj"), "2"});
+  EXPECT_EQ(bss.output.substr(0, bss.output.find(kDumpHeader)),
+            "Начальный адрес 0  [00000000]\n"
+            "Конечный адрес 64  [00000040]\n"
+            "Размер 64  [00000040]\n"
+            "У секции нет данных в файле: показаны первые байты файла\n");
 }
 
 TEST(TesselCli, ErrorsUsageAndHelp) {

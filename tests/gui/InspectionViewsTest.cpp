@@ -1,13 +1,20 @@
 // The COFF structure view and the section dump windows.
+#include <QApplication>
+#include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeView>
+#include <cstring>
 
 #include "GuiSupport.h"
 #include "model/PEProject.h"
+#include "support/TestSupport.h"
 #include "ui/COFFTreeModel.h"
 #include "ui/NavigationPanel.h"
 #include "ui/WindowRegistry.h"
@@ -31,6 +38,97 @@ QStringList Lines(TfmDump* dump) {
   return lines;
 }
 
+// The application font for one test: the program's Tahoma 8 or a wider
+// fallback, as a machine without Tahoma shows the texts.
+class TAppFont {
+ public:
+  explicit TAppFont(const QFont& font) : saved_(QApplication::font()) { QApplication::setFont(font); }
+  ~TAppFont() { QApplication::setFont(saved_); }
+
+ private:
+  QFont saved_;
+};
+
+void AddFontRows() {
+  QTest::addColumn<QString>("family");
+  QTest::addColumn<int>("points");
+  QTest::newRow("Tahoma 8") << QStringLiteral("Tahoma") << 8;
+  QTest::newRow("DejaVu Sans 9") << QStringLiteral("DejaVu Sans") << 9;
+}
+
+// Beside the test program by default: picking an object file makes its
+// folder the current one, and that may be a shared corpus.
+QString ScreenshotPath(const QString& name) {
+  const QString folder =
+      qEnvironmentVariable("TESSEL_SCREENSHOTS", QCoreApplication::applicationDirPath() + "/screenshots");
+  QDir().mkpath(folder);
+  return folder + '/' + name;
+}
+
+// Every label in sight shows its whole text.
+void CheckLabelsFit(QWidget* window) {
+  for (QLabel* label : window->findChildren<QLabel*>()) {
+    if (!label->isVisibleTo(window) || label->text().isEmpty()) continue;
+    if (label->wordWrap()) {
+      QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->text()));
+    } else {
+      QVERIFY2(label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(label->text()),
+               qPrintable(label->text()));
+    }
+  }
+}
+
+// Every cell of the rows in sight is as wide as its text needs.
+void CheckTreeTextsFit(QTreeView* tree) {
+  int rows = 0;
+  const int bottom = tree->viewport()->height();
+  for (QModelIndex row = tree->indexAt(QPoint(1, 1)); row.isValid() && tree->visualRect(row).top() < bottom;
+       row = tree->indexBelow(row), ++rows) {
+    for (int column = 0; column < 2; ++column) {
+      const QModelIndex cell = row.siblingAtColumn(column);
+      QVERIFY2(tree->visualRect(cell).width() >= tree->sizeHintForIndex(cell).width(),
+               qPrintable(cell.data().toString()));
+    }
+  }
+  QVERIFY(rows > 5);
+}
+
+void PressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QTest::keyClick(widget, key, modifiers);
+}
+
+// An object of one section placed far out: its labels are as long as labels get.
+QString WriteFarSection(const tessel::test::TempDir& dir) {
+  std::vector<std::uint8_t> bytes(60 + 16 * 40, 0x41);
+  IMAGE_FILE_HEADER header{};
+  header.Machine = IMAGE_FILE_MACHINE_I386;
+  header.NumberOfSections = 1;
+  IMAGE_SECTION_HEADER section{};
+  StrToSectionName(".far", section.Name);
+  section.PointerToRawData = 0x80000000;
+  section.SizeOfRawData = 0x7FFFFFFF;
+  std::memcpy(bytes.data(), &header, sizeof header);
+  std::memcpy(bytes.data() + sizeof header, &section, sizeof section);
+  tessel::test::WriteAll(dir / "far.obj", bytes);
+  return QString::fromStdString(dir / "far.obj");
+}
+
+// The point in the dump's list at the middle of a character of a line in sight.
+QPoint CharacterPoint(TfmDump* dump, int line, int column) {
+  const QString text = dump->lines->index(line).data().toString();
+  const QFontMetrics metrics = dump->lbDump->fontMetrics();
+  const int x = TLinesView::kTextMargin + metrics.horizontalAdvance(text.left(column)) +
+                metrics.horizontalAdvance(text.at(column)) / 2;
+  return {x, (line - dump->lbDump->FirstVisibleLine()) * 14 + 7};
+}
+
+QString ToolTipAt(TfmDump* dump, QPoint point) {
+  QWidget* viewport = dump->lbDump->viewport();
+  QHelpEvent help(QEvent::ToolTip, point, viewport->mapToGlobal(point));
+  QApplication::sendEvent(viewport, &help);
+  return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
 }  // namespace
 
 class InspectionViewsTest : public QObject {
@@ -39,6 +137,16 @@ class InspectionViewsTest : public QObject {
  private slots:
   void structureViewIsOneWindowStartingCollapsed();
   void dumpWindowsShowLabelsAndLines();
+  void structureTextsFitAfterExpandAll_data() { AddFontRows(); }
+  void structureTextsFitAfterExpandAll();
+  void firstColumnOpensWideEnoughForTheFileName();
+  void columnWidthsTheUserSetAreKept();
+  void treeLinesAreGrey();
+  void dumpLabelsAreSignedAndFit_data() { AddFontRows(); }
+  void dumpLabelsAreSignedAndFit();
+  void dumpHasACurrentLine();
+  void dumpMarksPatchedBytesAndNamesTheRelocation();
+  void dumpOfASectionWithoutDataSaysSo();
 };
 
 void InspectionViewsTest::structureViewIsOneWindowStartingCollapsed() {
@@ -92,6 +200,201 @@ void InspectionViewsTest::dumpWindowsShowLabelsAndLines() {
   bench.Idle();
   QVERIFY(!DumpWindows.Contains(0));
   QVERIFY(ClickCOFFItem(bench, 1) != data);
+}
+
+void InspectionViewsTest::structureTextsFitAfterExpandAll() {
+  QFETCH(QString, family);
+  QFETCH(int, points);
+  TWorkbench bench;
+  const TAppFont font(QFont(family, points));
+  bench.main().show();
+  // A symbol near its end has a name of 92 characters.
+  if (!NewProject(bench, CorpusFile("precomp.obj"))) return;
+  auto* view = qobject_cast<TfmCOFF*>(ClickCOFFItem(bench, 0));
+  QVERIFY(view);
+  bench.Idle();
+  QTreeView* tree = view->COFFTree;
+  QCOMPARE(tree->columnWidth(0), 256);
+  QVERIFY(tree->columnWidth(1) >= 160);
+  tree->setFocus();
+  tree->setCurrentIndex(view->model->index(0, 0));
+  PressKey(tree, Qt::Key_Asterisk);
+  bench.Idle();
+  QVERIFY(tree->isExpanded(view->model->index(3, 0, view->model->index(0, 0))));  // the symbol table too
+  CheckTreeTextsFit(tree);
+  QScrollBar* scroll = tree->verticalScrollBar();  // page by page through the whole tree
+  const int page = scroll->pageStep();
+  for (int position = page; position < scroll->maximum() + page; position += page) {
+    scroll->setValue(position);
+    bench.Idle();
+    CheckTreeTextsFit(tree);
+  }
+  QVERIFY(tree->columnWidth(1) > 500);  // widened for the long name
+  QVERIFY(tree->grab().save(ScreenshotPath(QStringLiteral("coff-structure-%1.png").arg(family))));
+}
+
+void InspectionViewsTest::firstColumnOpensWideEnoughForTheFileName() {
+  TWorkbench bench;
+  bench.main().show();
+  const tessel::test::TempDir dir;
+  const std::string path = dir / "an-object-file-with-a-name-longer-than-the-column-is-wide.obj";
+  tessel::test::WriteAll(path, tessel::test::ReadAll(tessel::test::FixturePath("sections.obj")));
+  if (!NewProject(bench, QString::fromStdString(path))) return;
+  auto* view = qobject_cast<TfmCOFF*>(ClickCOFFItem(bench, 0));
+  bench.Idle();
+  const QModelIndex root = view->model->index(0, 0);
+  QVERIFY(view->COFFTree->columnWidth(0) > 256);
+  QVERIFY(view->COFFTree->visualRect(root).width() >= view->COFFTree->sizeHintForIndex(root).width());
+}
+
+void InspectionViewsTest::columnWidthsTheUserSetAreKept() {
+  TWorkbench bench;
+  bench.main().show();
+  if (!NewProject(bench, Fixture("mingw.obj"))) return;
+  auto* view = qobject_cast<TfmCOFF*>(ClickCOFFItem(bench, 0));
+  bench.Idle();
+  QTreeView* tree = view->COFFTree;
+  QHeaderView* header = tree->header();
+  // The user drags the edge between the two columns to the left.
+  const int edge = header->sectionViewportPosition(0) + header->sectionSize(0) - 1;
+  const int y = header->height() / 2;
+  QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
+  QMouseEvent drag(QEvent::MouseMove, QPointF(edge - 150, y), header->viewport()->mapToGlobal(QPointF(edge - 150, y)),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(header->viewport(), &drag);
+  QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge - 150, y));
+  const int narrowed = tree->columnWidth(0);
+  QVERIFY(narrowed < 200);
+  tree->setCurrentIndex(view->model->index(0, 0));
+  PressKey(tree, Qt::Key_Asterisk);
+  bench.Idle();
+  QCOMPARE(tree->columnWidth(0), narrowed);
+}
+
+void InspectionViewsTest::treeLinesAreGrey() {
+  TWorkbench bench;
+  bench.main().show();
+  if (!NewProject(bench, Fixture("sections.obj"))) return;
+  auto* view = qobject_cast<TfmCOFF*>(ClickCOFFItem(bench, 0));
+  view->COFFTree->expandToDepth(1);
+  bench.Idle();
+  const QImage image = view->COFFTree->viewport()->grab().toImage();
+  // A line joining siblings runs down through several rows in the branch area.
+  const int branchArea = 2 * view->COFFTree->indentation();
+  const int rowHeight = view->COFFTree->visualRect(view->model->index(0, 0)).height();
+  int longestRun = 0;
+  for (int x = 0; x < branchArea; ++x) {
+    int run = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      run = image.pixelColor(x, y) == QColor(160, 160, 160) ? run + 1 : 0;
+      longestRun = std::max(longestRun, run);
+    }
+  }
+  QVERIFY2(longestRun >= 3 * rowHeight, qPrintable(QString::number(longestRun)));
+}
+
+void InspectionViewsTest::dumpLabelsAreSignedAndFit() {
+  QFETCH(QString, family);
+  QFETCH(int, points);
+  TWorkbench bench;
+  const TAppFont font(QFont(family, points));
+  bench.main().show();
+  const tessel::test::TempDir dir;
+  if (!NewProject(bench, WriteFarSection(dir))) return;
+  auto* dump = qobject_cast<TfmDump*>(ClickCOFFItem(bench, 1));
+  QVERIFY(dump);
+  bench.Idle();
+  QCOMPARE(dump->lFileOffsB->text(), QStringLiteral("-2147483648  [80000000]"));
+  QCOMPARE(dump->lFileOffE->text(), QStringLiteral("-1  [FFFFFFFF]"));
+  QCOMPARE(dump->lFileOffSize->text(), QStringLiteral("2147483647  [7FFFFFFF]"));
+  CheckLabelsFit(dump);
+  const QString line = dump->lines->index(0).data().toString();
+  QVERIFY(dump->lbDump->viewport()->width() - 2 * TLinesView::kTextMargin >=
+          dump->lbDump->fontMetrics().horizontalAdvance(line));
+  QVERIFY(dump->grab().save(ScreenshotPath(QStringLiteral("section-dump-%1.png").arg(family))));
+}
+
+void InspectionViewsTest::dumpHasACurrentLine() {
+  TWorkbench bench;
+  bench.main().show();
+  const tessel::test::TempDir dir;
+  if (!NewProject(bench, WriteFarSection(dir))) return;
+  auto* dump = qobject_cast<TfmDump*>(ClickCOFFItem(bench, 1));
+  bench.Idle();
+  TLinesView* list = dump->lbDump;
+  const int last = dump->lines->rowCount() - 1;
+  const int page = list->viewport()->height() / 14;
+  QCOMPARE(list->CurrentLine(), -1);
+  struct Step {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int current;
+  };
+  const Step steps[] = {
+      {Qt::Key_Down, Qt::NoModifier, 0},           {Qt::Key_Down, Qt::NoModifier, 1},
+      {Qt::Key_PageDown, Qt::NoModifier, page},    {Qt::Key_Up, Qt::NoModifier, page - 1},
+      {Qt::Key_End, Qt::NoModifier, last},         {Qt::Key_PageUp, Qt::NoModifier, last - page + 1},
+      {Qt::Key_Home, Qt::NoModifier, 0},           {Qt::Key_Up, Qt::NoModifier, 0},
+      {Qt::Key_End, Qt::ControlModifier, last},    {Qt::Key_Down, Qt::NoModifier, last},
+      {Qt::Key_Home, Qt::ControlModifier, 0},
+  };
+  for (const Step& step : steps) {
+    PressKey(list, step.key, step.modifiers);
+    QCOMPARE(list->CurrentLine(), step.current);
+    const int first = list->FirstVisibleLine();
+    QVERIFY(first <= step.current && step.current < first + page);  // kept in view
+  }
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(40, 2 * 14 + 7));
+  QCOMPARE(list->CurrentLine(), 2);
+  // Drawn selected: the current line is on the highlight, the next one is not.
+  const QImage image = list->viewport()->grab().toImage();
+  const QColor highlight = list->palette().color(QPalette::Highlight);
+  QCOMPARE(image.pixelColor(list->viewport()->width() - 3, 2 * 14 + 7), highlight);
+  QVERIFY(image.pixelColor(list->viewport()->width() - 3, 3 * 14 + 7) != highlight);
+}
+
+void InspectionViewsTest::dumpMarksPatchedBytesAndNamesTheRelocation() {
+  TWorkbench bench;
+  bench.main().show();
+  if (!NewProject(bench, Fixture("relocations.obj"))) return;
+  auto* data = qobject_cast<TfmDump*>(ClickCOFFItem(bench, 2));  // .data: a dd of an external at 4
+  QVERIFY(data);
+  bench.Idle();
+  const QImage image = data->lbDump->viewport()->grab().toImage();
+  const QColor base = data->lbDump->palette().color(QPalette::Base);
+  const auto background = [&](int column) {
+    const QPoint p = CharacterPoint(data, 0, column);
+    return image.pixelColor(p.x(), 1);  // the top row of the line: no glyph reaches it
+  };
+  QCOMPARE(background(11), base);   // byte 0: not patched
+  QVERIFY(background(23) != base);  // byte 4: patched, in the hex part
+  QVERIFY(background(66) != base);  // and its character
+  QCOMPARE(ToolTipAt(data, CharacterPoint(data, 0, 62)), QString());
+  QCOMPARE(ToolTipAt(data, CharacterPoint(data, 0, 24)),
+           QStringLiteral("Поправка DIR32 по адресу 00000004: символ _ExitProcess@4 (индекс 0007)"));
+  ToolTipAt(data, CharacterPoint(data, 0, 34));  // the blank after the patch: the tip goes
+  QTRY_VERIFY(!QToolTip::isVisible());
+  auto* text = qobject_cast<TfmDump*>(ClickCOFFItem(bench, 1));
+  bench.Idle();
+  QCOMPARE(ToolTipAt(text, CharacterPoint(text, 0, 11 + 3 * 7)),
+           QStringLiteral("Поправка REL32 по адресу 00000007: символ _ExitProcess@4 (индекс 0007)"));
+  PressKey(text->lbDump, Qt::Key_Down);  // the current line over patched bytes, for the picture
+  QVERIFY(bench.main().grab().save(ScreenshotPath(QStringLiteral("section-dump-relocations.png"))));
+}
+
+void InspectionViewsTest::dumpOfASectionWithoutDataSaysSo() {
+  TWorkbench bench;
+  bench.main().show();
+  if (!NewProject(bench, Fixture("sections.obj"))) return;
+  auto* bss = qobject_cast<TfmDump*>(ClickCOFFItem(bench, 3));
+  auto* text = qobject_cast<TfmDump*>(ClickCOFFItem(bench, 1));
+  bench.Idle();
+  QVERIFY(bss->lNoRawData->isVisibleTo(bss));
+  QCOMPARE(bss->lNoRawData->text(), QStringLiteral("У секции нет данных в файле: показаны первые байты файла"));
+  QVERIFY(bss->lines->index(0).data().toString().startsWith(QStringLiteral("00000000   4C 01 ")));
+  QVERIFY(!text->lNoRawData->isVisibleTo(text));
+  CheckLabelsFit(bss);
+  QVERIFY(bss->grab().save(ScreenshotPath(QStringLiteral("section-dump-bss.png"))));
 }
 
 QTEST_MAIN(InspectionViewsTest)

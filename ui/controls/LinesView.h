@@ -1,9 +1,13 @@
 // A read-only view of the text lines of a list model in a fixed line
 // height, painting only the lines in sight: a dump of millions of lines
-// opens as fast as one of a few.
+// opens as fast as one of a few. Like a list box it has a current line,
+// drawn selected and kept in view, that the keyboard (arrows, page keys,
+// Home, End, with or without Ctrl) and the mouse move. A model may have
+// single characters of a line drawn on a tint (MarkedColumnsRole).
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <optional>
 
 class QAbstractItemModel;
 
@@ -12,19 +16,41 @@ class TLinesView : public QAbstractScrollArea {
 
  public:
   static constexpr int kTextMargin = 2;  // between the frame and the text
+  // A QList<int> of the character columns of a line that are drawn on a tint.
+  static constexpr int MarkedColumnsRole = Qt::UserRole + 1;
+
+  struct TPlace {
+    int line;
+    int column;
+  };
 
   explicit TLinesView(int lineHeight, QWidget* parent = nullptr);
   void SetModel(QAbstractItemModel* model);
   int FirstVisibleLine() const;
+  int CurrentLine() const { return current_; }  // -1 until a line is chosen
+  // The line and the character under a point of the viewport; none below
+  // the last line or beside its text.
+  std::optional<TPlace> CharacterAt(QPoint point) const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
+  int LineCount() const;
   int VisibleLines() const;
+  int LineAt(int y) const;
+  QString Text(int line) const;
+  int ColumnX(const QString& text, int column) const;
   void UpdateScrollRange();
+  void SetCurrentLine(int line);
+  void EnsureVisible(int line);
+  void PaintLine(QPainter& painter, int line, int y) const;
 
   int lineHeight_;
   QAbstractItemModel* model_ = nullptr;
+  int current_ = -1;
 };

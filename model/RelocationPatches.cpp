@@ -1,0 +1,92 @@
+#include "RelocationPatches.h"
+
+#include <algorithm>
+
+#include "COFFStructure.h"
+#include "HexText.h"
+#include "tables/SHints.h"
+
+namespace tessel {
+
+namespace {
+
+constexpr std::uint32_t kRelocationOverflow = 0x01000000;  // IMAGE_SCN_LNK_NRELOC_OVFL
+constexpr int kLongestPatch = 4;
+
+// The records to read, [first, end): with the overflow flag and a count of
+// FFFFh, the first record holds the real count, itself included.
+struct TRecordRange {
+  std::uint32_t first, end;
+};
+
+TRecordRange RecordsOf(const TCOFFView& file, const IMAGE_SECTION_HEADER& header) {
+  if ((header.Characteristics & kRelocationOverflow) == 0 || header.NumberOfRelocations != 0xFFFF)
+    return {0, header.NumberOfRelocations};
+  const auto counter = RelocationOf(file, header, 0);
+  return {1, counter ? std::uint32_t{counter->VirtualAddress} : 0};
+}
+
+std::string TrimmedRight(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+}  // namespace
+
+int PatchLength(std::uint16_t type) {
+  switch (type) {
+    case 0x0000: return 0;  // ABSOLUTE
+    case 0x0001:            // DIR16
+    case 0x0002:            // REL16
+    case 0x000A: return 2;  // SECTION
+    case 0x000D: return 1;  // SECREL7
+    default: return kLongestPatch;
+  }
+}
+
+TRelocationPatches::TRelocationPatches(const TCOFFView& file, int section) : file_(&file) {
+  const auto header = file.GetSectionHeader(section);
+  if (!header) return;
+  const TRecordRange records = RecordsOf(file, *header);
+  // Every record read lies inside the file, so a forged count costs no more than the file's size.
+  for (std::uint32_t n = records.first; n < records.end; ++n) {
+    const auto record = RelocationOf(file, *header, n);
+    if (!record) break;
+    const int length = PatchLength(record->Type);
+    if (length == 0) continue;
+    // The record's address counts from the section's own address, 0 in object files as a rule.
+    patches_.push_back({record->VirtualAddress - header->VirtualAddress, record->VirtualAddress,
+                        record->SymbolTableIndex, record->Type, static_cast<std::uint8_t>(length)});
+  }
+  const auto byOffset = [](const TRelocationPatch& a, const TRelocationPatch& b) { return a.offset < b.offset; };
+  std::stable_sort(patches_.begin(), patches_.end(), byOffset);
+  const auto sameOffset = [](const TRelocationPatch& a, const TRelocationPatch& b) { return a.offset == b.offset; };
+  patches_.erase(std::unique(patches_.begin(), patches_.end(), sameOffset), patches_.end());
+}
+
+const TRelocationPatch* TRelocationPatches::At(std::uint64_t offset) const {
+  // Offsets are unique and patches at most 4 bytes long: only the last few
+  // patches that start at or before the byte can cover it.
+  auto it = std::upper_bound(patches_.begin(), patches_.end(), offset,
+                             [](std::uint64_t at, const TRelocationPatch& p) { return at < p.offset; });
+  for (int i = 0; i < kLongestPatch && it != patches_.begin(); ++i) {
+    --it;
+    if (offset < std::uint64_t{it->offset} + it->length) return &*it;
+  }
+  return nullptr;
+}
+
+std::string TRelocationPatches::TargetName(std::uint32_t symbolIndex) const {
+  if (symbolIndex >= file_->FileHeader().NumberOfSymbols) return kBeyondSymbolTable;
+  const auto symbol = file_->GetSymbol(symbolIndex);
+  return symbol ? TrimmedRight(SymbolName(*file_, *symbol)) : kBeyondFile;
+}
+
+std::string TRelocationPatches::Describe(const TRelocationPatch& patch) const {
+  const auto typeName = RelocTypeName(patch.type);
+  const std::string type = typeName ? std::string(*typeName) : "типа " + HexText(patch.type, 4);
+  return "Поправка " + type + " по адресу " + HexText(patch.address, 8) + ": символ " +
+         TargetName(patch.symbolIndex) + " (индекс " + HexText(patch.symbolIndex, 4) + ")";
+}
+
+}  // namespace tessel

@@ -1,0 +1,46 @@
+// Which bytes of an object-file section its relocations patch, and what
+// each relocation names: its type and its symbol.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "COFF.h"
+
+namespace tessel {
+
+struct TRelocationPatch {
+  std::uint32_t offset;  // the first patched byte, from the start of the section
+  std::uint32_t address;  // the record's VirtualAddress, as the structure view shows it
+  std::uint32_t symbolIndex;
+  std::uint16_t type;
+  std::uint8_t length;
+};
+
+// How many bytes a relocation of this x86 type patches: 4 for the 32-bit
+// types and for types without a known width, 2 for the 16-bit ones, 1 for
+// SECREL7 and none for ABSOLUTE, which the linker skips.
+int PatchLength(std::uint16_t type);
+
+class TRelocationPatches {
+ public:
+  TRelocationPatches() = default;  // a section without relocations
+  // Reads the section's relocation records up to the first one outside the
+  // file. The view must outlive the patches.
+  TRelocationPatches(const TCOFFView& file, int section);
+
+  // The patch that covers the byte at offset from the section's start, or none.
+  const TRelocationPatch* At(std::uint64_t offset) const;
+  // "Поправка DIR32 по адресу 0000001C: символ _ExitProcess@4 (индекс 0009)"
+  std::string Describe(const TRelocationPatch& patch) const;
+
+ private:
+  std::string TargetName(std::uint32_t symbolIndex) const;
+
+  const TCOFFView* file_ = nullptr;
+  // By offset; of relocations at the same offset only the first in the file.
+  std::vector<TRelocationPatch> patches_;
+};
+
+}  // namespace tessel
