@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-svg-dev qt6-translations-l10n libgl-dev xauth xvfb
-  fp-utils xchm xdg-utils desktop-file-utils libchm-bin
+  fp-utils xchm xdg-utils desktop-file-utils libchm-bin librsvg2-bin
   fonts-dejavu-core fonts-liberation fonts-wine
   wine wine64 wine32:i386 qemu-user-static xterm
   nasm binutils-mingw-w64-i686 gcc-mingw-w64-i686

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLibraryInfo>
 #include <QListWidget>
@@ -55,10 +56,21 @@ void StoreNoSettings() {
     QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
 }
 
+// The windows were drawn for Tahoma 8. Debian ships a metric-compatible
+// Tahoma with wine (fonts-wine) outside the folders fontconfig searches, so
+// it is added for this program when the system does not offer one.
+void UseTheDesignFace() {
+  const QString family = QStringLiteral("Tahoma");
+  if (QFontDatabase::families().contains(family)) return;
+  for (const char* file : {"tahoma.ttf", "tahomabd.ttf"})
+    QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/") + QLatin1String(file));
+}
+
 }  // namespace
 
 void SetUpApplication() {
   QApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
+  UseTheDesignFace();
   QApplication::setFont(QFont(QStringLiteral("Tahoma"), 8));
   RegisterResources();
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/tessel.svg")));
