@@ -55,22 +55,20 @@ QString PictureFolder() {
   return qEnvironmentVariable("TESSEL_SCREENSHOTS", QCoreApplication::applicationDirPath() + "/screenshots");
 }
 
-void AddFontRows() {
-  QTest::addColumn<QString>("family");
-  QTest::addColumn<int>("points");
-  QTest::newRow("tahoma-8") << QStringLiteral("Tahoma") << 8;
-  QTest::newRow("dejavu-sans-9") << QStringLiteral("DejaVu Sans") << 9;
+QFont FontOfRow() {
+  QFETCH_GLOBAL(QString, family);
+  QFETCH_GLOBAL(int, points);
+  return QFont(family, points);
 }
 
 // The row's font for the whole program, after the workbench has set up its own;
 // false when the system draws another family in its place.
 [[nodiscard]] bool UseFontOfRow() {
-  QFETCH(QString, family);
-  QFETCH(int, points);
-  QApplication::setFont(QFont(family, points));
+  const QFont font = FontOfRow();
+  QApplication::setFont(font);
   const QString drawn = QFontInfo(QApplication::font()).family();
-  if (drawn == family) return true;
-  QTest::qFail(qPrintable(family + " is drawn as " + drawn), __FILE__, __LINE__);
+  if (drawn == font.family()) return true;
+  QTest::qFail(qPrintable(font.family() + " is drawn as " + drawn), __FILE__, __LINE__);
   return false;
 }
 
@@ -107,11 +105,14 @@ QString CaptionOf(const QWidget* widget) {
   return ownCaption ? widget->windowTitle() : widget->window()->windowTitle();
 }
 
-// Written before the window is judged, so that a cut text can be seen.
+// Written before the window is judged, so that a cut text can be seen;
+// named after the window and the font, as "about-dejavu-sans-9.png".
 void KeepPicture(const QImage& picture, const QString& name) {
   const QString folder = PictureFolder();
   QVERIFY(QDir().mkpath(folder));
-  const QString file = QStringLiteral("%1/%2-%3.png").arg(folder, name, QString::fromLatin1(QTest::currentDataTag()));
+  const QFont font = FontOfRow();
+  const QString fontName = font.family().toLower().replace(' ', '-') + '-' + QString::number(font.pointSize());
+  const QString file = QStringLiteral("%1/%2-%3.png").arg(folder, name, fontName);
   QVERIFY2(picture.save(file), qPrintable(file));
 }
 
@@ -176,21 +177,22 @@ class LooksTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void mainWindowAndPanel_data() { AddFontRows(); }
+  void initTestCase_data();  // every test once per font
   void mainWindowAndPanel();
-  void aboutBox_data() { AddFontRows(); }
   void aboutBox();
-  void headerEditors_data() { AddFontRows(); }
   void headerEditors();
-  void sectionBuilder_data() { AddFontRows(); }
   void sectionBuilder();
-  void structureView_data() { AddFontRows(); }
   void structureView();
-  void sectionDumps_data() { AddFontRows(); }
   void sectionDumps();
-  void progressDialog_data() { AddFontRows(); }
   void progressDialog();
 };
+
+void LooksTest::initTestCase_data() {
+  QTest::addColumn<QString>("family");
+  QTest::addColumn<int>("points");
+  QTest::newRow("tahoma-8") << QStringLiteral("Tahoma") << 8;
+  QTest::newRow("dejavu-sans-9") << QStringLiteral("DejaVu Sans") << 9;
+}
 
 // With a dump and the file header editor open and the protocol filled; the
 // panel with each group open in turn, its item captions whole below their pictures.
