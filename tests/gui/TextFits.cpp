@@ -43,14 +43,16 @@ class TTextList {
   QList<TShownText> Texts() const { return texts_; }
 
  private:
-  // Whole inside each of its parents up to the root, and not squeezed
-  // below the height it needs at its width (a scrolling view needs none).
+  // The height below which a widget is squeezed: a scrolling view has none.
+  static int LeastHeight(const QWidget* widget) {
+    if (qobject_cast<const QAbstractScrollArea*>(widget)) return 0;
+    if (widget->hasHeightForWidth()) return widget->heightForWidth(widget->width());
+    return std::min(widget->minimumSizeHint().height(), widget->sizeHint().height());
+  }
+
+  // Whole inside each of its parents up to the root, and not squeezed.
   bool InSight(const QWidget* widget) const {
-    const int leastHeight = qobject_cast<const QAbstractScrollArea*>(widget) ? 0
-                            : widget->hasHeightForWidth()
-                                ? widget->heightForWidth(widget->width())
-                                : std::min(widget->minimumSizeHint().height(), widget->sizeHint().height());
-    if (widget->height() < leastHeight) return false;
+    if (widget->height() < LeastHeight(widget)) return false;
     for (const QWidget* parent = widget; parent != root_ && parent->parentWidget() != nullptr;) {
       parent = parent->parentWidget();
       if (!parent->rect().contains(QRect(widget->mapTo(parent, QPoint()), widget->size()))) return false;
