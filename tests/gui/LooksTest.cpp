@@ -45,6 +45,8 @@ using namespace tessel;
 
 namespace {
 
+// The widest section name: captions that hold it are as long as they get.
+const QString kWidestName = QStringLiteral("WWWWWWWW");
 constexpr int kPanelPictureSize = 32;  // the panel draws its pictures 32 × 32 above their captions
 // Text, its smoothing, frames and a few fills: a picture of a window has
 // many more colours than this, a blank or single-filled one far fewer.
@@ -200,7 +202,7 @@ void LooksTest::mainWindowAndPanel() {
   TWorkbench bench;
   if (!UseFontOfRow() || !ShownWithProject(bench, Fixture("sections.obj"))) return;
   TfmMain& main = bench.main();
-  NameSections(bench, {QStringLiteral(".text"), QStringLiteral("WWWWWWWW")});  // the widest name a section has
+  NameSections(bench, {QStringLiteral(".text"), kWidestName});
   bench.Trigger(main.acLinkerBuild);  // the findings of the new image
   QVERIFY(main.lbErrors->count() > 10);
   Click(bench, TNavigationPanel::grCOFF, 1);
@@ -233,7 +235,7 @@ void LooksTest::aboutBox() {
 void LooksTest::headerEditors() {
   TWorkbench bench;
   if (!UseFontOfRow() || !ShownWithProject(bench, Fixture("sections.obj"))) return;
-  NameSections(bench, {QStringLiteral(".idata")});
+  NameSections(bench, {kWidestName});
   test::EditSectionHeader(*PEImage, 0, [](auto& h) { h.Characteristics = 0xC0000040; });
   struct TEditor {
     TNavigationPanel::Group group;
@@ -275,7 +277,7 @@ void LooksTest::headerEditors() {
 void LooksTest::sectionBuilder() {
   TWorkbench bench;
   if (!UseFontOfRow() || !ShownWithProject(bench, Fixture("sections.obj"))) return;
-  NameSections(bench, {QStringLiteral(".data")});
+  NameSections(bench, {kWidestName});
   PEImage->SetSectionDataSize(0, 0x45);
   const std::string bytes = Utf8ToCp1251("Привет, Tessel! \x01\x02 kernel32.dll");
   std::copy(bytes.begin(), bytes.end(), PEImage->GetSectionData(0).begin());

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModel>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontInfo>
@@ -212,6 +213,22 @@ void AddLinesInSight(const TLinesView* view, TTextList& texts) {
   }
 }
 
+// A child window draws its caption in its title bar in the title bar font,
+// elided to the room its buttons leave.
+void AddCaption(const QMdiSubWindow* window, TTextList& texts) {
+  QStyleOptionTitleBar option;
+  option.initFrom(window);
+  option.subControls = QStyle::SC_All;
+  option.titleBarFlags = window->windowFlags();
+  option.text = window->windowTitle();
+  QStyle* style = window->style();
+  option.rect = QRect(0, 0, window->width(), style->pixelMetric(QStyle::PM_TitleBarHeight, &option, window));
+  const QRect label = style->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarLabel, window);
+  const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
+  texts.Add(window, window->windowTitle(), QSize(metrics.horizontalAdvance(window->windowTitle()), metrics.height()),
+            label.size());
+}
+
 void AddTextsOf(const QWidget* widget, TTextList& texts) {
   if (const auto* label = qobject_cast<const QLabel*>(widget)) AddLabel(label, texts);
   else if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) AddButton(button, texts);
@@ -223,6 +240,7 @@ void AddTextsOf(const QWidget* widget, TTextList& texts) {
   else if (const auto* tree = qobject_cast<const QTreeView*>(widget)) AddCellsInSight(tree, texts);
   else if (const auto* list = qobject_cast<const QListView*>(widget)) AddItemsInSight(list, texts);
   else if (const auto* lines = qobject_cast<const TLinesView*>(widget)) AddLinesInSight(lines, texts);
+  else if (const auto* window = qobject_cast<const QMdiSubWindow*>(widget)) AddCaption(window, texts);
 }
 
 // Inside a child window of root's: that window is looked at on its own.

@@ -30,7 +30,8 @@ struct TShownText {
 };
 
 // The texts of root and its visible descendants in root's window, leaving
-// out the child windows inside root (each is a window of its own): labels,
+// out the child windows inside root (each is a window of its own): the
+// caption of a child window in its title bar, labels,
 // buttons, the tabs of tool boxes and tab bars, group box titles, combo
 // boxes (every item), one-line text fields (also those inside spin boxes),
 // column captions, the cells of tree views in sight, the items of lists in

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStringListModel>
 #include <QTabBar>
@@ -23,6 +25,7 @@ class TextFitsTest : public QObject {
 
  private slots:
   void findsEachKindOfCutText();
+  void findsACutChildWindowCaption();
   void findsTextsOutOfSight();
   void findsCutListItems();
   void findsCutCaptionsBelowPictures();
@@ -83,6 +86,18 @@ void TextFitsTest::findsEachKindOfCutText() {
     QVERIFY2(CutTexts(&window).size() == 1, qPrintable(QString::fromLatin1(kind) + ": " + CutTexts(&window).join("; ")));
     QVERIFY2(CutTexts(&window).first().contains(text), kind);
   }
+}
+
+void TextFitsTest::findsACutChildWindowCaption() {
+  QMdiArea area;
+  QMdiSubWindow* window = area.addSubWindow(new QWidget);
+  window->setWindowTitle(QStringLiteral("Заголовок 1-й секции «WWWWWWWW»"));
+  area.resize(700, 300);
+  area.show();
+  window->resize(600, 100);
+  QVERIFY2(CutTexts(window).isEmpty(), qPrintable(CutTexts(window).join("; ")));
+  window->resize(160, 100);
+  QCOMPARE(CutTexts(window).size(), 1);
 }
 
 void TextFitsTest::findsTextsOutOfSight() {
