@@ -1,9 +1,9 @@
 // Every window of the workbench as a person sees it, at the design font
-// (Tahoma 8) and at a wider stand-in (DejaVu Sans 9): no text is cut, each
-// character has its glyph in the font that draws it, the Cyrillic captions
-// are there and drawn, and the picture is not blank. Each picture is kept as
-// <window>-<font>.png in TESSEL_SCREENSHOTS (by default "screenshots" beside
-// this program), for a look by eye.
+// (Tahoma 8) and at wider stand-ins (DejaVu Sans 9 and 10): no text is cut,
+// each character has its glyph in the font that draws it, the Cyrillic
+// captions are there and drawn, and the picture is not blank. Each picture
+// is kept as <window>-<font>.png in TESSEL_SCREENSHOTS (by default
+// "screenshots" beside this program), for a look by eye.
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -194,6 +194,7 @@ void LooksTest::initTestCase_data() {
   QTest::addColumn<int>("points");
   QTest::newRow("tahoma-8") << QStringLiteral("Tahoma") << 8;
   QTest::newRow("dejavu-sans-9") << QStringLiteral("DejaVu Sans") << 9;
+  QTest::newRow("dejavu-sans-10") << QStringLiteral("DejaVu Sans") << 10;
 }
 
 // With a dump and the file header editor open and the protocol filled; the

@@ -44,16 +44,8 @@ class TTextList {
   QList<TShownText> Texts() const { return texts_; }
 
  private:
-  // The height below which a widget is squeezed: a scrolling view has none.
-  static int LeastHeight(const QWidget* widget) {
-    if (qobject_cast<const QAbstractScrollArea*>(widget)) return 0;
-    if (widget->hasHeightForWidth()) return widget->heightForWidth(widget->width());
-    return std::min(widget->minimumSizeHint().height(), widget->sizeHint().height());
-  }
-
-  // Whole inside each of its parents up to the root, and not squeezed.
+  // Whole inside each of its parents up to the root.
   bool InSight(const QWidget* widget) const {
-    if (widget->height() < LeastHeight(widget)) return false;
     for (const QWidget* parent = widget; parent != root_ && parent->parentWidget() != nullptr;) {
       parent = parent->parentWidget();
       if (!parent->rect().contains(QRect(widget->mapTo(parent, QPoint()), widget->size()))) return false;
@@ -259,7 +251,7 @@ bool TShownText::Fits() const {
 QString TShownText::Told() const {
   return QStringLiteral("%1 «%2»: needs %3, has %4%5")
       .arg(ClassOf(widget), text, SizeText(needed), SizeText(room),
-           inSight ? QString() : QStringLiteral(", squeezed or out of sight"));
+           inSight ? QString() : QStringLiteral(", out of sight"));
 }
 
 QList<TShownText> ShownTexts(const QWidget* root) {

@@ -1,9 +1,9 @@
 // Whether the texts a window shows fit the room their widgets give them, in
 // each widget's own font, and whether that font has a glyph for each of
 // their characters: a wider stand-in for the design font must not cut a
-// label, a button, a field, a group caption, a tab, a pick-list item, a
-// column caption, a tree cell or a line of a list that does not scroll
-// sideways.
+// window caption, a label, a button, a field, a group caption, a tab, a
+// pick-list item, a column caption, a tree cell or a line of a list that
+// does not scroll sideways.
 #pragma once
 
 #include <QFont>
@@ -22,7 +22,7 @@ struct TShownText {
   QFont font;
   QSize needed;
   QSize room;
-  bool inSight;  // the widget is whole inside its parents and not squeezed below its least height
+  bool inSight;  // the widget lies whole inside its parents
 
   bool Fits() const;
   // "<class> «<text>»: needs W×H, has W×H", and why it is out of sight.
@@ -30,15 +30,14 @@ struct TShownText {
 };
 
 // The texts of root and its visible descendants in root's window, leaving
-// out the child windows inside root (each is a window of its own): the
-// caption of a child window in its title bar, labels,
-// buttons, the tabs of tool boxes and tab bars, group box titles, combo
-// boxes (every item), one-line text fields (also those inside spin boxes),
-// column captions, the cells of tree views in sight, the items of lists in
-// sight and the lines of line views in sight. An item of a list that may
-// scroll sideways or wraps its items counts as fitting here: CutItems and
-// CutCaptionsBelowPictures tell whether it must not. Menus and icon-only
-// tool buttons show no text of the program's own.
+// out the child windows inside root (each is a window of its own): a child
+// window's caption in its title bar, labels, buttons, the tabs of tool boxes
+// and tab bars, group box titles, combo boxes (every item), one-line text
+// fields (also those inside spin boxes), column captions, and the cells of
+// tree views, the items of lists and the lines of line views in sight. An
+// item of a list that may scroll sideways or wraps its items counts as
+// fitting here: CutItems and CutCaptionsBelowPictures tell whether it must
+// not. Menus and icon-only tool buttons show no text of the program's own.
 QList<TShownText> ShownTexts(const QWidget* root);
 
 // The shown texts that are cut, each told; empty when all fit.
