@@ -14,7 +14,6 @@
 #include <QTest>
 
 #include "GuiSupport.h"
-#include "TextFits.h"
 #include "model/PEProject.h"
 #include "support/TestSupport.h"
 #include "ui/EditorForm.h"
@@ -111,8 +110,6 @@ class HeaderEditorsTest : public QObject {
   void badCharacteristicsTextStopsApplyHalfway();
   void characteristicsTextOfDigitsOnly();
   void editorsAloneReachAValidImage();
-  void everyTextFits_data();
-  void everyTextFits();
 };
 
 void HeaderEditorsTest::newImageInEachEditor() {
@@ -538,62 +535,6 @@ void HeaderEditorsTest::editorsAloneReachAValidImage() {
   const auto header = RecordFrom<IMAGE_SECTION_HEADER>(std::span(exe).subspan(504));
   QCOMPARE(header.Characteristics, 0x60000020u);
   QCOMPARE(SectionNameToStr(header.Name), std::string(".text   "));
-}
-
-namespace {
-
-// Fills every hex field with its widest text of as many digits as it shows.
-void ShowWidestDigits(QWidget* window) {
-  for (THexEdit* field : window->findChildren<THexEdit*>()) {
-    QChar widest = '0';
-    for (QChar digit : QStringLiteral("0123456789ABCDEF"))
-      if (field->fontMetrics().horizontalAdvance(digit) > field->fontMetrics().horizontalAdvance(widest)) widest = digit;
-    field->lineEdit()->setText(QString(field->text().size(), widest));
-  }
-}
-
-}  // namespace
-
-void HeaderEditorsTest::everyTextFits_data() {
-  QTest::addColumn<QString>("family");
-  QTest::addColumn<int>("pointSize");
-  QTest::newRow("design font") << QString() << 0;  // as the program sets it up
-  QTest::newRow("wider stand-in") << QStringLiteral("DejaVu Sans") << 9;
-}
-
-// Every label, button, field, group caption and list item of every editor
-// shows whole, and each window keeps at least its design client size.
-void HeaderEditorsTest::everyTextFits() {
-  QFETCH(QString, family);
-  QFETCH(int, pointSize);
-  TWorkbench bench;
-  if (!family.isEmpty()) QApplication::setFont(QFont(family, pointSize));
-  bench.main().show();
-  if (!NewUnmodifiedProject(bench)) return;
-  SetSectionCount(bench, 1);
-  test::NameSection(*PEImage, 0, ".idata");
-  test::EditSectionHeader(*PEImage, 0, [](auto& h) { h.Characteristics = 0xC0000040; });
-  for (int row : {0, 1, 3}) Click(bench, TNavigationPanel::grHeaders, row);
-  fmSign->cbPESign->setCurrentIndex(3);
-  Click(bench, TNavigationPanel::grSectionTable, 0);
-  auto* section = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
-  const std::pair<QMdiSubWindow*, QSize> windows[] = {
-      {fmDOSstub, {341, 198}}, {fmSign, {318, 128}}, {fmFH, {317, 341}}, {fmOH, {487, 473}}, {section, {358, 355}},
-  };
-  for (auto [window, clientSize] : windows) {
-    ShowWidestDigits(window);
-    const QStringList cut = CutTexts(window);
-    QVERIFY2(cut.isEmpty(), qPrintable(window->windowTitle() + ": " + cut.join("; ")));
-    QVERIFY2(window->widget()->width() >= clientSize.width() && window->widget()->height() >= clientSize.height(),
-             qPrintable(window->windowTitle()));
-  }
-  QVERIFY2(CutItems(fmOH->lbDataDir).isEmpty(), qPrintable(CutItems(fmOH->lbDataDir).join("; ")));
-  for (TCheckPopupEdit* characteristics : {fmFH->edChar, section->edSHChar}) {
-    characteristics->ShowPopup();
-    const QStringList cut = CutTexts(characteristics->Popup()) + CutItems(characteristics->List());
-    QVERIFY2(cut.isEmpty(), qPrintable(cut.join("; ")));
-    characteristics->HidePopup();
-  }
 }
 
 QTEST_MAIN(HeaderEditorsTest)

@@ -1,6 +1,5 @@
 // The COFF structure view and the section dump windows.
 #include <QApplication>
-#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListView>
@@ -10,7 +9,6 @@
 #include <QTest>
 #include <QToolTip>
 #include <QTreeView>
-#include <cstring>
 
 #include "GuiSupport.h"
 #include "model/PEProject.h"
@@ -38,79 +36,8 @@ QStringList Lines(TfmDump* dump) {
   return lines;
 }
 
-// The application font for one test: the program's Tahoma 8 or a wider
-// fallback, as a machine without Tahoma shows the texts.
-class TAppFont {
- public:
-  explicit TAppFont(const QFont& font) : saved_(QApplication::font()) { QApplication::setFont(font); }
-  ~TAppFont() { QApplication::setFont(saved_); }
-
- private:
-  QFont saved_;
-};
-
-void AddFontRows() {
-  QTest::addColumn<QString>("family");
-  QTest::addColumn<int>("points");
-  QTest::newRow("Tahoma 8") << QStringLiteral("Tahoma") << 8;
-  QTest::newRow("DejaVu Sans 9") << QStringLiteral("DejaVu Sans") << 9;
-}
-
-// Beside the test program by default: picking an object file makes its
-// folder the current one, and that may be a shared corpus.
-QString ScreenshotPath(const QString& name) {
-  const QString folder =
-      qEnvironmentVariable("TESSEL_SCREENSHOTS", QCoreApplication::applicationDirPath() + "/screenshots");
-  QDir().mkpath(folder);
-  return folder + '/' + name;
-}
-
-// Every label in sight shows its whole text.
-void CheckLabelsFit(QWidget* window) {
-  for (QLabel* label : window->findChildren<QLabel*>()) {
-    if (!label->isVisibleTo(window) || label->text().isEmpty()) continue;
-    if (label->wordWrap()) {
-      QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->text()));
-    } else {
-      QVERIFY2(label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(label->text()),
-               qPrintable(label->text()));
-    }
-  }
-}
-
-// Every cell of the rows in sight is as wide as its text needs.
-void CheckTreeTextsFit(QTreeView* tree) {
-  int rows = 0;
-  const int bottom = tree->viewport()->height();
-  for (QModelIndex row = tree->indexAt(QPoint(1, 1)); row.isValid() && tree->visualRect(row).top() < bottom;
-       row = tree->indexBelow(row), ++rows) {
-    for (int column = 0; column < 2; ++column) {
-      const QModelIndex cell = row.siblingAtColumn(column);
-      QVERIFY2(tree->visualRect(cell).width() >= tree->sizeHintForIndex(cell).width(),
-               qPrintable(cell.data().toString()));
-    }
-  }
-  QVERIFY(rows > 5);
-}
-
 void PressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QTest::keyClick(widget, key, modifiers);
-}
-
-// An object of one section placed far out: its labels are as long as labels get.
-QString WriteFarSection(const tessel::test::TempDir& dir) {
-  std::vector<std::uint8_t> bytes(60 + 16 * 40, 0x41);
-  IMAGE_FILE_HEADER header{};
-  header.Machine = IMAGE_FILE_MACHINE_I386;
-  header.NumberOfSections = 1;
-  IMAGE_SECTION_HEADER section{};
-  StrToSectionName(".far", section.Name);
-  section.PointerToRawData = 0x80000000;
-  section.SizeOfRawData = 0x7FFFFFFF;
-  std::memcpy(bytes.data(), &header, sizeof header);
-  std::memcpy(bytes.data() + sizeof header, &section, sizeof section);
-  tessel::test::WriteAll(dir / "far.obj", bytes);
-  return QString::fromStdString(dir / "far.obj");
 }
 
 // The point in the dump's list at the middle of a character of a line in sight.
@@ -137,13 +64,10 @@ class InspectionViewsTest : public QObject {
  private slots:
   void structureViewIsOneWindowStartingCollapsed();
   void dumpWindowsShowLabelsAndLines();
-  void structureTextsFitAfterExpandAll_data() { AddFontRows(); }
-  void structureTextsFitAfterExpandAll();
   void firstColumnOpensWideEnoughForTheFileName();
   void columnWidthsTheUserSetAreKept();
   void treeLinesAreGrey();
-  void dumpLabelsAreSignedAndFit_data() { AddFontRows(); }
-  void dumpLabelsAreSignedAndFit();
+  void dumpLabelsAreSigned();
   void dumpHasACurrentLine();
   void dumpMarksPatchedBytesAndNamesTheRelocation();
   void dumpOfASectionWithoutDataSaysSo();
@@ -200,37 +124,6 @@ void InspectionViewsTest::dumpWindowsShowLabelsAndLines() {
   bench.Idle();
   QVERIFY(!DumpWindows.Contains(0));
   QVERIFY(ClickCOFFItem(bench, 1) != data);
-}
-
-void InspectionViewsTest::structureTextsFitAfterExpandAll() {
-  QFETCH(QString, family);
-  QFETCH(int, points);
-  TWorkbench bench;
-  const TAppFont font(QFont(family, points));
-  bench.main().show();
-  // A symbol near its end has a name of 92 characters.
-  if (!NewProject(bench, CorpusFile("precomp.obj"))) return;
-  auto* view = qobject_cast<TfmCOFF*>(ClickCOFFItem(bench, 0));
-  QVERIFY(view);
-  bench.Idle();
-  QTreeView* tree = view->COFFTree;
-  QCOMPARE(tree->columnWidth(0), 256);
-  QVERIFY(tree->columnWidth(1) >= 160);
-  tree->setFocus();
-  tree->setCurrentIndex(view->model->index(0, 0));
-  PressKey(tree, Qt::Key_Asterisk);
-  bench.Idle();
-  QVERIFY(tree->isExpanded(view->model->index(3, 0, view->model->index(0, 0))));  // the symbol table too
-  CheckTreeTextsFit(tree);
-  QScrollBar* scroll = tree->verticalScrollBar();  // page by page through the whole tree
-  const int page = scroll->pageStep();
-  for (int position = page; position < scroll->maximum() + page; position += page) {
-    scroll->setValue(position);
-    bench.Idle();
-    CheckTreeTextsFit(tree);
-  }
-  QVERIFY(tree->columnWidth(1) > 500);  // widened for the long name
-  QVERIFY(tree->grab().save(ScreenshotPath(QStringLiteral("coff-structure-%1.png").arg(family))));
 }
 
 void InspectionViewsTest::firstColumnOpensWideEnoughForTheFileName() {
@@ -293,32 +186,24 @@ void InspectionViewsTest::treeLinesAreGrey() {
   QVERIFY2(longestRun >= 3 * rowHeight, qPrintable(QString::number(longestRun)));
 }
 
-void InspectionViewsTest::dumpLabelsAreSignedAndFit() {
-  QFETCH(QString, family);
-  QFETCH(int, points);
+void InspectionViewsTest::dumpLabelsAreSigned() {
   TWorkbench bench;
-  const TAppFont font(QFont(family, points));
   bench.main().show();
   const tessel::test::TempDir dir;
-  if (!NewProject(bench, WriteFarSection(dir))) return;
+  if (!NewProject(bench, QString::fromStdString(tessel::test::WriteFarSectionObject(dir)))) return;
   auto* dump = qobject_cast<TfmDump*>(ClickCOFFItem(bench, 1));
   QVERIFY(dump);
   bench.Idle();
   QCOMPARE(dump->lFileOffsB->text(), QStringLiteral("-2147483648  [80000000]"));
   QCOMPARE(dump->lFileOffE->text(), QStringLiteral("-1  [FFFFFFFF]"));
   QCOMPARE(dump->lFileOffSize->text(), QStringLiteral("2147483647  [7FFFFFFF]"));
-  CheckLabelsFit(dump);
-  const QString line = dump->lines->index(0).data().toString();
-  QVERIFY(dump->lbDump->viewport()->width() - 2 * TLinesView::kTextMargin >=
-          dump->lbDump->fontMetrics().horizontalAdvance(line));
-  QVERIFY(dump->grab().save(ScreenshotPath(QStringLiteral("section-dump-%1.png").arg(family))));
 }
 
 void InspectionViewsTest::dumpHasACurrentLine() {
   TWorkbench bench;
   bench.main().show();
   const tessel::test::TempDir dir;
-  if (!NewProject(bench, WriteFarSection(dir))) return;
+  if (!NewProject(bench, QString::fromStdString(tessel::test::WriteFarSectionObject(dir)))) return;
   auto* dump = qobject_cast<TfmDump*>(ClickCOFFItem(bench, 1));
   bench.Idle();
   TLinesView* list = dump->lbDump;
@@ -378,8 +263,6 @@ void InspectionViewsTest::dumpMarksPatchedBytesAndNamesTheRelocation() {
   bench.Idle();
   QCOMPARE(ToolTipAt(text, CharacterPoint(text, 0, 11 + 3 * 7)),
            QStringLiteral("Поправка REL32 по адресу 00000007: символ _ExitProcess@4 (индекс 0007)"));
-  PressKey(text->lbDump, Qt::Key_Down);  // the current line over patched bytes, for the picture
-  QVERIFY(bench.main().grab().save(ScreenshotPath(QStringLiteral("section-dump-relocations.png"))));
 }
 
 void InspectionViewsTest::dumpOfASectionWithoutDataSaysSo() {
@@ -393,8 +276,6 @@ void InspectionViewsTest::dumpOfASectionWithoutDataSaysSo() {
   QCOMPARE(bss->lNoRawData->text(), QStringLiteral("У секции нет данных в файле: показаны первые байты файла"));
   QVERIFY(bss->lines->index(0).data().toString().startsWith(QStringLiteral("00000000   4C 01 ")));
   QVERIFY(!text->lNoRawData->isVisibleTo(text));
-  CheckLabelsFit(bss);
-  QVERIFY(bss->grab().save(ScreenshotPath(QStringLiteral("section-dump-bss.png"))));
 }
 
 QTEST_MAIN(InspectionViewsTest)

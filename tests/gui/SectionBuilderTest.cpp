@@ -1,6 +1,5 @@
 // The section builder: its grid, typing, the selection rule, the clipping
-// of the four operations, the address line, and texts shown whole.
-#include <QAbstractSpinBox>
+// of the four operations, and the address line.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,10 +11,6 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStyleOptionButton>
-#include <QStyleOptionComboBox>
-#include <QTabBar>
-#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -68,69 +63,6 @@ QString Cell(TfmSecBuilder* builder, int row, int column) {
 
 void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
-int TextWidth(const QWidget* widget, const QString& text) { return widget->fontMetrics().horizontalAdvance(text); }
-
-// The room a check box or button leaves its caption.
-int CaptionRoom(const QAbstractButton* button) {
-  QStyleOptionButton option;
-  option.initFrom(button);
-  option.text = button->text();
-  const bool box = qobject_cast<const QCheckBox*>(button) != nullptr;
-  return button->style()->subElementRect(box ? QStyle::SE_CheckBoxContents : QStyle::SE_PushButtonContents, &option,
-                                         button).width();
-}
-
-int ComboRoom(const QComboBox* combo) {
-  QStyleOptionComboBox option;
-  option.initFrom(combo);
-  option.currentText = combo->currentText();
-  return combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
-}
-
-// Whole inside each of its parents up to root, and not squeezed below its
-// least height.
-bool InSight(const QWidget* widget, const QWidget* root) {
-  if (widget->height() < widget->minimumSizeHint().height()) return false;
-  for (const QWidget* parent = widget->parentWidget(); parent && parent != root->parentWidget();
-       parent = parent->parentWidget())
-    if (!parent->rect().contains(QRect(widget->mapTo(parent, QPoint()), widget->size()))) return false;
-  return true;
-}
-
-// The texts of the visible widgets inside root that are cut: labels, buttons,
-// check boxes, pick lists, text and hex fields, tab captions.
-QStringList CutTexts(const QWidget* root) {
-  constexpr int kLineEditMargins = 2 * 2 + 1;  // QLineEdit's inner margins and the cursor
-  QStringList cut;
-  const auto check = [&cut, root](const QWidget* widget, const QString& text, int room) {
-    if (text.isEmpty()) return;
-    const int width = TextWidth(widget, text);
-    if (width > room || !InSight(widget, root))
-      cut << QStringLiteral("%1 \"%2\": %3 px in %4 px%5")
-                 .arg(widget->metaObject()->className(), text)
-                 .arg(width)
-                 .arg(room)
-                 .arg(InSight(widget, root) ? QString() : QStringLiteral(", squeezed or out of sight"));
-  };
-  for (const QWidget* widget : root->findChildren<QWidget*>()) {
-    if (!widget->isVisible()) continue;
-    if (auto* label = qobject_cast<const QLabel*>(widget)) check(label, label->text(), label->contentsRect().width());
-    if (auto* button = qobject_cast<const QAbstractButton*>(widget)) check(button, button->text(), CaptionRoom(button));
-    if (auto* combo = qobject_cast<const QComboBox*>(widget)) check(combo, combo->currentText(), ComboRoom(combo));
-    if (auto* edit = qobject_cast<const QLineEdit*>(widget)) {
-      // The field of a spin box is sized by the box, which is what must be whole.
-      const QWidget* whole = qobject_cast<const QAbstractSpinBox*>(edit->parentWidget()) ? edit->parentWidget() : edit;
-      check(whole, edit->text(), edit->width() - kLineEditMargins);
-    }
-    if (auto* tabs = qobject_cast<const QTabBar*>(widget))
-      for (int i = 0; i < tabs->count(); ++i) {
-        const QRect tab = tabs->tabRect(i);
-        check(tabs, tabs->tabText(i), tabs->rect().contains(tab) ? tab.width() : 0);
-      }
-  }
-  return cut;
-}
-
 }  // namespace
 
 class SectionBuilderTest : public QObject {
@@ -151,8 +83,6 @@ class SectionBuilderTest : public QObject {
   void everyCharacterKeepsItsPlace();
   void addressesOfTheSelectedByte();
   void fillShowsItIsBusy();
-  void everyTextShowsWhole_data();
-  void everyTextShowsWhole();
 };
 
 void SectionBuilderTest::rowsOfFullPartialAndEmptySections() {
@@ -485,31 +415,6 @@ void SectionBuilderTest::fillShowsItIsBusy() {
   QCOMPARE(duringTheWork, std::optional(Qt::WaitCursor));
   QVERIFY(!QApplication::overrideCursor());
   QCOMPARE(PEImage->GetSectionData(0)[0xF], 0x77);
-}
-
-void SectionBuilderTest::everyTextShowsWhole_data() {
-  QTest::addColumn<QString>("wider");  // none: the program's own Tahoma 8
-  QTest::newRow("Tahoma 8") << QString();
-  QTest::newRow("wider fallback") << QStringLiteral("DejaVu Sans");
-}
-
-void SectionBuilderTest::everyTextShowsWhole() {
-  QFETCH(QString, wider);
-  TWorkbench bench;
-  if (!wider.isEmpty()) QApplication::setFont(QFont(wider, 9));
-  QVERIFY(ShowMainWindow(bench));
-  if (!NewProjectWithSections(bench, {0x20})) return;
-  test::EditSectionHeader(*PEImage, 0, [](auto& h) { h.VirtualAddress = 0xFFFFFFF0; h.PointerToRawData = 0xFFFFFFF8; });
-  TfmSecBuilder* builder = OpenBuilder(bench, 0);
-  QVERIFY(builder->Grid->SelectCell(16, 1));  // every address past 32 bits: the longest line
-  QVERIFY(builder->width() >= 514);
-  QVERIFY(builder->height() >= 375);
-  for (int page = 0; page < builder->PC->count(); ++page) {
-    builder->PC->setCurrentIndex(page);
-    bench.Idle();
-    const QStringList cut = CutTexts(builder);
-    QVERIFY2(cut.isEmpty(), qPrintable(builder->PC->tabText(page) + ": " + cut.join("; ")));
-  }
 }
 
 QTEST_MAIN(SectionBuilderTest)

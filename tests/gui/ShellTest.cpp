@@ -11,13 +11,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QPainter>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QSplitter>
-#include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -64,18 +61,6 @@ QImage OnScreen(QWidget* widget) {
   return window->screen()->grabWindow(window->winId(), area.x(), area.y(), area.width(), area.height()).toImage();
 }
 
-// Records the texts the style draws as item texts (the tabs of a tool box).
-class TTextRecorder : public QProxyStyle {
- public:
-  using QProxyStyle::QProxyStyle;
-  mutable QStringList texts;
-  void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
-                    const QString& text, QPalette::ColorRole role) const override {
-    texts << text;
-    QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, role);
-  }
-};
-
 void Click(TWorkbench& bench, TNavigationPanel::Group group, int row) {
   QListView* list = bench.main().dxControl->GroupList(group);
   emit list->clicked(list->model()->index(row, 0));
@@ -100,7 +85,6 @@ class ShellTest : public QObject {
   void panelTakesEverySectionAFileHeaderCanCount();
   void renamedItemShowsItsNewCaptionAtOnce();
   void panelItemsNeverLookSelected();
-  void noTextIsCutWithAWideFont();
   void windowListKeepsCreationCaptionsAndMarksTheActiveWindow();
   void chosenWindowIsRestoredFromMinimized();
   void newWindowsOpenInsideTheClientArea();
@@ -369,44 +353,6 @@ void ShellTest::panelItemsNeverLookSelected() {
   bench.Idle();
   const QImage clicked = OnScreen(view);
   QCOMPARE(clicked, withoutCurrentItem());
-}
-
-void ShellTest::noTextIsCutWithAWideFont() {
-  TWorkbench bench;
-  TfmMain& main = bench.main();
-  const QString styleName = QApplication::style()->name();
-  auto* recorder = new TTextRecorder(QStyleFactory::create(styleName));
-  QApplication::setStyle(recorder);
-  QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
-  main.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&main));
-  if (!NewProject(bench, Fixture("sections.obj"))) return;
-  PEImage->SetSectionCount(1);
-  test::NameSection(*PEImage, 0, "WWWWWWWW");
-  main.dxControl->RebuildSectionItems(1);
-  for (int group = 0; group < main.dxControl->count(); ++group) {
-    main.dxControl->setCurrentIndex(group);
-    recorder->texts.clear();
-    main.grab();
-    for (int tab = 0; tab < main.dxControl->count(); ++tab)
-      QVERIFY2(recorder->texts.contains(main.dxControl->itemText(tab)), qPrintable(main.dxControl->itemText(tab)));
-    const QListView* view = main.dxControl->GroupList(static_cast<TNavigationPanel::Group>(group));
-    const QFontMetrics metrics(view->font());
-    for (int row = 0; row < view->model()->rowCount(); ++row) {
-      const QModelIndex item = view->model()->index(row, 0);
-      const QRect space = view->visualRect(item).adjusted(2, 32, -2, 0);  // below the picture, within the margins
-      const QRect needed = metrics.boundingRect(space, Qt::TextWordWrap | Qt::AlignHCenter, item.data().toString());
-      QVERIFY2(space.contains(needed), qPrintable(item.data().toString()));
-    }
-  }
-  TfmAbout about(&main);
-  about.show();
-  for (QLabel* label : about.findChildren<QLabel*>()) {
-    QVERIFY2(about.rect().contains(label->geometry()), qPrintable(label->text()));
-    QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
-  }
-  about.close();
-  QApplication::setStyle(QStyleFactory::create(styleName));
 }
 
 void ShellTest::windowListKeepsCreationCaptionsAndMarksTheActiveWindow() {

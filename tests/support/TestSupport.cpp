@@ -40,6 +40,21 @@ void WriteAll(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+std::string WriteFarSectionObject(const TempDir& dir) {
+  IMAGE_FILE_HEADER header{};
+  header.Machine = IMAGE_FILE_MACHINE_I386;
+  header.NumberOfSections = 1;
+  IMAGE_SECTION_HEADER section{};
+  StrToSectionName(".far", section.Name);
+  section.PointerToRawData = 0x80000000;
+  section.SizeOfRawData = 0x7FFFFFFF;
+  std::vector<std::uint8_t> bytes(60 + 16 * 40, 0x41);
+  std::ranges::copy(BytesOf(header), bytes.begin());
+  std::ranges::copy(BytesOf(section), bytes.begin() + sizeof header);
+  WriteAll(dir / "far.obj", bytes);
+  return dir / "far.obj";
+}
+
 CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& cwd,
                   const std::vector<std::string>& environment) {
   int pipeFds[2];

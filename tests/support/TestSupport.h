@@ -35,6 +35,11 @@ class TempDir {
 std::vector<std::uint8_t> ReadAll(const std::string& path);
 void WriteAll(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
+// Writes dir/far.obj and returns its path: an object of one section whose
+// raw data is said to lie at 80000000h and run 7FFFFFFFh bytes, so that a
+// dump of it shows the widest labels and more lines than any real file.
+std::string WriteFarSectionObject(const TempDir& dir);
+
 struct CommandResult {
   int exitCode = -1;
   std::string output;  // standard output and error together

@@ -29,7 +29,6 @@ int TLinesView::FirstVisibleLine() const { return verticalScrollBar()->value(); 
 
 int TLinesView::LineCount() const { return model_ ? model_->rowCount() : 0; }
 
-// Lines wholly in sight.
 int TLinesView::VisibleLines() const { return std::max(1, viewport()->height() / lineHeight_); }
 
 // The line at a height of the viewport; none (-1) below the last line.

@@ -26,7 +26,10 @@ class TLinesView : public QAbstractScrollArea {
 
   explicit TLinesView(int lineHeight, QWidget* parent = nullptr);
   void SetModel(QAbstractItemModel* model);
+  const QAbstractItemModel* Model() const { return model_; }
   int FirstVisibleLine() const;
+  // Lines wholly in sight.
+  int VisibleLines() const;
   int CurrentLine() const { return current_; }  // -1 until a line is chosen
   // The line and the character under a point of the viewport; none below
   // the last line or beside its text.
@@ -41,7 +44,6 @@ class TLinesView : public QAbstractScrollArea {
 
  private:
   int LineCount() const;
-  int VisibleLines() const;
   int LineAt(int y) const;
   QString Text(int line) const;
   int ColumnX(const QString& text, int column) const;
