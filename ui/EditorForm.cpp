@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "controls/CheckPopupEdit.h"
+#include "controls/Dialogs.h"
 #include "controls/HexEdit.h"
-#include "fuMain.h"
 #include "model/Workspace.h"
 
 using namespace tessel;
@@ -44,7 +44,7 @@ void TEditorForm::LoadPart() {
 
 void TEditorForm::Apply() {
   for (auto* checkList : findChildren<TCheckPopupEdit*>()) checkList->HidePopup();
-  fmMain->Guarded([this] {
+  RunGuarded(window(), [this] {
     store_();
     PEImage->SetPartOffset(part_, offset_->Value());
     Modified = true;

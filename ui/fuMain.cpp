@@ -27,7 +27,6 @@
 #include "WindowFactory.h"
 #include "fuAbout.h"
 #include "fuSection.h"
-#include "model/Error.h"
 #include "model/Workspace.h"
 
 using namespace tessel;
@@ -111,7 +110,8 @@ void TfmMain::CreateLayout() {
   dxControl = new TNavigationPanel;
   dxControl->setObjectName(QStringLiteral("dxControl"));
   dxControl->setEnabled(false);
-  connect(dxControl, &TNavigationPanel::ItemClicked, this, [this](int tag) { Guarded([tag] { OpenWindowOfTag(tag); }); });
+  connect(dxControl, &TNavigationPanel::ItemClicked, this,
+          [this](int tag) { RunGuarded(this, [tag] { OpenWindowOfTag(tag); }); });
 
   auto* workspace = new QWidget;
   auto* row = new QHBoxLayout(workspace);
@@ -128,7 +128,7 @@ void TfmMain::CreateLayout() {
   lbErrors->setMinimumHeight(15);  // one line and its frame; the list would ask for more
   // A finding leads to its field: double-click or Enter on its line.
   connect(lbErrors, &QListWidget::itemActivated, this, [this](QListWidgetItem* line) {
-    if (const auto finding = FindingOfLine(*line)) Guarded([&finding] { ShowFieldOfFinding(*finding); });
+    if (const auto finding = FindingOfLine(*line)) RunGuarded(this, [&finding] { ShowFieldOfFinding(*finding); });
   });
 
   Splitter1 = new QSplitter(Qt::Vertical);
@@ -155,7 +155,8 @@ QAction* TfmMain::MakeAction(const QString& caption, const QString& category, co
     action->setToolTip(keyText.isEmpty() ? hint : hint.trimmed() + QStringLiteral(" (") + keyText + ')');
   }
   if (handler != nullptr)
-    connect(action, &QAction::triggered, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+    connect(action, &QAction::triggered, this,
+            [this, handler] { RunGuarded(this, [this, handler] { (this->*handler)(); }); });
   addAction(action);
   return action;
 }
@@ -239,16 +240,6 @@ void TfmMain::UpdateActions() {
   acLinkerLoadCheck->setEnabled(project);
   acLinkerRun->setEnabled(project);
   for (QAction* a : {acWindowCascade, acWindowTile, acWindowArrange, acWindowCloseAll}) a->setEnabled(children);
-}
-
-void TfmMain::Guarded(const std::function<void()>& command) {
-  try {
-    command();
-  } catch (const std::bad_alloc&) {
-    ShowDefaultError(this, QString::fromUtf8(kOutOfMemory));
-  } catch (const std::exception& e) {
-    ShowDefaultError(this, QString::fromStdString(e.what()));
-  }
 }
 
 // Window list and child windows.
@@ -388,7 +379,7 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* event) {
     windowHandle()->removeEventFilter(this);
     const QString project = arguments_.first();
     QMetaObject::invokeMethod(
-        this, [this, project] { Guarded([this, project] { OpenProject(project); }); }, Qt::QueuedConnection);
+        this, [this, project] { RunGuarded(this, [this, project] { OpenProject(project); }); }, Qt::QueuedConnection);
   }
   // Only the commands that have a hint show one on their buttons.
   if (event->type() == QEvent::ToolTip) {

@@ -6,7 +6,6 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
-#include <functional>
 
 class QAction;
 class QListWidget;
@@ -37,9 +36,6 @@ class TfmMain : public QMainWindow {
   // The project file routines.
   void OpenProject(const QString& path);
   void SaveProject(const QString& path);
-
-  // Runs a command; an error it does not handle goes to the default error box.
-  void Guarded(const std::function<void()>& command);
 
   // The help page F1 opens now: the page of the current finding while the
   // protocol has the focus, the tutorial while a section builder is active,

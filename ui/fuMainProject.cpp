@@ -159,6 +159,6 @@ bool TfmMain::ExitQueryAllowsClose() {
   if (answer != QMessageBox::Yes) return answer == QMessageBox::No;
   // A save that failed or whose file dialog was cancelled keeps the window
   // open: closing now would lose the work.
-  Guarded([this] { FileSave(); });
+  RunGuarded(this, [this] { FileSave(); });
   return !Modified;
 }
