@@ -44,9 +44,7 @@ int main(int argc, char* argv[]) {
     header.Machine = IMAGE_FILE_MACHINE_I386;
     std::ofstream(scratch / "empty.obj", std::ios::binary).write(reinterpret_cast<const char*>(&header), sizeof header);
   }
-  COFFFile = std::make_unique<TCOFF>(scratch / "empty.obj");
-  PEImage = std::make_unique<TPE>();
-  NoProject = false;
+  Workspace().New(scratch / "empty.obj");
   TfmMain window;
   window.resize(1024, 768);
   window.show();
@@ -86,6 +84,6 @@ int main(int argc, char* argv[]) {
   Report("memory FFFFh sections add / the image's own", appliedBytes / imageBytes, 2.0);
   editor.close();
   QApplication::processEvents();
-  NoProject = true;
+  Workspace().Release();
   return ExitStatus();
 }

@@ -38,16 +38,17 @@ QGroupBox* TEditorForm::Group() {
 }
 
 void TEditorForm::LoadPart() {
-  size_->SetValue(PEImage->GetPartSize(part_));
-  offset_->SetValue(PEImage->GetPartOffset(part_));
+  const TPE& image = *Workspace().PEImage();
+  size_->SetValue(image.GetPartSize(part_));
+  offset_->SetValue(image.GetPartOffset(part_));
 }
 
 void TEditorForm::Apply() {
   for (auto* checkList : findChildren<TCheckPopupEdit*>()) checkList->HidePopup();
   RunGuarded(window(), [this] {
     store_();
-    PEImage->SetPartOffset(part_, offset_->Value());
-    Modified = true;
+    Workspace().PEImage()->SetPartOffset(part_, offset_->Value());
+    Workspace().MarkModified();
   });
 }
 

@@ -34,7 +34,7 @@ TfmFH* FileHeaderEditor() { return Open<TfmFH>(NavigationTag::FileHeader); }
 
 // The section header editor of section; none for a section the image no longer has.
 TfmSecHdr* SectionHeaderEditor(int section) {
-  return section >= 0 && section < PEImage->SectionCount() ? Open<TfmSecHdr>(NavigationTag::SectionHeader(section))
+  return section >= 0 && section < Workspace().PEImage()->SectionCount() ? Open<TfmSecHdr>(NavigationTag::SectionHeader(section))
                                                            : nullptr;
 }
 
@@ -104,7 +104,7 @@ std::optional<TFinding> FindingOfLine(const QListWidgetItem& line) {
 }
 
 QWidget* ShowFieldOfFinding(const TFinding& finding) {
-  if (NoProject) return nullptr;
+  if (Workspace().NoProject()) return nullptr;
   QWidget* field = OpenField(finding);
   if (field != nullptr) field->setFocus(Qt::OtherFocusReason);
   return field;

@@ -175,16 +175,18 @@ TPanelGroupModel* TNavigationPanel::GroupModel(Group group) const {
 void TNavigationPanel::ClearDumpItems() { GroupModel(grCOFF)->ClearSections(); }
 
 void TNavigationPanel::AddDumpItems() {
+  const TCOFF& object = *Workspace().COFFFile();
   std::vector<SectionName> names;
-  names.reserve(static_cast<std::size_t>(COFFFile->SectionHeadersInFile()));
-  for (int i = 0; i < COFFFile->SectionHeadersInFile(); ++i) names.push_back(COFFFile->GetSectionHeader(i)->Name);
+  names.reserve(static_cast<std::size_t>(object.SectionHeadersInFile()));
+  for (int i = 0; i < object.SectionHeadersInFile(); ++i) names.push_back(object.GetSectionHeader(i)->Name);
   GroupModel(grCOFF)->AppendSections(names);
 }
 
 void TNavigationPanel::RebuildSectionItems(int n) {
   std::vector<SectionName> names;
   names.reserve(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) names.push_back(PEImage->GetSectionHeader(i).Name);
+  const TPE& image = *Workspace().PEImage();
+  for (int i = 0; i < n; ++i) names.push_back(image.GetSectionHeader(i).Name);
   for (Group group : {grSectionTable, grSections}) {
     GroupModel(group)->ClearSections();
     GroupModel(group)->AppendSections(names);

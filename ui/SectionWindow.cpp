@@ -11,7 +11,7 @@ QString SectionCaption(const QString& prefix, int sectionIndex, const QString& n
 
 TSectionWindow::TSectionWindow(const QString& captionPrefix, int sectionIndex, TIndexSet& registry)
     : TChildWindow(SectionCaption(captionPrefix, sectionIndex,
-                                  QString::fromStdString(SectionNameToStr(PEImage->GetSectionHeader(sectionIndex).Name)))),
+                                  QString::fromStdString(SectionNameToStr(Workspace().PEImage()->GetSectionHeader(sectionIndex).Name)))),
       SectionIndex_(sectionIndex),
       registry_(registry) {
   registry_.Include(SectionIndex_);

@@ -61,16 +61,16 @@ QMdiSubWindow* OpenWindowOfTag(int tag) {
     case Kind::FileHeader: return ShowSingle(fmFH);
     case Kind::OptionalHeader: return ShowSingle(fmOH);
     case Kind::Dump:
-      if (k >= COFFFile->SectionHeadersInFile()) return nullptr;
+      if (k >= Workspace().COFFFile()->SectionHeadersInFile()) return nullptr;
       return ShowSectionWindow<TfmDump>(k, DumpWindows, DumpMatches, [k] {
-        const QString name = QString::fromStdString(SectionNameToStr(COFFFile->GetSectionHeader(k)->Name));
+        const QString name = QString::fromStdString(SectionNameToStr(Workspace().COFFFile()->GetSectionHeader(k)->Name));
         return new TfmDump(QStringLiteral("Дамп секции «") + name + QStringLiteral("»"), k);
       });
     case Kind::SectionHeader:
-      if (k >= PEImage->SectionCount()) return nullptr;
+      if (k >= Workspace().PEImage()->SectionCount()) return nullptr;
       return ShowSectionWindow<TfmSecHdr>(k, SecHdrWindows, IndexMatches<TfmSecHdr>, [k] { return new TfmSecHdr(k); });
     case Kind::Section:
-      if (k >= PEImage->SectionCount()) return nullptr;
+      if (k >= Workspace().PEImage()->SectionCount()) return nullptr;
       return ShowSectionWindow<TfmSecBuilder>(k, SecBuilderWindows, IndexMatches<TfmSecBuilder>,
                                               [k] { return new TfmSecBuilder(k); });
     case Kind::None: return nullptr;

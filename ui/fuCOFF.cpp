@@ -86,7 +86,7 @@ TfmCOFF::TfmCOFF() : TChildWindow(QStringLiteral("Структура COFF-фай
   auto* style = new TTreeLinesStyle;
   style->setParent(COFFTree);
   COFFTree->setStyle(style);
-  model = new TCOFFTreeModel(*COFFFile, COFFFile->FileName(), COFFTree);
+  model = new TCOFFTreeModel(*Workspace().COFFFile(), Workspace().COFFFile()->FileName(), COFFTree);
   COFFTree->setModel(model);
   COFFTree->setUniformRowHeights(true);
   COFFTree->setSelectionBehavior(QAbstractItemView::SelectRows);

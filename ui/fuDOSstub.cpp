@@ -22,6 +22,6 @@ TfmDOSstub::TfmDOSstub() : TEditorWindow(ppDOSStub, QStringLiteral("DOS-загл
   Open(QSize(341, 198), fmDOSstub);
 }
 
-void TfmDOSstub::Load() { edDOSelfa_new->SetValue(PEImage->GetLfanew()); }
+void TfmDOSstub::Load() { edDOSelfa_new->SetValue(Workspace().PEImage()->GetLfanew()); }
 
-void TfmDOSstub::Store() { PEImage->SetLfanew(edDOSelfa_new->Value()); }
+void TfmDOSstub::Store() { Workspace().PEImage()->SetLfanew(edDOSelfa_new->Value()); }

@@ -47,7 +47,7 @@ QFont FixedPitch() {
 }  // namespace
 
 TfmDump::TfmDump(const QString& caption, int sectionIndex)
-    : TChildWindow(caption), tag_(sectionIndex), dump_(*SectionDumpOf(*COFFFile, sectionIndex)) {
+    : TChildWindow(caption), tag_(sectionIndex), dump_(*SectionDumpOf(*Workspace().COFFFile(), sectionIndex)) {
   auto* client = new QWidget;
   lNoRawData = new QLabel(QString::fromUtf8(kNoRawDataNote));
   lNoRawData->setWordWrap(true);

@@ -66,7 +66,7 @@ TfmFH::TfmFH() : TEditorWindow(ppFileHeader, QStringLiteral("Файловый з
 }
 
 void TfmFH::Load() {
-  const IMAGE_FILE_HEADER& h = PEImage->GetFileHeader();
+  const IMAGE_FILE_HEADER& h = Workspace().PEImage()->GetFileHeader();
   ChoosePickItem(cbFHMach, kMachines, h.Machine);
   edFHDateStamp->SetValue(h.TimeDateStamp);
   edFHNumSec->SetValue(h.NumberOfSections);
@@ -94,10 +94,10 @@ void TfmFH::CharacteristicsItemClicked(int item) {
 }
 
 void TfmFH::Store() {
-  IMAGE_FILE_HEADER& h = PEImage->GetFileHeader();
+  IMAGE_FILE_HEADER& h = Workspace().PEImage()->GetFileHeader();
   if (const auto machine = ChosenPickValue(cbFHMach, kMachines)) h.Machine = static_cast<std::uint16_t>(*machine);
   const auto count = static_cast<std::uint16_t>(edFHNumSec->Value());
-  PEImage->SetSectionCount(count);
+  Workspace().PEImage()->SetSectionCount(count);
   fmMain->dxControl->RebuildSectionItems(count);
   h.TimeDateStamp = edFHDateStamp->Value();
   h.PointerToSymbolTable = edFHPSymTab->Value();

@@ -25,6 +25,7 @@
 #include "HelpViewer.h"
 #include "NavigationPanel.h"
 #include "WindowFactory.h"
+#include "WorkspaceEvents.h"
 #include "fuAbout.h"
 #include "fuSection.h"
 #include "model/Workspace.h"
@@ -94,6 +95,7 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent) : QMainWindow(pa
   CreateLayout();
   CreateActions();
   CreateMenus();
+  ConnectWorkspace();
   UpdateActions();
   // The enabling rules are re-evaluated whenever the event loop runs out of work.
   connect(QAbstractEventDispatcher::instance(thread()), &QAbstractEventDispatcher::aboutToBlock, this,
@@ -231,10 +233,26 @@ void TfmMain::CreateMenus() {
   help->addAction(acAbout);
 }
 
+// A project's change of state brings the panel in step; the windows that
+// show a project close before it goes.
+void TfmMain::ConnectWorkspace() {
+  auto* events = new TWorkspaceEvents(Workspace(), this);
+  connect(events, &TWorkspaceEvents::ProjectClosing, this, [this] {
+    WindowCloseAll();
+    dxControl->ClearDumpItems();
+  });
+  connect(events, &TWorkspaceEvents::ObjectFileOpened, dxControl, &TNavigationPanel::AddDumpItems);
+  connect(events, &TWorkspaceEvents::ProjectOpened, this, [this] {
+    dxControl->RebuildSectionItems(Workspace().PEImage()->SectionCount());
+    dxControl->setEnabled(true);
+  });
+  connect(events, &TWorkspaceEvents::ProjectLost, this, [this] { dxControl->setEnabled(false); });
+}
+
 void TfmMain::UpdateActions() {
-  const bool project = !NoProject;
+  const bool project = !Workspace().NoProject();
   const bool children = !mdiArea->subWindowList().isEmpty();
-  acFileSave->setEnabled(project && Modified);
+  acFileSave->setEnabled(project && Workspace().Modified());
   acFileSaveAs->setEnabled(project);
   acLinkerBuild->setEnabled(project);
   acLinkerLoadCheck->setEnabled(project);
@@ -395,7 +413,6 @@ void TfmMain::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  WindowCloseAll();
-  COFFFile.reset();
+  Workspace().Release();
   event->accept();
 }

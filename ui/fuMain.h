@@ -83,6 +83,7 @@ class TfmMain : public QMainWindow {
   void CreateMenus();
   void CreateLayout();
   void UpdateActions();
+  void ConnectWorkspace();
   void RebuildWindowMenu();
   void PlaceInsideClientArea(QMdiSubWindow* window);
 
@@ -106,7 +107,6 @@ class TfmMain : public QMainWindow {
   bool SavePromptAllowsContinuing();
   bool ExitQueryAllowsClose();
   void SetProjectCaption(const QString& name);
-  void ReleaseProjectAfterFailure(const QString& message);
   bool ValidateIntoProtocol();
   QString WriteExecutableFile();
 

@@ -146,7 +146,7 @@ QLayout* TfmOH::BuildDirectories() {
 }
 
 void TfmOH::Load() {
-  const IMAGE_OPTIONAL_HEADER& o = PEImage->GetOptionalHeader();
+  const IMAGE_OPTIONAL_HEADER& o = Workspace().PEImage()->GetOptionalHeader();
   edOHMagic->SetValue(o.Magic);
   edOHSizeCode->SetValue(o.SizeOfCode);
   edOHSIData->SetValue(o.SizeOfInitializedData);
@@ -182,7 +182,7 @@ void TfmOH::DirectorySelected() {
 }
 
 void TfmOH::Store() {
-  IMAGE_OPTIONAL_HEADER& o = PEImage->GetOptionalHeader();
+  IMAGE_OPTIONAL_HEADER& o = Workspace().PEImage()->GetOptionalHeader();
   o.Magic = static_cast<std::uint16_t>(edOHMagic->Value());
   o.MajorLinkerVersion = kLinkerMajor;
   o.MinorLinkerVersion = kLinkerMinor;

@@ -63,7 +63,7 @@ TfmSecHdr::TfmSecHdr(int sectionIndex)
 }
 
 void TfmSecHdr::Load() {
-  const IMAGE_SECTION_HEADER& h = PEImage->GetSectionHeader(SectionIndex());
+  const IMAGE_SECTION_HEADER& h = Workspace().PEImage()->GetSectionHeader(SectionIndex());
   edSHName->setText(QString::fromStdString(SectionNameToStr(h.Name)));
   edSHVirtualSize->SetValue(h.VirtualSize);
   edSHVirtualAdress->SetValue(h.VirtualAddress);
@@ -77,7 +77,7 @@ void TfmSecHdr::Load() {
   CheckFlagItems(edSHChar, kCharacteristics, h.Characteristics);
 }
 
-void TfmSecHdr::ShowSectionTableSize() { edSHSize->SetValue(PEImage->GetPartSize(ppSectionTable)); }
+void TfmSecHdr::ShowSectionTableSize() { edSHSize->SetValue(Workspace().PEImage()->GetPartSize(ppSectionTable)); }
 
 // The value is rebuilt from the check marks alone: bits without an item
 // (the alignment field, for one) are dropped.
@@ -93,23 +93,23 @@ void TfmSecHdr::CharacteristicsItemClicked() {
 void TfmSecHdr::Store() {
   const int index = SectionIndex();
   const QString name = edSHName->text();
-  IMAGE_SECTION_HEADER h = PEImage->GetSectionHeader(index);
+  IMAGE_SECTION_HEADER h = Workspace().PEImage()->GetSectionHeader(index);
   StrToSectionName(name.toStdString(), h.Name);
   setWindowTitle(SectionCaption(QStringLiteral("Заголовок "), index, name));
   h.VirtualSize = edSHVirtualSize->Value();
   h.VirtualAddress = edSHVirtualAdress->Value();
-  PEImage->SetSectionHeader(index, h);
+  Workspace().PEImage()->SetSectionHeader(index, h);
   PropagateTableOffsetAndCloseBuilder();
-  PEImage->SetSectionDataSize(index, edSHSizeOfRawData->Value(),
+  Workspace().PEImage()->SetSectionDataSize(index, edSHSizeOfRawData->Value(),
                               TLongOperation(this, QStringLiteral("Изменение размера секции")).Progress());
   h.PointerToRawData = edSHPointToRawData->Value();
   h.PointerToRelocations = edSHPtoReloc->Value();
   h.PointerToLinenumbers = edSHPtoLinenum->Value();
   h.NumberOfRelocations = static_cast<std::uint16_t>(edSHNumOfReloc->Value());
   h.NumberOfLinenumbers = static_cast<std::uint16_t>(edSHNumofLinenum->Value());
-  PEImage->SetSectionHeader(index, h);
+  Workspace().PEImage()->SetSectionHeader(index, h);
   h.Characteristics = HexTextToInteger(edSHChar->Edit()->text());
-  PEImage->SetSectionHeader(index, h);
+  Workspace().PEImage()->SetSectionHeader(index, h);
   fmMain->dxControl->RenameSectionItems(index, name);
 }
 

@@ -97,7 +97,7 @@ TfmSecBuilder::TfmSecBuilder(int sectionIndex)
   Grid->SelectCell(1, 0);
 }
 
-std::span<std::uint8_t> TfmSecBuilder::Section() const { return PEImage->GetSectionData(SectionIndex()); }
+std::span<std::uint8_t> TfmSecBuilder::Section() const { return Workspace().PEImage()->GetSectionData(SectionIndex()); }
 
 QWidget* TfmSecBuilder::BuildCopyPage() {
   const TTwoColumns columns;
@@ -106,8 +106,8 @@ QWidget* TfmSecBuilder::BuildCopyPage() {
   QFormLayout* form = columns.right;
   cbCOFF = new QComboBox;
   cbCOFF->setMaxVisibleItems(8);
-  for (int i = 0; i < COFFFile->SectionHeadersInFile(); ++i)
-    cbCOFF->addItem(QString::fromStdString(SectionNameToStr(COFFFile->GetSectionHeader(i)->Name)));
+  for (int i = 0; i < Workspace().COFFFile()->SectionHeadersInFile(); ++i)
+    cbCOFF->addItem(QString::fromStdString(SectionNameToStr(Workspace().COFFFile()->GetSectionHeader(i)->Name)));
   cbAll = new QCheckBox(QStringLiteral("Копировать всю секцию"));
   source->addRow(new QLabel(QStringLiteral("Секция COFF")));
   source->addRow(cbCOFF);
@@ -129,7 +129,7 @@ QWidget* TfmSecBuilder::BuildCopyPage() {
 }
 
 void TfmSecBuilder::CopySourceChosen() {
-  const auto header = COFFFile->GetSectionHeader(cbCOFF->currentIndex());
+  const auto header = Workspace().COFFFile()->GetSectionHeader(cbCOFF->currentIndex());
   edCoffofs->SetValue(0);
   edCOFFsize->SetValue(header ? std::uint32_t{header->SizeOfRawData} : 0u);
 }
@@ -210,8 +210,8 @@ void TfmSecBuilder::CellSelected(std::uint32_t offset) {
 
 void TfmSecBuilder::ShowAddresses() {
   const auto offset = Grid->CurrentOffset();
-  lAddresses->setText(offset ? AddressesText(AddressesOf(*offset, PEImage->GetSectionHeader(SectionIndex()),
-                                                         PEImage->GetOptionalHeader()))
+  lAddresses->setText(offset ? AddressesText(AddressesOf(*offset, Workspace().PEImage()->GetSectionHeader(SectionIndex()),
+                                                         Workspace().PEImage()->GetOptionalHeader()))
                              : QString());
 }
 
@@ -219,11 +219,11 @@ void TfmSecBuilder::RefreshBytes(std::int64_t start, std::int64_t count) { model
 
 void TfmSecBuilder::Copy() {
   const int picked = cbCOFF->currentIndex();
-  const auto header = COFFFile->GetSectionHeader(picked);
+  const auto header = Workspace().COFFFile()->GetSectionHeader(picked);
   const std::uint32_t destination = edDestoffs->Value();
   TLongOperation operation(this, QStringLiteral("Копирование в секцию"));
   const std::int64_t n =
-      header ? CopyBytes(Section(), destination, COFFFile->GetSectionData(picked), header->SizeOfRawData,
+      header ? CopyBytes(Section(), destination, Workspace().COFFFile()->GetSectionData(picked), header->SizeOfRawData,
                          edCoffofs->Value(), static_cast<std::int32_t>(edCOFFsize->Value()), operation.Progress())
              : 0;
   RefreshBytes(destination, n);

@@ -34,8 +34,8 @@ TfmSign::TfmSign() : TEditorWindow(ppSignature, QStringLiteral("Сигнатур
   Open(QSize(318, 128), fmSign);
 }
 
-void TfmSign::Load() { ChoosePickItem(cbPESign, kSignatures, PEImage->Signature); }
+void TfmSign::Load() { ChoosePickItem(cbPESign, kSignatures, Workspace().PEImage()->Signature); }
 
 void TfmSign::Store() {
-  if (const auto chosen = ChosenPickValue(cbPESign, kSignatures)) PEImage->Signature = *chosen;
+  if (const auto chosen = ChosenPickValue(cbPESign, kSignatures)) Workspace().PEImage()->Signature = *chosen;
 }

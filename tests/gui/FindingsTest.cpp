@@ -33,7 +33,7 @@ void BuildNewProject(TWorkbench& bench, int sections) {
   QVERIFY(QTest::qWaitForWindowActive(&bench.main()));
   bench.dialogs().picks << Fixture("sections.obj");
   bench.Trigger(bench.main().acFileNew);
-  PEImage->SetSectionCount(static_cast<std::uint16_t>(sections));
+  Workspace().PEImage()->SetSectionCount(static_cast<std::uint16_t>(sections));
   bench.main().dxControl->RebuildSectionItems(sections);
   bench.Trigger(bench.main().acLinkerBuild);
 }
@@ -86,9 +86,9 @@ void FindingsTest::doubleClickOnTheLfanewFindingFocusesItsField() {
 void FindingsTest::everyFindingLeadsToItsField() {
   TWorkbench bench;
   BuildNewProject(bench, 2);
-  PEImage->SetPartOffset(ppDOSStub, 1);
-  test::EditSectionHeader(*PEImage, 1, [](IMAGE_SECTION_HEADER& h) { h.PointerToRawData = 0x201; });
-  PEImage->SetSectionDataSize(1, 0x10);  // above its virtual size of 0
+  Workspace().PEImage()->SetPartOffset(ppDOSStub, 1);
+  test::EditSectionHeader(*Workspace().PEImage(), 1, [](IMAGE_SECTION_HEADER& h) { h.PointerToRawData = 0x201; });
+  Workspace().PEImage()->SetSectionDataSize(1, 0x10);  // above its virtual size of 0
   bench.Trigger(bench.main().acLinkerBuild);
 
   using Field = std::function<QWidget*()>;
@@ -133,7 +133,7 @@ void FindingsTest::everyFindingLeadsToItsField() {
 void FindingsTest::importFindingSelectsTheImportDirectory() {
   TWorkbench bench;
   BuildNewProject(bench, 0);
-  PEImage->GetOptionalHeader().DataDirectory[1] = {le32(0x2000), le32(0)};  // an address, no size
+  Workspace().PEImage()->GetOptionalHeader().DataDirectory[1] = {le32(0x2000), le32(0)};  // an address, no size
   bench.Trigger(bench.main().acLinkerBuild);
   QListWidget* protocol = bench.main().lbErrors;
   PressEnterOn(protocol, LineOf(protocol, QStringLiteral("Отсутствуют сведения о таблице импорта")));

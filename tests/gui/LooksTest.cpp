@@ -64,9 +64,9 @@ void LooksTest::mainWindowWithAProject() {
   main.show();
   QVERIFY(QTest::qWaitForWindowExposed(&main));
   if (!NewProject(bench, Fixture("sections.obj"))) return;
-  PEImage->SetSectionCount(2);
-  test::NameSection(*PEImage, 0, ".text");
-  test::NameSection(*PEImage, 1, ".idata");
+  Workspace().PEImage()->SetSectionCount(2);
+  test::NameSection(*Workspace().PEImage(), 0, ".text");
+  test::NameSection(*Workspace().PEImage(), 1, ".idata");
   main.dxControl->RebuildSectionItems(2);
   bench.Trigger(main.acLinkerBuild);  // fills the protocol with the findings of the new image
   QVERIFY(main.lbErrors->count() > 10);
@@ -94,9 +94,9 @@ void LooksTest::headerEditors() {
   main.show();
   QVERIFY(QTest::qWaitForWindowExposed(&main));
   if (!NewProject(bench, Fixture("sections.obj"))) return;
-  PEImage->SetSectionCount(1);
-  test::NameSection(*PEImage, 0, ".text");
-  test::EditSectionHeader(*PEImage, 0, [](auto& h) { h.Characteristics = 0x60000020; });
+  Workspace().PEImage()->SetSectionCount(1);
+  test::NameSection(*Workspace().PEImage(), 0, ".text");
+  test::EditSectionHeader(*Workspace().PEImage(), 0, [](auto& h) { h.Characteristics = 0x60000020; });
   main.dxControl->RebuildSectionItems(1);
   for (int row : {3, 2, 1, 0}) Click(main, TNavigationPanel::grHeaders, row);
   Click(main, TNavigationPanel::grSectionTable, 0);
@@ -124,12 +124,12 @@ void LooksTest::sectionBuilder() {
   TfmMain& main = bench.main();
   main.show();
   if (!NewProject(bench, Fixture("sections.obj"))) return;
-  PEImage->SetSectionCount(1);
-  test::NameSection(*PEImage, 0, ".data");
-  PEImage->SetSectionDataSize(0, 0x45);
+  Workspace().PEImage()->SetSectionCount(1);
+  test::NameSection(*Workspace().PEImage(), 0, ".data");
+  Workspace().PEImage()->SetSectionDataSize(0, 0x45);
   const std::string_view text = "Привет, Tessel! \x01\x02 kernel32.dll";
   const std::string bytes = Utf8ToCp1251(text);
-  std::copy(bytes.begin(), bytes.end(), PEImage->GetSectionData(0).begin());
+  std::copy(bytes.begin(), bytes.end(), Workspace().PEImage()->GetSectionData(0).begin());
   main.dxControl->RebuildSectionItems(1);
   Click(main, TNavigationPanel::grSections, 0);
   bench.Idle();

@@ -229,7 +229,7 @@ void ShellTest::panelListsTheObjectFileAfterNew() {
   QCOMPARE(Tags(coff), (QList<int>{0, 1, 2, 3}));
   QCOMPARE(coff->index(3, 0).data(TPanelGroupModel::PictureRole).toInt(), 6);
   QCOMPARE(bench.main().dxControl->GroupModel(TNavigationPanel::grSectionTable)->rowCount(), 0);
-  PEImage->SetSectionCount(2);  // as the file header editor does
+  Workspace().PEImage()->SetSectionCount(2);  // as the file header editor does
   bench.main().dxControl->RebuildSectionItems(2);
   QCOMPARE(Captions(bench.main().dxControl->GroupModel(TNavigationPanel::grSectionTable)),
            (QStringList{"Заголовок секции «»", "Заголовок секции «»"}));
@@ -268,8 +268,8 @@ void ShellTest::panelReusesWindowsAndReopensClosedOnes() {
 void ShellTest::sectionsBeyondTheHundredthAreReachable() {
   TWorkbench bench;
   if (!NewProject(bench, Fixture("sections.obj"))) return;
-  PEImage->SetSectionCount(300);
-  test::NameSection(*PEImage, 299, "last");
+  Workspace().PEImage()->SetSectionCount(300);
+  test::NameSection(*Workspace().PEImage(), 299, "last");
   bench.main().dxControl->RebuildSectionItems(300);
   const TPanelGroupModel* headers = bench.main().dxControl->GroupModel(TNavigationPanel::grSectionTable);
   QSet<int> tags;
@@ -325,7 +325,7 @@ void ShellTest::renamedItemShowsItsNewCaptionAtOnce() {
   main.show();
   QVERIFY(QTest::qWaitForWindowExposed(&main));
   if (!NewProject(bench, Fixture("sections.obj"))) return;
-  PEImage->SetSectionCount(2);
+  Workspace().PEImage()->SetSectionCount(2);
   main.dxControl->RebuildSectionItems(2);
   main.dxControl->setCurrentIndex(TNavigationPanel::grSections);
   bench.Idle();
@@ -335,7 +335,7 @@ void ShellTest::renamedItemShowsItsNewCaptionAtOnce() {
   bench.Idle();
   const QImage renamed = OnScreen(view);
   QVERIFY(renamed != unnamed);
-  test::NameSection(*PEImage, 1, ".idata");
+  test::NameSection(*Workspace().PEImage(), 1, ".idata");
   main.dxControl->RebuildSectionItems(2);  // drawn anew from the image's names
   bench.Idle();
   QCOMPARE(OnScreen(view), renamed);
@@ -381,8 +381,8 @@ void ShellTest::noTextIsCutWithAWideFont() {
   main.show();
   QVERIFY(QTest::qWaitForWindowExposed(&main));
   if (!NewProject(bench, Fixture("sections.obj"))) return;
-  PEImage->SetSectionCount(1);
-  test::NameSection(*PEImage, 0, "WWWWWWWW");
+  Workspace().PEImage()->SetSectionCount(1);
+  test::NameSection(*Workspace().PEImage(), 0, "WWWWWWWW");
   main.dxControl->RebuildSectionItems(1);
   for (int group = 0; group < main.dxControl->count(); ++group) {
     main.dxControl->setCurrentIndex(group);
@@ -661,7 +661,7 @@ void ShellTest::f1OpensThePageOfWhatIsInFront() {
   main.lbErrors->addItem(QStringLiteral("a line of another kind"));
   main.lbErrors->setCurrentRow(main.lbErrors->count() - 1);
   QCOMPARE(main.HelpPage(), QString());
-  PEImage->SetSectionCount(1);
+  Workspace().PEImage()->SetSectionCount(1);
   main.dxControl->RebuildSectionItems(1);
   Click(bench, TNavigationPanel::grSections, 0);
   QCOMPARE(main.HelpPage(), QStringLiteral("tutorial.html"));

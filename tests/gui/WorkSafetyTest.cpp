@@ -79,7 +79,7 @@ void WorkSafetyTest::saveAsOntoTheObjectFileIsRefused() {
   bench.Trigger(bench.main().acFileSaveAs);
   QCOMPARE(bench.dialogs().Texts(), QStringList{Q("Cannot create file " + object + ".")});
   QCOMPARE(ReadAll(object), ReadAll(tessel::test::FixturePath("hello.obj")));
-  QVERIFY(Untitled && Modified && !NoProject);
+  QVERIFY(Workspace().Untitled() && Workspace().Modified() && !Workspace().NoProject());
   QCOMPARE(bench.main().windowTitle(), QStringLiteral("Unknown.llp - Tessel"));
 }
 
@@ -92,8 +92,8 @@ void WorkSafetyTest::saveAndBuildStayWithTheOpenProject() {
   QDir::setCurrent(Q(work / "hello"));
   TWorkbench bench;
   bench.main().OpenProject(QStringLiteral("hello.llp"));
-  PEImage->GetOptionalHeader().MajorImageVersion = 7;
-  Modified = true;
+  Workspace().PEImage()->GetOptionalHeader().MajorImageVersion = 7;
+  Workspace().MarkModified();
   bench.dialogs().answers << QMessageBox::No;  // not saved before the Open
   bench.dialogs().picks << Q(work / "notes.txt");
   bench.Trigger(bench.main().acOpen);
@@ -118,7 +118,7 @@ void WorkSafetyTest::exitKeepsTheWindowWhenTheSaveIsCancelled() {
   bench.dialogs().picks << QString();  // Save As cancelled
   QVERIFY(!bench.main().close());
   QCOMPARE(bench.dialogs().fileDialogKinds.last(), QStringLiteral("save"));
-  QVERIFY(COFFFile && Modified && Untitled);
+  QVERIFY(Workspace().COFFFile() && Workspace().Modified() && Workspace().Untitled());
 }
 
 void WorkSafetyTest::buildRefusesToOverwriteItsOwnProject() {
@@ -128,7 +128,7 @@ void WorkSafetyTest::buildRefusesToOverwriteItsOwnProject() {
   QDir::setCurrent(Q(dir / "w"));
   TWorkbench bench;
   bench.main().OpenProject(Q(project));
-  QVERIFY(!NoProject);
+  QVERIFY(!Workspace().NoProject());
   bench.Trigger(bench.main().acLinkerBuild);
   QCOMPARE(bench.dialogs().Texts(),
            QStringList{Q("Нельзя создать исполняемый файл «" + project + "»: под этим именем хранится сам проект.")});
@@ -144,7 +144,7 @@ void WorkSafetyTest::newRefusesANameOutsideWindows1251() {
   QCOMPARE(bench.dialogs().Texts(),
            QStringList{Q("Имя файла " + object +
                          " содержит символы вне кодировки Windows-1251 и не может быть сохранено в проекте")});
-  QVERIFY(NoProject && !COFFFile);
+  QVERIFY(Workspace().NoProject() && !Workspace().COFFFile());
 }
 
 // Another program rewrites the object file in place, shorter, then empties
@@ -210,7 +210,7 @@ void WorkSafetyTest::longCommandsShowABusyCursor() {
     QVERIFY2(QApplication::overrideCursor() == nullptr, c.what);
   }
   QVERIFY(bench.dialogs().Texts().last().startsWith(QStringLiteral("Проверка корректности")));
-  QCOMPARE(PEImage->GetSectionData(0).size(), 0x100u);
+  QCOMPARE(Workspace().PEImage()->GetSectionData(0).size(), 0x100u);
 }
 
 QTEST_MAIN(WorkSafetyTest)
