@@ -126,7 +126,7 @@ double ReadobjSeconds(const std::string& path) {
 template <class Open>
 double ShowSeconds(Open open) {
   return BestSeconds(3, [&] {
-    QMdiSubWindow* window = open();
+    TChildWindow* window = open();
     fmMain->ShowChildWindow(window);
     QApplication::processEvents();
     window->close();

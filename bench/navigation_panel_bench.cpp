@@ -11,7 +11,6 @@
 #include "model/PEProject.h"
 #include "ui/EditorForm.h"
 #include "ui/NavigationPanel.h"
-#include "ui/WindowFactory.h"
 #include "ui/WindowRegistry.h"
 #include "ui/controls/HexEdit.h"
 #include "ui/fuFH.h"
@@ -50,8 +49,8 @@ int main(int argc, char* argv[]) {
   window.show();
   window.dxControl->setEnabled(true);
   window.dxControl->setCurrentIndex(TNavigationPanel::grSections);
-  OpenWindowOfTag(NavigationTag::FileHeader);
-  TfmFH& editor = *fmFH;
+  window.OpenWindowOfTag(NavigationTag::FileHeader);
+  TfmFH& editor = *window.OpenWindows().fmFH();
   QApplication::processEvents();
 
   // The image's own share: a second image with as many sections, kept.

@@ -24,7 +24,6 @@
 #include "FindingLinks.h"
 #include "HelpViewer.h"
 #include "NavigationPanel.h"
-#include "WindowFactory.h"
 #include "WorkspaceEvents.h"
 #include "fuAbout.h"
 #include "fuSection.h"
@@ -87,7 +86,8 @@ constexpr const char* kHintProperty = "hint";
 
 }  // namespace
 
-TfmMain::TfmMain(const QStringList& arguments, QWidget* parent) : QMainWindow(parent), arguments_(arguments) {
+TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
+    : QMainWindow(parent), mdiArea(new QMdiArea), arguments_(arguments), openWindows_(mdiArea) {
   fmMain = this;
   setWindowTitle(QString::fromUtf8(ApplicationTitle));
   resize(800, 588);
@@ -105,7 +105,6 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent) : QMainWindow(pa
 TfmMain::~TfmMain() = default;
 
 void TfmMain::CreateLayout() {
-  mdiArea = new QMdiArea;
   mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
@@ -113,7 +112,7 @@ void TfmMain::CreateLayout() {
   dxControl->setObjectName(QStringLiteral("dxControl"));
   dxControl->setEnabled(false);
   connect(dxControl, &TNavigationPanel::ItemClicked, this,
-          [this](int tag) { RunGuarded(this, [tag] { OpenWindowOfTag(tag); }); });
+          [this](int tag) { RunGuarded(this, [this, tag] { OpenWindowOfTag(tag); }); });
 
   auto* workspace = new QWidget;
   auto* row = new QHBoxLayout(workspace);
@@ -130,7 +129,11 @@ void TfmMain::CreateLayout() {
   lbErrors->setMinimumHeight(15);  // one line and its frame; the list would ask for more
   // A finding leads to its field: double-click or Enter on its line.
   connect(lbErrors, &QListWidget::itemActivated, this, [this](QListWidgetItem* line) {
-    if (const auto finding = FindingOfLine(*line)) RunGuarded(this, [&finding] { ShowFieldOfFinding(*finding); });
+    const auto finding = FindingOfLine(*line);
+    if (!finding) return;
+    RunGuarded(this, [this, &finding] {
+      ShowFieldOfFinding(*finding, [this](int tag) { return OpenWindowOfTag(tag); });
+    });
   });
 
   Splitter1 = new QSplitter(Qt::Vertical);
@@ -258,67 +261,6 @@ void TfmMain::UpdateActions() {
   acLinkerLoadCheck->setEnabled(project);
   acLinkerRun->setEnabled(project);
   for (QAction* a : {acWindowCascade, acWindowTile, acWindowArrange, acWindowCloseAll}) a->setEnabled(children);
-}
-
-// Window list and child windows.
-
-void TfmMain::AddChildWindow(QMdiSubWindow* window) {
-  mdiArea->addSubWindow(window);
-  dxListWindows.append({window->windowTitle(), window});
-}
-
-void TfmMain::RemoveFromWindowList(QMdiSubWindow* window) {
-  for (qsizetype i = 0; i < dxListWindows.size(); ++i) {
-    if (dxListWindows[i].window == window) {
-      dxListWindows.removeAt(i);
-      return;
-    }
-  }
-}
-
-void TfmMain::ShowChildWindow(QMdiSubWindow* window) {
-  const bool isNew = !window->isVisible();
-  if (window->isMinimized()) {
-    window->showNormal();
-  } else {
-    window->show();
-  }
-  if (isNew) PlaceInsideClientArea(window);
-  window->raise();
-  mdiArea->setActiveSubWindow(window);
-}
-
-// The frame places a new window by its own rule, which may leave part of it
-// outside the visible client area; a window that fits is moved wholly in.
-void TfmMain::PlaceInsideClientArea(QMdiSubWindow* window) {
-  const QRect area = mdiArea->viewport()->rect();
-  const QRect frame = window->geometry();
-  if (frame.width() > area.width() || frame.height() > area.height()) return;
-  window->move(std::clamp(frame.left(), area.left(), area.right() + 1 - frame.width()),
-               std::clamp(frame.top(), area.top(), area.bottom() + 1 - frame.height()));
-}
-
-QList<QMdiSubWindow*> TfmMain::ChildWindows() const { return mdiArea->subWindowList(QMdiArea::CreationOrder); }
-
-QStringList TfmMain::WindowListCaptions() const {
-  QStringList captions;
-  for (const auto& entry : dxListWindows) captions << entry.caption;
-  return captions;
-}
-
-void TfmMain::RebuildWindowMenu() {
-  mnWindow->clear();
-  mnWindow->addActions({acWindowCascade, acWindowTile, acWindowArrange, acWindowCloseAll});
-  QMdiSubWindow* active = mdiArea->activeSubWindow();
-  for (const auto& entry : dxListWindows) {
-    QAction* item = mnWindow->addAction(QString(entry.caption).replace('&', QStringLiteral("&&")));
-    item->setCheckable(true);
-    item->setChecked(entry.window == active);
-    QPointer<QMdiSubWindow> window = entry.window;
-    connect(item, &QAction::triggered, this, [this, window] {
-      if (window) ShowChildWindow(window);
-    });
-  }
 }
 
 // View switches.

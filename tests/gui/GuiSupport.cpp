@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QMdiArea>
 #include <QAction>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -48,7 +47,6 @@ TWorkbench::TWorkbench(const QStringList& arguments) : startFolder_(QDir::curren
 }
 
 TWorkbench::~TWorkbench() {
-  window_->mdiArea->closeAllSubWindows();  // the windows leave the registry as they close
   window_.reset();
   SetDialogs(std::make_unique<TDialogs>());
   QDir::setCurrent(startFolder_);

@@ -43,6 +43,7 @@ class TWorkbench {
   explicit TWorkbench(const QStringList& arguments = {});
   ~TWorkbench();
   TfmMain& main() { return *window_; }
+  const TWindowRegistry& windows() const { return window_->OpenWindows(); }
   TScriptedDialogs& dialogs() { return *dialogs_; }
   // A folder of the bench's own, removed with it.
   const tessel::test::TempDir& folder() const { return folder_; }

@@ -78,7 +78,7 @@ QList<int> OpenSectionWindows(TWorkbench& bench) {
 
 TfmFH* OpenFileHeader(TWorkbench& bench) {
   Click(bench, TNavigationPanel::grHeaders, 2);
-  return fmFH;
+  return bench.windows().fmFH();
 }
 
 void SetSectionCount(TWorkbench& bench, std::uint32_t count) {
@@ -117,12 +117,12 @@ void HeaderEditorsTest::newImageInEachEditor() {
   TWorkbench bench;
   if (!NewUnmodifiedProject(bench)) return;
   Click(bench, TNavigationPanel::grHeaders, 0);
-  QCOMPARE(fmDOSstub->edDOSSize->text(), QStringLiteral("00000100"));
-  QCOMPARE(fmDOSstub->edDOSPos->text(), QStringLiteral("00000000"));
-  QCOMPARE(fmDOSstub->edDOSelfa_new->text(), QStringLiteral("00000000"));
+  QCOMPARE(bench.windows().fmDOSstub()->edDOSSize->text(), QStringLiteral("00000100"));
+  QCOMPARE(bench.windows().fmDOSstub()->edDOSPos->text(), QStringLiteral("00000000"));
+  QCOMPARE(bench.windows().fmDOSstub()->edDOSelfa_new->text(), QStringLiteral("00000000"));
   Click(bench, TNavigationPanel::grHeaders, 1);
-  QCOMPARE(fmSign->edPESignSize->text(), QStringLiteral("00000004"));
-  QCOMPARE(fmSign->cbPESign->currentText(), QString());
+  QCOMPARE(bench.windows().fmSign()->edPESignSize->text(), QStringLiteral("00000004"));
+  QCOMPARE(bench.windows().fmSign()->cbPESign->currentText(), QString());
   TfmFH* fh = OpenFileHeader(bench);
   QCOMPARE(fh->cbFHMach->currentIndex(), -1);
   QCOMPARE(fh->edFHNumSec->text(), QStringLiteral("0000"));
@@ -131,7 +131,7 @@ void HeaderEditorsTest::newImageInEachEditor() {
   QCOMPARE(fh->edChar->Edit()->text(), QStringLiteral("0000"));
   QCOMPARE(fh->edChar->List()->item(13)->text(), QStringLiteral("Файл должен быть запущен только на \"мощной\" машине"));
   Click(bench, TNavigationPanel::grHeaders, 3);
-  TfmOH* oh = fmOH;
+  TfmOH* oh = bench.windows().fmOH();
   QCOMPARE(oh->edOHMagic->text(), QStringLiteral("0000"));
   QCOMPARE(oh->edOHSize->text(), QStringLiteral("00E0"));
   QCOMPARE(oh->cbOHSubsys->currentIndex(), -1);
@@ -158,16 +158,17 @@ void HeaderEditorsTest::stubAndSignatureReachTheExecutable() {
   if (!NewUnmodifiedProject(bench)) return;
   const TDOSStub before = Workspace().PEImage()->GetDOSStub();
   Click(bench, TNavigationPanel::grHeaders, 0);
-  Type(fmDOSstub->edDOSelfa_new, QStringLiteral("100"));
-  Apply(fmDOSstub->form);
+  Type(bench.windows().fmDOSstub()->edDOSelfa_new, QStringLiteral("100"));
+  Apply(bench.windows().fmDOSstub()->form);
   QVERIFY(Workspace().Modified());
   TDOSStub expected = before;
   expected[61] = 0x01;  // 00 01 00 00 at 60 to 63
   QVERIFY(Workspace().PEImage()->GetDOSStub() == expected);
   Click(bench, TNavigationPanel::grHeaders, 1);
-  fmSign->cbPESign->setCurrentIndex(fmSign->cbPESign->findText(QStringLiteral("NT_SIGNATURE    00004550h")));
-  Type(fmSign->edPESignPos, QStringLiteral("100"));
-  Apply(fmSign->form);
+  bench.windows().fmSign()->cbPESign->setCurrentIndex(
+      bench.windows().fmSign()->cbPESign->findText(QStringLiteral("NT_SIGNATURE    00004550h")));
+  Type(bench.windows().fmSign()->edPESignPos, QStringLiteral("100"));
+  Apply(bench.windows().fmSign()->form);
   QCOMPARE(Workspace().PEImage()->Signature, 0x00004550u);
   QCOMPARE(Workspace().PEImage()->GetPartOffset(ppSignature), 0x100u);
   tessel::test::TempDir dir;
@@ -181,8 +182,8 @@ void HeaderEditorsTest::signatureOutsideTheListIsKept() {
   if (!NewUnmodifiedProject(bench)) return;
   Workspace().PEImage()->Signature = 0x00014550;
   Click(bench, TNavigationPanel::grHeaders, 1);
-  QCOMPARE(fmSign->cbPESign->currentIndex(), -1);
-  Apply(fmSign->form);
+  QCOMPARE(bench.windows().fmSign()->cbPESign->currentIndex(), -1);
+  Apply(bench.windows().fmSign()->form);
   QCOMPARE(Workspace().PEImage()->Signature, 0x00014550u);
   QVERIFY(Workspace().Modified());  // also when nothing changed
 }
@@ -204,7 +205,7 @@ void HeaderEditorsTest::sectionCountFollowsTheFileHeader() {
   QVERIFY(editor);
   QCOMPARE(editor->edSHSize->text(), QStringLiteral("00000028"));
   QCOMPARE(bench.main().dxControl->GroupModel(TNavigationPanel::grSections)->rowCount(), 1);
-  QVERIFY(!SecHdrWindows.Contains(1) && !SecBuilderWindows.Contains(2));
+  QVERIFY(!bench.windows().SecHdrWindow(1) && !bench.windows().SecBuilderWindow(2));
 
   SetSectionCount(bench, 3);
   QCOMPARE(Captions(bench.main().dxControl->GroupModel(TNavigationPanel::grSectionTable)),
@@ -281,7 +282,7 @@ void HeaderEditorsTest::characteristicsPopupShowsEveryItemOnScreen() {
   SetSectionCount(bench, 1);
   Click(bench, TNavigationPanel::grSectionTable, 0);
   auto* section = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
-  for (TCheckPopupEdit* edit : {fmFH->edChar, section->edSHChar}) {
+  for (TCheckPopupEdit* edit : {bench.windows().fmFH()->edChar, section->edSHChar}) {
     edit->ShowPopup();
     QWidget* popup = edit->Popup();
     const QRect screen = popup->screen()->availableGeometry();
@@ -295,7 +296,7 @@ void HeaderEditorsTest::characteristicsPopupShowsEveryItemOnScreen() {
     QVERIFY(list->sizeHintForColumn(0) <= list->viewport()->width());
     edit->HidePopup();
   }
-  QCOMPARE(fmFH->edChar->List()->count(), 15);
+  QCOMPARE(bench.windows().fmFH()->edChar->List()->count(), 15);
 }
 
 void HeaderEditorsTest::popupOpensBelowOrAboveInsideTheScreen() {
@@ -318,7 +319,7 @@ void HeaderEditorsTest::directoryCopyLivesUntilApply() {
   TWorkbench bench;
   if (!NewUnmodifiedProject(bench)) return;
   Click(bench, TNavigationPanel::grHeaders, 3);
-  TfmOH* oh = fmOH;
+  TfmOH* oh = bench.windows().fmOH();
   Type(oh->edOHDDVa, QStringLiteral("1234"));  // no directory selected yet: stored nowhere
   auto select = [oh](int k) {
     oh->lbDataDir->setCurrentRow(k);
@@ -339,7 +340,7 @@ void HeaderEditorsTest::directoryCopyLivesUntilApply() {
   QCOMPARE(Workspace().PEImage()->GetOptionalHeader().DataDirectory[1].VirtualAddress, 0u);  // lost with the window
 
   Click(bench, TNavigationPanel::grHeaders, 3);
-  oh = fmOH;
+  oh = bench.windows().fmOH();
   oh->lbDataDir->setCurrentRow(1);
   emit oh->lbDataDir->itemClicked(oh->lbDataDir->item(1));
   Type(oh->edOHDDVa, QStringLiteral("2000"));
@@ -362,7 +363,7 @@ void HeaderEditorsTest::directoryFieldsFollowTheCurrentItem() {
   for (std::uint32_t k = 0; k < IMAGE_NUMBEROF_DIRECTORY_ENTRIES; ++k)
     Workspace().PEImage()->GetOptionalHeader().DataDirectory[k] = {0x1000 * k, k};
   Click(bench, TNavigationPanel::grHeaders, 3);
-  TfmOH* oh = fmOH;
+  TfmOH* oh = bench.windows().fmOH();
   QListWidget* list = oh->lbDataDir;
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
   QCOMPARE(oh->edOHDDVa->text(), QStringLiteral("00001000"));
@@ -480,12 +481,12 @@ void HeaderEditorsTest::editorsAloneReachAValidImage() {
   TWorkbench bench;
   if (!NewUnmodifiedProject(bench)) return;
   Click(bench, TNavigationPanel::grHeaders, 0);
-  Type(fmDOSstub->edDOSelfa_new, QStringLiteral("100"));
-  Apply(fmDOSstub->form);
+  Type(bench.windows().fmDOSstub()->edDOSelfa_new, QStringLiteral("100"));
+  Apply(bench.windows().fmDOSstub()->form);
   Click(bench, TNavigationPanel::grHeaders, 1);
-  fmSign->cbPESign->setCurrentIndex(3);
-  Type(fmSign->edPESignPos, QStringLiteral("100"));
-  Apply(fmSign->form);
+  bench.windows().fmSign()->cbPESign->setCurrentIndex(3);
+  Type(bench.windows().fmSign()->edPESignPos, QStringLiteral("100"));
+  Apply(bench.windows().fmSign()->form);
   TfmFH* fh = OpenFileHeader(bench);
   fh->cbFHMach->setCurrentIndex(0);
   Type(fh->edFHPos, QStringLiteral("104"));
@@ -495,7 +496,7 @@ void HeaderEditorsTest::editorsAloneReachAValidImage() {
   fh->edChar->List()->item(7)->setCheckState(Qt::Checked);
   Apply(fh->form);
   Click(bench, TNavigationPanel::grHeaders, 3);
-  TfmOH* oh = fmOH;
+  TfmOH* oh = bench.windows().fmOH();
   const std::pair<THexEdit*, const char*> fields[] = {
       {oh->edOHPos, "118"},        {oh->edOHMagic, "10B"},      {oh->edOHAdrEPnt, "1000"},  {oh->edOHImageBase, "400000"},
       {oh->edOHSecAlg, "1000"},    {oh->edOHFileAlg, "200"},    {oh->edOHSizeImage, "2000"}, {oh->edOHSizeHdr, "400"},
@@ -573,11 +574,15 @@ void HeaderEditorsTest::everyTextFits() {
   test::NameSection(*Workspace().PEImage(), 0, ".idata");
   test::EditSectionHeader(*Workspace().PEImage(), 0, [](auto& h) { h.Characteristics = 0xC0000040; });
   for (int row : {0, 1, 3}) Click(bench, TNavigationPanel::grHeaders, row);
-  fmSign->cbPESign->setCurrentIndex(3);
+  bench.windows().fmSign()->cbPESign->setCurrentIndex(3);
   Click(bench, TNavigationPanel::grSectionTable, 0);
   auto* section = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
   const std::pair<QMdiSubWindow*, QSize> windows[] = {
-      {fmDOSstub, {341, 198}}, {fmSign, {318, 128}}, {fmFH, {317, 341}}, {fmOH, {487, 473}}, {section, {358, 355}},
+      {bench.windows().fmDOSstub(), {341, 198}},
+      {bench.windows().fmSign(), {318, 128}},
+      {bench.windows().fmFH(), {317, 341}},
+      {bench.windows().fmOH(), {487, 473}},
+      {section, {358, 355}},
   };
   for (auto [window, clientSize] : windows) {
     ShowWidestDigits(window);
@@ -586,8 +591,9 @@ void HeaderEditorsTest::everyTextFits() {
     QVERIFY2(window->widget()->width() >= clientSize.width() && window->widget()->height() >= clientSize.height(),
              qPrintable(window->windowTitle()));
   }
-  QVERIFY2(CutItems(fmOH->lbDataDir).isEmpty(), qPrintable(CutItems(fmOH->lbDataDir).join("; ")));
-  for (TCheckPopupEdit* characteristics : {fmFH->edChar, section->edSHChar}) {
+  QVERIFY2(CutItems(bench.windows().fmOH()->lbDataDir).isEmpty(),
+           qPrintable(CutItems(bench.windows().fmOH()->lbDataDir).join("; ")));
+  for (TCheckPopupEdit* characteristics : {bench.windows().fmFH()->edChar, section->edSHChar}) {
     characteristics->ShowPopup();
     const QStringList cut = CutTexts(characteristics->Popup()) + CutItems(characteristics->List());
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join("; ")));

@@ -105,8 +105,8 @@ void LooksTest::headerEditors() {
   const QList<QMdiSubWindow*> windows = main.mdiArea->subWindowList(QMdiArea::CreationOrder);
   QCOMPARE(windows.size(), 5);
   for (int i = 0; i < windows.size(); ++i) Save(*windows[i], QStringLiteral("%1.png").arg(names[i]));
-  fmFH->edChar->ShowPopup();
-  Save(*fmFH->edChar->Popup(), QStringLiteral("file-header-characteristics.png"));
+  bench.windows().fmFH()->edChar->ShowPopup();
+  Save(*bench.windows().fmFH()->edChar->Popup(), QStringLiteral("file-header-characteristics.png"));
 }
 
 void LooksTest::sectionBuilder_data() {

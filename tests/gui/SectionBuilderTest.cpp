@@ -262,12 +262,12 @@ void SectionBuilderTest::captionAndReopening() {
   test::EditSectionHeader(*Workspace().PEImage(), 2, [](auto& h) { h.Name = {'.', 'd', 'a', 't', 'a', 0, 0, 0}; });
   TfmSecBuilder* builder = OpenBuilder(bench, 2);
   QCOMPARE(builder->windowTitle(), QStringLiteral("Конструктор 3-й секции «.data»"));
-  QVERIFY(SecBuilderWindows.Contains(2));
+  QVERIFY(bench.windows().SecBuilderWindow(2));
   QVERIFY(builder->Grid->SelectCell(2, 0));
   QTest::keyClicks(builder->Grid, QStringLiteral("ee"));
   builder->close();
   bench.Idle();
-  QVERIFY(!SecBuilderWindows.Contains(2));
+  QVERIFY(!bench.windows().SecBuilderWindow(2));
   builder = OpenBuilder(bench, 2);
   QCOMPARE(Cell(builder, 0, 2), QStringLiteral("EE"));
 }
@@ -455,9 +455,9 @@ void SectionBuilderTest::addressesOfTheSelectedByte() {
   // The optional header editor moves the image while the builder stays open.
   QListView* headers = bench.main().dxControl->GroupList(TNavigationPanel::grHeaders);
   emit headers->clicked(headers->model()->index(3, 0));
-  QVERIFY(fmOH);
-  fmOH->edOHImageBase->SetValue(0x10000000);
-  Click(fmOH->form->bnApply);
+  QVERIFY(bench.windows().fmOH());
+  bench.windows().fmOH()->edOHImageBase->SetValue(0x10000000);
+  Click(bench.windows().fmOH()->form->bnApply);
   bench.main().mdiArea->setActiveSubWindow(builder);
   QCOMPARE(builder->lAddresses->text(), QStringLiteral("Смещение 00001234  RVA 00002234  VA 10002234  Файл 00001634"));
 

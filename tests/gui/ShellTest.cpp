@@ -254,15 +254,15 @@ void ShellTest::panelReusesWindowsAndReopensClosedOnes() {
   QVERIFY(dump);
   QCOMPARE(dump->Tag(), 1);
   QCOMPARE(dump->windowTitle(), QStringLiteral("Дамп секции «.data»"));
-  QVERIFY(DumpWindows.Contains(1));
+  QVERIFY(bench.windows().DumpWindow(1));
   dump->close();
   bench.Idle();
-  QVERIFY(!DumpWindows.Contains(1));
+  QVERIFY(!bench.windows().DumpWindow(1));
   Click(bench, TNavigationPanel::grCOFF, 2);
   QCOMPARE(area->subWindowList().size(), 2);
   QVERIFY(qobject_cast<TfmDump*>(area->activeSubWindow()));
   Click(bench, TNavigationPanel::grHeaders, 0);
-  QCOMPARE(area->activeSubWindow(), static_cast<QMdiSubWindow*>(fmDOSstub.data()));
+  QCOMPARE(area->activeSubWindow(), static_cast<QMdiSubWindow*>(bench.windows().fmDOSstub()));
 }
 
 void ShellTest::sectionsBeyondTheHundredthAreReachable() {
@@ -295,7 +295,7 @@ void ShellTest::panelTakesEverySectionAFileHeaderCanCount() {
   main.show();
   if (!NewProject(bench, Fixture("sections.obj"))) return;
   Click(bench, TNavigationPanel::grHeaders, 2);
-  TfmFH* fh = fmFH;
+  TfmFH* fh = bench.windows().fmFH();
   QVERIFY(fh);
   main.dxControl->setCurrentIndex(TNavigationPanel::grSections);
   fh->edFHNumSec->SetValue(0xFFFF);
@@ -438,7 +438,7 @@ void ShellTest::windowListKeepsCreationCaptionsAndMarksTheActiveWindow() {
   bench.Idle();
   QVERIFY(main.mdiArea->subWindowList().isEmpty());
   QVERIFY(main.WindowListCaptions().isEmpty());
-  QVERIFY(!fmFH && !fmCOFF && !fmOH);
+  QVERIFY(!bench.windows().fmFH() && !bench.windows().fmCOFF() && !bench.windows().fmOH());
   QVERIFY(!main.acWindowCascade->isEnabled());
 }
 
@@ -449,7 +449,7 @@ void ShellTest::chosenWindowIsRestoredFromMinimized() {
   if (!NewProject(bench, Fixture("sections.obj"))) return;
   Click(bench, TNavigationPanel::grHeaders, 0);
   Click(bench, TNavigationPanel::grHeaders, 1);
-  QMdiSubWindow* stub = fmDOSstub;
+  QMdiSubWindow* stub = bench.windows().fmDOSstub();
   stub->showMinimized();
   main.mnWindow->popup({0, 0});
   QAction* entry = main.mnWindow->actions().value(4);

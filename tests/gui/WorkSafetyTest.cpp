@@ -18,7 +18,6 @@
 #include "support/TestSupport.h"
 #include "ui/EditorForm.h"
 #include "ui/NavigationPanel.h"
-#include "ui/WindowFactory.h"
 #include "ui/controls/HexEdit.h"
 #include "ui/fuDump.h"
 #include "ui/fuSecHdr.h"
@@ -192,7 +191,7 @@ void WorkSafetyTest::longCommandsShowABusyCursor() {
       {"Build", [] {}, [&] { bench.main().acLinkerBuild->trigger(); }},
       {"raw size of a section",
        [&] {
-         OpenWindowOfTag(200);
+         bench.main().OpenWindowOfTag(200);
          editor = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
          editor->edSHSizeOfRawData->SetValue(0x100);
        },
