@@ -54,15 +54,6 @@ class WorkspaceTest : public ::testing::Test {
     EXPECT_EQ(workspace.COFFFile(), nullptr);
   }
 
-  std::string ErrorOf(const std::function<void()>& transition) {
-    try {
-      transition();
-    } catch (const TesselError& e) {
-      return e.what();
-    }
-    return "no error";
-  }
-
   const fs::path start = fs::current_path();
   TempDir dir;
   TWorkspace workspace;
