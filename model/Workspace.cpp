@@ -38,8 +38,9 @@ void TWorkspace::New(const std::string& objectFile, const TProgress& progress) {
     CheckStorableObjectFileName(objectFile);
     reader_ = std::make_unique<TCOFF>(objectFile, progress);
     if (observer_) observer_->OnObjectFileOpened();
-    // Where an untitled project would be saved or built: the object file's
-    // folder, whatever the current folder becomes later.
+    // Where an untitled project would be saved or built: the current folder,
+    // which choosing the object file made its folder, whatever the current
+    // folder becomes later.
     projectFileName_ = AbsolutePath(UntitledProjectName);
     noProject_ = false;
     modified_ = untitled_ = true;

@@ -80,7 +80,7 @@ class TWorkspace {
   // What a failed New or Open leaves: no reader, no project.
   void LoseProject();
   template <class Step>
-  void Replacing(Step&& step);
+  void Replacing(Step&& open);
 
   std::unique_ptr<TPE> image_;
   std::unique_ptr<TCOFF> reader_;

@@ -34,6 +34,7 @@ class TWindowRegistry {
     return windows;
   }
 
+  // The open window of each kind of item; none while it is closed.
   TfmCOFF* fmCOFF() const;
   TfmDOSstub* fmDOSstub() const;
   TfmSign* fmSign() const;

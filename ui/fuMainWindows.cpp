@@ -76,12 +76,7 @@ void TfmMain::SectionDataResizing(int section) {
 }
 
 void TfmMain::RemoveFromWindowList(QMdiSubWindow* window) {
-  for (qsizetype i = 0; i < dxListWindows.size(); ++i) {
-    if (dxListWindows[i].window == window) {
-      dxListWindows.removeAt(i);
-      return;
-    }
-  }
+  dxListWindows.removeIf([window](const TWindowListEntry& entry) { return entry.window == window; });
 }
 
 // The frame places a new window by its own rule, which may leave part of it
