@@ -126,7 +126,7 @@ double ReadobjSeconds(const std::string& path) {
 template <class Open>
 double ShowSeconds(Open open) {
   return BestSeconds(3, [&] {
-    QMdiSubWindow* window = open();
+    TChildWindow* window = open();
     fmMain->ShowChildWindow(window);
     QApplication::processEvents();
     window->close();
@@ -165,12 +165,11 @@ int main(int argc, char* argv[]) {
   TfmMain window;
   window.resize(1024, 768);
   window.show();
-  NoProject = false;
 
   const std::string big = scratch / "many-symbols.obj";
   WriteManySymbols(big, 2000, 200000);
   const double readobj = ReadobjSeconds(big);
-  COFFFile = std::make_unique<TCOFF>(big);
+  Workspace().New(big);
   const double structure = ShowSeconds([] { return new TfmCOFF(); });
   const std::uint64_t before = ResidentBytes();
   auto* view = new TfmCOFF();
@@ -184,7 +183,7 @@ int main(int argc, char* argv[]) {
 
   const std::string dumps = scratch / "two-sections.obj";
   WriteTwoSections(dumps, 4 << 10, 64u << 20);
-  COFFFile = std::make_unique<TCOFF>(dumps);
+  Workspace().New(dumps);
   auto openDump = [](int section) {
     return [section] {
       auto* dump = new TfmDump(QStringLiteral("dump"), section);
@@ -207,7 +206,6 @@ int main(int argc, char* argv[]) {
   Report("dump view 64 MiB / dump view 4 KiB", large / small, 2.0);
   // An absolute budget: nothing else on the machine expands a tree side by side.
   Report("structure view expand-all, seconds / 2 s", expandAll / 2.0, 1.0);
-  COFFFile.reset();
-  NoProject = true;
+  Workspace().Release();
   return ExitStatus();
 }

@@ -11,7 +11,6 @@
 #include "model/PEProject.h"
 #include "ui/EditorForm.h"
 #include "ui/NavigationPanel.h"
-#include "ui/WindowFactory.h"
 #include "ui/WindowRegistry.h"
 #include "ui/controls/HexEdit.h"
 #include "ui/fuFH.h"
@@ -44,16 +43,14 @@ int main(int argc, char* argv[]) {
     header.Machine = IMAGE_FILE_MACHINE_I386;
     std::ofstream(scratch / "empty.obj", std::ios::binary).write(reinterpret_cast<const char*>(&header), sizeof header);
   }
-  COFFFile = std::make_unique<TCOFF>(scratch / "empty.obj");
-  PEImage = std::make_unique<TPE>();
-  NoProject = false;
+  Workspace().New(scratch / "empty.obj");
   TfmMain window;
   window.resize(1024, 768);
   window.show();
   window.dxControl->setEnabled(true);
   window.dxControl->setCurrentIndex(TNavigationPanel::grSections);
-  OpenWindowOfTag(NavigationTag::FileHeader);
-  TfmFH& editor = *fmFH;
+  window.OpenWindowOfTag(NavigationTag::FileHeader);
+  TfmFH& editor = *window.OpenWindows().fmFH();
   QApplication::processEvents();
 
   // The image's own share: a second image with as many sections, kept.
@@ -86,6 +83,6 @@ int main(int argc, char* argv[]) {
   Report("memory FFFFh sections add / the image's own", appliedBytes / imageBytes, 2.0);
   editor.close();
   QApplication::processEvents();
-  NoProject = true;
+  Workspace().Release();
   return ExitStatus();
 }

@@ -34,7 +34,7 @@ double OpenAndJumpToTheEnd(int section) {
   return BestSeconds(5, [section] {
     auto* builder = new TfmSecBuilder(section);
     fmMain->ShowChildWindow(builder);
-    const std::int64_t last = PEImage->GetSectionHeader(section).SizeOfRawData - 1;
+    const std::int64_t last = Workspace().PEImage()->GetSectionHeader(section).SizeOfRawData - 1;
     builder->Grid->SelectCell(static_cast<int>(last % 16) + 1, static_cast<int>(last / 16));
     builder->Grid->viewport()->repaint();
     builder->close();
@@ -73,9 +73,9 @@ class TSignsOfLife {
 
 // A fresh section of kHuge bytes: none of its pages touched yet.
 std::span<std::uint8_t> FreshHugeSection(int section) {
-  PEImage->SetSectionDataSize(section, 0);
-  PEImage->SetSectionDataSize(section, kHuge);
-  return PEImage->GetSectionData(section);
+  Workspace().PEImage()->SetSectionDataSize(section, 0);
+  Workspace().PEImage()->SetSectionDataSize(section, kHuge);
+  return Workspace().PEImage()->GetSectionData(section);
 }
 
 // Seconds: the builder filling a fresh section of kHuge bytes, memset doing
@@ -87,7 +87,7 @@ struct THugeFill {
 
 THugeFill FillHugeSection() {
   THugeFill result;
-  PEImage->SetSectionCount(3);
+  Workspace().PEImage()->SetSectionCount(3);
   // The system's first 2 GiB of a run may cost many times the next (the
   // kernel first makes room): both measurements below come after that.
   std::memset(FreshHugeSection(2).data(), 0, kHuge);
@@ -105,11 +105,11 @@ THugeFill FillHugeSection() {
   }
   builder->close();
   QApplication::processEvents();
-  const auto filled = PEImage->GetSectionData(2);
+  const auto filled = Workspace().PEImage()->GetSectionData(2);
   if (filled.front() != 0x44 || filled.back() != 0x44) return {};
   const auto fresh = FreshHugeSection(2);
   result.memset = BestSeconds(1, [fresh] { std::memset(fresh.data(), 0x44, fresh.size()); });
-  PEImage->SetSectionDataSize(2, 0);
+  Workspace().PEImage()->SetSectionDataSize(2, 0);
   return result;
 }
 
@@ -125,13 +125,11 @@ int main(int argc, char* argv[]) {
     header.Machine = IMAGE_FILE_MACHINE_I386;
     std::ofstream(scratch / "empty.obj", std::ios::binary).write(reinterpret_cast<const char*>(&header), sizeof header);
   }
-  COFFFile = std::make_unique<TCOFF>(scratch / "empty.obj");
-  PEImage = std::make_unique<TPE>();
-  PEImage->SetSectionCount(2);
-  PEImage->SetSectionDataSize(0, kSmall);
-  PEImage->SetSectionDataSize(1, kLarge);
-  std::memset(PEImage->GetSectionData(1).data(), 0x11, kLarge);  // resident before we measure
-  NoProject = false;
+  Workspace().New(scratch / "empty.obj");
+  Workspace().PEImage()->SetSectionCount(2);
+  Workspace().PEImage()->SetSectionDataSize(0, kSmall);
+  Workspace().PEImage()->SetSectionDataSize(1, kLarge);
+  std::memset(Workspace().PEImage()->GetSectionData(1).data(), 0x11, kLarge);  // resident before we measure
   TfmMain window;
   window.resize(1024, 768);
   window.show();
@@ -148,7 +146,7 @@ int main(int argc, char* argv[]) {
 
   builder->chkTempAll->click();
   builder->edTemplate->SetValue(0x33);
-  const auto section = PEImage->GetSectionData(1);
+  const auto section = Workspace().PEImage()->GetSectionData(1);
   const double fill = BestSeconds(5, [&] { builder->Button3->click(); });
   if (section.front() != 0x33 || section.back() != 0x33) {
     std::fprintf(stderr, "the fill did not cover the section\n");
@@ -180,6 +178,6 @@ int main(int argc, char* argv[]) {
                                    : qPrintable(QStringLiteral("after %1 ms").arg(huge.dialogShown * 1e3, 0, 'f', 0)));
   Report("fill 2 GiB with its progress / memset", huge.builder / huge.memset, 1.5);
   Report("longest stall of the 2 GiB fill / 100 ms", huge.stall / kStallUnit, 1.0);
-  NoProject = true;
+  Workspace().Release();
   return ExitStatus();
 }

@@ -35,6 +35,11 @@ std::string ReadObjectFileName(TStream& stream) {
   return LastPathComponent(Cp1251ToUtf8(bytes));
 }
 
+void ReadProjectImage(TStream& stream, TPE& image, const TProgress& progress) {
+  TProgressStream reporting(stream, stream.Size(), progress);
+  image.LoadFromStream(reporting);
+}
+
 void WriteProject(TStream& stream, const std::string& objectFileName, const TPE& image) {
   const std::string name = Utf8ToCp1251(objectFileName);
   const sle32 length = static_cast<std::int32_t>(name.size());
@@ -137,8 +142,7 @@ TLoadedProject LoadProjectFile(const std::string& path, TFileMode mode, const TP
   TLoadedProject project;
   project.ObjectFileName = ReadObjectFileName(stream);
   project.Image = std::make_unique<TPE>();
-  TProgressStream reporting(stream, stream.Size(), progress);
-  project.Image->LoadFromStream(reporting);
+  ReadProjectImage(stream, *project.Image, progress);
   return project;
 }
 

@@ -39,6 +39,8 @@ bool ReadProjectMagic(TStream& stream);
 // no project can point the workbench at a file outside the current folder.
 // A length beyond the end of the file fails with "Stream read error".
 std::string ReadObjectFileName(TStream& stream);
+// The image, from the stream's position on; progress counts the whole stream.
+void ReadProjectImage(TStream& stream, TPE& image, const TProgress& progress = {});
 
 void WriteProject(TStream& stream, const std::string& objectFileName, const TPE& image);
 

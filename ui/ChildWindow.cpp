@@ -1,27 +1,37 @@
 #include "ChildWindow.h"
 
 #include <QCloseEvent>
+#include <QEvent>
 
-#include "fuMain.h"
-
-TChildWindow::TChildWindow(const QString& caption) {
+TChildWindow::TChildWindow(const QString& caption, NavigationTag::Target item) : item_(item) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(caption);
   setMinimumSize(320, 200);  // windows that know their size set it themselves
-  fmMain->AddChildWindow(this);
 }
 
 void TChildWindow::closeEvent(QCloseEvent* event) {
   QMdiSubWindow::closeEvent(event);
-  if (!event->isAccepted()) return;
-  if (fmMain) fmMain->RemoveFromWindowList(this);
-  Unregister();
+  if (event->isAccepted()) emit Closed();
 }
 
 void TChildWindow::SetFixedClient(QWidget* client, QSize clientSize) {
   setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
   client->setFixedSize(client->sizeHint().expandedTo(clientSize));
   setWidget(client);
+  fixedClient_ = true;
+}
+
+void TChildWindow::FitToFrame() {
+  if (!fixedClient_) return;
   setMinimumSize(0, 0);
   setFixedSize(sizeHint());
+}
+
+bool TChildWindow::event(QEvent* event) {
+  const bool handled = QMdiSubWindow::event(event);
+  if (event->type() == QEvent::ParentChange && parentWidget() != nullptr && !inFrame_) {
+    inFrame_ = true;
+    FitToFrame();
+  }
+  return handled;
 }

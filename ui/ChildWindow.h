@@ -1,21 +1,37 @@
-// A child window of the main window: it lives in the frame's client area,
-// frees itself when closed, and is listed in the window list under the
-// caption it had when it was created.
+// A child window of the main window: it shows one item of the navigation
+// panel, lives in the frame's client area and frees itself when closed.
+// The main window adds it to the frame and its window list, and finds it
+// again by its item.
 #pragma once
 
 #include <QMdiSubWindow>
+
+#include "NavigationTag.h"
 
 class TChildWindow : public QMdiSubWindow {
   Q_OBJECT
 
  public:
-  explicit TChildWindow(const QString& caption);
+  TChildWindow(const QString& caption, NavigationTag::Target item);
+
+  NavigationTag::Target Item() const { return item_; }
+
+ signals:
+  // The window has closed and is about to be freed.
+  void Closed();
 
  protected:
   // Puts client in the window at a fixed size (at least clientSize), with
   // the system menu and the minimize button only.
   void SetFixedClient(QWidget* client, QSize clientSize);
+  // Sizes the window around its client. The frame's border and title bar
+  // count in that size, so it runs once, when the window joins a frame.
+  virtual void FitToFrame();
+  bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  // Clears the window's entry in the open-window registry.
-  virtual void Unregister() {}
+
+ private:
+  NavigationTag::Target item_;
+  bool fixedClient_ = false;
+  bool inFrame_ = false;
 };

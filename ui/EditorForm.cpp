@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "controls/CheckPopupEdit.h"
+#include "controls/Dialogs.h"
 #include "controls/HexEdit.h"
-#include "fuMain.h"
 #include "model/Workspace.h"
 
 using namespace tessel;
@@ -38,16 +38,17 @@ QGroupBox* TEditorForm::Group() {
 }
 
 void TEditorForm::LoadPart() {
-  size_->SetValue(PEImage->GetPartSize(part_));
-  offset_->SetValue(PEImage->GetPartOffset(part_));
+  const TPE& image = *Workspace().PEImage();
+  size_->SetValue(image.GetPartSize(part_));
+  offset_->SetValue(image.GetPartOffset(part_));
 }
 
 void TEditorForm::Apply() {
   for (auto* checkList : findChildren<TCheckPopupEdit*>()) checkList->HidePopup();
-  fmMain->Guarded([this] {
+  RunGuarded(window(), [this] {
     store_();
-    PEImage->SetPartOffset(part_, offset_->Value());
-    Modified = true;
+    Workspace().PEImage()->SetPartOffset(part_, offset_->Value());
+    Workspace().MarkModified();
   });
 }
 

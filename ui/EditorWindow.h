@@ -3,8 +3,6 @@
 // last in its constructor, and writes only Load and Store.
 #pragma once
 
-#include <QPointer>
-#include <functional>
 #include <utility>
 
 #include "EditorForm.h"
@@ -27,24 +25,9 @@ class TEditorWindow : public Window {
     form->LoadPart();
     Load();
   }
-  // The same for an editor that exists once: reference points at it until it closes.
-  template <class Editor>
-  void Open(QSize clientSize, QPointer<Editor>& reference) {
-    reference = static_cast<Editor*>(this);
-    unregister_ = [&reference] { reference = nullptr; };
-    Open(clientSize);
-  }
 
   // Fills the editor's own fields from the image.
   virtual void Load() = 0;
   // Writes them into the image; the frame stores the part's offset after.
   virtual void Store() = 0;
-
-  void Unregister() override {
-    Window::Unregister();
-    if (unregister_) unregister_();
-  }
-
- private:
-  std::function<void()> unregister_;
 };

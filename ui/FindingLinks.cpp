@@ -4,8 +4,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 
-#include "NavigationPanel.h"
-#include "WindowFactory.h"
+#include "NavigationTag.h"
 #include "controls/CheckPopupEdit.h"
 #include "controls/HexEdit.h"
 #include "fuDOSstub.h"
@@ -24,21 +23,37 @@ constexpr int kFieldRole = Qt::UserRole;
 constexpr int kSectionRole = Qt::UserRole + 1;
 constexpr int kImportDirectory = 1;  // the row of "1  Import Directory"
 
-template <class Window>
-Window* Open(int tag) {
-  return qobject_cast<Window*>(OpenWindowOfTag(tag));
+// The editors that hold the fields, opened as the panel's items open them.
+class TFieldEditors {
+ public:
+  explicit TFieldEditors(const TWindowOpener& open) : open_(open) {}
+
+  QWidget* FieldOf(const TFinding& finding) const;
+
+ private:
+  template <class Window>
+  Window* Open(int tag) const {
+    return qobject_cast<Window*>(open_(tag));
+  }
+  TfmOH* OptionalHeaderEditor() const { return Open<TfmOH>(NavigationTag::OptionalHeader); }
+  TfmFH* FileHeaderEditor() const { return Open<TfmFH>(NavigationTag::FileHeader); }
+  TfmSecHdr* SectionHeaderEditor(int section) const;
+  QWidget* ImportDirectoryField() const;
+  QWidget* SectionTableOffsetField() const;
+  template <class Field>
+  QWidget* SectionField(int section, Field TfmSecHdr::*field) const;
+
+  const TWindowOpener& open_;
+};
+
+// None for a section the image no longer has.
+TfmSecHdr* TFieldEditors::SectionHeaderEditor(int section) const {
+  return section >= 0 && section < Workspace().PEImage()->SectionCount()
+             ? Open<TfmSecHdr>(NavigationTag::SectionHeader(section))
+             : nullptr;
 }
 
-TfmOH* OptionalHeaderEditor() { return Open<TfmOH>(NavigationTag::OptionalHeader); }
-TfmFH* FileHeaderEditor() { return Open<TfmFH>(NavigationTag::FileHeader); }
-
-// The section header editor of section; none for a section the image no longer has.
-TfmSecHdr* SectionHeaderEditor(int section) {
-  return section >= 0 && section < PEImage->SectionCount() ? Open<TfmSecHdr>(NavigationTag::SectionHeader(section))
-                                                           : nullptr;
-}
-
-QWidget* ImportDirectoryField() {
+QWidget* TFieldEditors::ImportDirectoryField() const {
   TfmOH* editor = OptionalHeaderEditor();
   QListWidget* directories = editor->lbDataDir;
   directories->setCurrentRow(kImportDirectory);
@@ -48,18 +63,18 @@ QWidget* ImportDirectoryField() {
 
 // The section table's offset is kept in every section header editor; an
 // image without sections first needs its count in the file header.
-QWidget* SectionTableOffsetField() {
+QWidget* TFieldEditors::SectionTableOffsetField() const {
   if (TfmSecHdr* editor = SectionHeaderEditor(0)) return editor->edSHFileOfs;
   return FileHeaderEditor()->edFHNumSec;
 }
 
 template <class Field>
-QWidget* SectionField(int section, Field TfmSecHdr::*field) {
+QWidget* TFieldEditors::SectionField(int section, Field TfmSecHdr::*field) const {
   TfmSecHdr* editor = SectionHeaderEditor(section);
   return editor != nullptr ? editor->*field : nullptr;
 }
 
-QWidget* OpenField(const TFinding& finding) {
+QWidget* TFieldEditors::FieldOf(const TFinding& finding) const {
   switch (finding.field) {
     case DOSStubOffset: return Open<TfmDOSstub>(NavigationTag::DOSStub)->edDOSPos;
     case Lfanew: return Open<TfmDOSstub>(NavigationTag::DOSStub)->edDOSelfa_new;
@@ -103,9 +118,9 @@ std::optional<TFinding> FindingOfLine(const QListWidgetItem& line) {
   return TFinding{line.text().toStdString(), static_cast<TFindingField>(field.toInt()), line.data(kSectionRole).toInt()};
 }
 
-QWidget* ShowFieldOfFinding(const TFinding& finding) {
-  if (NoProject) return nullptr;
-  QWidget* field = OpenField(finding);
+QWidget* ShowFieldOfFinding(const TFinding& finding, const TWindowOpener& open) {
+  if (Workspace().NoProject()) return nullptr;
+  QWidget* field = TFieldEditors(open).FieldOf(finding);
   if (field != nullptr) field->setFocus(Qt::OtherFocusReason);
   return field;
 }

@@ -4,13 +4,18 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "model/Findings.h"
 
 class QListWidget;
 class QListWidgetItem;
+class QMdiSubWindow;
 class QWidget;
+
+// Opens (or shows) the window of a navigation panel tag, as a click on its item does.
+using TWindowOpener = std::function<QMdiSubWindow*(int tag)>;
 
 // Appends finding as a line of the protocol: its text, and what it is about.
 void AddFindingLine(QListWidget& protocol, const tessel::TFinding& finding);
@@ -19,7 +24,7 @@ std::optional<tessel::TFinding> FindingOfLine(const QListWidgetItem& line);
 
 // Opens (or shows) the editor that holds the finding's field and puts the
 // focus on that field; the field, or none when it cannot be shown.
-QWidget* ShowFieldOfFinding(const tessel::TFinding& finding);
+QWidget* ShowFieldOfFinding(const tessel::TFinding& finding, const TWindowOpener& open);
 
 // The help page, with its anchor, that explains the finding.
 QString HelpPageOfFinding(const tessel::TFinding& finding);

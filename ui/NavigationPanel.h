@@ -11,28 +11,10 @@
 #include <QToolBox>
 #include <vector>
 
+#include "NavigationTag.h"
 #include "model/PEFormat.h"
 
 class QListView;
-
-// Item tags. The first hundred sections of each kind carry the classic
-// tags (1-100, 200-299, 300-399); later sections carry tags of wider ranges
-// of their own, so every section is reachable and no tag means two things.
-namespace NavigationTag {
-inline constexpr int COFFStructure = 0;
-inline constexpr int DOSStub = 101, Signature = 102, FileHeader = 103, OptionalHeader = 104;
-
-enum class Kind { None, COFFStructure, Dump, DOSStub, Signature, FileHeader, OptionalHeader, SectionHeader, Section };
-struct Target {
-  Kind kind = Kind::None;
-  int index = 0;  // the section, for dumps, section headers and sections
-};
-
-int Dump(int section);
-int SectionHeader(int section);
-int Section(int section);
-Target Decode(int tag);
-}  // namespace NavigationTag
 
 // The items of one group: its fixed items, then one item per section,
 // captioned "<prefix><name>»" from the section names as they were when

@@ -39,7 +39,9 @@ QString Hex(std::uint32_t value, int digits) { return QString::fromStdString(Hex
 TSectionByteModel::TSectionByteModel(int sectionIndex, QObject* parent)
     : QAbstractTableModel(parent), sectionIndex_(sectionIndex) {}
 
-std::span<std::uint8_t> TSectionByteModel::Bytes() const { return PEImage->GetSectionData(sectionIndex_); }
+std::span<std::uint8_t> TSectionByteModel::Bytes() const {
+  return Workspace().PEImage()->GetSectionData(sectionIndex_);
+}
 
 std::uint32_t TSectionByteModel::Size() const { return static_cast<std::uint32_t>(Bytes().size()); }
 
@@ -98,7 +100,7 @@ void TSectionByteModel::TypeDigit(int column, int row, QChar digit) {
   } else {
     pendingColumn_ = pendingRow_ = -1;
   }
-  Modified = true;
+  Workspace().MarkModified();
   emit dataChanged(index(row, column), index(row, kCharColumn));
 }
 
@@ -114,7 +116,7 @@ void TSectionByteModel::RefreshBytes(std::int64_t start, std::int64_t count) {
     emit dataChanged(index(static_cast<int>(start / kBytesPerRow), 1),
                      index(static_cast<int>((start + count - 1) / kBytesPerRow), kCharColumn));
   }
-  Modified = true;
+  Workspace().MarkModified();
 }
 
 // The view.

@@ -1,6 +1,5 @@
 #include "SectionWindow.h"
 
-#include "WindowRegistry.h"
 #include "model/Workspace.h"
 
 using namespace tessel;
@@ -9,12 +8,8 @@ QString SectionCaption(const QString& prefix, int sectionIndex, const QString& n
   return prefix + QString::number(sectionIndex + 1) + QStringLiteral("-й секции «") + name + QStringLiteral("»");
 }
 
-TSectionWindow::TSectionWindow(const QString& captionPrefix, int sectionIndex, TIndexSet& registry)
+TSectionWindow::TSectionWindow(const QString& captionPrefix, NavigationTag::Kind kind, int sectionIndex)
     : TChildWindow(SectionCaption(captionPrefix, sectionIndex,
-                                  QString::fromStdString(SectionNameToStr(PEImage->GetSectionHeader(sectionIndex).Name)))),
-      SectionIndex_(sectionIndex),
-      registry_(registry) {
-  registry_.Include(SectionIndex_);
-}
-
-void TSectionWindow::Unregister() { registry_.Exclude(SectionIndex_); }
+                                  QString::fromStdString(
+                                      SectionNameToStr(Workspace().PEImage()->GetSectionHeader(sectionIndex).Name))),
+                   {kind, sectionIndex}) {}

@@ -1,10 +1,8 @@
 // A child window of one image section: captioned "<prefix><n>-й секции
-// «<name>»" and registered under its section index while open.
+// «<name>»", its item the section's item of the given kind.
 #pragma once
 
 #include "ChildWindow.h"
-
-class TIndexSet;
 
 QString SectionCaption(const QString& prefix, int sectionIndex, const QString& name);
 
@@ -12,13 +10,8 @@ class TSectionWindow : public TChildWindow {
   Q_OBJECT
 
  public:
-  int SectionIndex() const { return SectionIndex_; }
+  int SectionIndex() const { return Item().index; }
 
  protected:
-  TSectionWindow(const QString& captionPrefix, int sectionIndex, TIndexSet& registry);
-  void Unregister() override;
-
- private:
-  int SectionIndex_;
-  TIndexSet& registry_;
+  TSectionWindow(const QString& captionPrefix, NavigationTag::Kind kind, int sectionIndex);
 };

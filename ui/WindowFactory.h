@@ -1,9 +1,14 @@
-// The windows the navigation panel's tags address: each is opened on
-// demand, or shown again when it is open already.
+// The windows the navigation panel's items address, made on demand; the
+// main window adds, wires and shows them.
 #pragma once
 
-class QMdiSubWindow;
+#include "NavigationTag.h"
 
-// Opens (or shows) the window a tag addresses; the window, or none for a
-// tag that addresses nothing.
-QMdiSubWindow* OpenWindowOfTag(int tag);
+class TChildWindow;
+
+// Whether an item addresses a part the open project has: every fixed
+// item, and the sections the object file or the image has.
+bool ItemExists(NavigationTag::Target item);
+
+// A new window for an item that exists.
+TChildWindow* MakeWindow(NavigationTag::Target item);

@@ -1,40 +1,49 @@
-// Which child windows are open, kept by the windows themselves so that the
-// navigation panel reuses a window instead of opening a second one.
+// The open child windows, found in the frame's own list by the item of the
+// navigation panel each shows, so that an item's window is reused instead
+// of opened a second time.
 #pragma once
 
-#include <QPointer>
-#include <vector>
+#include <QList>
+#include <QMdiArea>
 
+#include "NavigationTag.h"
+
+class TChildWindow;
 class TfmCOFF;
 class TfmDOSstub;
-class TfmSign;
+class TfmDump;
 class TfmFH;
 class TfmOH;
+class TfmSecBuilder;
+class TfmSecHdr;
+class TfmSign;
 
-// Section indexes with an open window. It covers every section a file can
-// have (up to 65535), so no section ever gets a second window.
-class TIndexSet {
+class TWindowRegistry {
  public:
-  void Include(int index) {
-    if (InRange(index)) bits_[index] = true;
+  explicit TWindowRegistry(const QMdiArea* area) : area_(area) {}
+
+  // The open window of an item; none while it has none.
+  TChildWindow* Find(NavigationTag::Target item) const;
+
+  // The open windows of one kind, in the order they were made.
+  template <class Window>
+  QList<Window*> All() const {
+    QList<Window*> windows;
+    for (QMdiSubWindow* open : area_->subWindowList(QMdiArea::CreationOrder))
+      if (auto* window = qobject_cast<Window*>(open)) windows << window;
+    return windows;
   }
-  void Exclude(int index) {
-    if (InRange(index)) bits_[index] = false;
-  }
-  bool Contains(int index) const { return InRange(index) && bits_[index]; }
+
+  // The open window of each kind of item; none while it is closed.
+  TfmCOFF* fmCOFF() const;
+  TfmDOSstub* fmDOSstub() const;
+  TfmSign* fmSign() const;
+  TfmFH* fmFH() const;
+  TfmOH* fmOH() const;
+  TfmDump* DumpWindow(int section) const;
+  TfmSecHdr* SecHdrWindow(int section) const;
+  TfmSecBuilder* SecBuilderWindow(int section) const;
 
  private:
-  static bool InRange(int index) { return index >= 0 && index < kSize; }
-  static constexpr int kSize = 65536;
-  std::vector<bool> bits_ = std::vector<bool>(kSize);
+  const QMdiArea* area_;
 };
-
-inline QPointer<TfmCOFF> fmCOFF;
-inline QPointer<TfmDOSstub> fmDOSstub;
-inline QPointer<TfmSign> fmSign;
-inline QPointer<TfmFH> fmFH;
-inline QPointer<TfmOH> fmOH;
-
-inline TIndexSet DumpWindows;
-inline TIndexSet SecHdrWindows;
-inline TIndexSet SecBuilderWindows;

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "COFFTreeModel.h"
-#include "WindowRegistry.h"
 #include "model/Workspace.h"
 
 using namespace tessel;
@@ -80,13 +79,14 @@ class TStructureTree : public QTreeView {
 
 }  // namespace
 
-TfmCOFF::TfmCOFF() : TChildWindow(QStringLiteral("Структура COFF-файла")) {
-  fmCOFF = this;
+TfmCOFF::TfmCOFF()
+    : TChildWindow(QStringLiteral("Структура COFF-файла"), NavigationTag::Target{NavigationTag::Kind::COFFStructure}) {
   COFFTree = new TStructureTree;
   auto* style = new TTreeLinesStyle;
   style->setParent(COFFTree);
   COFFTree->setStyle(style);
-  model = new TCOFFTreeModel(*COFFFile, COFFFile->FileName(), COFFTree);
+  const TCOFF& object = *Workspace().COFFFile();
+  model = new TCOFFTreeModel(object, object.FileName(), COFFTree);
   COFFTree->setModel(model);
   COFFTree->setUniformRowHeights(true);
   COFFTree->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -150,5 +150,3 @@ bool TfmCOFF::eventFilter(QObject* watched, QEvent* event) {
   }
   return TChildWindow::eventFilter(watched, event);
 }
-
-void TfmCOFF::Unregister() { fmCOFF = nullptr; }

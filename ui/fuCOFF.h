@@ -18,7 +18,6 @@ class TfmCOFF : public TChildWindow {
   TCOFFTreeModel* model;
 
  protected:
-  void Unregister() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

@@ -4,13 +4,13 @@
 #include <QGroupBox>
 #include <QLabel>
 
-#include "WindowRegistry.h"
 #include "controls/HexEdit.h"
 #include "model/Workspace.h"
 
 using namespace tessel;
 
-TfmDOSstub::TfmDOSstub() : TEditorWindow(ppDOSStub, QStringLiteral("DOS-заглушка")) {
+TfmDOSstub::TfmDOSstub()
+    : TEditorWindow(ppDOSStub, QStringLiteral("DOS-заглушка"), NavigationTag::Target{NavigationTag::Kind::DOSStub}) {
   edDOSSize = form->AddPartSize(QStringLiteral("Размер DOS-заглушки"), 8, kNoUpperBound);
   edDOSPos = form->AddPartOffset(QStringLiteral("Файловое смещение DOS-заглушки"));
   auto* note = new QLabel(QStringLiteral("Заглушка создается стандартно, все её поля уже инициализированы кроме поля "
@@ -19,9 +19,9 @@ TfmDOSstub::TfmDOSstub() : TEditorWindow(ppDOSStub, QStringLiteral("DOS-загл
   auto* group = new QFormLayout(form->Group());
   group->addRow(note);
   edDOSelfa_new = TEditorForm::AddHex(group, QStringLiteral("e_lfanew"), 8, kNoUpperBound);
-  Open(QSize(341, 198), fmDOSstub);
+  Open(QSize(341, 198));
 }
 
-void TfmDOSstub::Load() { edDOSelfa_new->SetValue(PEImage->GetLfanew()); }
+void TfmDOSstub::Load() { edDOSelfa_new->SetValue(Workspace().PEImage()->GetLfanew()); }
 
-void TfmDOSstub::Store() { PEImage->SetLfanew(edDOSelfa_new->Value()); }
+void TfmDOSstub::Store() { Workspace().PEImage()->SetLfanew(edDOSelfa_new->Value()); }

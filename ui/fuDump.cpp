@@ -7,7 +7,6 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
-#include "WindowRegistry.h"
 #include "controls/LinesView.h"
 #include "model/Workspace.h"
 
@@ -47,7 +46,8 @@ QFont FixedPitch() {
 }  // namespace
 
 TfmDump::TfmDump(const QString& caption, int sectionIndex)
-    : TChildWindow(caption), tag_(sectionIndex), dump_(*SectionDumpOf(*COFFFile, sectionIndex)) {
+    : TChildWindow(caption, {NavigationTag::Kind::Dump, sectionIndex}),
+      dump_(*SectionDumpOf(*Workspace().COFFFile(), sectionIndex)) {
   auto* client = new QWidget;
   lNoRawData = new QLabel(QString::fromUtf8(kNoRawDataNote));
   lNoRawData->setWordWrap(true);
@@ -74,7 +74,6 @@ TfmDump::TfmDump(const QString& caption, int sectionIndex)
   setMinimumSize(kWidth, 120);
   setMaximumWidth(kWidth);
   resize(kWidth, kHeight);
-  DumpWindows.Include(tag_);
 }
 
 // Each caption stands over its number: three numbers of up to 23 characters
@@ -95,9 +94,6 @@ QLayout* TfmDump::NumberLabels() {
   grid->setColumnStretch(3, 1);
   return grid;
 }
-
-// A dump leaves the registry only when it is destroyed.
-TfmDump::~TfmDump() { DumpWindows.Exclude(tag_); }
 
 void TfmDump::showEvent(QShowEvent* event) {
   TChildWindow::showEvent(event);

@@ -17,8 +17,7 @@ class TfmDump : public TChildWindow {
 
  public:
   TfmDump(const QString& caption, int sectionIndex);
-  ~TfmDump() override;
-  int Tag() const { return tag_; }
+  int Tag() const { return Item().index; }
 
   QLabel* lFileOffsB;
   QLabel* lFileOffE;
@@ -35,6 +34,5 @@ class TfmDump : public TChildWindow {
  private:
   QLayout* NumberLabels();
 
-  int tag_;
   tessel::TSectionDump dump_;
 };

@@ -5,13 +5,8 @@
 #include <QGroupBox>
 #include <QLineEdit>
 
-#include "NavigationPanel.h"
-#include "WindowRegistry.h"
 #include "controls/CheckPopupEdit.h"
 #include "controls/HexEdit.h"
-#include "fuMain.h"
-#include "fuSecHdr.h"
-#include "fuSection.h"
 #include "model/HexText.h"
 #include "model/Workspace.h"
 
@@ -45,7 +40,9 @@ constexpr TPickItem kCharacteristics[] = {
 
 }  // namespace
 
-TfmFH::TfmFH() : TEditorWindow(ppFileHeader, QStringLiteral("Файловый заголовок")) {
+TfmFH::TfmFH()
+    : TEditorWindow(ppFileHeader, QStringLiteral("Файловый заголовок"),
+                    NavigationTag::Target{NavigationTag::Kind::FileHeader}) {
   edFHSize = form->AddPartSize(QStringLiteral("Размер файлового заголовка"), 8, kNoUpperBound);
   edFHPos = form->AddPartOffset(QStringLiteral("Файловое смещение заголовка"));
   auto* fields = new QFormLayout(form->Group());
@@ -62,11 +59,11 @@ TfmFH::TfmFH() : TEditorWindow(ppFileHeader, QStringLiteral("Файловый з
   edChar->Edit()->setText(QStringLiteral("0000"));
   fields->addRow(QStringLiteral("Characteristics"), edChar);
   connect(edChar, &TCheckPopupEdit::ItemClicked, this, &TfmFH::CharacteristicsItemClicked);
-  Open(QSize(317, 341), fmFH);
+  Open(QSize(317, 341));
 }
 
 void TfmFH::Load() {
-  const IMAGE_FILE_HEADER& h = PEImage->GetFileHeader();
+  const IMAGE_FILE_HEADER& h = Workspace().PEImage()->GetFileHeader();
   ChoosePickItem(cbFHMach, kMachines, h.Machine);
   edFHDateStamp->SetValue(h.TimeDateStamp);
   edFHNumSec->SetValue(h.NumberOfSections);
@@ -94,29 +91,15 @@ void TfmFH::CharacteristicsItemClicked(int item) {
 }
 
 void TfmFH::Store() {
-  IMAGE_FILE_HEADER& h = PEImage->GetFileHeader();
+  TPE& image = *Workspace().PEImage();
+  IMAGE_FILE_HEADER& h = image.GetFileHeader();
   if (const auto machine = ChosenPickValue(cbFHMach, kMachines)) h.Machine = static_cast<std::uint16_t>(*machine);
   const auto count = static_cast<std::uint16_t>(edFHNumSec->Value());
-  PEImage->SetSectionCount(count);
-  fmMain->dxControl->RebuildSectionItems(count);
+  image.SetSectionCount(count);
   h.TimeDateStamp = edFHDateStamp->Value();
   h.PointerToSymbolTable = edFHPSymTab->Value();
   h.NumberOfSymbols = edFHNumSym->Value();
   h.SizeOfOptionalHeader = static_cast<std::uint16_t>(edFHSizeOH->Value());
   h.Characteristics = static_cast<std::uint16_t>(CharacteristicsValue());
-  CloseWindowsOfLostSections(count);
-}
-
-void TfmFH::CloseWindowsOfLostSections(int count) {
-  for (QMdiSubWindow* window : fmMain->ChildWindows()) {
-    if (auto* builder = qobject_cast<TfmSecBuilder*>(window); builder && builder->SectionIndex() >= count) {
-      builder->close();
-    } else if (auto* editor = qobject_cast<TfmSecHdr*>(window)) {
-      if (editor->SectionIndex() >= count) {
-        editor->close();
-      } else {
-        editor->ShowSectionTableSize();
-      }
-    }
-  }
+  emit SectionCountApplied(count);
 }

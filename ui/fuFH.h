@@ -1,5 +1,5 @@
-// The file header editor. Its NumberOfSections resizes the section table,
-// rebuilds the panel's section items and closes windows of lost sections.
+// The file header editor. Its NumberOfSections resizes the section table;
+// what that changes in other windows is the main window's to do.
 #pragma once
 
 #include "ChildWindow.h"
@@ -23,6 +23,10 @@ class TfmFH : public TEditorWindow<TChildWindow> {
   THexEdit* edFHSizeOH;
   TCheckPopupEdit* edChar;
 
+ signals:
+  // Apply gave the image count sections.
+  void SectionCountApplied(int count);
+
  private:
   void Load() override;
   void Store() override;
@@ -30,5 +34,4 @@ class TfmFH : public TEditorWindow<TChildWindow> {
   // The Characteristics text read as a hexadecimal number.
   std::uint32_t CharacteristicsValue() const;
   void CharacteristicsItemClicked(int item);
-  void CloseWindowsOfLostSections(int count);
 };

@@ -24,10 +24,9 @@
 #include "FindingLinks.h"
 #include "HelpViewer.h"
 #include "NavigationPanel.h"
-#include "WindowFactory.h"
+#include "WorkspaceEvents.h"
 #include "fuAbout.h"
 #include "fuSection.h"
-#include "model/Error.h"
 #include "model/Workspace.h"
 
 using namespace tessel;
@@ -87,7 +86,8 @@ constexpr const char* kHintProperty = "hint";
 
 }  // namespace
 
-TfmMain::TfmMain(const QStringList& arguments, QWidget* parent) : QMainWindow(parent), arguments_(arguments) {
+TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
+    : QMainWindow(parent), mdiArea(new QMdiArea), arguments_(arguments), openWindows_(mdiArea) {
   fmMain = this;
   setWindowTitle(QString::fromUtf8(ApplicationTitle));
   resize(800, 588);
@@ -95,6 +95,7 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent) : QMainWindow(pa
   CreateLayout();
   CreateActions();
   CreateMenus();
+  ConnectWorkspace();
   UpdateActions();
   // The enabling rules are re-evaluated whenever the event loop runs out of work.
   connect(QAbstractEventDispatcher::instance(thread()), &QAbstractEventDispatcher::aboutToBlock, this,
@@ -104,14 +105,14 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent) : QMainWindow(pa
 TfmMain::~TfmMain() = default;
 
 void TfmMain::CreateLayout() {
-  mdiArea = new QMdiArea;
   mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
   dxControl = new TNavigationPanel;
   dxControl->setObjectName(QStringLiteral("dxControl"));
   dxControl->setEnabled(false);
-  connect(dxControl, &TNavigationPanel::ItemClicked, this, [this](int tag) { Guarded([tag] { OpenWindowOfTag(tag); }); });
+  connect(dxControl, &TNavigationPanel::ItemClicked, this,
+          [this](int tag) { RunGuarded(this, [this, tag] { OpenWindowOfTag(tag); }); });
 
   auto* workspace = new QWidget;
   auto* row = new QHBoxLayout(workspace);
@@ -128,7 +129,11 @@ void TfmMain::CreateLayout() {
   lbErrors->setMinimumHeight(15);  // one line and its frame; the list would ask for more
   // A finding leads to its field: double-click or Enter on its line.
   connect(lbErrors, &QListWidget::itemActivated, this, [this](QListWidgetItem* line) {
-    if (const auto finding = FindingOfLine(*line)) Guarded([&finding] { ShowFieldOfFinding(*finding); });
+    const auto finding = FindingOfLine(*line);
+    if (!finding) return;
+    RunGuarded(this, [this, &finding] {
+      ShowFieldOfFinding(*finding, [this](int tag) { return OpenWindowOfTag(tag); });
+    });
   });
 
   Splitter1 = new QSplitter(Qt::Vertical);
@@ -155,7 +160,8 @@ QAction* TfmMain::MakeAction(const QString& caption, const QString& category, co
     action->setToolTip(keyText.isEmpty() ? hint : hint.trimmed() + QStringLiteral(" (") + keyText + ')');
   }
   if (handler != nullptr)
-    connect(action, &QAction::triggered, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+    connect(action, &QAction::triggered, this,
+            [this, handler] { RunGuarded(this, [this, handler] { (this->*handler)(); }); });
   addAction(action);
   return action;
 }
@@ -230,86 +236,31 @@ void TfmMain::CreateMenus() {
   help->addAction(acAbout);
 }
 
+// A project's change of state brings the panel in step; the windows that
+// show a project close before it goes.
+void TfmMain::ConnectWorkspace() {
+  auto* events = new TWorkspaceEvents(Workspace(), this);
+  connect(events, &TWorkspaceEvents::ProjectClosing, this, [this] {
+    WindowCloseAll();
+    dxControl->ClearDumpItems();
+  });
+  connect(events, &TWorkspaceEvents::ObjectFileOpened, dxControl, &TNavigationPanel::AddDumpItems);
+  connect(events, &TWorkspaceEvents::ProjectOpened, this, [this] {
+    dxControl->RebuildSectionItems(Workspace().PEImage()->SectionCount());
+    dxControl->setEnabled(true);
+  });
+  connect(events, &TWorkspaceEvents::ProjectLost, this, [this] { dxControl->setEnabled(false); });
+}
+
 void TfmMain::UpdateActions() {
-  const bool project = !NoProject;
+  const bool project = !Workspace().NoProject();
   const bool children = !mdiArea->subWindowList().isEmpty();
-  acFileSave->setEnabled(project && Modified);
+  acFileSave->setEnabled(project && Workspace().Modified());
   acFileSaveAs->setEnabled(project);
   acLinkerBuild->setEnabled(project);
   acLinkerLoadCheck->setEnabled(project);
   acLinkerRun->setEnabled(project);
   for (QAction* a : {acWindowCascade, acWindowTile, acWindowArrange, acWindowCloseAll}) a->setEnabled(children);
-}
-
-void TfmMain::Guarded(const std::function<void()>& command) {
-  try {
-    command();
-  } catch (const std::bad_alloc&) {
-    ShowDefaultError(this, QString::fromUtf8(kOutOfMemory));
-  } catch (const std::exception& e) {
-    ShowDefaultError(this, QString::fromStdString(e.what()));
-  }
-}
-
-// Window list and child windows.
-
-void TfmMain::AddChildWindow(QMdiSubWindow* window) {
-  mdiArea->addSubWindow(window);
-  dxListWindows.append({window->windowTitle(), window});
-}
-
-void TfmMain::RemoveFromWindowList(QMdiSubWindow* window) {
-  for (qsizetype i = 0; i < dxListWindows.size(); ++i) {
-    if (dxListWindows[i].window == window) {
-      dxListWindows.removeAt(i);
-      return;
-    }
-  }
-}
-
-void TfmMain::ShowChildWindow(QMdiSubWindow* window) {
-  const bool isNew = !window->isVisible();
-  if (window->isMinimized()) {
-    window->showNormal();
-  } else {
-    window->show();
-  }
-  if (isNew) PlaceInsideClientArea(window);
-  window->raise();
-  mdiArea->setActiveSubWindow(window);
-}
-
-// The frame places a new window by its own rule, which may leave part of it
-// outside the visible client area; a window that fits is moved wholly in.
-void TfmMain::PlaceInsideClientArea(QMdiSubWindow* window) {
-  const QRect area = mdiArea->viewport()->rect();
-  const QRect frame = window->geometry();
-  if (frame.width() > area.width() || frame.height() > area.height()) return;
-  window->move(std::clamp(frame.left(), area.left(), area.right() + 1 - frame.width()),
-               std::clamp(frame.top(), area.top(), area.bottom() + 1 - frame.height()));
-}
-
-QList<QMdiSubWindow*> TfmMain::ChildWindows() const { return mdiArea->subWindowList(QMdiArea::CreationOrder); }
-
-QStringList TfmMain::WindowListCaptions() const {
-  QStringList captions;
-  for (const auto& entry : dxListWindows) captions << entry.caption;
-  return captions;
-}
-
-void TfmMain::RebuildWindowMenu() {
-  mnWindow->clear();
-  mnWindow->addActions({acWindowCascade, acWindowTile, acWindowArrange, acWindowCloseAll});
-  QMdiSubWindow* active = mdiArea->activeSubWindow();
-  for (const auto& entry : dxListWindows) {
-    QAction* item = mnWindow->addAction(QString(entry.caption).replace('&', QStringLiteral("&&")));
-    item->setCheckable(true);
-    item->setChecked(entry.window == active);
-    QPointer<QMdiSubWindow> window = entry.window;
-    connect(item, &QAction::triggered, this, [this, window] {
-      if (window) ShowChildWindow(window);
-    });
-  }
 }
 
 // View switches.
@@ -388,7 +339,7 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* event) {
     windowHandle()->removeEventFilter(this);
     const QString project = arguments_.first();
     QMetaObject::invokeMethod(
-        this, [this, project] { Guarded([this, project] { OpenProject(project); }); }, Qt::QueuedConnection);
+        this, [this, project] { RunGuarded(this, [this, project] { OpenProject(project); }); }, Qt::QueuedConnection);
   }
   // Only the commands that have a hint show one on their buttons.
   if (event->type() == QEvent::ToolTip) {
@@ -404,7 +355,6 @@ void TfmMain::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  WindowCloseAll();
-  COFFFile.reset();
+  Workspace().Release();
   event->accept();
 }

@@ -1,12 +1,16 @@
 // The main window: a multiple-document frame with the main menu, the
 // toolbar, the navigation panel, the error protocol, and the project,
-// build and window commands.
+// build and window commands. It opens every child window, and carries what
+// one window's Apply changes to the panel and the other windows.
 #pragma once
 
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
-#include <functional>
+#include <cstdint>
+
+#include "ChildWindow.h"
+#include "WindowRegistry.h"
 
 class QAction;
 class QListWidget;
@@ -27,19 +31,17 @@ class TfmMain : public QMainWindow {
   explicit TfmMain(const QStringList& arguments = {}, QWidget* parent = nullptr);
   ~TfmMain() override;
 
-  // Child windows.
-  void AddChildWindow(QMdiSubWindow* window);
-  void RemoveFromWindowList(QMdiSubWindow* window);
-  void ShowChildWindow(QMdiSubWindow* window);
-  QList<QMdiSubWindow*> ChildWindows() const;
+  // Opens (or shows) the window a tag addresses: the window, or none for a
+  // tag that addresses nothing.
+  TChildWindow* OpenWindowOfTag(int tag);
+  // Shows a window, adding it first when it is new to the frame.
+  void ShowChildWindow(TChildWindow* window);
+  const TWindowRegistry& OpenWindows() const { return openWindows_; }
   QStringList WindowListCaptions() const;
 
   // The project file routines.
   void OpenProject(const QString& path);
   void SaveProject(const QString& path);
-
-  // Runs a command; an error it does not handle goes to the default error box.
-  void Guarded(const std::function<void()>& command);
 
   // The help page F1 opens now: the page of the current finding while the
   // protocol has the focus, the tutorial while a section builder is active,
@@ -78,7 +80,7 @@ class TfmMain : public QMainWindow {
  private:
   struct TWindowListEntry {
     QString caption;
-    QPointer<QMdiSubWindow> window;
+    QPointer<TChildWindow> window;
   };
 
   QAction* MakeAction(const QString& caption, const QString& category, const QKeySequence& key, int picture,
@@ -87,8 +89,20 @@ class TfmMain : public QMainWindow {
   void CreateMenus();
   void CreateLayout();
   void UpdateActions();
+  void ConnectWorkspace();
+
+  // Child windows.
+  QList<QMdiSubWindow*> ChildWindows() const;
+  // Into the frame and the window list, its announcements wired.
+  void AddChildWindow(TChildWindow* window);
+  void WireChildWindow(TChildWindow* window);
+  void RemoveFromWindowList(QMdiSubWindow* window);
   void RebuildWindowMenu();
   void PlaceInsideClientArea(QMdiSubWindow* window);
+  // What the editors' Apply changes in the panel and the other windows.
+  void SectionCountApplied(int count);
+  void SectionTableOffsetApplied(std::uint32_t offset);
+  void SectionDataResizing(int section);
 
   // Commands.
   void FileNew();
@@ -110,7 +124,6 @@ class TfmMain : public QMainWindow {
   bool SavePromptAllowsContinuing();
   bool ExitQueryAllowsClose();
   void SetProjectCaption(const QString& name);
-  void ReleaseProjectAfterFailure(const QString& message);
   bool ValidateIntoProtocol();
   QString WriteExecutableFile();
 
@@ -118,9 +131,11 @@ class TfmMain : public QMainWindow {
   QStringList arguments_;
   bool shownOnce_ = false;
   QList<TWindowListEntry> dxListWindows;
+  TWindowRegistry openWindows_;
 };
 
-// The main window while it exists.
+// The main window while it exists, for programs that drive it from outside
+// (tests and benches); no window of the workbench reaches it.
 inline QPointer<TfmMain> fmMain;
 
 // The application's title and font (Tahoma 8 point, or the nearest the system has).

@@ -18,7 +18,7 @@ constexpr std::uint16_t kConsoleSubsystem = 3;  // IMAGE_SUBSYSTEM_WINDOWS_CUI
 }  // namespace
 
 bool TfmMain::ValidateIntoProtocol() {
-  const std::vector<TFinding> findings = PEImage->Findings();
+  const std::vector<TFinding> findings = Workspace().PEImage()->Findings();
   lbErrors->clear();
   for (const TFinding& finding : findings) AddFindingLine(*lbErrors, finding);
   if (findings.empty()) return true;
@@ -29,7 +29,7 @@ bool TfmMain::ValidateIntoProtocol() {
 
 QString TfmMain::WriteExecutableFile() {
   TLongOperation writing(this, QStringLiteral("Запись исполняемого файла"));
-  return QString::fromStdString(WriteExecutable(*PEImage, ProjectFileName, {COFFFile.get(), writing.Progress()}));
+  return QString::fromStdString(Workspace().WriteExecutable(writing.Progress()));
 }
 
 void TfmMain::LinkerBuild() {
@@ -44,5 +44,5 @@ void TfmMain::LinkerBuild() {
 void TfmMain::LinkerRun() {
   if (!ValidateIntoProtocol()) return;
   const QString path = WriteExecutableFile();
-  StartBuiltProgram(path, PEImage->GetOptionalHeader().Subsystem == kConsoleSubsystem);
+  StartBuiltProgram(path, Workspace().PEImage()->GetOptionalHeader().Subsystem == kConsoleSubsystem);
 }

@@ -11,7 +11,7 @@ using namespace tessel;
 
 void TfmMain::LinkerLoadCheck() {
   if (!ValidateIntoProtocol()) return;
-  const std::vector<std::string> warnings = CheckLoading(*PEImage);
+  const std::vector<std::string> warnings = CheckLoading(*Workspace().PEImage());
   for (const auto& line : warnings) lbErrors->addItem(QString::fromStdString(line));
   if (warnings.empty())
     ShowMessage(this, QStringLiteral("Проверка загрузки не нашла препятствий"), QMessageBox::Information);

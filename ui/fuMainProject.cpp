@@ -6,7 +6,6 @@
 
 #include "controls/Dialogs.h"
 #include "controls/LongOperation.h"
-#include "NavigationPanel.h"
 #include "fuMain.h"
 #include "model/PEProject.h"
 
@@ -34,17 +33,8 @@ QString ChooseFileToOpen(QWidget* owner, const QStringList& filters, const QStri
 
 void TfmMain::SetProjectCaption(const QString& name) { setWindowTitle(name + QStringLiteral(" - ") + Title()); }
 
-// After a failed New or Open the previous project is gone: no project is open.
-void TfmMain::ReleaseProjectAfterFailure(const QString& message) {
-  ProjectFileName.clear();
-  NoProject = true;
-  dxControl->setEnabled(false);
-  COFFFile.reset();
-  ShowMessage(this, message);
-}
-
 bool TfmMain::SavePromptAllowsContinuing() {
-  if (NoProject || !Modified) return true;
+  if (Workspace().NoProject() || !Workspace().Modified()) return true;
   const auto answer = Dialogs().Message(this, QStringLiteral("Вы хотите сохранить старый проект?"),
                                         QStringLiteral("Проект не сохранен"), QMessageBox::Warning,
                                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
@@ -58,30 +48,15 @@ void TfmMain::FileNew() {
       this, {QStringLiteral("Обьектные файлы формата COFF (*.obj)"), QStringLiteral("Все файлы (*.*)")},
       QStringLiteral("obj"));
   if (path.isEmpty()) return;
+  lbErrors->clear();
+  // The title names the new project before its object file is read: a
+  // failure leaves it so.
+  SetProjectCaption(QString::fromUtf8(UntitledProjectName));
   try {
-    lbErrors->clear();
-    dxControl->ClearDumpItems();
-    WindowCloseAll();
-    COFFFile.reset();
-    PEImage.reset();
-    PEImage = std::make_unique<TPE>();
-    SetProjectCaption(QString::fromUtf8(UntitledProjectName));
-    CheckStorableObjectFileName(Path(path));
-    {
-      TLongOperation reading(this, QStringLiteral("Чтение объектного файла"));
-      COFFFile = std::make_unique<TCOFF>(Path(path), reading.Progress());
-    }
-    dxControl->setEnabled(true);
-    NoProject = false;
-    // Where an untitled project would be saved or built: the object file's
-    // folder, whatever the current folder becomes later.
-    ProjectFileName = AbsolutePath(UntitledProjectName);
-    Modified = true;
-    Untitled = true;
-    dxControl->AddDumpItems();
-    dxControl->RebuildSectionItems(0);
+    TLongOperation reading(this, QStringLiteral("Чтение объектного файла"));
+    Workspace().New(Path(path), reading.Progress());
   } catch (const TesselError& e) {
-    ReleaseProjectAfterFailure(QString::fromStdString(e.what()));
+    ShowMessage(this, QString::fromStdString(e.what()));
   }
 }
 
@@ -92,10 +67,10 @@ void TfmMain::FileOpen() {
 }
 
 void TfmMain::FileSave() {
-  if (Untitled) {
+  if (Workspace().Untitled()) {
     FileSaveAs();
   } else {
-    SaveProject(QString::fromStdString(ProjectFileName));
+    SaveProject(QString::fromStdString(Workspace().ProjectFileName()));
   }
 }
 
@@ -107,51 +82,36 @@ void TfmMain::FileSaveAs() {
 }
 
 void TfmMain::OpenProject(const QString& path) {
-  const std::string absolute = AbsolutePath(Path(path));
   TFileStream stream(Path(path), TFileMode::OpenExclusive);  // "Cannot open file": the caller's to show
   lbErrors->clear();
   if (!ReadProjectMagic(stream)) {
     ShowMessage(this, QString::fromStdString(WrongFormatMessage(Path(path))));
     return;
   }
-  WindowCloseAll();
-  COFFFile.reset();
-  PEImage.reset();
-  dxControl->ClearDumpItems();
-  PEImage = std::make_unique<TPE>();
   try {
     TLongOperation opening(this, QStringLiteral("Открытие проекта"));
-    COFFFile = std::make_unique<TCOFF>(ReadObjectFileName(stream), opening.Progress());
-    dxControl->AddDumpItems();
-    TProgressStream reporting(stream, stream.Size(), opening.Progress());
-    PEImage->LoadFromStream(reporting);
-    dxControl->RebuildSectionItems(PEImage->SectionCount());
-    ProjectFileName = absolute;
+    Workspace().Open(Path(path), stream, opening.Progress());
     SetProjectCaption(path);
-    NoProject = Modified = Untitled = false;
-    dxControl->setEnabled(true);
   } catch (const TesselError& e) {
-    ReleaseProjectAfterFailure(QString::fromStdString(e.what()));
+    ShowMessage(this, QString::fromStdString(e.what()));
   }
 }
 
 void TfmMain::SaveProject(const QString& path) {
-  const std::string absolute = AbsolutePath(Path(path));
+  // Saving again to the same file keeps the title as the project was named.
+  const bool renamed = Workspace().Untitled() || AbsolutePath(Path(path)) != Workspace().ProjectFileName();
   {
     TLongOperation saving(this, QStringLiteral("Сохранение проекта"));
-    SaveProjectFile(absolute, COFFFile->FileName(), *PEImage, {COFFFile.get(), saving.Progress()});
+    Workspace().Save(Path(path), saving.Progress());
   }
-  // Saving again to the same file keeps the title as the project was named.
-  if (Untitled || absolute != ProjectFileName) SetProjectCaption(path);
-  ProjectFileName = absolute;
-  NoProject = Modified = Untitled = false;
+  if (renamed) SetProjectCaption(path);
 }
 
 bool TfmMain::ExitQueryAllowsClose() {
   if (Dialogs().Message(this, QStringLiteral("Вы действительно хотите выйти?"), Title(), QMessageBox::Question,
                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes)
     return false;
-  if (NoProject || !Modified) return true;
+  if (Workspace().NoProject() || !Workspace().Modified()) return true;
   const auto answer =
       Dialogs().Message(this, QStringLiteral("Вы хотите сохранить проект?"), QStringLiteral("Проект не сохранен"),
                         QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
@@ -159,6 +119,6 @@ bool TfmMain::ExitQueryAllowsClose() {
   if (answer != QMessageBox::Yes) return answer == QMessageBox::No;
   // A save that failed or whose file dialog was cancelled keeps the window
   // open: closing now would lose the work.
-  Guarded([this] { FileSave(); });
-  return !Modified;
+  RunGuarded(this, [this] { FileSave(); });
+  return !Workspace().Modified();
 }

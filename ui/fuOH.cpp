@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 
-#include "WindowRegistry.h"
 #include "controls/HexEdit.h"
 #include "model/Workspace.h"
 
@@ -67,7 +66,9 @@ QLayout* DirectoriesTitle() {
 
 }  // namespace
 
-TfmOH::TfmOH() : TEditorWindow(ppOptionalHeader, QStringLiteral("Дополнительный заголовок")) {
+TfmOH::TfmOH()
+    : TEditorWindow(ppOptionalHeader, QStringLiteral("Дополнительный заголовок"),
+                    NavigationTag::Target{NavigationTag::Kind::OptionalHeader}) {
   edOHSize = form->AddPartSize(QStringLiteral("Размер дополнительного заголовка"), 4, 65535);
   edOHPos = form->AddPartOffset(QStringLiteral("Файловое смещение заголовка"));
   auto* columns = new QHBoxLayout;
@@ -76,7 +77,7 @@ TfmOH::TfmOH() : TEditorWindow(ppOptionalHeader, QStringLiteral("Дополни�
   auto* group = new QVBoxLayout(form->Group());
   group->addLayout(columns);
   group->addLayout(BuildDirectories());
-  Open(QSize(487, 473), fmOH);
+  Open(QSize(487, 473));
 }
 
 QFormLayout* TfmOH::BuildLeftColumn() {
@@ -146,7 +147,7 @@ QLayout* TfmOH::BuildDirectories() {
 }
 
 void TfmOH::Load() {
-  const IMAGE_OPTIONAL_HEADER& o = PEImage->GetOptionalHeader();
+  const IMAGE_OPTIONAL_HEADER& o = Workspace().PEImage()->GetOptionalHeader();
   edOHMagic->SetValue(o.Magic);
   edOHSizeCode->SetValue(o.SizeOfCode);
   edOHSIData->SetValue(o.SizeOfInitializedData);
@@ -182,7 +183,7 @@ void TfmOH::DirectorySelected() {
 }
 
 void TfmOH::Store() {
-  IMAGE_OPTIONAL_HEADER& o = PEImage->GetOptionalHeader();
+  IMAGE_OPTIONAL_HEADER& o = Workspace().PEImage()->GetOptionalHeader();
   o.Magic = static_cast<std::uint16_t>(edOHMagic->Value());
   o.MajorLinkerVersion = kLinkerMajor;
   o.MinorLinkerVersion = kLinkerMinor;

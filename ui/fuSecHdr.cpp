@@ -4,13 +4,9 @@
 #include <QGroupBox>
 #include <QLineEdit>
 
-#include "NavigationPanel.h"
-#include "WindowRegistry.h"
 #include "controls/CheckPopupEdit.h"
 #include "controls/HexEdit.h"
 #include "controls/LongOperation.h"
-#include "fuMain.h"
-#include "fuSection.h"
 #include "model/Error.h"
 #include "model/HexText.h"
 #include "model/Workspace.h"
@@ -42,7 +38,7 @@ std::uint32_t HexTextToInteger(const QString& text) {
 }
 
 TfmSecHdr::TfmSecHdr(int sectionIndex)
-    : TEditorWindow(ppSectionTable, QStringLiteral("Заголовок "), sectionIndex, SecHdrWindows) {
+    : TEditorWindow(ppSectionTable, QStringLiteral("Заголовок "), NavigationTag::Kind::SectionHeader, sectionIndex) {
   edSHSize = form->AddPartSize(QStringLiteral("Размер таблицы секций"), 8, 0);
   edSHFileOfs = form->AddPartOffset(QStringLiteral("Файловое смещение таблицы секций"));
   auto* fields = new QFormLayout(form->Group());
@@ -63,7 +59,7 @@ TfmSecHdr::TfmSecHdr(int sectionIndex)
 }
 
 void TfmSecHdr::Load() {
-  const IMAGE_SECTION_HEADER& h = PEImage->GetSectionHeader(SectionIndex());
+  const IMAGE_SECTION_HEADER& h = Workspace().PEImage()->GetSectionHeader(SectionIndex());
   edSHName->setText(QString::fromStdString(SectionNameToStr(h.Name)));
   edSHVirtualSize->SetValue(h.VirtualSize);
   edSHVirtualAdress->SetValue(h.VirtualAddress);
@@ -77,7 +73,9 @@ void TfmSecHdr::Load() {
   CheckFlagItems(edSHChar, kCharacteristics, h.Characteristics);
 }
 
-void TfmSecHdr::ShowSectionTableSize() { edSHSize->SetValue(PEImage->GetPartSize(ppSectionTable)); }
+void TfmSecHdr::ShowSectionTableSize() { edSHSize->SetValue(Workspace().PEImage()->GetPartSize(ppSectionTable)); }
+
+void TfmSecHdr::ShowSectionTableOffset(std::uint32_t offset) { edSHFileOfs->SetValue(offset); }
 
 // The value is rebuilt from the check marks alone: bits without an item
 // (the alignment field, for one) are dropped.
@@ -91,35 +89,26 @@ void TfmSecHdr::CharacteristicsItemClicked() {
 // Stops at the Characteristics when their text is no number: what came
 // before it has taken effect, the items' captions and the table offset not.
 void TfmSecHdr::Store() {
+  TPE& image = *Workspace().PEImage();
   const int index = SectionIndex();
   const QString name = edSHName->text();
-  IMAGE_SECTION_HEADER h = PEImage->GetSectionHeader(index);
+  IMAGE_SECTION_HEADER h = image.GetSectionHeader(index);
   StrToSectionName(name.toStdString(), h.Name);
   setWindowTitle(SectionCaption(QStringLiteral("Заголовок "), index, name));
   h.VirtualSize = edSHVirtualSize->Value();
   h.VirtualAddress = edSHVirtualAdress->Value();
-  PEImage->SetSectionHeader(index, h);
-  PropagateTableOffsetAndCloseBuilder();
-  PEImage->SetSectionDataSize(index, edSHSizeOfRawData->Value(),
-                              TLongOperation(this, QStringLiteral("Изменение размера секции")).Progress());
+  image.SetSectionHeader(index, h);
+  emit SectionTableOffsetApplied(edSHFileOfs->Value());
+  emit SectionDataResizing(index);
+  image.SetSectionDataSize(index, edSHSizeOfRawData->Value(),
+                           TLongOperation(this, QStringLiteral("Изменение размера секции")).Progress());
   h.PointerToRawData = edSHPointToRawData->Value();
   h.PointerToRelocations = edSHPtoReloc->Value();
   h.PointerToLinenumbers = edSHPtoLinenum->Value();
   h.NumberOfRelocations = static_cast<std::uint16_t>(edSHNumOfReloc->Value());
   h.NumberOfLinenumbers = static_cast<std::uint16_t>(edSHNumofLinenum->Value());
-  PEImage->SetSectionHeader(index, h);
+  image.SetSectionHeader(index, h);
   h.Characteristics = HexTextToInteger(edSHChar->Edit()->text());
-  PEImage->SetSectionHeader(index, h);
-  fmMain->dxControl->RenameSectionItems(index, name);
-}
-
-void TfmSecHdr::PropagateTableOffsetAndCloseBuilder() {
-  const std::uint32_t offset = edSHFileOfs->Value();
-  for (QMdiSubWindow* window : fmMain->ChildWindows()) {
-    if (auto* editor = qobject_cast<TfmSecHdr*>(window)) {
-      editor->edSHFileOfs->SetValue(offset);
-    } else if (auto* builder = qobject_cast<TfmSecBuilder*>(window); builder && builder->SectionIndex() == SectionIndex()) {
-      builder->close();
-    }
-  }
+  image.SetSectionHeader(index, h);
+  emit SectionRenamed(index, name);
 }

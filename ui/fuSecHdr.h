@@ -1,6 +1,7 @@
 // The section header editor of one image section: name, sizes, addresses,
 // characteristics, and the file offset of the whole section table. Its
-// Apply is the one place where a section's raw size changes.
+// Apply is the one place where a section's raw size changes; what Apply
+// changes in other windows it announces, for the main window to do.
 #pragma once
 
 #include "EditorWindow.h"
@@ -16,6 +17,8 @@ class TfmSecHdr : public TEditorWindow<TSectionWindow> {
 
   // The section table's size, after the number of sections changed.
   void ShowSectionTableSize();
+  // The section table's offset, as another section header editor applied it.
+  void ShowSectionTableOffset(std::uint32_t offset);
 
   THexEdit* edSHSize;
   THexEdit* edSHFileOfs;
@@ -30,11 +33,18 @@ class TfmSecHdr : public TEditorWindow<TSectionWindow> {
   THexEdit* edSHNumofLinenum;
   TCheckPopupEdit* edSHChar;
 
+ signals:
+  // Apply, on its way: the section table's offset it will store.
+  void SectionTableOffsetApplied(std::uint32_t offset);
+  // Apply is about to give the section new bytes.
+  void SectionDataResizing(int section);
+  // Apply named the section, as typed.
+  void SectionRenamed(int section, const QString& name);
+
  private:
   void Load() override;
   void Store() override;
   void CharacteristicsItemClicked();
-  void PropagateTableOffsetAndCloseBuilder();
 };
 
 // The Characteristics text read as "$" + text is: a hexadecimal number of

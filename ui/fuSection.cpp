@@ -13,7 +13,6 @@
 
 #include "EditorForm.h"
 #include "SectionGrid.h"
-#include "WindowRegistry.h"
 #include "controls/HexEdit.h"
 #include "controls/LongOperation.h"
 #include "model/HexText.h"
@@ -62,7 +61,7 @@ void EnableRow(QFormLayout* form, QWidget* field, bool enabled) {
 }  // namespace
 
 TfmSecBuilder::TfmSecBuilder(int sectionIndex)
-    : TSectionWindow(QStringLiteral("Конструктор "), sectionIndex, SecBuilderWindows) {
+    : TSectionWindow(QStringLiteral("Конструктор "), NavigationTag::Kind::Section, sectionIndex) {
   auto* client = new QWidget;
   model = new TSectionByteModel(sectionIndex, client);
   Grid = new TByteGrid(model, client);
@@ -87,17 +86,23 @@ TfmSecBuilder::TfmSecBuilder(int sectionIndex)
   column->addWidget(PC);
   setWidget(client);
   setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
-  const int width = std::max(kWidth, sizeHint().width());
-  setMinimumSize(width, kInitialHeight);
-  setMaximumWidth(width);
-  resize(width, kInitialHeight);
 
   const bool hasBytes = model->Size() > 0;
   for (QPushButton* button : {Button2, Button3, bnInsert, bnDWORD, bnACIIZ}) button->setEnabled(hasBytes);
   Grid->SelectCell(1, 0);
 }
 
-std::span<std::uint8_t> TfmSecBuilder::Section() const { return PEImage->GetSectionData(SectionIndex()); }
+// As wide as the pages need, at least as drawn; only the height changes.
+void TfmSecBuilder::FitToFrame() {
+  const int width = std::max(kWidth, sizeHint().width());
+  setMinimumSize(width, kInitialHeight);
+  setMaximumWidth(width);
+  resize(width, kInitialHeight);
+}
+
+std::span<std::uint8_t> TfmSecBuilder::Section() const {
+  return Workspace().PEImage()->GetSectionData(SectionIndex());
+}
 
 QWidget* TfmSecBuilder::BuildCopyPage() {
   const TTwoColumns columns;
@@ -106,8 +111,9 @@ QWidget* TfmSecBuilder::BuildCopyPage() {
   QFormLayout* form = columns.right;
   cbCOFF = new QComboBox;
   cbCOFF->setMaxVisibleItems(8);
-  for (int i = 0; i < COFFFile->SectionHeadersInFile(); ++i)
-    cbCOFF->addItem(QString::fromStdString(SectionNameToStr(COFFFile->GetSectionHeader(i)->Name)));
+  const TCOFF& object = *Workspace().COFFFile();
+  for (int i = 0; i < object.SectionHeadersInFile(); ++i)
+    cbCOFF->addItem(QString::fromStdString(SectionNameToStr(object.GetSectionHeader(i)->Name)));
   cbAll = new QCheckBox(QStringLiteral("Копировать всю секцию"));
   source->addRow(new QLabel(QStringLiteral("Секция COFF")));
   source->addRow(cbCOFF);
@@ -129,7 +135,7 @@ QWidget* TfmSecBuilder::BuildCopyPage() {
 }
 
 void TfmSecBuilder::CopySourceChosen() {
-  const auto header = COFFFile->GetSectionHeader(cbCOFF->currentIndex());
+  const auto header = Workspace().COFFFile()->GetSectionHeader(cbCOFF->currentIndex());
   edCoffofs->SetValue(0);
   edCOFFsize->SetValue(header ? std::uint32_t{header->SizeOfRawData} : 0u);
 }
@@ -210,8 +216,9 @@ void TfmSecBuilder::CellSelected(std::uint32_t offset) {
 
 void TfmSecBuilder::ShowAddresses() {
   const auto offset = Grid->CurrentOffset();
-  lAddresses->setText(offset ? AddressesText(AddressesOf(*offset, PEImage->GetSectionHeader(SectionIndex()),
-                                                         PEImage->GetOptionalHeader()))
+  const TPE& image = *Workspace().PEImage();
+  lAddresses->setText(offset ? AddressesText(AddressesOf(*offset, image.GetSectionHeader(SectionIndex()),
+                                                         image.GetOptionalHeader()))
                              : QString());
 }
 
@@ -219,11 +226,12 @@ void TfmSecBuilder::RefreshBytes(std::int64_t start, std::int64_t count) { model
 
 void TfmSecBuilder::Copy() {
   const int picked = cbCOFF->currentIndex();
-  const auto header = COFFFile->GetSectionHeader(picked);
+  const TCOFF& object = *Workspace().COFFFile();
+  const auto header = object.GetSectionHeader(picked);
   const std::uint32_t destination = edDestoffs->Value();
   TLongOperation operation(this, QStringLiteral("Копирование в секцию"));
   const std::int64_t n =
-      header ? CopyBytes(Section(), destination, COFFFile->GetSectionData(picked), header->SizeOfRawData,
+      header ? CopyBytes(Section(), destination, object.GetSectionData(picked), header->SizeOfRawData,
                          edCoffofs->Value(), static_cast<std::int32_t>(edCOFFsize->Value()), operation.Progress())
              : 0;
   RefreshBytes(destination, n);

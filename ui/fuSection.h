@@ -61,6 +61,9 @@ class TfmSecBuilder : public TSectionWindow {
   THexEdit* edASCIIZoffs;
   QPushButton* bnACIIZ;
 
+ protected:
+  void FitToFrame() override;
+
  private:
   QWidget* BuildCopyPage();
   QWidget* BuildFillPage();

@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QFormLayout>
 
-#include "WindowRegistry.h"
 #include "controls/HexEdit.h"
 #include "model/Workspace.h"
 
@@ -21,7 +20,9 @@ constexpr TPickItem kSignatures[] = {
 
 }  // namespace
 
-TfmSign::TfmSign() : TEditorWindow(ppSignature, QStringLiteral("Сигнатура PE-файла")) {
+TfmSign::TfmSign()
+    : TEditorWindow(ppSignature, QStringLiteral("Сигнатура PE-файла"),
+                    NavigationTag::Target{NavigationTag::Kind::Signature}) {
   edPESignSize = form->AddPartSize(QStringLiteral("Размер РЕ-сигнатуры"), 8, 255);
   edPESignPos = form->AddPartOffset(QStringLiteral("Файловое смещение РЕ-сигнатуры"));
   cbPESign = new QComboBox;
@@ -31,11 +32,11 @@ TfmSign::TfmSign() : TEditorWindow(ppSignature, QStringLiteral("Сигнатур
   cbPESign->setFont(fixed);
   FillPickList(cbPESign, kSignatures);
   form->Rows()->addRow(QStringLiteral("Значение"), cbPESign);
-  Open(QSize(318, 128), fmSign);
+  Open(QSize(318, 128));
 }
 
-void TfmSign::Load() { ChoosePickItem(cbPESign, kSignatures, PEImage->Signature); }
+void TfmSign::Load() { ChoosePickItem(cbPESign, kSignatures, Workspace().PEImage()->Signature); }
 
 void TfmSign::Store() {
-  if (const auto chosen = ChosenPickValue(cbPESign, kSignatures)) PEImage->Signature = *chosen;
+  if (const auto chosen = ChosenPickValue(cbPESign, kSignatures)) Workspace().PEImage()->Signature = *chosen;
 }

@@ -24,17 +24,13 @@ TEST(EndToEnd, HelloExitsWith42UnderWine) {
     SaveProjectFile(project, object.FileName(), image);
   }
 
-  TFileStream stream(project, TFileMode::OpenExclusive);
-  ASSERT_TRUE(ReadProjectMagic(stream));
-  const std::string objectName = ReadObjectFileName(stream);
-  EXPECT_EQ(objectName, "hello.obj");
-  const TCOFF object(dir / objectName);
-  TPE image;
-  image.LoadFromStream(stream);
+  const TLoadedProject loaded = LoadProjectFile(project, TFileMode::OpenExclusive);
+  EXPECT_EQ(loaded.ObjectFileName, "hello.obj");
+  const TCOFF object(dir / loaded.ObjectFileName);
   std::vector<std::string> findings;
-  image.Validate(findings);
+  loaded.Image->Validate(findings);
   EXPECT_EQ(findings, std::vector<std::string>{});
-  const std::string exe = WriteExecutable(image, project);
+  const std::string exe = WriteExecutable(*loaded.Image, project);
 
   const auto dump = RunCommand({TESSEL_OBJDUMP, "-p", exe});
   EXPECT_EQ(dump.exitCode, 0) << dump.output;

@@ -21,15 +21,6 @@ TPE ImageWithOneSection() {
   return image;
 }
 
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const TesselError& e) {
-    return e.what();
-  }
-  return "no error";
-}
-
 std::vector<std::uint8_t> ProjectBytes(const std::string& name, const TPE& image) {
   TMemoryStream stream;
   WriteProject(stream, name, image);

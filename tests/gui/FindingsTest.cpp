@@ -33,7 +33,7 @@ void BuildNewProject(TWorkbench& bench, int sections) {
   QVERIFY(QTest::qWaitForWindowActive(&bench.main()));
   bench.dialogs().picks << Fixture("sections.obj");
   bench.Trigger(bench.main().acFileNew);
-  PEImage->SetSectionCount(static_cast<std::uint16_t>(sections));
+  Workspace().PEImage()->SetSectionCount(static_cast<std::uint16_t>(sections));
   bench.main().dxControl->RebuildSectionItems(sections);
   bench.Trigger(bench.main().acLinkerBuild);
 }
@@ -49,12 +49,6 @@ void PressEnterOn(QListWidget* protocol, int row) {
   protocol->setFocus();
   protocol->setCurrentRow(row);
   QTest::keyClick(protocol, Qt::Key_Return);
-}
-
-TfmSecHdr* SectionHeaderEditor(int section) {
-  for (QMdiSubWindow* window : fmMain->ChildWindows())
-    if (auto* editor = qobject_cast<TfmSecHdr*>(window); editor && editor->SectionIndex() == section) return editor;
-  return nullptr;
 }
 
 }  // namespace
@@ -78,46 +72,47 @@ void FindingsTest::doubleClickOnTheLfanewFindingFocusesItsField() {
   const QPoint line = protocol->visualItemRect(protocol->item(row)).center();
   QTest::mouseClick(protocol->viewport(), Qt::LeftButton, {}, line);
   QTest::mouseDClick(protocol->viewport(), Qt::LeftButton, {}, line);
-  QVERIFY(fmDOSstub);
-  QCOMPARE(bench.main().mdiArea->activeSubWindow(), static_cast<QMdiSubWindow*>(fmDOSstub.data()));
-  QCOMPARE(QApplication::focusWidget(), fmDOSstub->edDOSelfa_new);
+  QVERIFY(bench.windows().fmDOSstub());
+  QCOMPARE(bench.main().mdiArea->activeSubWindow(), static_cast<QMdiSubWindow*>(bench.windows().fmDOSstub()));
+  QCOMPARE(QApplication::focusWidget(), bench.windows().fmDOSstub()->edDOSelfa_new);
 }
 
 void FindingsTest::everyFindingLeadsToItsField() {
   TWorkbench bench;
   BuildNewProject(bench, 2);
-  PEImage->SetPartOffset(ppDOSStub, 1);
-  test::EditSectionHeader(*PEImage, 1, [](IMAGE_SECTION_HEADER& h) { h.PointerToRawData = 0x201; });
-  PEImage->SetSectionDataSize(1, 0x10);  // above its virtual size of 0
+  Workspace().PEImage()->SetPartOffset(ppDOSStub, 1);
+  test::EditSectionHeader(*Workspace().PEImage(), 1, [](IMAGE_SECTION_HEADER& h) { h.PointerToRawData = 0x201; });
+  Workspace().PEImage()->SetSectionDataSize(1, 0x10);  // above its virtual size of 0
   bench.Trigger(bench.main().acLinkerBuild);
 
   using Field = std::function<QWidget*()>;
+  const TWindowRegistry& open = bench.windows();
   const std::pair<const char*, Field> expected[] = {
-      {"Неверное файловое смещение DOS-заглушки", [] { return fmDOSstub->edDOSPos; }},
-      {"Неверное файловое смещение PE-сигнатуры", [] { return fmSign->edPESignPos; }},
-      {"Неверное файловое смещение файлового заголовка", [] { return fmFH->edFHPos; }},
-      {"Неверное файловое смещение дополнительного заголовка", [] { return fmOH->edOHPos; }},
-      {"Неверное файловое смещение таблицы секций", [] { return SectionHeaderEditor(0)->edSHFileOfs; }},
-      {"Неверное поле e_lfanew в MZ-заголовке DOS-заглушки", [] { return fmDOSstub->edDOSelfa_new; }},
-      {"Неверная сигнатура PE-файла", [] { return fmSign->cbPESign; }},
-      {"Неверный тип процессора", [] { return fmFH->cbFHMach; }},
-      {"Проект не является образом исполняемого файла", [] { return fmFH->edChar->Edit(); }},
-      {"Неверный адрес точки входа", [] { return fmOH->edOHAdrEPnt; }},
+      {"Неверное файловое смещение DOS-заглушки", [&] { return open.fmDOSstub()->edDOSPos; }},
+      {"Неверное файловое смещение PE-сигнатуры", [&] { return open.fmSign()->edPESignPos; }},
+      {"Неверное файловое смещение файлового заголовка", [&] { return open.fmFH()->edFHPos; }},
+      {"Неверное файловое смещение дополнительного заголовка", [&] { return open.fmOH()->edOHPos; }},
+      {"Неверное файловое смещение таблицы секций", [&] { return open.SecHdrWindow(0)->edSHFileOfs; }},
+      {"Неверное поле e_lfanew в MZ-заголовке DOS-заглушки", [&] { return open.fmDOSstub()->edDOSelfa_new; }},
+      {"Неверная сигнатура PE-файла", [&] { return open.fmSign()->cbPESign; }},
+      {"Неверный тип процессора", [&] { return open.fmFH()->cbFHMach; }},
+      {"Проект не является образом исполняемого файла", [&] { return open.fmFH()->edChar->Edit(); }},
+      {"Неверный адрес точки входа", [&] { return open.fmOH()->edOHAdrEPnt; }},
       {"Ваше приложение не запустится под Windows 9X (поле ImageBase слишком мало)",
-       [] { return fmOH->edOHImageBase; }},
-      {"Неверное поле SectionAlignment", [] { return fmOH->edOHSecAlg; }},
-      {"Неверное поле FileAlignment", [] { return fmOH->edOHFileAlg; }},
-      {"Неверный суммарный размер заголовков", [] { return fmOH->edOHSizeHdr; }},
-      {"Неверная подсистема пользовательского интерфейса", [] { return fmOH->cbOHSubsys; }},
-      {"Неверный размер резервируемой под стек памяти", [] { return fmOH->edOHStackRes; }},
-      {"Неверный размер резервируемой под кучу памяти", [] { return fmOH->edOHHeapRes; }},
-      {"Неверный размер связываемой под стек памяти", [] { return fmOH->edOHStackCom; }},
-      {"Неверный размер связываемой под кучу памяти", [] { return fmOH->edOHHeapCom; }},
-      {"Отсутствуют сведения о таблице импорта", [] { return fmOH->edOHDDVa; }},
-      {"Неверное файловое смещение 0-й секции «»", [] { return SectionHeaderEditor(0)->edSHPointToRawData; }},
-      {"Неверное файловое смещение 1-й секции «»", [] { return SectionHeaderEditor(1)->edSHPointToRawData; }},
-      {"Виртуальный размер меньше реального для 1-й секции «»", [] { return SectionHeaderEditor(1)->edSHVirtualSize; }},
-      {"Неверный размер исполняемого образа", [] { return fmOH->edOHSizeImage; }},
+       [&] { return open.fmOH()->edOHImageBase; }},
+      {"Неверное поле SectionAlignment", [&] { return open.fmOH()->edOHSecAlg; }},
+      {"Неверное поле FileAlignment", [&] { return open.fmOH()->edOHFileAlg; }},
+      {"Неверный суммарный размер заголовков", [&] { return open.fmOH()->edOHSizeHdr; }},
+      {"Неверная подсистема пользовательского интерфейса", [&] { return open.fmOH()->cbOHSubsys; }},
+      {"Неверный размер резервируемой под стек памяти", [&] { return open.fmOH()->edOHStackRes; }},
+      {"Неверный размер резервируемой под кучу памяти", [&] { return open.fmOH()->edOHHeapRes; }},
+      {"Неверный размер связываемой под стек памяти", [&] { return open.fmOH()->edOHStackCom; }},
+      {"Неверный размер связываемой под кучу памяти", [&] { return open.fmOH()->edOHHeapCom; }},
+      {"Отсутствуют сведения о таблице импорта", [&] { return open.fmOH()->edOHDDVa; }},
+      {"Неверное файловое смещение 0-й секции «»", [&] { return open.SecHdrWindow(0)->edSHPointToRawData; }},
+      {"Неверное файловое смещение 1-й секции «»", [&] { return open.SecHdrWindow(1)->edSHPointToRawData; }},
+      {"Виртуальный размер меньше реального для 1-й секции «»", [&] { return open.SecHdrWindow(1)->edSHVirtualSize; }},
+      {"Неверный размер исполняемого образа", [&] { return open.fmOH()->edOHSizeImage; }},
   };
   QListWidget* protocol = bench.main().lbErrors;
   QCOMPARE(protocol->count(), static_cast<int>(std::size(expected)));
@@ -133,15 +128,15 @@ void FindingsTest::everyFindingLeadsToItsField() {
 void FindingsTest::importFindingSelectsTheImportDirectory() {
   TWorkbench bench;
   BuildNewProject(bench, 0);
-  PEImage->GetOptionalHeader().DataDirectory[1] = {le32(0x2000), le32(0)};  // an address, no size
+  Workspace().PEImage()->GetOptionalHeader().DataDirectory[1] = {le32(0x2000), le32(0)};  // an address, no size
   bench.Trigger(bench.main().acLinkerBuild);
   QListWidget* protocol = bench.main().lbErrors;
   PressEnterOn(protocol, LineOf(protocol, QStringLiteral("Отсутствуют сведения о таблице импорта")));
-  QVERIFY(fmOH);
-  QCOMPARE(fmOH->lbDataDir->currentItem()->text(), QStringLiteral("1  Import Directory"));
-  QVERIFY(fmOH->lbDataDir->currentItem()->isSelected());
-  QCOMPARE(fmOH->edOHDDVa->Value(), 0x2000u);  // the directory's own fields are shown
-  QCOMPARE(QApplication::focusWidget(), fmOH->edOHDDVa);
+  QVERIFY(bench.windows().fmOH());
+  QCOMPARE(bench.windows().fmOH()->lbDataDir->currentItem()->text(), QStringLiteral("1  Import Directory"));
+  QVERIFY(bench.windows().fmOH()->lbDataDir->currentItem()->isSelected());
+  QCOMPARE(bench.windows().fmOH()->edOHDDVa->Value(), 0x2000u);  // the directory's own fields are shown
+  QCOMPARE(QApplication::focusWidget(), bench.windows().fmOH()->edOHDDVa);
 }
 
 void FindingsTest::sectionTableOffsetWithoutSectionsLeadsToTheirCount() {
@@ -149,11 +144,11 @@ void FindingsTest::sectionTableOffsetWithoutSectionsLeadsToTheirCount() {
   BuildNewProject(bench, 0);
   QListWidget* protocol = bench.main().lbErrors;
   PressEnterOn(protocol, LineOf(protocol, QStringLiteral("Неверное файловое смещение таблицы секций")));
-  QVERIFY(fmFH);
-  QCOMPARE(QApplication::focusWidget(), fmFH->edFHNumSec);
+  QVERIFY(bench.windows().fmFH());
+  QCOMPARE(QApplication::focusWidget(), bench.windows().fmFH()->edFHNumSec);
   PressEnterOn(protocol, LineOf(protocol, QStringLiteral("Проект EXE-файла не содержит ни одной секции")));
   QCOMPARE(bench.main().mdiArea->subWindowList().size(), 1);  // the same editor, not a second one
-  QCOMPARE(QApplication::focusWidget(), fmFH->edFHNumSec);
+  QCOMPARE(QApplication::focusWidget(), bench.windows().fmFH()->edFHNumSec);
 }
 
 QTEST_MAIN(FindingsTest)

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QMdiArea>
 #include <QAction>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -10,7 +9,6 @@
 #include <QTimer>
 
 #include "model/Workspace.h"
-#include "support/TestSupport.h"
 
 using namespace tessel;
 
@@ -41,11 +39,7 @@ QStringList TScriptedDialogs::Texts() const {
 
 TWorkbench::TWorkbench(const QStringList& arguments) : startFolder_(QDir::currentPath()) {
   SetUpApplication();
-  PEImage.reset();
-  COFFFile.reset();
-  ProjectFileName.clear();
-  NoProject = true;
-  Modified = Untitled = false;
+  Workspace().Release();
   auto dialogs = std::make_unique<TScriptedDialogs>();
   dialogs_ = dialogs.get();
   SetDialogs(std::move(dialogs));
@@ -53,7 +47,6 @@ TWorkbench::TWorkbench(const QStringList& arguments) : startFolder_(QDir::curren
 }
 
 TWorkbench::~TWorkbench() {
-  window_->mdiArea->closeAllSubWindows();  // the windows leave the registry as they close
   window_.reset();
   SetDialogs(std::make_unique<TDialogs>());
   QDir::setCurrent(startFolder_);
@@ -89,8 +82,8 @@ bool Readable(const QString& path, const std::source_location& where) {
 }
 
 bool ProjectIsOpen(TWorkbench& bench, const QString& command, const std::source_location& where) {
-  return Check(!NoProject && COFFFile, command + " left no project open: " + bench.dialogs().Texts().join(" / "),
-               where);
+  return Check(!Workspace().NoProject() && Workspace().COFFFile(),
+               command + " left no project open: " + bench.dialogs().Texts().join(" / "), where);
 }
 
 }  // namespace
@@ -113,4 +106,10 @@ bool OpenProject(TWorkbench& bench, const QString& project, std::source_location
   QDir::setCurrent(QFileInfo(project).absolutePath());
   bench.main().OpenProject(project);
   return ProjectIsOpen(bench, "Open of " + project, where);
+}
+
+bool SaveAside(TWorkbench& bench, std::source_location where) {
+  const QString path = QString::fromStdString(bench.folder() / "aside.llp");
+  RunGuarded(&bench.main(), [&] { bench.main().SaveProject(path); });
+  return Check(!Workspace().Modified(), "cannot save to " + path + ": " + bench.dialogs().Texts().join(" / "), where);
 }

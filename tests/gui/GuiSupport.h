@@ -7,6 +7,7 @@
 #include <memory>
 #include <source_location>
 
+#include "support/TestSupport.h"
 #include "ui/controls/Dialogs.h"
 #include "ui/fuMain.h"
 
@@ -42,7 +43,10 @@ class TWorkbench {
   explicit TWorkbench(const QStringList& arguments = {});
   ~TWorkbench();
   TfmMain& main() { return *window_; }
+  const TWindowRegistry& windows() const { return window_->OpenWindows(); }
   TScriptedDialogs& dialogs() { return *dialogs_; }
+  // A folder of the bench's own, removed with it.
+  const tessel::test::TempDir& folder() const { return folder_; }
   // Lets the event loop go idle once (the enabling rules are re-evaluated
   // then), as it does between any two actions of a user.
   void Idle();
@@ -53,6 +57,7 @@ class TWorkbench {
   TScriptedDialogs* dialogs_;
   std::unique_ptr<TfmMain> window_;
   QString startFolder_;
+  tessel::test::TempDir folder_;
 };
 
 // Test files: objects assembled for the tests, and the corpus of real ones.
@@ -73,3 +78,6 @@ QString CorpusFile(const QString& name);
 // Opens as the command line does: from the project's folder, where its object file lies.
 [[nodiscard]] bool OpenProject(TWorkbench& bench, const QString& project,
                                std::source_location where = std::source_location::current());
+// Saves the open project into the bench's folder, as Save As does: from
+// then on it counts as unmodified.
+[[nodiscard]] bool SaveAside(TWorkbench& bench, std::source_location where = std::source_location::current());

@@ -34,11 +34,9 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// A new project counted as unmodified, so that a test sees what sets Modified.
+// A new project, saved, so that a test sees what sets Modified.
 [[nodiscard]] bool NewUnmodifiedProject(TWorkbench& bench) {
-  if (!NewProject(bench, Fixture("sections.obj"))) return false;
-  Modified = false;
-  return true;
+  return NewProject(bench, Fixture("sections.obj")) && SaveAside(bench);
 }
 
 void Click(TWorkbench& bench, TNavigationPanel::Group group, int row) {
@@ -79,7 +77,7 @@ QList<int> OpenSectionWindows(TWorkbench& bench) {
 
 TfmFH* OpenFileHeader(TWorkbench& bench) {
   Click(bench, TNavigationPanel::grHeaders, 2);
-  return fmFH;
+  return bench.windows().fmFH();
 }
 
 void SetSectionCount(TWorkbench& bench, std::uint32_t count) {
@@ -116,12 +114,12 @@ void HeaderEditorsTest::newImageInEachEditor() {
   TWorkbench bench;
   if (!NewUnmodifiedProject(bench)) return;
   Click(bench, TNavigationPanel::grHeaders, 0);
-  QCOMPARE(fmDOSstub->edDOSSize->text(), QStringLiteral("00000100"));
-  QCOMPARE(fmDOSstub->edDOSPos->text(), QStringLiteral("00000000"));
-  QCOMPARE(fmDOSstub->edDOSelfa_new->text(), QStringLiteral("00000000"));
+  QCOMPARE(bench.windows().fmDOSstub()->edDOSSize->text(), QStringLiteral("00000100"));
+  QCOMPARE(bench.windows().fmDOSstub()->edDOSPos->text(), QStringLiteral("00000000"));
+  QCOMPARE(bench.windows().fmDOSstub()->edDOSelfa_new->text(), QStringLiteral("00000000"));
   Click(bench, TNavigationPanel::grHeaders, 1);
-  QCOMPARE(fmSign->edPESignSize->text(), QStringLiteral("00000004"));
-  QCOMPARE(fmSign->cbPESign->currentText(), QString());
+  QCOMPARE(bench.windows().fmSign()->edPESignSize->text(), QStringLiteral("00000004"));
+  QCOMPARE(bench.windows().fmSign()->cbPESign->currentText(), QString());
   TfmFH* fh = OpenFileHeader(bench);
   QCOMPARE(fh->cbFHMach->currentIndex(), -1);
   QCOMPARE(fh->edFHNumSec->text(), QStringLiteral("0000"));
@@ -130,7 +128,7 @@ void HeaderEditorsTest::newImageInEachEditor() {
   QCOMPARE(fh->edChar->Edit()->text(), QStringLiteral("0000"));
   QCOMPARE(fh->edChar->List()->item(13)->text(), QStringLiteral("Файл должен быть запущен только на \"мощной\" машине"));
   Click(bench, TNavigationPanel::grHeaders, 3);
-  TfmOH* oh = fmOH;
+  TfmOH* oh = bench.windows().fmOH();
   QCOMPARE(oh->edOHMagic->text(), QStringLiteral("0000"));
   QCOMPARE(oh->edOHSize->text(), QStringLiteral("00E0"));
   QCOMPARE(oh->cbOHSubsys->currentIndex(), -1);
@@ -139,8 +137,8 @@ void HeaderEditorsTest::newImageInEachEditor() {
   QCOMPARE(oh->lbDataDir->item(1)->text(), QStringLiteral("1  Import Directory"));
   QVERIFY(oh->lbDataDir->selectedItems().isEmpty());
   QTest::keyClick(oh->edOHMagic, Qt::Key_Return);  // Enter applies
-  QVERIFY(Modified);
-  const IMAGE_OPTIONAL_HEADER& o = PEImage->GetOptionalHeader();
+  QVERIFY(Workspace().Modified());
+  const IMAGE_OPTIONAL_HEADER& o = Workspace().PEImage()->GetOptionalHeader();
   QCOMPARE(o.MajorLinkerVersion, 2);
   QCOMPARE(o.MinorLinkerVersion, 0x17);
   QCOMPARE(o.MajorOperatingSystemVersion, 4);
@@ -155,22 +153,23 @@ void HeaderEditorsTest::newImageInEachEditor() {
 void HeaderEditorsTest::stubAndSignatureReachTheExecutable() {
   TWorkbench bench;
   if (!NewUnmodifiedProject(bench)) return;
-  const TDOSStub before = PEImage->GetDOSStub();
+  const TDOSStub before = Workspace().PEImage()->GetDOSStub();
   Click(bench, TNavigationPanel::grHeaders, 0);
-  Type(fmDOSstub->edDOSelfa_new, QStringLiteral("100"));
-  Apply(fmDOSstub->form);
-  QVERIFY(Modified);
+  Type(bench.windows().fmDOSstub()->edDOSelfa_new, QStringLiteral("100"));
+  Apply(bench.windows().fmDOSstub()->form);
+  QVERIFY(Workspace().Modified());
   TDOSStub expected = before;
   expected[61] = 0x01;  // 00 01 00 00 at 60 to 63
-  QVERIFY(PEImage->GetDOSStub() == expected);
+  QVERIFY(Workspace().PEImage()->GetDOSStub() == expected);
   Click(bench, TNavigationPanel::grHeaders, 1);
-  fmSign->cbPESign->setCurrentIndex(fmSign->cbPESign->findText(QStringLiteral("NT_SIGNATURE    00004550h")));
-  Type(fmSign->edPESignPos, QStringLiteral("100"));
-  Apply(fmSign->form);
-  QCOMPARE(PEImage->Signature, 0x00004550u);
-  QCOMPARE(PEImage->GetPartOffset(ppSignature), 0x100u);
+  bench.windows().fmSign()->cbPESign->setCurrentIndex(
+      bench.windows().fmSign()->cbPESign->findText(QStringLiteral("NT_SIGNATURE    00004550h")));
+  Type(bench.windows().fmSign()->edPESignPos, QStringLiteral("100"));
+  Apply(bench.windows().fmSign()->form);
+  QCOMPARE(Workspace().PEImage()->Signature, 0x00004550u);
+  QCOMPARE(Workspace().PEImage()->GetPartOffset(ppSignature), 0x100u);
   tessel::test::TempDir dir;
-  const auto bytes = tessel::test::ReadAll(WriteExecutable(*PEImage, dir / "x.llp"));
+  const auto bytes = tessel::test::ReadAll(WriteExecutable(*Workspace().PEImage(), dir / "x.llp"));
   QCOMPARE(std::vector(bytes.begin() + 60, bytes.begin() + 64), (std::vector<std::uint8_t>{0, 1, 0, 0}));
   QCOMPARE(std::vector(bytes.begin() + 256, bytes.begin() + 260), (std::vector<std::uint8_t>{'P', 'E', 0, 0}));
 }
@@ -178,12 +177,12 @@ void HeaderEditorsTest::stubAndSignatureReachTheExecutable() {
 void HeaderEditorsTest::signatureOutsideTheListIsKept() {
   TWorkbench bench;
   if (!NewUnmodifiedProject(bench)) return;
-  PEImage->Signature = 0x00014550;
+  Workspace().PEImage()->Signature = 0x00014550;
   Click(bench, TNavigationPanel::grHeaders, 1);
-  QCOMPARE(fmSign->cbPESign->currentIndex(), -1);
-  Apply(fmSign->form);
-  QCOMPARE(PEImage->Signature, 0x00014550u);
-  QVERIFY(Modified);  // also when nothing changed
+  QCOMPARE(bench.windows().fmSign()->cbPESign->currentIndex(), -1);
+  Apply(bench.windows().fmSign()->form);
+  QCOMPARE(Workspace().PEImage()->Signature, 0x00014550u);
+  QVERIFY(Workspace().Modified());  // also when nothing changed
 }
 
 void HeaderEditorsTest::sectionCountFollowsTheFileHeader() {
@@ -203,7 +202,7 @@ void HeaderEditorsTest::sectionCountFollowsTheFileHeader() {
   QVERIFY(editor);
   QCOMPARE(editor->edSHSize->text(), QStringLiteral("00000028"));
   QCOMPARE(bench.main().dxControl->GroupModel(TNavigationPanel::grSections)->rowCount(), 1);
-  QVERIFY(!SecHdrWindows.Contains(1) && !SecBuilderWindows.Contains(2));
+  QVERIFY(!bench.windows().SecHdrWindow(1) && !bench.windows().SecBuilderWindow(2));
 
   SetSectionCount(bench, 3);
   QCOMPARE(Captions(bench.main().dxControl->GroupModel(TNavigationPanel::grSectionTable)),
@@ -214,13 +213,13 @@ void HeaderEditorsTest::sectionCountFollowsTheFileHeader() {
   QVERIFY(OpenSectionWindows<TfmSecHdr>(bench).isEmpty());
   QVERIFY(OpenSectionWindows<TfmSecBuilder>(bench).isEmpty());
   QCOMPARE(bench.main().dxControl->GroupModel(TNavigationPanel::grSectionTable)->rowCount(), 0);
-  QCOMPARE(PEImage->SectionCount(), 0);
+  QCOMPARE(Workspace().PEImage()->SectionCount(), 0);
 }
 
 void HeaderEditorsTest::fileHeaderCharacteristicsChangeOnlyTheClickedFlag() {
   TWorkbench bench;
   if (!NewUnmodifiedProject(bench)) return;
-  PEImage->GetFileHeader().Characteristics = 0x0142;
+  Workspace().PEImage()->GetFileHeader().Characteristics = 0x0142;
   TfmFH* fh = OpenFileHeader(bench);
   QCOMPARE(fh->edChar->Edit()->text(), QStringLiteral("0142"));
   for (int k = 0; k < 15; ++k) QCOMPARE(fh->edChar->IsChecked(k), k == 1 || k == 7);
@@ -229,7 +228,7 @@ void HeaderEditorsTest::fileHeaderCharacteristicsChangeOnlyTheClickedFlag() {
   fh->edChar->List()->item(1)->setCheckState(Qt::Unchecked);
   QCOMPARE(fh->edChar->Edit()->text(), QStringLiteral("0141"));  // bit 6 stays set throughout
   Apply(fh->form);
-  QCOMPARE(PEImage->GetFileHeader().Characteristics, 0x0141);
+  QCOMPARE(Workspace().PEImage()->GetFileHeader().Characteristics, 0x0141);
   fh->edChar->ShowPopup();
   QCOMPARE(fh->edChar->Popup()->windowTitle(), QStringLiteral("Characteristics"));
 }
@@ -238,8 +237,8 @@ void HeaderEditorsTest::sectionCharacteristicsAreRebuiltFromTheList() {
   TWorkbench bench;
   if (!NewUnmodifiedProject(bench)) return;
   SetSectionCount(bench, 2);
-  test::EditSectionHeader(*PEImage, 0, [](auto& h) { h.Characteristics = 0x60000020; });
-  test::EditSectionHeader(*PEImage, 1, [](auto& h) { h.Characteristics = 0xC0300040; });
+  test::EditSectionHeader(*Workspace().PEImage(), 0, [](auto& h) { h.Characteristics = 0x60000020; });
+  test::EditSectionHeader(*Workspace().PEImage(), 1, [](auto& h) { h.Characteristics = 0xC0300040; });
   Click(bench, TNavigationPanel::grSectionTable, 0);
   auto* first = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
   QCOMPARE(first->edSHChar->Edit()->text(), QStringLiteral("60000020"));
@@ -280,7 +279,7 @@ void HeaderEditorsTest::characteristicsPopupShowsEveryItemOnScreen() {
   SetSectionCount(bench, 1);
   Click(bench, TNavigationPanel::grSectionTable, 0);
   auto* section = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
-  for (TCheckPopupEdit* edit : {fmFH->edChar, section->edSHChar}) {
+  for (TCheckPopupEdit* edit : {bench.windows().fmFH()->edChar, section->edSHChar}) {
     edit->ShowPopup();
     QWidget* popup = edit->Popup();
     const QRect screen = popup->screen()->availableGeometry();
@@ -294,7 +293,7 @@ void HeaderEditorsTest::characteristicsPopupShowsEveryItemOnScreen() {
     QVERIFY(list->sizeHintForColumn(0) <= list->viewport()->width());
     edit->HidePopup();
   }
-  QCOMPARE(fmFH->edChar->List()->count(), 15);
+  QCOMPARE(bench.windows().fmFH()->edChar->List()->count(), 15);
 }
 
 void HeaderEditorsTest::popupOpensBelowOrAboveInsideTheScreen() {
@@ -317,7 +316,7 @@ void HeaderEditorsTest::directoryCopyLivesUntilApply() {
   TWorkbench bench;
   if (!NewUnmodifiedProject(bench)) return;
   Click(bench, TNavigationPanel::grHeaders, 3);
-  TfmOH* oh = fmOH;
+  TfmOH* oh = bench.windows().fmOH();
   Type(oh->edOHDDVa, QStringLiteral("1234"));  // no directory selected yet: stored nowhere
   auto select = [oh](int k) {
     oh->lbDataDir->setCurrentRow(k);
@@ -332,20 +331,20 @@ void HeaderEditorsTest::directoryCopyLivesUntilApply() {
   Type(oh->edOHDDSize, QStringLiteral("10"));
   select(1);
   QCOMPARE(oh->edOHDDSize->text(), QStringLiteral("0000003C"));
-  QCOMPARE(PEImage->GetOptionalHeader().DataDirectory[1].VirtualAddress, 0u);  // not before Apply
+  QCOMPARE(Workspace().PEImage()->GetOptionalHeader().DataDirectory[1].VirtualAddress, 0u);  // not before Apply
   oh->close();
   bench.Idle();
-  QCOMPARE(PEImage->GetOptionalHeader().DataDirectory[1].VirtualAddress, 0u);  // lost with the window
+  QCOMPARE(Workspace().PEImage()->GetOptionalHeader().DataDirectory[1].VirtualAddress, 0u);  // lost with the window
 
   Click(bench, TNavigationPanel::grHeaders, 3);
-  oh = fmOH;
+  oh = bench.windows().fmOH();
   oh->lbDataDir->setCurrentRow(1);
   emit oh->lbDataDir->itemClicked(oh->lbDataDir->item(1));
   Type(oh->edOHDDVa, QStringLiteral("2000"));
   Type(oh->edOHDDSize, QStringLiteral("3C"));
   oh->cbOHSubsys->setCurrentIndex(oh->cbOHSubsys->findText(QStringLiteral("posix_cui")));
   Apply(oh->form);
-  const IMAGE_OPTIONAL_HEADER& o = PEImage->GetOptionalHeader();
+  const IMAGE_OPTIONAL_HEADER& o = Workspace().PEImage()->GetOptionalHeader();
   QCOMPARE(o.DataDirectory[1].VirtualAddress, 0x2000u);
   QCOMPARE(o.DataDirectory[1].Size, 0x3Cu);
   QCOMPARE(o.DataDirectory[0].VirtualAddress, 0u);
@@ -359,9 +358,9 @@ void HeaderEditorsTest::directoryFieldsFollowTheCurrentItem() {
   bench.main().show();
   if (!NewUnmodifiedProject(bench)) return;
   for (std::uint32_t k = 0; k < IMAGE_NUMBEROF_DIRECTORY_ENTRIES; ++k)
-    PEImage->GetOptionalHeader().DataDirectory[k] = {0x1000 * k, k};
+    Workspace().PEImage()->GetOptionalHeader().DataDirectory[k] = {0x1000 * k, k};
   Click(bench, TNavigationPanel::grHeaders, 3);
-  TfmOH* oh = fmOH;
+  TfmOH* oh = bench.windows().fmOH();
   QListWidget* list = oh->lbDataDir;
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
   QCOMPARE(oh->edOHDDVa->text(), QStringLiteral("00001000"));
@@ -373,7 +372,7 @@ void HeaderEditorsTest::directoryFieldsFollowTheCurrentItem() {
   QCOMPARE(oh->edOHDDVa->text(), QStringLiteral("00005000"));
   Type(oh->edOHDDVa, QStringLiteral("7000"));
   Apply(oh->form);
-  const auto& directories = PEImage->GetOptionalHeader().DataDirectory;
+  const auto& directories = Workspace().PEImage()->GetOptionalHeader().DataDirectory;
   QCOMPARE(directories[1].Size, 1u);
   QCOMPARE(directories[2].Size, 0x3Cu);
   QCOMPARE(directories[5].VirtualAddress, 0x7000u);
@@ -389,7 +388,7 @@ void HeaderEditorsTest::tenLetterSectionName() {
   QCOMPARE(editor->windowTitle(), QStringLiteral("Заголовок 1-й секции «»"));
   editor->edSHName->setText(QStringLiteral("abcdefghij"));
   Apply(editor->form);
-  QCOMPARE(SectionNameToStr(PEImage->GetSectionHeader(0).Name), std::string("abcdefgh"));
+  QCOMPARE(SectionNameToStr(Workspace().PEImage()->GetSectionHeader(0).Name), std::string("abcdefgh"));
   QCOMPARE(editor->windowTitle(), QStringLiteral("Заголовок 1-й секции «abcdefghij»"));
   QCOMPARE(Captions(bench.main().dxControl->GroupModel(TNavigationPanel::grSections)),
            QStringList{"Секция «abcdefghij»"});
@@ -403,8 +402,8 @@ void HeaderEditorsTest::rawSizeGrowsKeepingBytesAndClosesItsBuilder() {
   TWorkbench bench;
   if (!NewUnmodifiedProject(bench)) return;
   SetSectionCount(bench, 3);
-  PEImage->SetSectionDataSize(0, 0x200);
-  std::fill(PEImage->GetSectionData(0).begin(), PEImage->GetSectionData(0).end(), 0xAB);
+  Workspace().PEImage()->SetSectionDataSize(0, 0x200);
+  std::fill(Workspace().PEImage()->GetSectionData(0).begin(), Workspace().PEImage()->GetSectionData(0).end(), 0xAB);
   Click(bench, TNavigationPanel::grSections, 0);
   Click(bench, TNavigationPanel::grSections, 1);
   Click(bench, TNavigationPanel::grSectionTable, 0);
@@ -413,7 +412,7 @@ void HeaderEditorsTest::rawSizeGrowsKeepingBytesAndClosesItsBuilder() {
   auto* third = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
   Type(first->edSHSizeOfRawData, QStringLiteral("400"));
   Apply(first->form);
-  const auto data = PEImage->GetSectionData(0);
+  const auto data = Workspace().PEImage()->GetSectionData(0);
   QCOMPARE(data.size(), 0x400u);
   QVERIFY(std::all_of(data.begin(), data.begin() + 0x200, [](auto b) { return b == 0xAB; }));
   QVERIFY(std::all_of(data.begin() + 0x200, data.end(), [](auto b) { return b == 0; }));
@@ -421,14 +420,14 @@ void HeaderEditorsTest::rawSizeGrowsKeepingBytesAndClosesItsBuilder() {
   Type(third->edSHFileOfs, QStringLiteral("1F8"));
   Apply(third->form);
   QCOMPARE(first->edSHFileOfs->text(), QStringLiteral("000001F8"));
-  QCOMPARE(PEImage->GetPartOffset(ppSectionTable), 0x1F8u);
+  QCOMPARE(Workspace().PEImage()->GetPartOffset(ppSectionTable), 0x1F8u);
 }
 
 void HeaderEditorsTest::badCharacteristicsTextStopsApplyHalfway() {
   TWorkbench bench;
   if (!NewUnmodifiedProject(bench)) return;
   SetSectionCount(bench, 1);
-  Modified = false;
+  if (!SaveAside(bench)) return;
   Click(bench, TNavigationPanel::grSectionTable, 0);
   auto* editor = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
   editor->edSHName->setText(QStringLiteral(".code"));
@@ -438,11 +437,12 @@ void HeaderEditorsTest::badCharacteristicsTextStopsApplyHalfway() {
   Apply(editor->form);
   QCOMPARE(bench.dialogs().Texts(), QStringList{"'$XYZ' is not a valid integer value."});
   QCOMPARE(bench.dialogs().shown.first().icon, QMessageBox::Critical);
-  QVERIFY(!Modified);
-  QCOMPARE(SectionNameToStr(PEImage->GetSectionHeader(0).Name), std::string(".code   "));  // steps 1 to 6 happened
-  QCOMPARE(PEImage->GetSectionHeader(0).VirtualSize, 0x1000u);
+  QVERIFY(!Workspace().Modified());
+  QCOMPARE(SectionNameToStr(Workspace().PEImage()->GetSectionHeader(0).Name),
+           std::string(".code   "));  // steps 1 to 6 happened
+  QCOMPARE(Workspace().PEImage()->GetSectionHeader(0).VirtualSize, 0x1000u);
   QCOMPARE(Captions(bench.main().dxControl->GroupModel(TNavigationPanel::grSections)), QStringList{"Секция «»"});
-  QCOMPARE(PEImage->GetPartOffset(ppSectionTable), 0u);
+  QCOMPARE(Workspace().PEImage()->GetPartOffset(ppSectionTable), 0u);
   for (const char* bad : {"", "123456789", "-1"}) QVERIFY_THROWS_EXCEPTION(TesselError, HexTextToInteger(bad));
   QCOMPARE(HexTextToInteger(QStringLiteral("00000000C0000040")), 0xC0000040u);
 }
@@ -452,24 +452,24 @@ void HeaderEditorsTest::characteristicsTextOfDigitsOnly() {
   TWorkbench bench;
   if (!NewUnmodifiedProject(bench)) return;
   SetSectionCount(bench, 1);
-  test::EditSectionHeader(*PEImage, 0, [](auto& h) { h.Characteristics = 0x40; });
+  test::EditSectionHeader(*Workspace().PEImage(), 0, [](auto& h) { h.Characteristics = 0x40; });
   Click(bench, TNavigationPanel::grSectionTable, 0);
   auto* editor = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
   QLineEdit* text = editor->edSHChar->Edit();
   for (const char* typed : {" 20", "20 ", "+20", "2 0", "$20"}) {
-    Modified = false;
+    if (!SaveAside(bench)) return;
     text->clear();
     QTest::keyClicks(text, QString::fromLatin1(typed));
     Apply(editor->form);
     QCOMPARE(bench.dialogs().Texts().last(), QStringLiteral("'$%1' is not a valid integer value.").arg(typed));
-    QCOMPARE(PEImage->GetSectionHeader(0).Characteristics, 0x40u);
-    QVERIFY(!Modified);
+    QCOMPARE(Workspace().PEImage()->GetSectionHeader(0).Characteristics, 0x40u);
+    QVERIFY(!Workspace().Modified());
   }
   text->clear();
   QTest::keyClicks(text, QStringLiteral("e0000020"));
   Apply(editor->form);
-  QCOMPARE(PEImage->GetSectionHeader(0).Characteristics, 0xE0000020u);
-  QVERIFY(Modified);
+  QCOMPARE(Workspace().PEImage()->GetSectionHeader(0).Characteristics, 0xE0000020u);
+  QVERIFY(Workspace().Modified());
 }
 
 // From a new project to an image without findings, through the editors alone.
@@ -478,12 +478,12 @@ void HeaderEditorsTest::editorsAloneReachAValidImage() {
   TWorkbench bench;
   if (!NewUnmodifiedProject(bench)) return;
   Click(bench, TNavigationPanel::grHeaders, 0);
-  Type(fmDOSstub->edDOSelfa_new, QStringLiteral("100"));
-  Apply(fmDOSstub->form);
+  Type(bench.windows().fmDOSstub()->edDOSelfa_new, QStringLiteral("100"));
+  Apply(bench.windows().fmDOSstub()->form);
   Click(bench, TNavigationPanel::grHeaders, 1);
-  fmSign->cbPESign->setCurrentIndex(3);
-  Type(fmSign->edPESignPos, QStringLiteral("100"));
-  Apply(fmSign->form);
+  bench.windows().fmSign()->cbPESign->setCurrentIndex(3);
+  Type(bench.windows().fmSign()->edPESignPos, QStringLiteral("100"));
+  Apply(bench.windows().fmSign()->form);
   TfmFH* fh = OpenFileHeader(bench);
   fh->cbFHMach->setCurrentIndex(0);
   Type(fh->edFHPos, QStringLiteral("104"));
@@ -493,7 +493,7 @@ void HeaderEditorsTest::editorsAloneReachAValidImage() {
   fh->edChar->List()->item(7)->setCheckState(Qt::Checked);
   Apply(fh->form);
   Click(bench, TNavigationPanel::grHeaders, 3);
-  TfmOH* oh = fmOH;
+  TfmOH* oh = bench.windows().fmOH();
   const std::pair<THexEdit*, const char*> fields[] = {
       {oh->edOHPos, "118"},        {oh->edOHMagic, "10B"},      {oh->edOHAdrEPnt, "1000"},  {oh->edOHImageBase, "400000"},
       {oh->edOHSecAlg, "1000"},    {oh->edOHFileAlg, "200"},    {oh->edOHSizeImage, "2000"}, {oh->edOHSizeHdr, "400"},
@@ -518,7 +518,7 @@ void HeaderEditorsTest::editorsAloneReachAValidImage() {
   Apply(section->form);
 
   std::vector<std::string> findings;
-  PEImage->Validate(findings);
+  Workspace().PEImage()->Validate(findings);
   QCOMPARE(findings, std::vector<std::string>{});
   bench.main().SaveProject(Q(dir / "typed.llp"));
   bench.Trigger(bench.main().acLinkerBuild);

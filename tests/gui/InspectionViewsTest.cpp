@@ -80,7 +80,7 @@ void InspectionViewsTest::structureViewIsOneWindowStartingCollapsed() {
   auto* view = qobject_cast<TfmCOFF*>(ClickCOFFItem(bench, 0));
   QVERIFY(view);
   QCOMPARE(view->windowTitle(), QStringLiteral("Структура COFF-файла"));
-  QVERIFY(fmCOFF == view);
+  QVERIFY(bench.windows().fmCOFF() == view);
   TCOFFTreeModel* model = view->model;
   QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral(" Наименование"));
   QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral(" Значение"));
@@ -97,7 +97,7 @@ void InspectionViewsTest::structureViewIsOneWindowStartingCollapsed() {
   QCOMPARE(bench.main().mdiArea->subWindowList().size(), 1);
   view->close();
   bench.Idle();
-  QVERIFY(!fmCOFF);
+  QVERIFY(!bench.windows().fmCOFF());
 }
 
 void InspectionViewsTest::dumpWindowsShowLabelsAndLines() {
@@ -119,10 +119,10 @@ void InspectionViewsTest::dumpWindowsShowLabelsAndLines() {
   QCOMPARE(Lines(data).size(), 1);
   QCOMPARE(ClickCOFFItem(bench, 1), text);
   QCOMPARE(bench.main().mdiArea->subWindowList().size(), 2);
-  QVERIFY(DumpWindows.Contains(0) && DumpWindows.Contains(1));
+  QVERIFY(bench.windows().DumpWindow(0) && bench.windows().DumpWindow(1));
   text->close();
   bench.Idle();
-  QVERIFY(!DumpWindows.Contains(0));
+  QVERIFY(!bench.windows().DumpWindow(0));
   QVERIFY(ClickCOFFItem(bench, 1) != data);
 }
 

@@ -58,7 +58,7 @@ void LinkerTest::buildWithFindingsWritesNothing() {
   QVERIFY(bench.main().acLinkerBuild->isEnabled());
   bench.Trigger(bench.main().acLinkerBuild);
   std::vector<std::string> expected;
-  PEImage->Validate(expected);
+  Workspace().PEImage()->Validate(expected);
   QCOMPARE(bench.main().lbErrors->count(), static_cast<int>(expected.size()));
   QCOMPARE(bench.main().lbErrors->item(0)->text(), Q(expected[0]));
   const TShownMessage shown = bench.dialogs().shown.value(0);
@@ -66,7 +66,7 @@ void LinkerTest::buildWithFindingsWritesNothing() {
   QCOMPARE(shown.icon, QMessageBox::Critical);
   QCOMPARE(shown.caption, QStringLiteral("Tessel"));
   QCOMPARE(ReadAll(folder + "/hello.exe"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
-  QVERIFY(!Modified);
+  QVERIFY(!Workspace().Modified());
 }
 
 void LinkerTest::buildWritesTheImageBesideTheProject() {
@@ -141,7 +141,7 @@ void LinkerTest::runShowsAConsoleProgramInATerminal() {
   TWorkbench bench;
   const std::string folder = AwkwardFolder(dir);
   if (!OpenHelloProject(bench, folder, true)) return;
-  QCOMPARE(PEImage->GetOptionalHeader().Subsystem, 3);
+  QCOMPARE(Workspace().PEImage()->GetOptionalHeader().Subsystem, 3);
   standIns.Trigger(bench, bench.main().acLinkerRun);
   const QString exe = Q(folder + "/hello.exe");
   QTRY_VERIFY_WITH_TIMEOUT(TStandIns::Lines(standIns.Log("console")).join('\n').contains("Нажмите любую клавишу"), 10000);
@@ -167,7 +167,7 @@ void LinkerTest::runStartsOtherProgramsThroughWineAlone() {
     TWorkbench bench;
     const std::string folder = AwkwardFolder(dir);
     if (!OpenHelloProject(bench, folder, true)) return;
-    PEImage->GetOptionalHeader().Subsystem = c.subsystem;
+    Workspace().PEImage()->GetOptionalHeader().Subsystem = c.subsystem;
     standIns.Trigger(bench, bench.main().acLinkerRun, true);
     QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(standIns.Log("wine")), c.what, 10000);
     QCOMPARE(TStandIns::Lines(standIns.Log("wine")), (QStringList{Q(folder), "1", Q(folder + "/hello.exe")}));

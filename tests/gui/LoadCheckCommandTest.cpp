@@ -124,7 +124,7 @@ void LoadCheckCommandTest::listsTheWarningsAndWritesNothing() {
   QCOMPARE(bench.dialogs().shown.first().caption, QStringLiteral("Tessel"));
   QVERIFY(!QFile::exists(Q(folder_ + "/exit7.exe")));
   QCOMPARE(tessel::test::ReadAll(folder_ + "/exit7.llp"), before);
-  QVERIFY(!Modified);
+  QVERIFY(!Workspace().Modified());
 }
 
 void LoadCheckCommandTest::saysSoWhenNothingStandsInTheWay() {

@@ -158,8 +158,8 @@ QMdiSubWindow* Click(TWorkbench& bench, TNavigationPanel::Group group, int row) 
 
 // The image's sections, named.
 void NameSections(TWorkbench& bench, const QStringList& names) {
-  PEImage->SetSectionCount(static_cast<std::uint16_t>(names.size()));
-  for (int i = 0; i < names.size(); ++i) test::NameSection(*PEImage, i, names[i].toStdString());
+  Workspace().PEImage()->SetSectionCount(static_cast<std::uint16_t>(names.size()));
+  for (int i = 0; i < names.size(); ++i) test::NameSection(*Workspace().PEImage(), i, names[i].toStdString());
   bench.main().dxControl->RebuildSectionItems(static_cast<int>(names.size()));
 }
 
@@ -237,7 +237,7 @@ void LooksTest::headerEditors() {
   TWorkbench bench;
   if (!UseFontOfRow() || !ShownWithProject(bench, Fixture("sections.obj"))) return;
   NameSections(bench, {kWidestName});
-  test::EditSectionHeader(*PEImage, 0, [](auto& h) { h.Characteristics = 0xC0000040; });
+  test::EditSectionHeader(*Workspace().PEImage(), 0, [](auto& h) { h.Characteristics = 0xC0000040; });
   struct TEditor {
     TNavigationPanel::Group group;
     int row;
@@ -279,10 +279,10 @@ void LooksTest::sectionBuilder() {
   TWorkbench bench;
   if (!UseFontOfRow() || !ShownWithProject(bench, Fixture("sections.obj"))) return;
   NameSections(bench, {kWidestName});
-  PEImage->SetSectionDataSize(0, 0x45);
+  Workspace().PEImage()->SetSectionDataSize(0, 0x45);
   const std::string bytes = Utf8ToCp1251("Привет, Tessel! \x01\x02 kernel32.dll");
-  std::copy(bytes.begin(), bytes.end(), PEImage->GetSectionData(0).begin());
-  test::EditSectionHeader(*PEImage, 0, [](auto& h) {
+  std::copy(bytes.begin(), bytes.end(), Workspace().PEImage()->GetSectionData(0).begin());
+  test::EditSectionHeader(*Workspace().PEImage(), 0, [](auto& h) {
     h.VirtualAddress = 0xFFFFFFF0;  // every address of the selected byte past 32 bits
     h.PointerToRawData = 0xFFFFFFF8;
   });

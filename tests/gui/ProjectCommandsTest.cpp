@@ -30,8 +30,8 @@ QString MakeProject(const TempDir& dir, const QString& objectFixture, const std:
 
 void AssertNoProject(TWorkbench& bench) {
   bench.Idle();
-  QVERIFY(NoProject);
-  QVERIFY(ProjectFileName.empty());
+  QVERIFY(Workspace().NoProject());
+  QVERIFY(Workspace().ProjectFileName().empty());
   QVERIFY(!bench.main().dxControl->isEnabled());
   for (QAction* a : {bench.main().acFileSave, bench.main().acFileSaveAs, bench.main().acLinkerBuild,
                      bench.main().acLinkerRun})
@@ -65,12 +65,12 @@ void ProjectCommandsTest::newFromARealObjectFile() {
   QCOMPARE(dialog.filters,
            (QStringList{"Обьектные файлы формата COFF (*.obj)", "Все файлы (*.*)"}));
   QCOMPARE(bench.main().windowTitle(), QStringLiteral("Unknown.llp - Tessel"));
-  QVERIFY(!NoProject && Modified && Untitled);
+  QVERIFY(!Workspace().NoProject() && Workspace().Modified() && Workspace().Untitled());
   QCOMPARE(QDir::currentPath(), QFileInfo(Fixture("sections.obj")).absolutePath());
   // Saved or built, an untitled project goes beside its object file.
-  QCOMPARE(Q(ProjectFileName), QDir::current().filePath(QStringLiteral("Unknown.llp")));
-  QCOMPARE(Q(COFFFile->FileName()), QStringLiteral("sections.obj"));
-  QCOMPARE(PEImage->SectionCount(), 0);
+  QCOMPARE(Q(Workspace().ProjectFileName()), QDir::current().filePath(QStringLiteral("Unknown.llp")));
+  QCOMPARE(Q(Workspace().COFFFile()->FileName()), QStringLiteral("sections.obj"));
+  QCOMPARE(Workspace().PEImage()->SectionCount(), 0);
   QVERIFY(bench.main().dxControl->isEnabled());
   QVERIFY(bench.main().acFileSave->isEnabled());
   // Save of an untitled project asks for a name.
@@ -95,7 +95,7 @@ void ProjectCommandsTest::newFromAFileThatIsNoObject() {
   QCOMPARE(shown.caption, QStringLiteral("Tessel"));
   QCOMPARE(shown.icon, QMessageBox::NoIcon);
   QCOMPARE(bench.main().windowTitle(), QStringLiteral("Unknown.llp - Tessel"));
-  QVERIFY(!COFFFile);
+  QVERIFY(!Workspace().COFFFile());
   AssertNoProject(bench);
 }
 
@@ -110,7 +110,7 @@ void ProjectCommandsTest::saveAsOverAnExistingProjectMakesABackup() {
   bench.Idle();
   QCOMPARE(tessel::test::ReadAll(dir / "a.bak"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
   QCOMPARE(bench.main().windowTitle(), path + " - Tessel");
-  QVERIFY(!Modified && !Untitled && !NoProject);
+  QVERIFY(!Workspace().Modified() && !Workspace().Untitled() && !Workspace().NoProject());
   QVERIFY(!bench.main().acFileSave->isEnabled());
   const auto saved = LoadProjectFile(path.toStdString());
   QCOMPARE(Q(saved.ObjectFileName), QStringLiteral("hello.obj"));
@@ -128,7 +128,7 @@ void ProjectCommandsTest::openRestoresTheProjectAndFollowsItsFolder() {
   bench.Idle();
   QCOMPARE(bench.dialogs().fileDialogs.value(0).title, QStringLiteral("Открытие проекта"));
   QCOMPARE(bench.main().windowTitle(), project + " - Tessel");
-  QVERIFY(!NoProject && !Modified && !Untitled);
+  QVERIFY(!Workspace().NoProject() && !Workspace().Modified() && !Workspace().Untitled());
   QCOMPARE(bench.main().lbErrors->count(), 0);
   QCOMPARE(bench.main().dxControl->GroupModel(TNavigationPanel::grCOFF)->rowCount(), 4);
   QCOMPARE(bench.main().dxControl->GroupModel(TNavigationPanel::grSections)->index(0, 0).data().toString(),
@@ -149,8 +149,8 @@ void ProjectCommandsTest::openRefusesAForeignFileAndKeepsTheProject() {
   QCOMPARE(bench.dialogs().shown.first().icon, QMessageBox::NoIcon);
   QCOMPARE(bench.main().lbErrors->count(), 0);
   QCOMPARE(bench.main().windowTitle(), project + " - Tessel");
-  QVERIFY(!NoProject);
-  QCOMPARE(Q(ProjectFileName), project);
+  QVERIFY(!Workspace().NoProject());
+  QCOMPARE(Q(Workspace().ProjectFileName()), project);
 }
 
 void ProjectCommandsTest::openWithoutTheObjectFileLeavesNoProject() {
@@ -189,7 +189,7 @@ void ProjectCommandsTest::openOfAFileAnotherProcessHoldsIsReported() {
   QCOMPARE(bench.dialogs().Texts(), QStringList{"Cannot open file " + project + "."});
   QCOMPARE(bench.dialogs().shown.first().icon, QMessageBox::Critical);
   QCOMPARE(bench.dialogs().shown.first().caption, QStringLiteral("Tessel"));
-  QVERIFY(NoProject);
+  QVERIFY(Workspace().NoProject());
   QCOMPARE(bench.main().windowTitle(), QStringLiteral("Tessel"));
 }
 
@@ -207,13 +207,13 @@ void ProjectCommandsTest::savePromptBeforeNew() {
   QCOMPARE(prompt.icon, QMessageBox::Warning);
   QCOMPARE(prompt.buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
   QCOMPARE(prompt.defaultButton, QMessageBox::Yes);
-  QVERIFY(COFFFile);
-  QCOMPARE(Q(COFFFile->FileName()), QStringLiteral("sections.obj"));
+  QVERIFY(Workspace().COFFFile());
+  QCOMPARE(Q(Workspace().COFFFile()->FileName()), QStringLiteral("sections.obj"));
   // Cancel ends the command with nothing changed.
   bench.dialogs().answers << QMessageBox::Cancel;
   bench.Trigger(bench.main().acFileNew);
   QCOMPARE(bench.dialogs().fileDialogs.size(), 3);
-  QCOMPARE(Q(COFFFile->FileName()), QStringLiteral("sections.obj"));
+  QCOMPARE(Q(Workspace().COFFFile()->FileName()), QStringLiteral("sections.obj"));
 }
 
 void ProjectCommandsTest::exitQueryAnswers() {
@@ -236,7 +236,7 @@ void ProjectCommandsTest::exitQueryAnswers() {
   for (const auto& c : cases) {
     TWorkbench bench;
     if (!OpenProject(bench, project)) return;
-    Modified = c.modified;
+    if (c.modified) Workspace().MarkModified();
     bench.main().show();
     bench.dialogs().answers = c.answers;
     QCOMPARE(bench.main().close(), c.closes);
@@ -247,7 +247,7 @@ void ProjectCommandsTest::exitQueryAnswers() {
     QCOMPARE(first.icon, QMessageBox::Question);
     QCOMPARE(first.buttons, QMessageBox::Yes | QMessageBox::No);
     if (c.prompts == 2) QCOMPARE(bench.dialogs().shown[1].text, QStringLiteral("Вы хотите сохранить проект?"));
-    QCOMPARE(COFFFile == nullptr, c.closes);
+    QCOMPARE(Workspace().COFFFile() == nullptr, c.closes);
   }
   QVERIFY(QFile::exists(Q(dir / "p.bak")));  // the last case saved
 }
@@ -262,7 +262,7 @@ void ProjectCommandsTest::firstCommandLineArgumentIsOpened() {
   TWorkbench bench({first, second});
   bench.main().show();
   QTRY_COMPARE(bench.main().windowTitle(), first + " - Tessel");
-  QCOMPARE(Q(COFFFile->FileName()), QStringLiteral("sections.obj"));
+  QCOMPARE(Q(Workspace().COFFFile()->FileName()), QStringLiteral("sections.obj"));
   QVERIFY(bench.dialogs().shown.isEmpty());
 }
 

@@ -32,17 +32,16 @@ namespace {
 // A new project whose image has one section per size, filled 00, 01, 02, ...
 [[nodiscard]] bool NewProjectWithSections(TWorkbench& bench, std::initializer_list<std::uint32_t> sizes) {
   if (!NewProject(bench, Fixture("sections.obj"))) return false;
-  PEImage->SetSectionCount(static_cast<std::uint16_t>(sizes.size()));
+  Workspace().PEImage()->SetSectionCount(static_cast<std::uint16_t>(sizes.size()));
   int i = 0;
   for (std::uint32_t size : sizes) {
-    PEImage->SetSectionDataSize(i, size);
-    auto bytes = PEImage->GetSectionData(i);
+    Workspace().PEImage()->SetSectionDataSize(i, size);
+    auto bytes = Workspace().PEImage()->GetSectionData(i);
     for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<std::uint8_t>(k);
     ++i;
   }
   bench.main().dxControl->RebuildSectionItems(static_cast<int>(sizes.size()));
-  Modified = false;
-  return true;
+  return SaveAside(bench);
 }
 
 // Shown on the (offscreen) screen, for what needs real geometry and painting.
@@ -107,13 +106,13 @@ void SectionBuilderTest::rowsOfFullPartialAndEmptySections() {
   for (QPushButton* b : {empty->Button2, empty->Button3, empty->bnInsert, empty->bnDWORD, empty->bnACIIZ})
     QVERIFY(!b->isEnabled());
   QTest::keyClicks(empty->Grid, QStringLiteral("ab"));
-  QVERIFY(!Modified);
+  QVERIFY(!Workspace().Modified());
 }
 
 void SectionBuilderTest::bytesAndTheirCharacters() {
   TWorkbench bench;
   if (!NewProjectWithSections(bench, {3})) return;
-  auto bytes = PEImage->GetSectionData(0);
+  auto bytes = Workspace().PEImage()->GetSectionData(0);
   bytes[0] = 0x0A;
   bytes[1] = 0x41;
   bytes[2] = 0xC0;
@@ -133,11 +132,11 @@ void SectionBuilderTest::typingOneTwoAndThreeDigits() {
   QCOMPARE(Cell(builder, 0, 3), QStringLiteral("A"));
   QTest::keyClicks(builder->Grid, QStringLiteral("b"));
   QCOMPARE(Cell(builder, 0, 3), QStringLiteral("AB"));
-  QCOMPARE(PEImage->GetSectionData(0)[2], 0xAB);
-  QVERIFY(Modified);
+  QCOMPARE(Workspace().PEImage()->GetSectionData(0)[2], 0xAB);
+  QVERIFY(Workspace().Modified());
   QTest::keyClicks(builder->Grid, QStringLiteral("c"));
   QCOMPARE(Cell(builder, 0, 3), QStringLiteral("C"));
-  QCOMPARE(PEImage->GetSectionData(0)[2], 0x0C);
+  QCOMPARE(Workspace().PEImage()->GetSectionData(0)[2], 0x0C);
   QTest::keyClicks(builder->Grid, QStringLiteral("g "));  // refused, and so is a Cyrillic letter
   QKeyEvent cyrillic(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("ж"));
   QApplication::sendEvent(builder->Grid, &cyrillic);
@@ -190,15 +189,15 @@ void SectionBuilderTest::selectionFillsTheOffsetFields() {
 void SectionBuilderTest::captionAndReopening() {
   TWorkbench bench;
   if (!NewProjectWithSections(bench, {4, 4, 4})) return;
-  test::EditSectionHeader(*PEImage, 2, [](auto& h) { h.Name = {'.', 'd', 'a', 't', 'a', 0, 0, 0}; });
+  test::EditSectionHeader(*Workspace().PEImage(), 2, [](auto& h) { h.Name = {'.', 'd', 'a', 't', 'a', 0, 0, 0}; });
   TfmSecBuilder* builder = OpenBuilder(bench, 2);
   QCOMPARE(builder->windowTitle(), QStringLiteral("Конструктор 3-й секции «.data»"));
-  QVERIFY(SecBuilderWindows.Contains(2));
+  QVERIFY(bench.windows().SecBuilderWindow(2));
   QVERIFY(builder->Grid->SelectCell(2, 0));
   QTest::keyClicks(builder->Grid, QStringLiteral("ee"));
   builder->close();
   bench.Idle();
-  QVERIFY(!SecBuilderWindows.Contains(2));
+  QVERIFY(!bench.windows().SecBuilderWindow(2));
   builder = OpenBuilder(bench, 2);
   QCOMPARE(Cell(builder, 0, 2), QStringLiteral("EE"));
 }
@@ -213,10 +212,10 @@ void SectionBuilderTest::fillAndInsertionsAreClippedAtTheEnd() {
   Click(builder->Button3);
   QCOMPARE(Cell(builder, 0, 12), QStringLiteral("0B"));
   for (int c = 13; c <= 16; ++c) QCOMPARE(Cell(builder, 0, c), QStringLiteral("5A"));
-  Modified = false;
+  if (!SaveAside(bench)) return;
   builder->edTempCount->SetValue(0xFFFFFFFF);  // negative: nothing, but modified
   Click(builder->Button3);
-  QVERIFY(Modified);
+  QVERIFY(Workspace().Modified());
 
   builder->edDWORD->SetValue(0x11223344);
   builder->edDWoffs->SetValue(0x0E);
@@ -231,7 +230,7 @@ void SectionBuilderTest::fillAndInsertionsAreClippedAtTheEnd() {
   second->edFirstThunk->SetValue(0x2000);
   second->edIIDoffs->SetValue(0);
   Click(second->bnInsert);
-  const auto descriptor = RecordFrom<IMAGE_IMPORT_DESCRIPTOR>(PEImage->GetSectionData(1));
+  const auto descriptor = RecordFrom<IMAGE_IMPORT_DESCRIPTOR>(Workspace().PEImage()->GetSectionData(1));
   QCOMPARE(descriptor.OriginalFirstThunk, 0x2040u);
   QCOMPARE(descriptor.TimeDateStamp, 0x01020304u);
   QCOMPARE(descriptor.ForwarderChain, 0u);
@@ -246,13 +245,13 @@ void SectionBuilderTest::fillAndInsertionsAreClippedAtTheEnd() {
   second->edASCIIZ->setText(QStringLiteral("Ж"));
   second->edASCIIZoffs->SetValue(0x14);
   Click(second->bnACIIZ);
-  QCOMPARE(PEImage->GetSectionData(1)[0x14], 0xC6);  // Windows-1251
-  QCOMPARE(PEImage->GetSectionData(1)[0x15], 0);
+  QCOMPARE(Workspace().PEImage()->GetSectionData(1)[0x14], 0xC6);  // Windows-1251
+  QCOMPARE(Workspace().PEImage()->GetSectionData(1)[0x15], 0);
 
   second->chkTempAll->click();
   second->edTemplate->SetValue(0xFF);
   Click(second->Button3);
-  const auto all = PEImage->GetSectionData(1);
+  const auto all = Workspace().PEImage()->GetSectionData(1);
   QVERIFY(std::all_of(all.begin(), all.end(), [](auto b) { return b == 0xFF; }));
 }
 
@@ -263,25 +262,25 @@ void SectionBuilderTest::copyFromTheObjectFile() {
   QCOMPARE(builder->cbCOFF->count(), 3);
   QCOMPARE(builder->cbCOFF->itemText(1), QStringLiteral(".data"));
   builder->cbCOFF->setCurrentIndex(1);
-  const auto data = COFFFile->GetSectionData(1);
+  const auto data = Workspace().COFFFile()->GetSectionData(1);
   QCOMPARE(builder->edCOFFsize->Value(), static_cast<std::uint32_t>(data.size()));
   builder->edCoffofs->SetValue(2);
   builder->edCOFFsize->SetValue(0x100);  // clipped to the COFF section
   builder->edDestoffs->SetValue(0x3E);   // and to the image section
   Click(builder->Button2);
-  QCOMPARE(PEImage->GetSectionData(0)[0x3E], data[2]);
-  QCOMPARE(PEImage->GetSectionData(0)[0x3F], data[3]);
+  QCOMPARE(Workspace().PEImage()->GetSectionData(0)[0x3E], data[2]);
+  QCOMPARE(Workspace().PEImage()->GetSectionData(0)[0x3F], data[3]);
   builder->cbAll->click();
   QVERIFY(!builder->edCoffofs->isEnabled());
   QCOMPARE(builder->edCoffofs->Value(), 0u);
   builder->edDestoffs->SetValue(0);
   Click(builder->Button2);
-  QVERIFY(std::equal(data.begin(), data.end(), PEImage->GetSectionData(0).begin()));
+  QVERIFY(std::equal(data.begin(), data.end(), Workspace().PEImage()->GetSectionData(0).begin()));
   builder->edCoffofs->SetValue(static_cast<std::uint32_t>(data.size()) + 1);
   builder->edDestoffs->SetValue(0x20);
-  const std::uint8_t before = PEImage->GetSectionData(0)[0x20];
+  const std::uint8_t before = Workspace().PEImage()->GetSectionData(0)[0x20];
   Click(builder->Button2);
-  QCOMPARE(PEImage->GetSectionData(0)[0x20], before);
+  QCOMPARE(Workspace().PEImage()->GetSectionData(0)[0x20], before);
 }
 
 void SectionBuilderTest::emptyStringChangesNothing() {
@@ -289,9 +288,9 @@ void SectionBuilderTest::emptyStringChangesNothing() {
   if (!NewProjectWithSections(bench, {0x10})) return;
   TfmSecBuilder* builder = OpenBuilder(bench, 0);
   Click(builder->bnACIIZ);
-  QVERIFY(!Modified);
+  QVERIFY(!Workspace().Modified());
   Click(builder->bnDWORD);
-  QVERIFY(Modified);
+  QVERIFY(Workspace().Modified());
 }
 
 void SectionBuilderTest::chordsTypeNothing() {
@@ -309,16 +308,16 @@ void SectionBuilderTest::chordsTypeNothing() {
     QApplication::sendEvent(builder->Grid, &chord);
   }
   QCOMPARE(Cell(builder, 0, 2), QStringLiteral("01"));
-  QCOMPARE(PEImage->GetSectionData(0)[1], 1);
-  QVERIFY(!Modified);
+  QCOMPARE(Workspace().PEImage()->GetSectionData(0)[1], 1);
+  QVERIFY(!Workspace().Modified());
   // Shift and the keypad are plain typing.
   QKeyEvent shifted(QEvent::KeyPress, Qt::Key_A, Qt::ShiftModifier, QStringLiteral("A"));
   QApplication::sendEvent(builder->Grid, &shifted);
   QKeyEvent keypad(QEvent::KeyPress, Qt::Key_7, Qt::KeypadModifier, QStringLiteral("7"));
   QApplication::sendEvent(builder->Grid, &keypad);
   QCOMPARE(Cell(builder, 0, 2), QStringLiteral("A7"));
-  QCOMPARE(PEImage->GetSectionData(0)[1], 0xA7);
-  QVERIFY(Modified);
+  QCOMPARE(Workspace().PEImage()->GetSectionData(0)[1], 0xA7);
+  QVERIFY(Workspace().Modified());
 }
 
 void SectionBuilderTest::typingBringsTheCellIntoView() {
@@ -333,7 +332,7 @@ void SectionBuilderTest::typingBringsTheCellIntoView() {
   QVERIFY(!inSight.contains(builder->Grid->CellRect(3, 0)));
   QTest::keyClicks(builder->Grid, QStringLiteral("e"));
   QVERIFY(inSight.contains(builder->Grid->CellRect(3, 0)));
-  QCOMPARE(PEImage->GetSectionData(0)[2], 0x0E);
+  QCOMPARE(Workspace().PEImage()->GetSectionData(0)[2], 0x0E);
 }
 
 // Row r holds byte r and then fifteen letters W: whatever byte r draws as
@@ -343,7 +342,7 @@ void SectionBuilderTest::everyCharacterKeepsItsPlace() {
   TWorkbench bench;
   QVERIFY(ShowMainWindow(bench));
   if (!NewProjectWithSections(bench, {256 * 16})) return;
-  auto bytes = PEImage->GetSectionData(0);
+  auto bytes = Workspace().PEImage()->GetSectionData(0);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = i % 16 == 0 ? static_cast<std::uint8_t>(i / 16) : 'W';
   TfmSecBuilder* builder = OpenBuilder(bench, 0);
   TByteGrid* grid = builder->Grid;
@@ -373,11 +372,11 @@ void SectionBuilderTest::addressesOfTheSelectedByte() {
   TWorkbench bench;
   QVERIFY(ShowMainWindow(bench));
   if (!NewProjectWithSections(bench, {0x2000, 0})) return;
-  test::EditSectionHeader(*PEImage, 0, [](auto& h) {
+  test::EditSectionHeader(*Workspace().PEImage(), 0, [](auto& h) {
     h.VirtualAddress = 0x1000;
     h.PointerToRawData = 0x400;
   });
-  PEImage->GetOptionalHeader().ImageBase = 0x400000;
+  Workspace().PEImage()->GetOptionalHeader().ImageBase = 0x400000;
   TfmSecBuilder* builder = OpenBuilder(bench, 0);
   QCOMPARE(builder->lAddresses->text(), QStringLiteral("Смещение 00000000  RVA 00001000  VA 00401000  Файл 00000400"));
   QVERIFY(builder->Grid->SelectCell(5, 0x123));
@@ -386,13 +385,13 @@ void SectionBuilderTest::addressesOfTheSelectedByte() {
   // The optional header editor moves the image while the builder stays open.
   QListView* headers = bench.main().dxControl->GroupList(TNavigationPanel::grHeaders);
   emit headers->clicked(headers->model()->index(3, 0));
-  QVERIFY(fmOH);
-  fmOH->edOHImageBase->SetValue(0x10000000);
-  Click(fmOH->form->bnApply);
+  QVERIFY(bench.windows().fmOH());
+  bench.windows().fmOH()->edOHImageBase->SetValue(0x10000000);
+  Click(bench.windows().fmOH()->form->bnApply);
   bench.main().mdiArea->setActiveSubWindow(builder);
   QCOMPARE(builder->lAddresses->text(), QStringLiteral("Смещение 00001234  RVA 00002234  VA 10002234  Файл 00001634"));
 
-  test::EditSectionHeader(*PEImage, 0, [](auto& h) { h.VirtualAddress = 0xFFFFF000; });
+  test::EditSectionHeader(*Workspace().PEImage(), 0, [](auto& h) { h.VirtualAddress = 0xFFFFF000; });
   QVERIFY(builder->Grid->SelectCell(5, 0x100));
   QCOMPARE(builder->lAddresses->text(), QStringLiteral("Смещение 00001004  RVA вне 32 бит  VA вне 32 бит  Файл 00001404"));
 
@@ -414,7 +413,7 @@ void SectionBuilderTest::fillShowsItIsBusy() {
   Click(builder->Button3);
   QCOMPARE(duringTheWork, std::optional(Qt::WaitCursor));
   QVERIFY(!QApplication::overrideCursor());
-  QCOMPARE(PEImage->GetSectionData(0)[0xF], 0x77);
+  QCOMPARE(Workspace().PEImage()->GetSectionData(0)[0xF], 0x77);
 }
 
 QTEST_MAIN(SectionBuilderTest)

@@ -213,7 +213,7 @@ void ShellTest::panelListsTheObjectFileAfterNew() {
   QCOMPARE(Tags(coff), (QList<int>{0, 1, 2, 3}));
   QCOMPARE(coff->index(3, 0).data(TPanelGroupModel::PictureRole).toInt(), 6);
   QCOMPARE(bench.main().dxControl->GroupModel(TNavigationPanel::grSectionTable)->rowCount(), 0);
-  PEImage->SetSectionCount(2);  // as the file header editor does
+  Workspace().PEImage()->SetSectionCount(2);  // as the file header editor does
   bench.main().dxControl->RebuildSectionItems(2);
   QCOMPARE(Captions(bench.main().dxControl->GroupModel(TNavigationPanel::grSectionTable)),
            (QStringList{"Заголовок секции «»", "Заголовок секции «»"}));
@@ -238,22 +238,22 @@ void ShellTest::panelReusesWindowsAndReopensClosedOnes() {
   QVERIFY(dump);
   QCOMPARE(dump->Tag(), 1);
   QCOMPARE(dump->windowTitle(), QStringLiteral("Дамп секции «.data»"));
-  QVERIFY(DumpWindows.Contains(1));
+  QVERIFY(bench.windows().DumpWindow(1));
   dump->close();
   bench.Idle();
-  QVERIFY(!DumpWindows.Contains(1));
+  QVERIFY(!bench.windows().DumpWindow(1));
   Click(bench, TNavigationPanel::grCOFF, 2);
   QCOMPARE(area->subWindowList().size(), 2);
   QVERIFY(qobject_cast<TfmDump*>(area->activeSubWindow()));
   Click(bench, TNavigationPanel::grHeaders, 0);
-  QCOMPARE(area->activeSubWindow(), static_cast<QMdiSubWindow*>(fmDOSstub.data()));
+  QCOMPARE(area->activeSubWindow(), static_cast<QMdiSubWindow*>(bench.windows().fmDOSstub()));
 }
 
 void ShellTest::sectionsBeyondTheHundredthAreReachable() {
   TWorkbench bench;
   if (!NewProject(bench, Fixture("sections.obj"))) return;
-  PEImage->SetSectionCount(300);
-  test::NameSection(*PEImage, 299, "last");
+  Workspace().PEImage()->SetSectionCount(300);
+  test::NameSection(*Workspace().PEImage(), 299, "last");
   bench.main().dxControl->RebuildSectionItems(300);
   const TPanelGroupModel* headers = bench.main().dxControl->GroupModel(TNavigationPanel::grSectionTable);
   QSet<int> tags;
@@ -279,7 +279,7 @@ void ShellTest::panelTakesEverySectionAFileHeaderCanCount() {
   main.show();
   if (!NewProject(bench, Fixture("sections.obj"))) return;
   Click(bench, TNavigationPanel::grHeaders, 2);
-  TfmFH* fh = fmFH;
+  TfmFH* fh = bench.windows().fmFH();
   QVERIFY(fh);
   main.dxControl->setCurrentIndex(TNavigationPanel::grSections);
   fh->edFHNumSec->SetValue(0xFFFF);
@@ -309,7 +309,7 @@ void ShellTest::renamedItemShowsItsNewCaptionAtOnce() {
   main.show();
   QVERIFY(QTest::qWaitForWindowExposed(&main));
   if (!NewProject(bench, Fixture("sections.obj"))) return;
-  PEImage->SetSectionCount(2);
+  Workspace().PEImage()->SetSectionCount(2);
   main.dxControl->RebuildSectionItems(2);
   main.dxControl->setCurrentIndex(TNavigationPanel::grSections);
   bench.Idle();
@@ -319,7 +319,7 @@ void ShellTest::renamedItemShowsItsNewCaptionAtOnce() {
   bench.Idle();
   const QImage renamed = OnScreen(view);
   QVERIFY(renamed != unnamed);
-  test::NameSection(*PEImage, 1, ".idata");
+  test::NameSection(*Workspace().PEImage(), 1, ".idata");
   main.dxControl->RebuildSectionItems(2);  // drawn anew from the image's names
   bench.Idle();
   QCOMPARE(OnScreen(view), renamed);
@@ -384,7 +384,7 @@ void ShellTest::windowListKeepsCreationCaptionsAndMarksTheActiveWindow() {
   bench.Idle();
   QVERIFY(main.mdiArea->subWindowList().isEmpty());
   QVERIFY(main.WindowListCaptions().isEmpty());
-  QVERIFY(!fmFH && !fmCOFF && !fmOH);
+  QVERIFY(!bench.windows().fmFH() && !bench.windows().fmCOFF() && !bench.windows().fmOH());
   QVERIFY(!main.acWindowCascade->isEnabled());
 }
 
@@ -395,7 +395,7 @@ void ShellTest::chosenWindowIsRestoredFromMinimized() {
   if (!NewProject(bench, Fixture("sections.obj"))) return;
   Click(bench, TNavigationPanel::grHeaders, 0);
   Click(bench, TNavigationPanel::grHeaders, 1);
-  QMdiSubWindow* stub = fmDOSstub;
+  QMdiSubWindow* stub = bench.windows().fmDOSstub();
   stub->showMinimized();
   main.mnWindow->popup({0, 0});
   QAction* entry = main.mnWindow->actions().value(4);
@@ -607,7 +607,7 @@ void ShellTest::f1OpensThePageOfWhatIsInFront() {
   main.lbErrors->addItem(QStringLiteral("a line of another kind"));
   main.lbErrors->setCurrentRow(main.lbErrors->count() - 1);
   QCOMPARE(main.HelpPage(), QString());
-  PEImage->SetSectionCount(1);
+  Workspace().PEImage()->SetSectionCount(1);
   main.dxControl->RebuildSectionItems(1);
   Click(bench, TNavigationPanel::grSections, 0);
   QCOMPARE(main.HelpPage(), QStringLiteral("tutorial.html"));

@@ -18,7 +18,6 @@
 #include "support/TestSupport.h"
 #include "ui/EditorForm.h"
 #include "ui/NavigationPanel.h"
-#include "ui/WindowFactory.h"
 #include "ui/controls/HexEdit.h"
 #include "ui/fuDump.h"
 #include "ui/fuSecHdr.h"
@@ -79,7 +78,7 @@ void WorkSafetyTest::saveAsOntoTheObjectFileIsRefused() {
   bench.Trigger(bench.main().acFileSaveAs);
   QCOMPARE(bench.dialogs().Texts(), QStringList{Q("Cannot create file " + object + ".")});
   QCOMPARE(ReadAll(object), ReadAll(tessel::test::FixturePath("hello.obj")));
-  QVERIFY(Untitled && Modified && !NoProject);
+  QVERIFY(Workspace().Untitled() && Workspace().Modified() && !Workspace().NoProject());
   QCOMPARE(bench.main().windowTitle(), QStringLiteral("Unknown.llp - Tessel"));
 }
 
@@ -92,8 +91,8 @@ void WorkSafetyTest::saveAndBuildStayWithTheOpenProject() {
   QDir::setCurrent(Q(work / "hello"));
   TWorkbench bench;
   bench.main().OpenProject(QStringLiteral("hello.llp"));
-  PEImage->GetOptionalHeader().MajorImageVersion = 7;
-  Modified = true;
+  Workspace().PEImage()->GetOptionalHeader().MajorImageVersion = 7;
+  Workspace().MarkModified();
   bench.dialogs().answers << QMessageBox::No;  // not saved before the Open
   bench.dialogs().picks << Q(work / "notes.txt");
   bench.Trigger(bench.main().acOpen);
@@ -118,7 +117,7 @@ void WorkSafetyTest::exitKeepsTheWindowWhenTheSaveIsCancelled() {
   bench.dialogs().picks << QString();  // Save As cancelled
   QVERIFY(!bench.main().close());
   QCOMPARE(bench.dialogs().fileDialogKinds.last(), QStringLiteral("save"));
-  QVERIFY(COFFFile && Modified && Untitled);
+  QVERIFY(Workspace().COFFFile() && Workspace().Modified() && Workspace().Untitled());
 }
 
 void WorkSafetyTest::buildRefusesToOverwriteItsOwnProject() {
@@ -128,7 +127,7 @@ void WorkSafetyTest::buildRefusesToOverwriteItsOwnProject() {
   QDir::setCurrent(Q(dir / "w"));
   TWorkbench bench;
   bench.main().OpenProject(Q(project));
-  QVERIFY(!NoProject);
+  QVERIFY(!Workspace().NoProject());
   bench.Trigger(bench.main().acLinkerBuild);
   QCOMPARE(bench.dialogs().Texts(),
            QStringList{Q("Нельзя создать исполняемый файл «" + project + "»: под этим именем хранится сам проект.")});
@@ -144,7 +143,7 @@ void WorkSafetyTest::newRefusesANameOutsideWindows1251() {
   QCOMPARE(bench.dialogs().Texts(),
            QStringList{Q("Имя файла " + object +
                          " содержит символы вне кодировки Windows-1251 и не может быть сохранено в проекте")});
-  QVERIFY(NoProject && !COFFFile);
+  QVERIFY(Workspace().NoProject() && !Workspace().COFFFile());
 }
 
 // Another program rewrites the object file in place, shorter, then empties
@@ -192,7 +191,7 @@ void WorkSafetyTest::longCommandsShowABusyCursor() {
       {"Build", [] {}, [&] { bench.main().acLinkerBuild->trigger(); }},
       {"raw size of a section",
        [&] {
-         OpenWindowOfTag(200);
+         bench.main().OpenWindowOfTag(200);
          editor = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
          editor->edSHSizeOfRawData->SetValue(0x100);
        },
@@ -210,7 +209,7 @@ void WorkSafetyTest::longCommandsShowABusyCursor() {
     QVERIFY2(QApplication::overrideCursor() == nullptr, c.what);
   }
   QVERIFY(bench.dialogs().Texts().last().startsWith(QStringLiteral("Проверка корректности")));
-  QCOMPARE(PEImage->GetSectionData(0).size(), 0x100u);
+  QCOMPARE(Workspace().PEImage()->GetSectionData(0).size(), 0x100u);
 }
 
 QTEST_MAIN(WorkSafetyTest)

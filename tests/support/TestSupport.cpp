@@ -11,6 +11,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "model/Error.h"
 #include "model/PEImage.h"
 
 extern char** environ;
@@ -26,6 +27,15 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
+}
+
+std::string ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const TesselError& e) {
+    return e.what();
+  }
+  return "no error";
 }
 
 std::vector<std::uint8_t> ReadAll(const std::string& path) {

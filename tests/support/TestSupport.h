@@ -32,6 +32,9 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// The message of the program's error that action fails with; "no error" when it succeeds.
+std::string ErrorOf(const std::function<void()>& action);
+
 std::vector<std::uint8_t> ReadAll(const std::string& path);
 void WriteAll(const std::string& path, const std::vector<std::uint8_t>& bytes);
 

@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 
+#include "model/Error.h"
 #include "model/Workspace.h"
 
 namespace {
@@ -59,4 +60,14 @@ void ShowDefaultError(QWidget* owner, const QString& message) {
   QString text = message;
   if (!text.endsWith('.')) text += '.';
   ShowMessage(owner, text, QMessageBox::Critical);
+}
+
+void RunGuarded(QWidget* owner, const std::function<void()>& command) {
+  try {
+    command();
+  } catch (const std::bad_alloc&) {
+    ShowDefaultError(owner, QString::fromUtf8(tessel::kOutOfMemory));
+  } catch (const std::exception& e) {
+    ShowDefaultError(owner, QString::fromStdString(e.what()));
+  }
 }

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 struct TFileDialogSpec {
@@ -34,3 +35,5 @@ void ShowMessage(QWidget* owner, const QString& text, QMessageBox::Icon icon = Q
 // The box for an error that no command handled: its message with a full
 // stop added if it lacks one, the title as caption, an error icon, OK.
 void ShowDefaultError(QWidget* owner, const QString& message);
+// Runs a command; an error it does not handle goes to the default error box.
+void RunGuarded(QWidget* owner, const std::function<void()>& command);
