@@ -134,11 +134,7 @@ class SyntheticObject {
     Append(section);
   }
   template <class Record>
-  void Append(const Record& r) {
-    const std::size_t at = bytes.size();
-    bytes.resize(at + sizeof(Record));
-    std::memcpy(bytes.data() + at, &r, sizeof(Record));
-  }
+  void Append(const Record& r) { AppendRecord(bytes, r); }
   IMAGE_SYMBOL Symbol(const char* name, std::int16_t section, std::uint16_t type, std::uint8_t storage,
                       std::uint8_t aux) {
     IMAGE_SYMBOL s{};

@@ -1,15 +1,18 @@
-// Helpers shared by the core tests: scratch folders, files, external tools.
+// Helpers shared by the tests and the benches: scratch folders, files, other programs.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "model/PEFormat.h"
+
 namespace tessel {
 class TPE;
-struct IMAGE_SECTION_HEADER;
 }  // namespace tessel
 
 namespace tessel::test {
@@ -35,13 +38,25 @@ class TempDir {
 std::vector<std::uint8_t> ReadAll(const std::string& path);
 void WriteAll(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
+// Appends a record's bytes to the bytes of a file being made.
+template <OnDiskRecord Record>
+void AppendRecord(std::vector<std::uint8_t>& bytes, const Record& record) {
+  const std::size_t at = bytes.size();
+  bytes.resize(at + sizeof(Record));
+  std::ranges::copy(BytesOf(record), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+// Other programs, run to their end without a shell. The exit code is 127
+// for a program that cannot be started, -1 for one that did not exit.
 struct CommandResult {
   int exitCode = -1;
   std::string output;  // standard output and error together
 };
-// Runs argv without a shell, in folder cwd if given, with extra environment entries.
+// Runs argv in folder cwd if given, with extra environment entries ("NAME=value").
 CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& cwd = {},
-                  const std::vector<std::string>& environment = {});
+                         const std::vector<std::string>& environment = {});
+// Runs argv with its standard output written into the file outputPath; its exit code.
+int RunCommandInto(const std::vector<std::string>& argv, const std::string& outputPath);
 
 // Test files, in folders baked in by the build: objects assembled for the
 // tests and the corpus of real i386 objects from other tools. A file that
