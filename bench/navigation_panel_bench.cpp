@@ -5,9 +5,8 @@
 #include <QApplication>
 #include <QListView>
 #include <QPushButton>
-#include <fstream>
 
-#include "BenchSupport.h"
+#include "GuiBench.h"
 #include "model/PEProject.h"
 #include "ui/EditorForm.h"
 #include "ui/NavigationPanel.h"
@@ -35,21 +34,8 @@ void ApplySectionCount(TfmFH& editor, int count) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  SetUpApplication();
-  Scratch scratch;
-  {
-    IMAGE_FILE_HEADER header{};
-    header.Machine = IMAGE_FILE_MACHINE_I386;
-    std::ofstream(scratch / "empty.obj", std::ios::binary).write(reinterpret_cast<const char*>(&header), sizeof header);
-  }
-  COFFFile = std::make_unique<TCOFF>(scratch / "empty.obj");
-  PEImage = std::make_unique<TPE>();
-  NoProject = false;
-  TfmMain window;
-  window.resize(1024, 768);
-  window.show();
+  TBenchWorkbench workbench(argc, argv);
+  TfmMain& window = workbench.main();
   window.dxControl->setEnabled(true);
   window.dxControl->setCurrentIndex(TNavigationPanel::grSections);
   OpenWindowOfTag(NavigationTag::FileHeader);
@@ -86,6 +72,5 @@ int main(int argc, char* argv[]) {
   Report("memory FFFFh sections add / the image's own", appliedBytes / imageBytes, 2.0);
   editor.close();
   QApplication::processEvents();
-  NoProject = true;
   return ExitStatus();
 }

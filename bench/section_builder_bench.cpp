@@ -12,9 +12,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 
-#include "BenchSupport.h"
+#include "GuiBench.h"
 #include "model/PEProject.h"
 #include "ui/SectionGrid.h"
 #include "ui/fuMain.h"
@@ -116,26 +115,11 @@ THugeFill FillHugeSection() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  SetUpApplication();
-  Scratch scratch;
-  {
-    IMAGE_FILE_HEADER header{};
-    header.Machine = IMAGE_FILE_MACHINE_I386;
-    std::ofstream(scratch / "empty.obj", std::ios::binary).write(reinterpret_cast<const char*>(&header), sizeof header);
-  }
-  COFFFile = std::make_unique<TCOFF>(scratch / "empty.obj");
-  PEImage = std::make_unique<TPE>();
+  TBenchWorkbench workbench(argc, argv);
   PEImage->SetSectionCount(2);
   PEImage->SetSectionDataSize(0, kSmall);
   PEImage->SetSectionDataSize(1, kLarge);
   std::memset(PEImage->GetSectionData(1).data(), 0x11, kLarge);  // resident before we measure
-  NoProject = false;
-  TfmMain window;
-  window.resize(1024, 768);
-  window.show();
-  QApplication::processEvents();
 
   const double small = OpenAndJumpToTheEnd(0);
   const double large = OpenAndJumpToTheEnd(1);
@@ -180,6 +164,5 @@ int main(int argc, char* argv[]) {
                                    : qPrintable(QStringLiteral("after %1 ms").arg(huge.dialogShown * 1e3, 0, 'f', 0)));
   Report("fill 2 GiB with its progress / memset", huge.builder / huge.memset, 1.5);
   Report("longest stall of the 2 GiB fill / 100 ms", huge.stall / kStallUnit, 1.0);
-  NoProject = true;
   return ExitStatus();
 }

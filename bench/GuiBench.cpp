@@ -1,0 +1,40 @@
+#include "GuiBench.h"
+
+#include "model/Workspace.h"
+
+namespace tessel::bench {
+
+namespace {
+
+// The platform is chosen when the application is made, so it is set first.
+int& Offscreen(int& argc) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  return argc;
+}
+
+}  // namespace
+
+TBenchWorkbench::TBenchWorkbench(int& argc, char** argv) : app_(Offscreen(argc), argv) {
+  SetUpApplication();
+  const std::string object = scratch_ / "empty.obj";
+  IMAGE_FILE_HEADER header{};
+  header.Machine = IMAGE_FILE_MACHINE_I386;
+  test::WriteAll(object, {BytesOf(header).begin(), BytesOf(header).end()});
+  COFFFile = std::make_unique<TCOFF>(object);
+  PEImage = std::make_unique<TPE>();
+  NoProject = false;
+  window_ = std::make_unique<TfmMain>();
+  window_->resize(1024, 768);
+  window_->show();
+  QApplication::processEvents();
+}
+
+// Closed as a workbench without a project: nothing asks to be saved.
+TBenchWorkbench::~TBenchWorkbench() {
+  NoProject = true;
+  window_.reset();
+  COFFFile.reset();
+  PEImage.reset();
+}
+
+}  // namespace tessel::bench
