@@ -15,12 +15,7 @@ using namespace tessel::test;
 namespace {
 
 std::string OpenError(const std::string& path) {
-  try {
-    TCOFF coff(path);
-  } catch (const TesselError& e) {
-    return e.what();
-  }
-  return "opened";
+  return ErrorOf([&] { TCOFF coff(path); });
 }
 
 std::vector<std::uint8_t> Header(std::uint16_t machine, std::uint16_t optionalSize, std::size_t size = 20) {
@@ -61,7 +56,7 @@ TEST(TCOFF, RefusesWhatIsNoX86Object) {
   EXPECT_EQ(OpenError(dir / "missing.obj"), "Ошибка при открытии файла " + (dir / "missing.obj"));
   EXPECT_EQ(OpenError(dir.path().string()), "Ошибка при открытии файла " + dir.path().string());
   WriteAll(dir / "minimal.obj", Header(0x014C, 0));
-  EXPECT_EQ(OpenError(dir / "minimal.obj"), "opened");
+  EXPECT_EQ(OpenError(dir / "minimal.obj"), "");
 }
 
 TEST(TCOFF, ReadsAnAssembledObject) {

@@ -21,15 +21,6 @@ TPE ImageWithOneSection() {
   return image;
 }
 
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const TesselError& e) {
-    return e.what();
-  }
-  return "no error";
-}
-
 std::vector<std::uint8_t> ProjectBytes(const std::string& name, const TPE& image) {
   TMemoryStream stream;
   WriteProject(stream, name, image);
@@ -118,7 +109,7 @@ TEST(ProjectFile, ReadingRefusesAndFailsAsExpected) {
   };
   for (const auto& c : cases) {
     WriteAll(path, c.bytes);
-    EXPECT_EQ(ErrorOf([&] { LoadProjectFile(path); }), c.error.empty() ? "no error" : c.error) << c.what;
+    EXPECT_EQ(ErrorOf([&] { LoadProjectFile(path); }), c.error) << c.what;
   }
   EXPECT_EQ(ErrorOf([&] { LoadProjectFile(dir / "none.llp"); }), "Cannot open file " + (dir / "none.llp"));
 }

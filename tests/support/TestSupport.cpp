@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "model/Error.h"
 #include "model/PEImage.h"
 
 extern char** environ;
@@ -118,6 +119,15 @@ int RunCommandInto(const std::vector<std::string>& argv, const std::string& outp
   TChildProcess child;
   posix_spawn_file_actions_addopen(child.Actions(), 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   return child.Start(argv) ? child.Wait() : kCannotStart;
+}
+
+std::string ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const TesselError& e) {
+    return e.what();
+  }
+  return "";
 }
 
 void EditSectionHeader(TPE& image, int index, const std::function<void(IMAGE_SECTION_HEADER&)>& edit) {

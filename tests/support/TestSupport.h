@@ -17,6 +17,9 @@ class TPE;
 
 namespace tessel::test {
 
+// The message of the error that action fails with, "" when it succeeds.
+std::string ErrorOf(const std::function<void()>& action);
+
 // Changes fields of section index's header through a copy, as an editor does.
 void EditSectionHeader(TPE& image, int index, const std::function<void(IMAGE_SECTION_HEADER&)>& edit);
 void NameSection(TPE& image, int index, const std::string& name);
