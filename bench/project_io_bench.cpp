@@ -34,6 +34,7 @@ int main() {
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 131 + (i >> 12));
 
   const std::string project = scratch / "big.llp";
+  SaveProjectFile(project, "big.obj", image);  // for the copies, whichever work runs first
   const auto [save, cpDurable] = BestSecondsOfBoth(
       kRuns,
       [&] {
