@@ -3,8 +3,9 @@
 // is mapped under a lease and costs next to nothing; a file that cannot be
 // leased (here: one open for writing elsewhere) is read into memory of its
 // own. Both are timed beside reading the file at all (`cat` to /dev/null),
-// their runs interleaved in the same run. The copy writes every byte once more than `cat`
-// (fresh pages are zeroed, then filled), so it is expected near 2x.
+// their runs interleaved in the same run. The copy writes every byte once
+// more than `cat` (fresh pages are zeroed, then filled), so it is expected
+// near 2x.
 #include <fcntl.h>
 #include <unistd.h>
 

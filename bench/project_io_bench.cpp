@@ -1,8 +1,8 @@
 // Loading and saving a 512 MiB project and writing its executable run at
-// the speed of `cp`, their runs interleaved in the same run: loading, which puts the
-// bytes into fresh memory, beside `cp`, which puts them into fresh page
-// cache; the writes, which are made durable before they replace a file,
-// beside a `cp` whose copy is made durable too.
+// the speed of `cp`, their runs interleaved in the same run: loading, which
+// puts the bytes into fresh memory, beside `cp`, which puts them into fresh
+// page cache; the writes, which are made durable before they replace a
+// file, beside a `cp` whose copy is made durable too.
 #include <cstdio>
 
 #include "BenchSupport.h"
