@@ -3,8 +3,9 @@
 // is mapped under a lease and costs next to nothing; a file that cannot be
 // leased (here: one open for writing elsewhere) is read into memory of its
 // own. Both are timed beside reading the file at all (`cat` to /dev/null),
-// in turns in the same run. The copy writes every byte once more than `cat`
-// (fresh pages are zeroed, then filled), so it is expected near 2x.
+// their runs interleaved in the same run. The copy writes every byte once
+// more than `cat` (fresh pages are zeroed, then filled), so it is expected
+// near 2x.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -29,7 +30,7 @@ double GrowthOnOpen(const std::string& path) {
 int main() {
   constexpr std::uint64_t kSize = 1ull << 30;
   constexpr int kRuns = 9;
-  Scratch scratch;
+  TempDir scratch;
   const std::string path = scratch / "big.obj";
   {
     IMAGE_FILE_HEADER header{};
@@ -46,13 +47,13 @@ int main() {
     }
     ::close(fd);
   }
-  auto cat = [&] { Spawn({"cat", path}, "/dev/null"); };
+  auto cat = [&] { RunProgram({"cat", path}); };
   cat();  // all read from the page cache from here on
 
-  const auto [leased, read] = BestOfEachInTurns(kRuns, [&] { TCOFF coff(path); }, cat);
+  const auto [leased, read] = BestSecondsOfBoth(kRuns, [&] { TCOFF coff(path); }, cat);
   const double leasedGrowth = GrowthOnOpen(path);
   const int writer = ::open(path.c_str(), O_WRONLY);  // no lease is granted while it is open
-  const auto [copied, readAgain] = BestOfEachInTurns(kRuns, [&] { TCOFF coff(path); }, cat);
+  const auto [copied, readAgain] = BestSecondsOfBoth(kRuns, [&] { TCOFF coff(path); }, cat);
   const double copiedGrowth = GrowthOnOpen(path);
   ::close(writer);
 

@@ -3,18 +3,13 @@
 // llvm-readobj printing the same, with the memory it takes, and expanded
 // whole with '*' against a budget of 2 seconds; and the dump view of a
 // 64 MiB section beside that of a 4 KiB one.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTreeView>
 #include <cstring>
-#include <fstream>
 
-#include "BenchSupport.h"
+#include "GuiBench.h"
 #include "model/PEProject.h"
 #include "ui/controls/LinesView.h"
 #include "ui/COFFTreeModel.h"
@@ -22,19 +17,11 @@
 #include "ui/fuDump.h"
 #include "ui/fuMain.h"
 
-extern char** environ;
-
 using namespace tessel;
 using namespace tessel::bench;
+using tessel::test::AppendRecord;
 
 namespace {
-
-template <class Record>
-void Put(std::vector<std::uint8_t>& out, const Record& r) {
-  const std::size_t at = out.size();
-  out.resize(at + sizeof(Record));
-  std::memcpy(out.data() + at, &r, sizeof(Record));
-}
 
 // Sections of 16 bytes with 10 relocations each, then the symbols: every
 // 100th with a long name from the string table.
@@ -48,7 +35,7 @@ void WriteManySymbols(const std::string& path, int sections, int symbols) {
   const std::uint32_t rawStart = 20 + 40 * sections;
   const std::uint32_t relocStart = rawStart + 16 * sections;
   header.PointerToSymbolTable = relocStart + 10 * kRelocations * sections;
-  Put(out, header);
+  AppendRecord(out, header);
   for (int i = 0; i < sections; ++i) {
     IMAGE_SECTION_HEADER s{};
     StrToSectionName(".text$" + std::to_string(i % 100), s.Name);
@@ -57,7 +44,7 @@ void WriteManySymbols(const std::string& path, int sections, int symbols) {
     s.PointerToRelocations = relocStart + 10 * kRelocations * i;
     s.NumberOfRelocations = kRelocations;
     s.Characteristics = 0x60500020;
-    Put(out, s);
+    AppendRecord(out, s);
   }
   out.resize(relocStart, 0xCC);
   for (int i = 0; i < sections * kRelocations; ++i) {
@@ -65,7 +52,7 @@ void WriteManySymbols(const std::string& path, int sections, int symbols) {
     r.VirtualAddress = static_cast<std::uint32_t>(i % 12);
     r.SymbolTableIndex = static_cast<std::uint32_t>(i % symbols);
     r.Type = 0x0014;
-    Put(out, r);
+    AppendRecord(out, r);
   }
   std::string strings = "    ";
   for (int k = 0; k < symbols; ++k) {
@@ -81,12 +68,12 @@ void WriteManySymbols(const std::string& path, int sections, int symbols) {
     s.Value = static_cast<std::uint32_t>(k);
     s.SectionNumber = static_cast<std::int16_t>(1 + k % sections);
     s.StorageClass = 2;
-    Put(out, s);
+    AppendRecord(out, s);
   }
   const le32 size = static_cast<std::uint32_t>(strings.size());
   std::memcpy(strings.data(), &size, 4);
   out.insert(out.end(), strings.begin(), strings.end());
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
+  test::WriteAll(path, out);
 }
 
 void WriteTwoSections(const std::string& path, std::uint32_t small, std::uint32_t large) {
@@ -94,33 +81,20 @@ void WriteTwoSections(const std::string& path, std::uint32_t small, std::uint32_
   IMAGE_FILE_HEADER header{};
   header.Machine = IMAGE_FILE_MACHINE_I386;
   header.NumberOfSections = 2;
-  Put(out, header);
+  AppendRecord(out, header);
   IMAGE_SECTION_HEADER a{}, b{};
   a.SizeOfRawData = small;
   a.PointerToRawData = 100;
   b.SizeOfRawData = large;
   b.PointerToRawData = 100 + small;
-  Put(out, a);
-  Put(out, b);
+  AppendRecord(out, a);
+  AppendRecord(out, b);
   out.resize(std::size_t{100} + small + large, 0x41);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
+  test::WriteAll(path, out);
 }
 
 double ReadobjSeconds(const std::string& path) {
-  return BestSeconds(3, [&] {
-    std::vector<std::string> args = {TESSEL_READOBJ, "--sections", "--relocations", "--symbols", path};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int status = 0;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0 || waitpid(pid, &status, 0) < 0)
-      throw std::runtime_error("llvm-readobj failed");
-    posix_spawn_file_actions_destroy(&actions);
-  });
+  return BestSeconds(3, [&] { RunProgram({TESSEL_READOBJ, "--sections", "--relocations", "--symbols", path}); });
 }
 
 template <class Open>
@@ -158,13 +132,8 @@ double ExpandAllSeconds() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  SetUpApplication();
-  Scratch scratch;
-  TfmMain window;
-  window.resize(1024, 768);
-  window.show();
+  TBenchWorkbench workbench(argc, argv);
+  const TempDir& scratch = workbench.scratch();
 
   const std::string big = scratch / "many-symbols.obj";
   WriteManySymbols(big, 2000, 200000);
@@ -206,6 +175,5 @@ int main(int argc, char* argv[]) {
   Report("dump view 64 MiB / dump view 4 KiB", large / small, 2.0);
   // An absolute budget: nothing else on the machine expands a tree side by side.
   Report("structure view expand-all, seconds / 2 s", expandAll / 2.0, 1.0);
-  Workspace().Release();
   return ExitStatus();
 }

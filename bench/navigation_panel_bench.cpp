@@ -5,9 +5,8 @@
 #include <QApplication>
 #include <QListView>
 #include <QPushButton>
-#include <fstream>
 
-#include "BenchSupport.h"
+#include "GuiBench.h"
 #include "model/PEProject.h"
 #include "ui/EditorForm.h"
 #include "ui/NavigationPanel.h"
@@ -34,19 +33,8 @@ void ApplySectionCount(TfmFH& editor, int count) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  SetUpApplication();
-  Scratch scratch;
-  {
-    IMAGE_FILE_HEADER header{};
-    header.Machine = IMAGE_FILE_MACHINE_I386;
-    std::ofstream(scratch / "empty.obj", std::ios::binary).write(reinterpret_cast<const char*>(&header), sizeof header);
-  }
-  Workspace().New(scratch / "empty.obj");
-  TfmMain window;
-  window.resize(1024, 768);
-  window.show();
+  TBenchWorkbench workbench(argc, argv);
+  TfmMain& window = workbench.main();
   window.dxControl->setEnabled(true);
   window.dxControl->setCurrentIndex(TNavigationPanel::grSections);
   window.OpenWindowOfTag(NavigationTag::FileHeader);
@@ -83,6 +71,5 @@ int main(int argc, char* argv[]) {
   Report("memory FFFFh sections add / the image's own", appliedBytes / imageBytes, 2.0);
   editor.close();
   QApplication::processEvents();
-  Workspace().Release();
   return ExitStatus();
 }

@@ -1,8 +1,8 @@
 // Loading and saving a 512 MiB project and writing its executable run at
-// the speed of `cp`, timed in turns in the same run: loading, which puts the
-// bytes into fresh memory, beside `cp`, which puts them into fresh page
-// cache; the writes, which are made durable before they replace a file,
-// beside a `cp` whose copy is made durable too.
+// the speed of `cp`, their runs interleaved in the same run: loading, which
+// puts the bytes into fresh memory, beside `cp`, which puts them into fresh
+// page cache; the writes, which are made durable before they replace a
+// file, beside a `cp` whose copy is made durable too.
 #include <cstdio>
 
 #include "BenchSupport.h"
@@ -14,7 +14,7 @@ using namespace tessel::bench;
 namespace {
 
 void CopyDurably(const std::string& from, const std::string& to) {
-  Spawn({"cp", from, to});
+  RunProgram({"cp", from, to});
   TFileStream(to, TFileMode::OpenRead).Flush();
 }
 
@@ -23,7 +23,7 @@ void CopyDurably(const std::string& from, const std::string& to) {
 int main() {
   constexpr std::uint32_t kSection = 512u << 20;
   constexpr int kRuns = 5;
-  Scratch scratch;
+  TempDir scratch;
   TPE image;
   image.SetSectionCount(1);
   IMAGE_SECTION_HEADER header = image.GetSectionHeader(0);
@@ -34,16 +34,17 @@ int main() {
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 131 + (i >> 12));
 
   const std::string project = scratch / "big.llp";
-  const auto [save, cpDurable] = BestOfEachInTurns(
+  SaveProjectFile(project, "big.obj", image);  // for the copies, whichever work runs first
+  const auto [save, cpDurable] = BestSecondsOfBoth(
       kRuns,
       [&] {
         std::filesystem::remove(project);  // a first save: no backup to make
         SaveProjectFile(project, "big.obj", image);
       },
       [&] { CopyDurably(project, scratch / "copy.llp"); });
-  const auto [load, cp] = BestOfEachInTurns(
-      kRuns, [&] { LoadProjectFile(project); }, [&] { Spawn({"cp", project, scratch / "copy.llp"}); });
-  const auto [exe, cpDurableAgain] = BestOfEachInTurns(
+  const auto [load, cp] = BestSecondsOfBoth(
+      kRuns, [&] { LoadProjectFile(project); }, [&] { RunProgram({"cp", project, scratch / "copy.llp"}); });
+  const auto [exe, cpDurableAgain] = BestSecondsOfBoth(
       kRuns, [&] { WriteExecutable(image, project); }, [&] { CopyDurably(project, scratch / "copy.llp"); });
 
   std::printf("512 MiB project, best of %d: cp+fsync %.3f s (again %.3f s), cp %.3f s\n", kRuns, cpDurable,

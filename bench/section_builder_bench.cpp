@@ -12,9 +12,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 
-#include "BenchSupport.h"
+#include "GuiBench.h"
 #include "model/PEProject.h"
 #include "ui/SectionGrid.h"
 #include "ui/fuMain.h"
@@ -116,24 +115,11 @@ THugeFill FillHugeSection() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  SetUpApplication();
-  Scratch scratch;
-  {
-    IMAGE_FILE_HEADER header{};
-    header.Machine = IMAGE_FILE_MACHINE_I386;
-    std::ofstream(scratch / "empty.obj", std::ios::binary).write(reinterpret_cast<const char*>(&header), sizeof header);
-  }
-  Workspace().New(scratch / "empty.obj");
+  TBenchWorkbench workbench(argc, argv);
   Workspace().PEImage()->SetSectionCount(2);
   Workspace().PEImage()->SetSectionDataSize(0, kSmall);
   Workspace().PEImage()->SetSectionDataSize(1, kLarge);
   std::memset(Workspace().PEImage()->GetSectionData(1).data(), 0x11, kLarge);  // resident before we measure
-  TfmMain window;
-  window.resize(1024, 768);
-  window.show();
-  QApplication::processEvents();
 
   const double small = OpenAndJumpToTheEnd(0);
   const double large = OpenAndJumpToTheEnd(1);
@@ -178,6 +164,5 @@ int main(int argc, char* argv[]) {
                                    : qPrintable(QStringLiteral("after %1 ms").arg(huge.dialogShown * 1e3, 0, 'f', 0)));
   Report("fill 2 GiB with its progress / memset", huge.builder / huge.memset, 1.5);
   Report("longest stall of the 2 GiB fill / 100 ms", huge.stall / kStallUnit, 1.0);
-  Workspace().Release();
   return ExitStatus();
 }

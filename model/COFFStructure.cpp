@@ -88,12 +88,9 @@ std::optional<IMAGE_SECTION_HEADER> TCOFFStructure::Section(std::uint32_t index)
 
 std::optional<IMAGE_SYMBOL> TCOFFStructure::Symbol(std::uint32_t record) const { return file_.GetSymbol(record); }
 
-std::vector<std::uint32_t> TCOFFStructure::SetFlags(std::uint32_t section) const {
-  std::vector<std::uint32_t> flags;
+std::vector<std::string_view> TCOFFStructure::FlagNames(std::uint32_t section) const {
   const auto header = Section(section);
-  for (std::uint32_t i = 0; header && i < SectionFlagValues.size(); ++i)
-    if ((header->Characteristics & SectionFlagValues[i]) != 0) flags.push_back(i);
-  return flags;
+  return header ? SectionFlagNames(header->Characteristics) : std::vector<std::string_view>();
 }
 
 int TCOFFStructure::AuxChildCount(std::uint32_t record) const {
@@ -112,7 +109,7 @@ int TCOFFStructure::ChildCount(const TCOFFNode& node) const {
     case Kind::Sections: return static_cast<int>(SectionCount());
     case Kind::SectionHeader: return Section(node.index) ? kSectionFields : 0;
     case Kind::SectionHeaderField:
-      return node.sub == kCharacteristicsField ? static_cast<int>(SetFlags(node.index).size()) : 0;
+      return node.sub == kCharacteristicsField ? static_cast<int>(FlagNames(node.index).size()) : 0;
     case Kind::Section: {
       const auto header = Section(node.index);
       return header && header->NumberOfRelocations != 0 ? 1 : 0;
@@ -198,7 +195,7 @@ std::string TCOFFStructure::Name(const TCOFFNode& node) const {
     case Kind::SectionHeader:
     case Kind::Section: return SectionNodeName(node.index);
     case Kind::SectionHeaderField: return Label(kSectionFieldNames[node.sub]);
-    case Kind::SectionFlag: return Label(SectionFlagHints[SetFlags(node.index)[node.sub]]);
+    case Kind::SectionFlag: return std::string(FlagNames(node.index)[node.sub]);
     case Kind::Sections: return Label(rsSections);
     case Kind::Relocations: return Label(rsRelocation);
     case Kind::RelocationField: return Label(kRelocationFieldNames[node.sub % 3]);

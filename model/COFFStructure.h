@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "COFF.h"
@@ -69,7 +70,8 @@ class TCOFFStructure {
   std::uint32_t SectionCount() const { return header_.NumberOfSections; }
   std::optional<IMAGE_SECTION_HEADER> Section(std::uint32_t index) const;
   std::optional<IMAGE_SYMBOL> Symbol(std::uint32_t record) const;
-  std::vector<std::uint32_t> SetFlags(std::uint32_t section) const;
+  // The names of the flags set in the section's Characteristics.
+  std::vector<std::string_view> FlagNames(std::uint32_t section) const;
   int AuxChildCount(std::uint32_t record) const;
   std::string SectionNodeName(std::uint32_t section) const;
   std::string FileHeaderValue(std::uint32_t field) const;

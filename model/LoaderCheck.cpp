@@ -24,10 +24,6 @@ constexpr std::size_t kMaxWarnings = 1000;
 
 std::string Hex32(std::uint64_t value) { return HexText(static_cast<std::uint32_t>(value), 8) + "h"; }
 
-std::string SectionText(const TPE& image, int index) {
-  return std::to_string(index) + "-й секции «" + SectionNameToStr(image.GetSectionHeader(index).Name) + "»";
-}
-
 // The size a section takes in memory: its VirtualSize, or its raw size when
 // that is zero, as the loader reads it.
 std::uint64_t MemorySize(const IMAGE_SECTION_HEADER& h) {
@@ -183,18 +179,18 @@ void CheckSectionLayout(const TPE& image, const TImageMemory& memory, TWarnings&
   for (int i = 0; i < image.SectionCount(); ++i) {
     const IMAGE_SECTION_HEADER& h = image.GetSectionHeader(i);
     if (alignment != 0 && h.VirtualAddress % alignment != 0)
-      warnings.Add("RVA " + Hex32(h.VirtualAddress) + " " + SectionText(image, i) + " не кратен SectionAlignment " +
-                   Hex32(alignment));
+      warnings.Add("RVA " + Hex32(h.VirtualAddress) + " " + SectionNumberAndName(image, i) +
+                   " не кратен SectionAlignment " + Hex32(alignment));
     if (MemorySize(h) > 0 && h.VirtualAddress < headersSize)
-      warnings.Add("адреса " + SectionText(image, i) + " начинаются с RVA " + Hex32(h.VirtualAddress) +
+      warnings.Add("адреса " + SectionNumberAndName(image, i) + " начинаются с RVA " + Hex32(h.VirtualAddress) +
                    " внутри заголовков образа (SizeOfHeaders " + Hex32(headersSize) + ")");
   }
   ForEachOverlap(memory.Spans(), [&](int a, int b, std::uint64_t at) {
-    warnings.Add("адреса " + SectionText(image, a) + " и " + SectionText(image, b) + " пересекаются с RVA " +
-                 Hex32(at));
+    warnings.Add("адреса " + SectionNumberAndName(image, a) + " и " + SectionNumberAndName(image, b) +
+                 " пересекаются с RVA " + Hex32(at));
   });
   ForEachOverlap(SortedSpans(image, InFile), [&](int a, int b, std::uint64_t at) {
-    warnings.Add("данные " + SectionText(image, a) + " и " + SectionText(image, b) +
+    warnings.Add("данные " + SectionNumberAndName(image, a) + " и " + SectionNumberAndName(image, b) +
                  " пересекаются в файле со смещения " + Hex32(at));
   });
 }
@@ -208,12 +204,12 @@ void CheckEntryPoint(const TPE& image, const TImageMemory& memory, TWarnings& wa
     return;
   }
   if ((image.GetSectionHeader(*section).Characteristics & kExecuteFlag) == 0)
-    warnings.Add(what + " лежит в " + SectionText(image, *section) + " без права исполнения (флаг 20000000h)");
+    warnings.Add(what + " лежит в " + SectionNumberAndName(image, *section) + " без права исполнения (флаг 20000000h)");
   std::array<std::uint8_t, kEntryBytes> code{};
   const auto count = std::min<std::uint64_t>(kEntryBytes, memory.End(*section) - entry);
   memory.Read(*section, entry, std::span(code).first(count));
   if (std::all_of(code.begin(), code.end(), [](std::uint8_t b) { return b == 0; }))
-    warnings.Add("по точке входа RVA " + Hex32(entry) + " в " + SectionText(image, *section) +
+    warnings.Add("по точке входа RVA " + Hex32(entry) + " в " + SectionNumberAndName(image, *section) +
                  " одни нули: код программы туда не вставлен");
 }
 
@@ -252,7 +248,7 @@ class TImportCheck {
       const std::uint64_t at = start + std::uint64_t{20} * k;
       if (at + sizeof(IMAGE_IMPORT_DESCRIPTOR) > memory_.End(*section)) {
         warnings_.Add("список дескрипторов импорта с RVA " + Hex32(start) + " доходит до конца " +
-                      SectionText(image_, *section) + " без пустого завершающего дескриптора");
+                      SectionNumberAndName(image_, *section) + " без пустого завершающего дескриптора");
         return;
       }
       if (!Spend(sizeof(IMAGE_IMPORT_DESCRIPTOR))) return;
@@ -309,7 +305,7 @@ class TImportCheck {
       warnings_.Add("начало " + addresses + " лежит вне секций");
     else if (entries && !memory_.SectionHolding(d.FirstThunk, 4 * (*entries + 1)))
       warnings_.Add("у " + addresses + " нет места для " + std::to_string(*entries + 1) + " элементов до конца " +
-                    SectionText(image_, *section));
+                    SectionNumberAndName(image_, *section));
   }
 
   // A zero-terminated text inside one section.
@@ -322,7 +318,7 @@ class TImportCheck {
     std::uint64_t scanned = 0;
     const auto length = memory_.TextLength(*section, rva, scanned);
     if (!Spend(scanned)) return;
-    if (!length) warnings_.Add(what + " не завершено нулём до конца " + SectionText(image_, *section));
+    if (!length) warnings_.Add(what + " не завершено нулём до конца " + SectionNumberAndName(image_, *section));
   }
 
   // The number of entries before the zero one, or none when the table does
@@ -339,7 +335,7 @@ class TImportCheck {
     for (std::uint64_t i = 0;; ++i) {
       const std::uint64_t at = rva + 4 * i;
       if (at + 4 > memory_.End(*section)) {
-        warnings_.Add("у " + table + " нет нулевого элемента до конца " + SectionText(image_, *section));
+        warnings_.Add("у " + table + " нет нулевого элемента до конца " + SectionNumberAndName(image_, *section));
         return std::nullopt;
       }
       if (!Spend(4)) return std::nullopt;
@@ -358,7 +354,7 @@ class TImportCheck {
       if (!Spend(scanned)) return std::nullopt;
       if (!named) {
         warnings_.Add("имя функции по RVA " + Hex32(entry + 2) + ", на которое указывает " + element +
-                      ", не завершено нулём до конца " + SectionText(image_, *hintName));
+                      ", не завершено нулём до конца " + SectionNumberAndName(image_, *hintName));
         told = true;
       }
     }
@@ -417,9 +413,9 @@ void CheckAbsoluteCalls(const TPE& image, TWarnings& warnings) {
       }
     }
     if (count == 0) continue;
-    std::string line = "команда " + firstInstruction + " по RVA " + Hex32(firstAt) + " в " + SectionText(image, i) +
-                       " берёт адрес из ячейки вне образа (ImageBase " + Hex32(imageBase) + ", SizeOfImage " +
-                       Hex32(oh.SizeOfImage) + ")";
+    std::string line = "команда " + firstInstruction + " по RVA " + Hex32(firstAt) + " в " +
+                       SectionNumberAndName(image, i) + " берёт адрес из ячейки вне образа (ImageBase " +
+                       Hex32(imageBase) + ", SizeOfImage " + Hex32(oh.SizeOfImage) + ")";
     if (count > 1) line += "; таких команд в секции: " + std::to_string(count);
     warnings.Add(line);
   }

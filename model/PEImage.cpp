@@ -150,4 +150,8 @@ void StrToSectionName(const std::string& text, SectionName& name) {
   std::copy_n(bytes.begin(), std::min(bytes.size(), name.size()), name.begin());
 }
 
+std::string SectionNumberAndName(const TPE& image, int index) {
+  return std::to_string(index) + "-й секции «" + SectionNameToStr(image.GetSectionHeader(index).Name) + "»";
+}
+
 }  // namespace tessel

@@ -93,5 +93,7 @@ class TPE {
 std::string SectionNameToStr(const SectionName& name);
 // Blank-padded, cut to eight single-byte characters, no zero byte written.
 void StrToSectionName(const std::string& text, SectionName& name);
+// Section index of the image as the lines of findings name it: "N-й секции «имя»".
+std::string SectionNumberAndName(const TPE& image, int index);
 
 }  // namespace tessel

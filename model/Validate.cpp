@@ -27,10 +27,6 @@ constexpr const char* kOffsetMessages[kPartCount] = {
 constexpr TFindingField kOffsetFields[kPartCount] = {DOSStubOffset, SignatureOffset, FileHeaderOffset,
                                                      OptionalHeaderOffset, SectionTableOffset};
 
-std::string SectionLine(const char* prefix, int index, const IMAGE_SECTION_HEADER& header) {
-  return prefix + std::to_string(index) + "-й секции «" + SectionNameToStr(header.Name) + "»";
-}
-
 }  // namespace
 
 std::vector<TFinding> TPE::Findings() const {
@@ -72,8 +68,9 @@ std::vector<TFinding> TPE::Findings() const {
     const IMAGE_SECTION_HEADER& h = SectionHeaders[i];
     const std::uint32_t raw = h.SizeOfRawData, pointer = h.PointerToRawData, virtualSize = h.VirtualSize;
     check(fileAlignment == 0 || (raw != 0 && sizeOfHeaders > pointer) || pointer % fileAlignment != 0,
-          SectionPointerToRawData, SectionLine("Неверное файловое смещение ", i, h), i);
-    check(raw > virtualSize, SectionVirtualSize, SectionLine("Виртуальный размер меньше реального для ", i, h), i);
+          SectionPointerToRawData, "Неверное файловое смещение " + SectionNumberAndName(*this, i), i);
+    check(raw > virtualSize, SectionVirtualSize,
+          "Виртуальный размер меньше реального для " + SectionNumberAndName(*this, i), i);
     const std::uint32_t end = h.VirtualAddress + virtualSize;  // 32-bit sum
     if (end > imageEnd) imageEnd = end;
   }

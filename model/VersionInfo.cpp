@@ -4,23 +4,20 @@
 
 namespace tessel {
 
-std::optional<TFixedFileInfo> ProgramVersionRecord() {
+TFixedFileInfo ProgramVersionRecord() {
   TFixedFileInfo info;
   info.FileVersionMS = (TESSEL_VERSION_MAJOR << 16) | TESSEL_VERSION_MINOR;
   info.FileVersionLS = (TESSEL_VERSION_PATCH << 16) | TESSEL_VERSION_TWEAK;
-  info.ProductVersionMS = (TESSEL_PRODUCT_MAJOR << 16) | TESSEL_PRODUCT_MINOR;
-  info.ProductVersionLS = (TESSEL_PRODUCT_PATCH << 16) | TESSEL_PRODUCT_TWEAK;
   info.FileFlagsMask = 0x3F;
   info.FileFlags = 0;
   return info;
 }
 
-std::string VersionText(const std::optional<TFixedFileInfo>& record) {
-  std::string text = "Версия ";
-  if (!record) return text;
-  text += std::to_string(record->FileVersionMS >> 16) + "." + std::to_string(record->FileVersionMS & 0xFFFF) + "." +
-          std::to_string(record->FileVersionLS >> 16) + "." + std::to_string(record->FileVersionLS & 0xFFFF);
-  if ((record->FileFlags & record->FileFlagsMask & VS_FF_PRERELEASE) != 0) text += " Beta";
+std::string VersionText(const TFixedFileInfo& record) {
+  std::string text = "Версия " + std::to_string(record.FileVersionMS >> 16) + "." +
+                     std::to_string(record.FileVersionMS & 0xFFFF) + "." + std::to_string(record.FileVersionLS >> 16) +
+                     "." + std::to_string(record.FileVersionLS & 0xFFFF);
+  if ((record.FileFlags & record.FileFlagsMask & VS_FF_PRERELEASE) != 0) text += " Beta";
   return text;
 }
 

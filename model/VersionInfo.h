@@ -3,18 +3,15 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 namespace tessel {
 
-// The fixed part of a version record: versions as most and least
+// The fixed part of a version record: the file version as most and least
 // significant halves, and the file flags with the mask of valid flags.
 struct TFixedFileInfo {
   std::uint32_t FileVersionMS = 0;
   std::uint32_t FileVersionLS = 0;
-  std::uint32_t ProductVersionMS = 0;
-  std::uint32_t ProductVersionLS = 0;
   std::uint32_t FileFlagsMask = 0;
   std::uint32_t FileFlags = 0;
 };
@@ -22,10 +19,10 @@ struct TFixedFileInfo {
 inline constexpr std::uint32_t VS_FF_PRERELEASE = 2;
 
 // The record of this build.
-std::optional<TFixedFileInfo> ProgramVersionRecord();
+TFixedFileInfo ProgramVersionRecord();
 
-// "Версия " and, from a record, the four file version numbers with " Beta"
-// when the valid flags mark a pre-release.
-std::string VersionText(const std::optional<TFixedFileInfo>& record);
+// "Версия " and the four file version numbers of a record, with " Beta"
+// when its valid flags mark a pre-release.
+std::string VersionText(const TFixedFileInfo& record);
 
 }  // namespace tessel

@@ -9,5 +9,5 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-app
 "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DTESSEL_BENCH=OFF >/dev/null
-cmake --build "$build" --target tessel example_projects help_file
+cmake --build "$build" --target tessel example_projects
 exec "$build/app/tessel-open" "${1:-$build/examples/hello/hello.llp}"

@@ -7,11 +7,6 @@ std::string_view NamePart(std::string_view text) {
   return bar == std::string_view::npos ? text : text.substr(0, bar);
 }
 
-std::string_view HintPart(std::string_view text) {
-  const auto bar = text.find('|');
-  return bar == std::string_view::npos ? text : text.substr(bar + 1);
-}
-
 std::vector<std::string_view> SectionFlagNames(std::uint32_t characteristics) {
   std::vector<std::string_view> names;
   for (std::size_t i = 0; i < SectionFlagValues.size(); ++i)

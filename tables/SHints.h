@@ -1,5 +1,5 @@
-// Names and Russian descriptions of COFF values, for display. Texts of the
-// form "NAME|description" are split with NamePart and HintPart.
+// Names and Russian descriptions of COFF values, for display. Of a text of
+// the form "NAME|description" the views show the name, its NamePart.
 #pragma once
 
 #include <array>
@@ -11,7 +11,6 @@
 namespace tessel {
 
 std::string_view NamePart(std::string_view text);
-std::string_view HintPart(std::string_view text);
 
 inline constexpr std::array<std::uint32_t, 12> SectionFlagValues = {
     0x00000020, 0x00000040, 0x00000080, 0x00000200, 0x00000800, 0x02000000,

@@ -30,7 +30,7 @@ QChar CharOf(std::uint8_t byte) {
   return byte < 0x20 || c == 0x98 ? QChar(' ') : QChar(static_cast<char16_t>(c));  // 98h has no character
 }
 
-QString Hex(std::uint32_t value, int digits) { return QString::fromStdString(HexText(value, digits)); }
+QString HexQString(std::uint32_t value, int digits) { return QString::fromStdString(HexText(value, digits)); }
 
 }  // namespace
 
@@ -56,7 +56,7 @@ bool TSectionByteModel::IsSelectable(int column, int row) const {
 }
 
 QString TSectionByteModel::ByteText(std::int64_t offset) const {
-  return offset >= 0 && offset < std::int64_t{Size()} ? Hex(Bytes()[static_cast<std::size_t>(offset)], 2)
+  return offset >= 0 && offset < std::int64_t{Size()} ? HexQString(Bytes()[static_cast<std::size_t>(offset)], 2)
                                                       : QStringLiteral("??");
 }
 
@@ -74,7 +74,7 @@ QVariant TSectionByteModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   const int column = index.column(), row = index.row();
   if (role != Qt::DisplayRole) return {};
-  if (column == kAddressColumn) return Hex(static_cast<std::uint32_t>(row) * kBytesPerRow, 8);
+  if (column == kAddressColumn) return HexQString(static_cast<std::uint32_t>(row) * kBytesPerRow, 8);
   if (column == kCharColumn) return CharText(row);
   if (column == pendingColumn_ && row == pendingRow_) return pendingText_;
   return ByteText(OffsetOf(column, row));
@@ -84,7 +84,7 @@ QVariant TSectionByteModel::headerData(int section, Qt::Orientation orientation,
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
   if (section == kAddressColumn) return QStringLiteral("  Адрес");
   if (section == kCharColumn) return QStringLiteral("0123456789ABCDEF");
-  return Hex(static_cast<unsigned>(section - 1), 2);
+  return HexQString(static_cast<unsigned>(section - 1), 2);
 }
 
 void TSectionByteModel::TypeDigit(int column, int row, QChar digit) {

@@ -49,7 +49,8 @@ QLineEdit* FixedText(const char* text) {
   return edit;
 }
 
-THexEdit* Hex(QFormLayout* form, const char* label) {
+// A field of eight hex digits, any 32-bit value.
+THexEdit* AddDwordField(QFormLayout* form, const char* label) {
   return TEditorForm::AddHex(form, QString::fromLatin1(label), 8, kNoUpperBound);
 }
 
@@ -84,15 +85,15 @@ QFormLayout* TfmOH::BuildLeftColumn() {
   auto* left = new QFormLayout;
   edOHMagic = TEditorForm::AddHex(left, QStringLiteral("Magic"), 4, 65535);
   left->addRow(QStringLiteral("LinkerVer"), edOHLinkVer = FixedText("02.23"));
-  edOHSizeCode = Hex(left, "SizeOfCode");
-  edOHSIData = Hex(left, "SizeOfInitializedData");
-  edOHSUData = Hex(left, "SizeOfUninitializedData");
-  edOHAdrEPnt = Hex(left, "AdressOfEntryPoint");
-  edOHBaseCode = Hex(left, "BaseOfCode");
-  edOHBaseData = Hex(left, "BaseOfData");
-  edOHImageBase = Hex(left, "ImageBase");
-  edOHSecAlg = Hex(left, "SectionAlignment");
-  edOHFileAlg = Hex(left, "FileAlignment");
+  edOHSizeCode = AddDwordField(left, "SizeOfCode");
+  edOHSIData = AddDwordField(left, "SizeOfInitializedData");
+  edOHSUData = AddDwordField(left, "SizeOfUninitializedData");
+  edOHAdrEPnt = AddDwordField(left, "AdressOfEntryPoint");
+  edOHBaseCode = AddDwordField(left, "BaseOfCode");
+  edOHBaseData = AddDwordField(left, "BaseOfData");
+  edOHImageBase = AddDwordField(left, "ImageBase");
+  edOHSecAlg = AddDwordField(left, "SectionAlignment");
+  edOHFileAlg = AddDwordField(left, "FileAlignment");
   left->addRow(QStringLiteral("OSVer"), edOHOSVer = FixedText("0004.0000"));
   left->addRow(QStringLiteral("ImageVer"), edOHIMVer = FixedText("0000.0000"));
   return left;
@@ -102,18 +103,18 @@ QFormLayout* TfmOH::BuildRightColumn() {
   auto* right = new QFormLayout;
   right->addRow(QStringLiteral("SubsystemVer"), edOHSSVer = FixedText("0004.0000"));
   edReserved = TEditorForm::AddHex(right, QStringLiteral("Reserved"), 8, 0, true);
-  edOHSizeImage = Hex(right, "SizeOfImage");
-  edOHSizeHdr = Hex(right, "SizeOfHeaders");
-  edOHCheckSum = Hex(right, "CheckSum");
+  edOHSizeImage = AddDwordField(right, "SizeOfImage");
+  edOHSizeHdr = AddDwordField(right, "SizeOfHeaders");
+  edOHCheckSum = AddDwordField(right, "CheckSum");
   cbOHSubsys = new QComboBox;
   cbOHSubsys->setMaxVisibleItems(8);
   FillPickList(cbOHSubsys, kSubsystems);
   right->addRow(QStringLiteral("Subsystem"), cbOHSubsys);
   edDllChar = TEditorForm::AddHex(right, QStringLiteral("DllCharacteristics"), 8, 0, true);
-  edOHStackRes = Hex(right, "SizeOfStackReserve");
-  edOHStackCom = Hex(right, "SizeOfStackCommit");
-  edOHHeapRes = Hex(right, "SizeOfHeapReserve");
-  edOHHeapCom = Hex(right, "SizeOfHeapCommit");
+  edOHStackRes = AddDwordField(right, "SizeOfStackReserve");
+  edOHStackCom = AddDwordField(right, "SizeOfStackCommit");
+  edOHHeapRes = AddDwordField(right, "SizeOfHeapReserve");
+  edOHHeapCom = AddDwordField(right, "SizeOfHeapCommit");
   edOHLoaderFlags = TEditorForm::AddHex(right, QStringLiteral("LoaderFlags"), 8, 0, true);
   edOHNumRVA = TEditorForm::AddHex(right, QStringLiteral("NumberOfRVAandSizes"), 8, kNoUpperBound, true);
   edOHNumRVA->SetValue(IMAGE_NUMBEROF_DIRECTORY_ENTRIES);
@@ -129,8 +130,8 @@ QLayout* TfmOH::BuildDirectories() {
   // The selection, not the click: keys and the program move it too.
   connect(lbDataDir, &QListWidget::itemSelectionChanged, this, &TfmOH::DirectorySelected);
   auto* fields = new QFormLayout;
-  edOHDDVa = Hex(fields, "VirtualAdress");
-  edOHDDSize = Hex(fields, "Size");
+  edOHDDVa = AddDwordField(fields, "VirtualAdress");
+  edOHDDSize = AddDwordField(fields, "Size");
   connect(edOHDDVa, &THexEdit::OnChange, this, [this] {
     if (const int k = SelectedDirectory(); k >= 0) directories_[k].VirtualAddress = edOHDDVa->Value();
   });

@@ -1,12 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
-#include <map>
-#include <regex>
-#include <sstream>
 
 #include "model/PEProject.h"
+#include "support/LlvmReadobj.h"
 #include "support/TestSupport.h"
 #include "tables/SHints.h"
 
@@ -38,63 +35,6 @@ std::uint64_t HexValue(std::string text) {
 std::string TrimRight(std::string s) {
   s.erase(s.find_last_not_of(' ') + 1);
   return s;
-}
-
-// What llvm-readobj prints of an object file, as plain records.
-struct ReadobjSection {
-  std::map<std::string, std::uint64_t> fields;
-  struct Relocation {
-    std::uint64_t address;
-    std::int64_t symbol;  // -1: no symbol table
-    std::string type;     // without its IMAGE_REL_I386_ prefix
-    std::string symbolName;
-  };
-  std::vector<Relocation> relocations;
-};
-struct ReadobjSymbol {
-  std::string name;
-  std::uint64_t value = 0, storageClass = 0, auxCount = 0;
-};
-struct Readobj {
-  std::vector<ReadobjSection> sections;
-  std::vector<ReadobjSymbol> symbols;
-};
-
-Readobj ReadWithLlvm(const std::string& path) {
-  const auto result = RunCommand({TESSEL_READOBJ, "--sections", "--relocations", "--symbols", path});
-  Readobj out;
-  std::istringstream in(result.output);
-  const std::regex field(R"(^    (\w+): (0x[0-9A-F]+|\d+)$)");
-  const std::regex characteristics(R"(^    Characteristics \[ \((0x[0-9A-F]+)\))");
-  const std::regex relocationSection(R"(^  Section \((\d+)\))");
-  const std::regex relocation(R"(^    (0x[0-9A-F]+) IMAGE_REL_I386_(\S+) (.*) \((-?\d+)\)$)");
-  const std::regex symbolField(R"(^    (Name|Value|StorageClass|AuxSymbolCount): (.*)$)");
-  std::string part;
-  std::size_t relocationsOf = 0;
-  std::smatch m;
-  for (std::string line; std::getline(in, line);) {
-    if (line == "Sections [" || line == "Relocations [" || line == "Symbols [") part = line;
-    if (part == "Sections [") {
-      if (line == "  Section {") out.sections.emplace_back();
-      if (std::regex_match(line, m, field)) out.sections.back().fields[m[1]] = std::stoull(m[2], nullptr, 0);
-      if (std::regex_search(line, m, characteristics))
-        out.sections.back().fields["Characteristics"] = std::stoull(m[1], nullptr, 0);
-    } else if (part == "Relocations [") {
-      if (std::regex_search(line, m, relocationSection)) relocationsOf = std::stoul(m[1]);
-      if (std::regex_match(line, m, relocation))
-        out.sections.at(relocationsOf - 1).relocations.push_back({std::stoull(m[1], nullptr, 0), std::stoll(m[4]), m[2], m[3]});
-    } else if (part == "Symbols [") {
-      if (line == "  Symbol {") out.symbols.emplace_back();
-      if (!std::regex_match(line, m, symbolField)) continue;
-      auto& s = out.symbols.back();
-      const std::string value = m[2];
-      if (m[1] == "Name") s.name = value;
-      if (m[1] == "Value") s.value = std::stoull(value);
-      if (m[1] == "AuxSymbolCount") s.auxCount = std::stoull(value);
-      if (m[1] == "StorageClass") s.storageClass = std::stoull(value.substr(value.find("(0x") + 1), nullptr, 16);
-    }
-  }
-  return out;
 }
 
 constexpr std::uint32_t kRelocationOverflow = 0x01000000;  // the count lives in the first record
@@ -167,18 +107,6 @@ void CompareWithLlvm(const std::string& path) {
   }
 }
 
-std::vector<std::string> WellFormedObjects() {
-  std::vector<std::string> files;
-  for (const auto& path : CorpusFiles()) {
-    const std::string name = std::filesystem::path(path).filename().string();
-    if (name.find("malformed") == std::string::npos && name != "coff-short-import-code" &&
-        name != "bad-relocs.obj.coff-i386")
-      files.push_back(path);
-  }
-  for (const char* fixture : {"hello.obj", "sections.obj", "mingw.obj", "gas.obj"}) files.push_back(FixturePath(fixture));
-  return files;
-}
-
 // Every node, depth first, at most limit of them.
 int WalkAll(const TCOFFStructure& tree, const TCOFFNode& node, int limit,
             const std::function<void(const TCOFFNode&)>& visit) {
@@ -206,11 +134,7 @@ class SyntheticObject {
     Append(section);
   }
   template <class Record>
-  void Append(const Record& r) {
-    const std::size_t at = bytes.size();
-    bytes.resize(at + sizeof(Record));
-    std::memcpy(bytes.data() + at, &r, sizeof(Record));
-  }
+  void Append(const Record& r) { AppendRecord(bytes, r); }
   IMAGE_SYMBOL Symbol(const char* name, std::int16_t section, std::uint16_t type, std::uint8_t storage,
                       std::uint8_t aux) {
     IMAGE_SYMBOL s{};

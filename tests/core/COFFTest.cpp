@@ -4,11 +4,9 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <map>
-#include <regex>
-#include <sstream>
 
 #include "model/PEProject.h"
+#include "support/LlvmReadobj.h"
 #include "support/TestSupport.h"
 
 using namespace tessel;
@@ -17,12 +15,7 @@ using namespace tessel::test;
 namespace {
 
 std::string OpenError(const std::string& path) {
-  try {
-    TCOFF coff(path);
-  } catch (const TesselError& e) {
-    return e.what();
-  }
-  return "opened";
+  return ErrorOf([&] { TCOFF coff(path); });
 }
 
 std::vector<std::uint8_t> Header(std::uint16_t machine, std::uint16_t optionalSize, std::size_t size = 20) {
@@ -33,23 +26,6 @@ std::vector<std::uint8_t> Header(std::uint16_t machine, std::uint16_t optionalSi
   bytes.resize(size);
   return bytes;
 }
-
-// Section fields as llvm-readobj prints them, one map per section.
-std::vector<std::map<std::string, std::string>> ReadobjSections(const std::string& path) {
-  const auto result = RunCommand({TESSEL_READOBJ, "--sections", path});
-  std::vector<std::map<std::string, std::string>> sections;
-  std::istringstream in(result.output);
-  const std::regex field(R"(^\s+(Number|RawDataSize|PointerToRawData|VirtualAddress|VirtualSize|RelocationCount|Characteristics)[:\s]+\[?\s*\(?(0x[0-9A-Fa-f]+|\d+)\)?)");
-  for (std::string line; std::getline(in, line);) {
-    std::smatch m;
-    if (!std::regex_search(line, m, field)) continue;
-    if (m[1] == "Number") sections.emplace_back();
-    if (!sections.empty()) sections.back()[m[1]] = m[2];
-  }
-  return sections;
-}
-
-std::uint64_t Number(const std::string& text) { return std::stoull(text, nullptr, 0); }
 
 bool Inside(std::span<const std::uint8_t> part, std::span<const std::uint8_t> whole) {
   return part.empty() || (part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size());
@@ -80,7 +56,7 @@ TEST(TCOFF, RefusesWhatIsNoX86Object) {
   EXPECT_EQ(OpenError(dir / "missing.obj"), "Ошибка при открытии файла " + (dir / "missing.obj"));
   EXPECT_EQ(OpenError(dir.path().string()), "Ошибка при открытии файла " + dir.path().string());
   WriteAll(dir / "minimal.obj", Header(0x014C, 0));
-  EXPECT_EQ(OpenError(dir / "minimal.obj"), "opened");
+  EXPECT_EQ(OpenError(dir / "minimal.obj"), "");
 }
 
 TEST(TCOFF, ReadsAnAssembledObject) {
@@ -122,23 +98,20 @@ TEST(TCOFF, OthersMayReadButNotWriteWhileOpen) {
 }
 
 TEST(TCOFF, AgreesWithLlvmReadobjOnEveryObject) {
-  std::vector<std::string> files = CorpusFiles();
-  for (const char* fixture : {"hello.obj", "sections.obj", "mingw.obj", "gas.obj"}) files.push_back(FixturePath(fixture));
   int compared = 0;
-  for (const auto& path : files) {
-    if (path.find("malformed") != std::string::npos || path.find("short-import") != std::string::npos) continue;
+  for (const auto& path : WellFormedObjects()) {
     SCOPED_TRACE(path);
     TCOFF coff(path);
-    const auto expected = ReadobjSections(path);
+    const auto expected = ReadWithLlvm(path).sections;
     ASSERT_EQ(expected.size(), coff.FileHeader().NumberOfSections);
     for (int i = 0; i < static_cast<int>(expected.size()); ++i) {
       const auto h = coff.GetSectionHeader(i);
       ASSERT_TRUE(h);
-      auto& e = expected[i];
-      EXPECT_EQ(h->SizeOfRawData, Number(e.at("RawDataSize"))) << i;
-      EXPECT_EQ(h->PointerToRawData, Number(e.at("PointerToRawData"))) << i;
-      EXPECT_EQ(h->VirtualAddress, Number(e.at("VirtualAddress"))) << i;
-      EXPECT_EQ(h->Characteristics, Number(e.at("Characteristics"))) << i;
+      const auto& e = expected[i].fields;
+      EXPECT_EQ(h->SizeOfRawData, e.at("RawDataSize")) << i;
+      EXPECT_EQ(h->PointerToRawData, e.at("PointerToRawData")) << i;
+      EXPECT_EQ(h->VirtualAddress, e.at("VirtualAddress")) << i;
+      EXPECT_EQ(h->Characteristics, e.at("Characteristics")) << i;
     }
     ++compared;
   }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <sstream>
 
+#include "BuildVersion.h"
 #include "model/PEProject.h"
 #include "HelloImage.h"
 #include "TutorialImage.h"
@@ -174,5 +175,5 @@ TEST(TesselCli, ErrorsUsageAndHelp) {
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.output.find("check PROJECT.llp"), std::string::npos);
   EXPECT_NE(help.output.find("check --loader PROJECT.llp"), std::string::npos);
-  EXPECT_EQ(Cli({"--version"}).output, "tessel-cli 1.0.1.20\n");
+  EXPECT_EQ(Cli({"--version"}).output, "tessel-cli " TESSEL_VERSION_STRING "\n");
 }

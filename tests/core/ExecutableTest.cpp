@@ -73,10 +73,5 @@ TEST(WriteExecutable, NoSectionsEndsWithTheHeadersAndRewritesIdentically) {
 TEST(WriteExecutable, UncreatableFileIsReportedWithItsPath) {
   TempDir dir;
   std::filesystem::create_directory(dir / "x.exe");
-  try {
-    WriteExecutable(TPE(), dir / "x.llp");
-    FAIL();
-  } catch (const TesselError& e) {
-    EXPECT_EQ(std::string(e.what()), "Cannot create file " + (dir / "x.exe"));
-  }
+  EXPECT_EQ(ErrorOf([&] { WriteExecutable(TPE(), dir / "x.llp"); }), "Cannot create file " + (dir / "x.exe"));
 }

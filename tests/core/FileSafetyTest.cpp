@@ -85,14 +85,7 @@ struct TRunAs {
 
 // The error message of action, or "" when it succeeds.
 std::string Attempt(const std::function<void()>& action, TRunAs as = {}) {
-  auto run = [&]() -> std::string {
-    try {
-      action();
-    } catch (const TesselError& e) {
-      return e.what();
-    }
-    return "";
-  };
+  auto run = [&] { return ErrorOf(action); };
   const bool dropRights = as.otherUser && ::geteuid() == 0;
   if (!dropRights && as.fileSizeLimit == RLIM_INFINITY) return run();
   int pipeFds[2];

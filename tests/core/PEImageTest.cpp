@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 
 using namespace tessel;
+using tessel::test::ErrorOf;
 
 namespace {
 
@@ -131,12 +132,7 @@ TEST(TPE, HugeSectionSizeFailsWithoutChangingTheSection) {
   image.SetSectionDataSize(0, 3);
   image.GetSectionData(0)[0] = 7;
   for (std::uint32_t size : {0x80000000u, 0xFFFFFFFFu}) {
-    try {
-      image.SetSectionDataSize(0, size);
-      FAIL() << "no error for " << size;
-    } catch (const TesselError& e) {
-      EXPECT_STREQ(e.what(), "Out of memory");
-    }
+    EXPECT_EQ(ErrorOf([&] { image.SetSectionDataSize(0, size); }), "Out of memory") << size;
     EXPECT_EQ(image.GetSectionHeader(0).SizeOfRawData, 3u);
     EXPECT_EQ(image.GetSectionData(0)[0], 7);
   }
@@ -194,12 +190,7 @@ TEST(TPE, LoadStoppingAnywhereLeavesAConsistentImage) {
   for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
     TPE image;
     TMemoryStream stream(std::vector(bytes.begin(), bytes.begin() + cut));
-    try {
-      image.LoadFromStream(stream);
-      FAIL() << "loaded from " << cut << " bytes";
-    } catch (const TesselError& e) {
-      EXPECT_STREQ(e.what(), "Stream read error") << cut;
-    }
+    EXPECT_EQ(ErrorOf([&] { image.LoadFromStream(stream); }), "Stream read error") << cut;
     const int count = image.GetFileHeader().NumberOfSections;
     EXPECT_LE(count, 3);
     for (int i = 0; i < count; ++i)
@@ -222,12 +213,7 @@ TEST(TPE, ForgedSectionSizeFailsBeforeAllocating) {
     std::memcpy(copy.data() + firstSizeField, &size, 4);
     TMemoryStream stream(copy);
     TPE image;
-    EXPECT_THROW(
-        try { image.LoadFromStream(stream); } catch (const TesselError& e) {
-          EXPECT_STREQ(e.what(), message);
-          throw;
-        },
-        TesselError);
+    EXPECT_EQ(ErrorOf([&] { image.LoadFromStream(stream); }), message);
     EXPECT_EQ(image.GetFileHeader().NumberOfSections, 0);
   }
 }

@@ -109,7 +109,7 @@ TEST(ProjectFile, ReadingRefusesAndFailsAsExpected) {
   };
   for (const auto& c : cases) {
     WriteAll(path, c.bytes);
-    EXPECT_EQ(ErrorOf([&] { LoadProjectFile(path); }), c.error.empty() ? "no error" : c.error) << c.what;
+    EXPECT_EQ(ErrorOf([&] { LoadProjectFile(path); }), c.error) << c.what;
   }
   EXPECT_EQ(ErrorOf([&] { LoadProjectFile(dir / "none.llp"); }), "Cannot open file " + (dir / "none.llp"));
 }

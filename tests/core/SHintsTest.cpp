@@ -4,15 +4,11 @@
 
 using namespace tessel;
 
-TEST(SHints, NameAndHintParts) {
+TEST(SHints, NameParts) {
   EXPECT_EQ(NamePart(SectionFlagHints[0]), "CODE");
-  EXPECT_EQ(HintPart(SectionFlagHints[0]), "Секция содержит программный код");
   EXPECT_EQ(NamePart("no bar"), "no bar");
-  EXPECT_EQ(HintPart("no bar"), "no bar");
   EXPECT_EQ(NamePart("a|b|c"), "a");
-  EXPECT_EQ(HintPart("a|b|c"), "b|c");
   EXPECT_EQ(NamePart(rsNumberOfAuxSymbols), "NumberOfAuxSmbols");
-  EXPECT_EQ(HintPart(rsSymbolTable), "COOF-таблица символов");
 }
 
 TEST(SHints, FlagNamesInTableOrder) {

@@ -135,7 +135,7 @@ TEST_F(WorkspaceTest, FailedOpenLeavesNoProject) {
 TEST_F(WorkspaceTest, SaveAdoptsThePathOrChangesNothing) {
   workspace.New("sections.obj");
   fs::create_directory(dir / "taken.llp");
-  EXPECT_NE(ErrorOf([&] { workspace.Save(dir / "taken.llp"); }), "no error");
+  EXPECT_NE(ErrorOf([&] { workspace.Save(dir / "taken.llp"); }), "");
   EXPECT_TRUE(workspace.Modified() && workspace.Untitled());
   EXPECT_EQ(workspace.ProjectFileName(), dir / "Unknown.llp");
 

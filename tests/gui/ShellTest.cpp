@@ -22,6 +22,7 @@
 #include <QWindow>
 #include <csignal>
 
+#include "BuildVersion.h"
 #include "GuiSupport.h"
 #include "model/PEProject.h"
 #include "support/TestSupport.h"
@@ -520,7 +521,7 @@ void ShellTest::aboutShowsNameAndVersion() {
     box.show();
     QCOMPARE(box.windowTitle(), QStringLiteral("О программе \"Tessel\""));
     QCOMPARE(box.lbName->text(), QStringLiteral("Tessel"));
-    QCOMPARE(box.lbVersion->text(), QStringLiteral("Версия 1.0.1.20"));
+    QCOMPARE(box.lbVersion->text(), QStringLiteral("Версия " TESSEL_VERSION_STRING));
     QCOMPARE(box.size(), QSize(447, 231));
     box.accept();
   }
@@ -535,8 +536,7 @@ void ShellTest::aboutOffersOnlyClose() {
 }
 
 void ShellTest::versionTextFromOtherRecords() {
-  QCOMPARE(VersionText(std::nullopt), std::string("Версия "));
-  TFixedFileInfo beta{(2u << 16) | 5u, 7u, 0, 0, VS_FF_PRERELEASE, VS_FF_PRERELEASE};
+  TFixedFileInfo beta{(2u << 16) | 5u, 7u, VS_FF_PRERELEASE, VS_FF_PRERELEASE};
   QCOMPARE(VersionText(beta), std::string("Версия 2.5.0.7 Beta"));
   beta.FileFlagsMask = 0;
   QCOMPARE(VersionText(beta), std::string("Версия 2.5.0.7"));

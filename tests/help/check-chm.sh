@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
-# Reads the built help back with chmlib, a reader of its own: every page is
-# in it, its default topic is the workflow page, and that page is whole; the
-# tutorial is whole and its pictures are PNG images in the file.
+# Reads the built help back with chmlib, a reader of its own: every page of
+# the help's list is in it, its default topic is the workflow page, and that
+# page is whole; the tutorial is whole and its pictures are PNG images in the
+# file. check-chm.sh CHM PAGE_LIST
 set -euo pipefail
 chm=$1
+page_list=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "Tessel.chm: $*" >&2; exit 1; }
 
 listing=$(enum_chmLib "$chm") || fail "not a CHM file"
-for page in index main coff dump dosstub signature fileheader optionalheader sectionheader builder findings tutorial about; do
-  grep -q "/$page\.html$" <<<"$listing" || fail "no page $page.html"
-done
+pages=0
+while read -r page _; do
+  grep -q "[[:space:]]/${page//./\\.}$" <<<"$listing" || fail "no page $page"
+  pages=$((pages + 1))
+done < <(grep -v '^#' "$page_list")
+[ "$pages" -gt 0 ] || fail "no pages listed in $page_list"
 test_chmLib "$chm" /#SYSTEM "$work/system" >/dev/null || fail "no #SYSTEM record"
 grep -qa "index.html" "$work/system" || fail "the default topic is not index.html"
 test_chmLib "$chm" /index.html "$work/index.html" >/dev/null || fail "index.html cannot be read"

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <iterator>
 #include <random>
 #include <stdexcept>
+#include <string_view>
 
 #include "model/Error.h"
 #include "model/PEImage.h"
@@ -27,15 +29,6 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
-}
-
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const TesselError& e) {
-    return e.what();
-  }
-  return "no error";
 }
 
 std::vector<std::uint8_t> ReadAll(const std::string& path) {
@@ -65,33 +58,91 @@ std::string WriteFarSectionObject(const TempDir& dir) {
   return dir / "far.obj";
 }
 
-CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& cwd,
-                  const std::vector<std::string>& environment) {
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) throw std::runtime_error("pipe");
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipeFds[1], 1);
-    dup2(pipeFds[1], 2);
-    close(pipeFds[0]);
-    close(pipeFds[1]);
-    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
-    for (const auto& entry : environment) putenv(const_cast<char*>(entry.c_str()));
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
+namespace {
+
+// A program started without a shell, with what posix_spawn is to do first.
+class TChildProcess {
+ public:
+  TChildProcess() { posix_spawn_file_actions_init(&actions_); }
+  ~TChildProcess() { posix_spawn_file_actions_destroy(&actions_); }
+  TChildProcess(const TChildProcess&) = delete;
+  TChildProcess& operator=(const TChildProcess&) = delete;
+
+  posix_spawn_file_actions_t* Actions() { return &actions_; }
+
+  // False when the program cannot be started.
+  bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {}) {
+    const std::vector<std::string> entries = EnvironmentWith(environment);
+    return posix_spawnp(&pid_, argv.at(0).c_str(), &actions_, nullptr, Pointers(argv).data(),
+                        Pointers(entries).data()) == 0;
   }
+
+  int Wait() const {
+    int status = 0;
+    if (waitpid(pid_, &status, 0) < 0) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  // This process's environment with the entries given in place of those of the same names.
+  static std::vector<std::string> EnvironmentWith(const std::vector<std::string>& given) {
+    std::vector<std::string> entries = given;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      const std::string_view text(*entry);
+      const std::string_view name = text.substr(0, text.find('=') + 1);
+      if (std::none_of(given.begin(), given.end(), [&](const std::string& e) { return e.starts_with(name); }))
+        entries.emplace_back(text);
+    }
+    return entries;
+  }
+
+  // The texts as a null-terminated array, as exec takes them; the texts must outlive it.
+  static std::vector<char*> Pointers(const std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (const auto& text : texts) pointers.push_back(const_cast<char*>(text.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+  }
+
+  posix_spawn_file_actions_t actions_;
+  pid_t pid_ = -1;
+};
+
+constexpr int kCannotStart = 127;
+
+}  // namespace
+
+CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& cwd,
+                         const std::vector<std::string>& environment) {
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  TChildProcess child;
+  posix_spawn_file_actions_adddup2(child.Actions(), pipeFds[1], 1);
+  posix_spawn_file_actions_adddup2(child.Actions(), pipeFds[1], 2);
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(child.Actions(), cwd.c_str());
+  const bool started = child.Start(argv, environment);
   close(pipeFds[1]);
   CommandResult result;
   char buffer[4096];
   for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) result.output.append(buffer, n);
   close(pipeFds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.exitCode = started ? child.Wait() : kCannotStart;
   return result;
+}
+
+int RunCommandInto(const std::vector<std::string>& argv, const std::string& outputPath) {
+  TChildProcess child;
+  posix_spawn_file_actions_addopen(child.Actions(), 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  return child.Start(argv) ? child.Wait() : kCannotStart;
+}
+
+std::string ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const TesselError& e) {
+    return e.what();
+  }
+  return "";
 }
 
 void EditSectionHeader(TPE& image, int index, const std::function<void(IMAGE_SECTION_HEADER&)>& edit) {

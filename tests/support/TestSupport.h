@@ -1,18 +1,24 @@
-// Helpers shared by the core tests: scratch folders, files, external tools.
+// Helpers shared by the tests and the benches: scratch folders, files, other programs.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "model/PEFormat.h"
+
 namespace tessel {
 class TPE;
-struct IMAGE_SECTION_HEADER;
 }  // namespace tessel
 
 namespace tessel::test {
+
+// The message of the error that action fails with, "" when it succeeds.
+std::string ErrorOf(const std::function<void()>& action);
 
 // Changes fields of section index's header through a copy, as an editor does.
 void EditSectionHeader(TPE& image, int index, const std::function<void(IMAGE_SECTION_HEADER&)>& edit);
@@ -32,9 +38,6 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-// The message of the program's error that action fails with; "no error" when it succeeds.
-std::string ErrorOf(const std::function<void()>& action);
-
 std::vector<std::uint8_t> ReadAll(const std::string& path);
 void WriteAll(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
@@ -43,13 +46,25 @@ void WriteAll(const std::string& path, const std::vector<std::uint8_t>& bytes);
 // dump of it shows the widest labels and more lines than any real file.
 std::string WriteFarSectionObject(const TempDir& dir);
 
+// Appends a record's bytes to the bytes of a file being made.
+template <OnDiskRecord Record>
+void AppendRecord(std::vector<std::uint8_t>& bytes, const Record& record) {
+  const std::size_t at = bytes.size();
+  bytes.resize(at + sizeof(Record));
+  std::ranges::copy(BytesOf(record), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+// Other programs, run to their end without a shell. The exit code is 127
+// for a program that cannot be started, -1 for one that did not exit.
 struct CommandResult {
   int exitCode = -1;
   std::string output;  // standard output and error together
 };
-// Runs argv without a shell, in folder cwd if given, with extra environment entries.
+// Runs argv in folder cwd if given, with extra environment entries ("NAME=value").
 CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& cwd = {},
-                  const std::vector<std::string>& environment = {});
+                         const std::vector<std::string>& environment = {});
+// Runs argv with its standard output written into the file outputPath; its exit code.
+int RunCommandInto(const std::vector<std::string>& argv, const std::string& outputPath);
 
 // Test files, in folders baked in by the build: objects assembled for the
 // tests and the corpus of real i386 objects from other tools. A file that

@@ -1,0 +1,97 @@
+#include "BenchSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <stdexcept>
+
+namespace tessel::bench {
+
+namespace {
+
+bool anyRatioOver = false;
+
+// The real time of every single run, by the name of its work; the runner's
+// own report is left unprinted, the benches print their ratios.
+class TRunTimes : public benchmark::BenchmarkReporter {
+ public:
+  bool ReportContext(const Context&) override { return true; }
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+        seconds[run.run_name.function_name].push_back(run.real_accumulated_time);
+  }
+
+  std::map<std::string, std::vector<double>> seconds;
+};
+
+void InterleaveRuns() {
+  static const bool set = [] {
+    char program[] = "bench";
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char* argv[] = {program, interleave, nullptr};
+    int argc = 2;
+    benchmark::Initialize(&argc, argv);
+    return true;
+  }();
+  (void)set;
+}
+
+}  // namespace
+
+std::vector<double> BestSecondsOfEach(int runs, const std::vector<std::function<void()>>& works) {
+  InterleaveRuns();
+  for (std::size_t i = 0; i < works.size(); ++i) {
+    benchmark::RegisterBenchmark(std::to_string(i).c_str(),
+                                 [&work = works[i]](benchmark::State& state) {
+                                   for (auto _ : state) work();
+                                 })
+        ->Iterations(1)
+        ->Repetitions(runs)
+        ->UseRealTime();
+  }
+  TRunTimes times;
+  benchmark::RunSpecifiedBenchmarks(&times);
+  benchmark::ClearRegisteredBenchmarks();
+  std::vector<double> best;
+  for (std::size_t i = 0; i < works.size(); ++i) {
+    const std::vector<double>& seconds = times.seconds[std::to_string(i)];
+    if (seconds.size() != static_cast<std::size_t>(runs)) throw std::runtime_error("a timed work did not run to its end");
+    best.push_back(*std::min_element(seconds.begin(), seconds.end()));
+  }
+  return best;
+}
+
+double BestSeconds(int runs, const std::function<void()>& work) { return BestSecondsOfEach(runs, {work})[0]; }
+
+std::pair<double, double> BestSecondsOfBoth(int runs, const std::function<void()>& first,
+                                            const std::function<void()>& second) {
+  const std::vector<double> best = BestSecondsOfEach(runs, {first, second});
+  return {best[0], best[1]};
+}
+
+std::uint64_t ResidentBytes() {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  unsigned long long size = 0, resident = 0;
+  if (f != nullptr) {
+    if (std::fscanf(f, "%llu %llu", &size, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * 4096ull;
+}
+
+void RunProgram(const std::vector<std::string>& argv, const std::string& outputPath) {
+  if (test::RunCommandInto(argv, outputPath) != 0) throw std::runtime_error(argv.at(0) + " failed");
+}
+
+void Report(const char* what, double ratio, double target) {
+  const bool over = !(ratio <= target);
+  std::printf("%-58s %8.3f  (target <= %.2f) %s\n", what, ratio, target, over ? "OVER" : "ok");
+  if (over) anyRatioOver = true;
+}
+
+int ExitStatus() { return anyRatioOver ? 1 : 0; }
+
+}  // namespace tessel::bench

@@ -1,0 +1,36 @@
+#include "GuiBench.h"
+
+#include "model/Workspace.h"
+
+namespace tessel::bench {
+
+namespace {
+
+// The platform is chosen when the application is made, so it is set first.
+int& Offscreen(int& argc) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  return argc;
+}
+
+}  // namespace
+
+TBenchWorkbench::TBenchWorkbench(int& argc, char** argv) : app_(Offscreen(argc), argv) {
+  SetUpApplication();
+  const std::string object = scratch_ / "empty.obj";
+  IMAGE_FILE_HEADER header{};
+  header.Machine = IMAGE_FILE_MACHINE_I386;
+  test::WriteAll(object, {BytesOf(header).begin(), BytesOf(header).end()});
+  Workspace().New(object);
+  window_ = std::make_unique<TfmMain>();
+  window_->resize(1024, 768);
+  window_->show();
+  QApplication::processEvents();
+}
+
+// Closed as a workbench without a project: nothing asks to be saved.
+TBenchWorkbench::~TBenchWorkbench() {
+  Workspace().Release();
+  window_.reset();
+}
+
+}  // namespace tessel::bench
