@@ -3,17 +3,15 @@
 #include <cstdlib>
 
 #include "model/COFF.h"
+#include "support/Spans.h"
 
 using namespace tessel;
+using tessel::test::Inside;
 
 namespace {
 
 void Require(bool condition) {
   if (!condition) std::abort();
-}
-
-bool Inside(std::span<const std::uint8_t> part, std::span<const std::uint8_t> whole) {
-  return part.empty() || (part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size());
 }
 
 }  // namespace

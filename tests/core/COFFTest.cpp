@@ -7,6 +7,7 @@
 
 #include "model/PEProject.h"
 #include "support/LlvmReadobj.h"
+#include "support/Spans.h"
 #include "support/TestSupport.h"
 
 using namespace tessel;
@@ -25,10 +26,6 @@ std::vector<std::uint8_t> Header(std::uint16_t machine, std::uint16_t optionalSi
   std::vector<std::uint8_t> bytes(BytesOf(h).begin(), BytesOf(h).end());
   bytes.resize(size);
   return bytes;
-}
-
-bool Inside(std::span<const std::uint8_t> part, std::span<const std::uint8_t> whole) {
-  return part.empty() || (part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size());
 }
 
 }  // namespace
