@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include "controls/FixedPitchFont.h"
 #include "model/Cp1251.h"
 #include "model/HexText.h"
 #include "model/Workspace.h"
@@ -122,8 +123,7 @@ void TSectionByteModel::RefreshBytes(std::int64_t start, std::int64_t count) {
 // The view.
 
 TByteGrid::TByteGrid(TSectionByteModel* model, QWidget* parent) : QAbstractScrollArea(parent), model_(model) {
-  QFont font(QStringLiteral("Courier New"));
-  font.setStyleHint(QFont::Monospace);
+  QFont font = FixedPitchFont();
   font.setPixelSize(11);
   setFont(font);
   addressWidth_ = fontMetrics().horizontalAdvance(QStringLiteral("   00000000  "));

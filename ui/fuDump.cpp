@@ -7,6 +7,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include "controls/FixedPitchFont.h"
 #include "controls/LinesView.h"
 #include "model/Workspace.h"
 
@@ -37,9 +38,9 @@ class TDumpLinesModel : public QAbstractListModel {
   const TSectionDump& dump_;
 };
 
-QFont FixedPitch() {
-  QFont font(QStringLiteral("Courier New"), 8);
-  font.setStyleHint(QFont::Monospace);
+QFont DumpFont() {
+  QFont font = FixedPitchFont();
+  font.setPointSize(8);
   return font;
 }
 
@@ -53,12 +54,12 @@ TfmDump::TfmDump(const QString& caption, int sectionIndex)
   lNoRawData->setWordWrap(true);
   lNoRawData->setVisible(dump_.ShowsFileStart());
   lbDump = new TLinesView(kLineHeight);
-  lbDump->setFont(FixedPitch());
+  lbDump->setFont(DumpFont());
   lbDump->setFrameShape(QFrame::Box);
   lbDump->setFrameShadow(QFrame::Plain);
   lbDump->viewport()->installEventFilter(this);
   Label7 = new QLabel(QString::fromUtf8(kDumpHeader));
-  Label7->setFont(FixedPitch());
+  Label7->setFont(DumpFont());
   // The header stands over the columns of the lines: the list's frame and text margin in.
   Label7->setContentsMargins(lbDump->frameWidth() + TLinesView::kTextMargin, 0, 0, 0);
   auto* column = new QVBoxLayout(client);

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 
+#include "controls/FixedPitchFont.h"
 #include "controls/HexEdit.h"
 #include "model/Workspace.h"
 
@@ -26,8 +27,7 @@ TfmSign::TfmSign()
   edPESignSize = form->AddPartSize(QStringLiteral("Размер РЕ-сигнатуры"), 8, 255);
   edPESignPos = form->AddPartOffset(QStringLiteral("Файловое смещение РЕ-сигнатуры"));
   cbPESign = new QComboBox;
-  QFont fixed(QStringLiteral("Courier New"));
-  fixed.setStyleHint(QFont::Monospace);
+  QFont fixed = FixedPitchFont();
   fixed.setPixelSize(13);
   cbPESign->setFont(fixed);
   FillPickList(cbPESign, kSignatures);
