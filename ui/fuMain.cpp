@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QSettings>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTranslator>
@@ -82,7 +83,18 @@ QIcon CommandPicture(int n) { return QIcon(QStringLiteral(":/icons/cmd-%1.svg").
 namespace {
 
 constexpr int kProtocolHeight = 41;
+constexpr int kProtocolLineHeight = 13;
 constexpr const char* kHintProperty = "hint";
+
+// The protocol's lines at their drawn height, so that its 41 pixels hold
+// three whole lines whatever the font's own line height.
+class TProtocolLines : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {QStyledItemDelegate::sizeHint(option, index).width(), kProtocolLineHeight};
+  }
+};
 
 }  // namespace
 
@@ -127,6 +139,8 @@ void TfmMain::CreateLayout() {
   lbErrors->setFrameShadow(QFrame::Plain);
   lbErrors->setLineWidth(1);
   lbErrors->setMinimumHeight(15);  // one line and its frame; the list would ask for more
+  lbErrors->setItemDelegate(new TProtocolLines(lbErrors));
+  lbErrors->setUniformItemSizes(true);
   // A finding leads to its field: double-click or Enter on its line.
   connect(lbErrors, &QListWidget::itemActivated, this, [this](QListWidgetItem* line) {
     const auto finding = FindingOfLine(*line);
