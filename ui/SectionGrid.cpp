@@ -17,8 +17,6 @@ constexpr int kBytesPerRow = 16;
 constexpr int kCellSize = 18;  // byte columns are as wide as rows are high
 constexpr int kTextInset = 2;  // between a cell's edge and its text
 
-bool IsHexDigit(QChar c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
-
 // Only a character typed plainly (Shift aside) edits a byte: a chord with
 // Alt, Ctrl or Meta is a command, never a digit.
 bool IsPlainCharacter(const QKeyEvent& event) {
@@ -256,10 +254,9 @@ void TByteGrid::keyPressEvent(QKeyEvent* event) {
 }
 
 void TByteGrid::Type(QChar key) {
-  const QChar digit = key.unicode() < 0x80 ? key.toUpper() : key;
-  if (!IsHexDigit(digit)) return;  // any other character is discarded
-  EnsureVisible(row_);             // the byte that changes is in sight
-  model_->TypeDigit(column_, row_, digit);
+  if (!IsHexDigit(key.toLatin1())) return;  // any other character is discarded
+  EnsureVisible(row_);                     // the byte that changes is in sight
+  model_->TypeDigit(column_, row_, key.toUpper());
 }
 
 bool TByteGrid::Navigate(int key, Qt::KeyboardModifiers modifiers) {

@@ -11,8 +11,8 @@
 
 namespace {
 
-bool IsHexDigit(QChar c) { return c.unicode() < 0x80 && tessel::ParseHex(std::string(1, c.toLatin1())).has_value(); }
-bool IsAccepted(QChar c) { return IsHexDigit(c) || c == '+' || c == '-'; }
+// A character beyond Latin-1 reads as 0, no digit.
+bool IsAccepted(QChar c) { return tessel::IsHexDigit(c.toLatin1()) || c == '+' || c == '-'; }
 
 // A held spin button steps again after 400 ms, then every 100 ms; no
 // modifier key makes a wheel step larger than one.
