@@ -5,6 +5,7 @@
 #include <QScrollBar>
 
 #include "controls/FixedPitchFont.h"
+#include "controls/HexQString.h"
 #include "model/Cp1251.h"
 #include "model/HexText.h"
 #include "model/Workspace.h"
@@ -28,8 +29,6 @@ QChar CharOf(std::uint8_t byte) {
   const char32_t c = Cp1251ToUnicode(byte);
   return byte < 0x20 || c == 0x98 ? QChar(' ') : QChar(static_cast<char16_t>(c));  // 98h has no character
 }
-
-QString HexQString(std::uint32_t value, int digits) { return QString::fromStdString(HexText(value, digits)); }
 
 }  // namespace
 

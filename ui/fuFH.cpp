@@ -7,6 +7,7 @@
 
 #include "controls/CheckPopupEdit.h"
 #include "controls/HexEdit.h"
+#include "controls/HexQString.h"
 #include "model/HexText.h"
 #include "model/Workspace.h"
 
@@ -75,7 +76,7 @@ void TfmFH::Load() {
 }
 
 void TfmFH::ShowCharacteristics(std::uint32_t characteristics) {
-  edChar->Edit()->setText(THexEdit::Format(characteristics, 4));
+  edChar->Edit()->setText(HexQString(characteristics, 4));
 }
 
 std::uint32_t TfmFH::CharacteristicsValue() const {

@@ -6,6 +6,7 @@
 
 #include "controls/CheckPopupEdit.h"
 #include "controls/HexEdit.h"
+#include "controls/HexQString.h"
 #include "controls/LongOperation.h"
 #include "model/Error.h"
 #include "model/HexText.h"
@@ -69,7 +70,7 @@ void TfmSecHdr::Load() {
   edSHPtoLinenum->SetValue(h.PointerToLinenumbers);
   edSHNumOfReloc->SetValue(h.NumberOfRelocations);
   edSHNumofLinenum->SetValue(h.NumberOfLinenumbers);
-  edSHChar->Edit()->setText(THexEdit::Format(h.Characteristics, 8));
+  edSHChar->Edit()->setText(HexQString(h.Characteristics, 8));
   CheckFlagItems(edSHChar, kCharacteristics, h.Characteristics);
 }
 
@@ -83,7 +84,7 @@ void TfmSecHdr::CharacteristicsItemClicked() {
   std::uint32_t c = 0;
   for (int k = 0; k < std::ssize(kCharacteristics); ++k)
     if (edSHChar->IsChecked(k)) c |= kCharacteristics[k].value;
-  edSHChar->Edit()->setText(THexEdit::Format(c, 8));
+  edSHChar->Edit()->setText(HexQString(c, 8));
 }
 
 // Stops at the Characteristics when their text is no number: what came

@@ -14,8 +14,8 @@
 #include "EditorForm.h"
 #include "SectionGrid.h"
 #include "controls/HexEdit.h"
+#include "controls/HexQString.h"
 #include "controls/LongOperation.h"
-#include "model/HexText.h"
 #include "model/PEProject.h"
 
 using namespace tessel;
@@ -46,7 +46,7 @@ struct TTwoColumns {
 
 QString AddressesText(const TByteAddresses& at) {
   const auto hex = [](std::optional<std::uint32_t> value) {
-    return value ? QString::fromStdString(HexText(*value, 8)) : QStringLiteral("вне 32 бит");
+    return value ? HexQString(*value, 8) : QStringLiteral("вне 32 бит");
   };
   return QStringLiteral("Смещение %1  RVA %2  VA %3  Файл %4")
       .arg(hex(at.offset), hex(at.rva), hex(at.va), hex(at.fileOffset));

@@ -7,6 +7,7 @@
 #include <QStyleOptionSpinBox>
 #include <string_view>
 
+#include "HexQString.h"
 #include "model/HexText.h"
 
 namespace {
@@ -40,16 +41,12 @@ THexEdit::THexEdit(QWidget* parent) : QAbstractSpinBox(parent) {
   setButtonSymbols(QAbstractSpinBox::UpDownArrows);
   setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
   connect(lineEdit(), &QLineEdit::textChanged, this, &THexEdit::OnChange);
-  lineEdit()->setText(Format(0, digits_));
-}
-
-QString THexEdit::Format(std::uint32_t value, int digits) {
-  return QString::fromStdString(tessel::HexText(value, digits));
+  lineEdit()->setText(HexQString(0, digits_));
 }
 
 void THexEdit::SetDigits(int digits) {
   digits_ = digits;
-  lineEdit()->setText(Format(Value(), digits_));
+  lineEdit()->setText(HexQString(Value(), digits_));
   updateGeometry();
 }
 
@@ -73,7 +70,7 @@ std::uint32_t THexEdit::Value() const {
 }
 
 void THexEdit::SetValue(std::uint32_t value) {
-  const QString text = Format(Clamp(value), digits_);
+  const QString text = HexQString(Clamp(value), digits_);
   if (lineEdit()->text() != text) lineEdit()->setText(text);
   lineEdit()->setModified(false);
 }
