@@ -30,7 +30,7 @@ THexEdit* TEditorForm::AddPartSize(const QString& label, int digits, std::uint32
   return size_ = AddHex(rows_, label, digits, maxValue, true);
 }
 
-THexEdit* TEditorForm::AddPartOffset(const QString& label) { return offset_ = AddHex(rows_, label, 8, kNoUpperBound); }
+THexEdit* TEditorForm::AddPartOffset(const QString& label) { return offset_ = AddDword(rows_, label); }
 
 QGroupBox* TEditorForm::Group() {
   if (!group_) column_->insertWidget(1, group_ = new QGroupBox);
@@ -60,6 +60,10 @@ THexEdit* TEditorForm::AddHex(QFormLayout* form, const QString& label, int digit
   edit->SetReadOnly(readOnly);
   form->addRow(label, edit);
   return edit;
+}
+
+THexEdit* TEditorForm::AddDword(QFormLayout* form, const QString& label, bool readOnly) {
+  return AddHex(form, label, 8, kNoUpperBound, readOnly);
 }
 
 void TEditorForm::keyPressEvent(QKeyEvent* event) {

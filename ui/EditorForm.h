@@ -44,6 +44,8 @@ class TEditorForm : public QWidget {
   // with MinValue 0.
   static THexEdit* AddHex(QFormLayout* form, const QString& label, int digits, std::uint32_t maxValue,
                           bool readOnly = false);
+  // The same with eight digits and any 32-bit value.
+  static THexEdit* AddDword(QFormLayout* form, const QString& label, bool readOnly = false);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

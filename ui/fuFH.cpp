@@ -52,9 +52,9 @@ TfmFH::TfmFH()
   FillPickList(cbFHMach, kMachines);
   fields->addRow(QStringLiteral("Machine"), cbFHMach);
   edFHNumSec = TEditorForm::AddHex(fields, QStringLiteral("NumberOfSections"), 4, 65535);
-  edFHDateStamp = TEditorForm::AddHex(fields, QStringLiteral("TimeDateStamp"), 8, kNoUpperBound);
-  edFHPSymTab = TEditorForm::AddHex(fields, QStringLiteral("PointerToSymbolTable"), 8, kNoUpperBound, true);
-  edFHNumSym = TEditorForm::AddHex(fields, QStringLiteral("NumberOfSymbols"), 8, kNoUpperBound, true);
+  edFHDateStamp = TEditorForm::AddDword(fields, QStringLiteral("TimeDateStamp"));
+  edFHPSymTab = TEditorForm::AddDword(fields, QStringLiteral("PointerToSymbolTable"), true);
+  edFHNumSym = TEditorForm::AddDword(fields, QStringLiteral("NumberOfSymbols"), true);
   edFHSizeOH = TEditorForm::AddHex(fields, QStringLiteral("SizeOfOptionalHeader"), 4, 65535, true);
   edChar = new TCheckPopupEdit(PickTexts(kCharacteristics), false);
   edChar->Edit()->setText(QStringLiteral("0000"));
