@@ -4,12 +4,14 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "controls/CheckPopupEdit.h"
 #include "controls/Dialogs.h"
 #include "controls/HexEdit.h"
+#include "controls/HexQString.h"
 #include "model/Workspace.h"
 
 using namespace tessel;
@@ -94,6 +96,7 @@ std::optional<std::uint32_t> ChosenPickValue(const QComboBox* list, std::span<co
   return items[static_cast<std::size_t>(chosen)].value;
 }
 
-void CheckFlagItems(TCheckPopupEdit* list, std::span<const TPickItem> flags, std::uint32_t value) {
+void ShowFlags(TCheckPopupEdit* list, std::span<const TPickItem> flags, std::uint32_t value, int digits) {
+  list->Edit()->setText(HexQString(value, digits));
   for (std::size_t k = 0; k < flags.size(); ++k) list->SetChecked(static_cast<int>(k), (value & flags[k].value) != 0);
 }

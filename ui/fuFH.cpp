@@ -7,7 +7,6 @@
 
 #include "controls/CheckPopupEdit.h"
 #include "controls/HexEdit.h"
-#include "controls/HexQString.h"
 #include "model/HexText.h"
 #include "model/Workspace.h"
 
@@ -71,12 +70,7 @@ void TfmFH::Load() {
   edFHPSymTab->SetValue(h.PointerToSymbolTable);
   edFHNumSym->SetValue(h.NumberOfSymbols);
   edFHSizeOH->SetValue(h.SizeOfOptionalHeader);
-  ShowCharacteristics(h.Characteristics);
-  CheckFlagItems(edChar, kCharacteristics, CharacteristicsValue());
-}
-
-void TfmFH::ShowCharacteristics(std::uint32_t characteristics) {
-  edChar->Edit()->setText(HexQString(characteristics, 4));
+  ShowFlags(edChar, kCharacteristics, h.Characteristics, 4);
 }
 
 std::uint32_t TfmFH::CharacteristicsValue() const {
@@ -88,7 +82,7 @@ void TfmFH::CharacteristicsItemClicked(int item) {
   if (item < 0) return;
   const std::uint32_t flag = kCharacteristics[item].value;
   const std::uint32_t c = CharacteristicsValue();
-  ShowCharacteristics(edChar->IsChecked(item) ? (c | flag) : (c & ~flag));
+  ShowFlags(edChar, kCharacteristics, edChar->IsChecked(item) ? (c | flag) : (c & ~flag), 4);
 }
 
 void TfmFH::Store() {

@@ -6,7 +6,6 @@
 
 #include "controls/CheckPopupEdit.h"
 #include "controls/HexEdit.h"
-#include "controls/HexQString.h"
 #include "controls/LongOperation.h"
 #include "model/Error.h"
 #include "model/HexText.h"
@@ -70,8 +69,7 @@ void TfmSecHdr::Load() {
   edSHPtoLinenum->SetValue(h.PointerToLinenumbers);
   edSHNumOfReloc->SetValue(h.NumberOfRelocations);
   edSHNumofLinenum->SetValue(h.NumberOfLinenumbers);
-  edSHChar->Edit()->setText(HexQString(h.Characteristics, 8));
-  CheckFlagItems(edSHChar, kCharacteristics, h.Characteristics);
+  ShowFlags(edSHChar, kCharacteristics, h.Characteristics, 8);
 }
 
 void TfmSecHdr::ShowSectionTableSize() { edSHSize->SetValue(Workspace().PEImage()->GetPartSize(ppSectionTable)); }
@@ -84,7 +82,7 @@ void TfmSecHdr::CharacteristicsItemClicked() {
   std::uint32_t c = 0;
   for (int k = 0; k < std::ssize(kCharacteristics); ++k)
     if (edSHChar->IsChecked(k)) c |= kCharacteristics[k].value;
-  edSHChar->Edit()->setText(HexQString(c, 8));
+  ShowFlags(edSHChar, kCharacteristics, c, 8);
 }
 
 // Stops at the Characteristics when their text is no number: what came
