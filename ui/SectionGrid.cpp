@@ -6,6 +6,7 @@
 
 #include "controls/FixedPitchFont.h"
 #include "controls/HexQString.h"
+#include "controls/RowScrolling.h"
 #include "model/Cp1251.h"
 #include "model/HexText.h"
 #include "model/Workspace.h"
@@ -150,10 +151,7 @@ int TByteGrid::ColumnLeft(int column) const {
 
 int TByteGrid::VisibleRows() const { return std::max(1, (viewport()->height() - kCellSize) / kCellSize); }
 
-void TByteGrid::UpdateScrollRange() {
-  verticalScrollBar()->setPageStep(VisibleRows());
-  verticalScrollBar()->setRange(0, std::max(0, model_->rowCount() - VisibleRows()));
-}
+void TByteGrid::UpdateScrollRange() { SetRowRange(verticalScrollBar(), model_->rowCount(), VisibleRows()); }
 
 void TByteGrid::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
@@ -225,11 +223,7 @@ bool TByteGrid::SelectCell(int column, int row) {
   return true;
 }
 
-void TByteGrid::EnsureVisible(int row) {
-  QScrollBar* bar = verticalScrollBar();
-  if (row < bar->value()) bar->setValue(row);
-  if (row >= bar->value() + VisibleRows()) bar->setValue(row - VisibleRows() + 1);
-}
+void TByteGrid::EnsureVisible(int row) { ScrollRowIntoView(verticalScrollBar(), row, VisibleRows()); }
 
 void TByteGrid::mousePressEvent(QMouseEvent* event) {
   const QPoint cell = CellAt(event->position().toPoint());

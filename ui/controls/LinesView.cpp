@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include "RowScrolling.h"
+
 namespace {
 
 const QColor kMarkTint(255, 214, 128);
@@ -45,24 +47,13 @@ int TLinesView::ColumnX(const QString& text, int column) const {
   return fontMetrics().horizontalAdvance(text.left(column));
 }
 
-void TLinesView::UpdateScrollRange() {
-  verticalScrollBar()->setPageStep(VisibleLines());
-  verticalScrollBar()->setRange(0, std::max(0, LineCount() - VisibleLines()));
-}
+void TLinesView::UpdateScrollRange() { SetRowRange(verticalScrollBar(), LineCount(), VisibleLines()); }
 
 void TLinesView::SetCurrentLine(int line) {
   if (line < 0 || line >= LineCount()) return;
-  EnsureVisible(line);
+  ScrollRowIntoView(verticalScrollBar(), line, VisibleLines());
   current_ = line;
   viewport()->update();
-}
-
-void TLinesView::EnsureVisible(int line) {
-  const int first = FirstVisibleLine();
-  if (line < first)
-    verticalScrollBar()->setValue(line);
-  else if (line >= first + VisibleLines())
-    verticalScrollBar()->setValue(line - VisibleLines() + 1);
 }
 
 std::optional<TLinesView::TPlace> TLinesView::CharacterAt(QPoint point) const {
