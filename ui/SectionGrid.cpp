@@ -31,6 +31,20 @@ QChar CharOf(std::uint8_t byte) {
   return byte < 0x20 || c == 0x98 ? QChar(' ') : QChar(static_cast<char16_t>(c));  // 98h has no character
 }
 
+QString ByteText(std::span<const std::uint8_t> bytes, std::int64_t offset) {
+  return offset >= 0 && offset < std::ssize(bytes) ? HexQString(bytes[static_cast<std::size_t>(offset)], 2)
+                                                   : QStringLiteral("??");
+}
+
+QString CharText(std::span<const std::uint8_t> bytes, int row) {
+  QString text(kBytesPerRow, QChar(' '));
+  for (int i = 0; i < kBytesPerRow; ++i) {
+    const std::int64_t offset = std::int64_t{row} * kBytesPerRow + i;
+    text[i] = offset < std::ssize(bytes) ? CharOf(bytes[static_cast<std::size_t>(offset)]) : QChar('?');
+  }
+  return text;
+}
+
 }  // namespace
 
 // The model.
@@ -54,29 +68,15 @@ bool TSectionByteModel::IsSelectable(int column, int row) const {
   return column >= 1 && column < kCharColumn && row >= 0 && OffsetOf(column, row) < std::int64_t{Size()};
 }
 
-QString TSectionByteModel::ByteText(std::int64_t offset) const {
-  return offset >= 0 && offset < std::int64_t{Size()} ? HexQString(Bytes()[static_cast<std::size_t>(offset)], 2)
-                                                      : QStringLiteral("??");
-}
-
-QString TSectionByteModel::CharText(int row) const {
-  QString text(kBytesPerRow, QChar(' '));
-  const auto bytes = Bytes();
-  for (int i = 0; i < kBytesPerRow; ++i) {
-    const std::int64_t offset = std::int64_t{row} * kBytesPerRow + i;
-    text[i] = offset < std::int64_t{Size()} ? CharOf(bytes[static_cast<std::size_t>(offset)]) : QChar('?');
-  }
-  return text;
-}
-
 QVariant TSectionByteModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   const int column = index.column(), row = index.row();
   if (role != Qt::DisplayRole) return {};
   if (column == kAddressColumn) return HexQString(static_cast<std::uint32_t>(row) * kBytesPerRow, 8);
-  if (column == kCharColumn) return CharText(row);
+  const auto bytes = Bytes();
+  if (column == kCharColumn) return CharText(bytes, row);
   if (column == pendingColumn_ && row == pendingRow_) return pendingText_;
-  return ByteText(OffsetOf(column, row));
+  return ByteText(bytes, OffsetOf(column, row));
 }
 
 QVariant TSectionByteModel::headerData(int section, Qt::Orientation orientation, int role) const {
