@@ -25,6 +25,8 @@ int DigitValue(char c) {
 
 }  // namespace
 
+bool IsHexDigit(char c) { return DigitValue(c) >= 0; }
+
 std::optional<THexNumber> ParseHex(std::string_view text) {
   if (text.empty()) return std::nullopt;
   THexNumber number{0, 0};

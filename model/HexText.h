@@ -19,6 +19,9 @@ struct THexNumber {
   int significantDigits;   // digits after the leading zeros: more than 8 do not fit 32 bits
 };
 
+// 0-9, a-f or A-F.
+bool IsHexDigit(char c);
+
 // Text made only of hexadecimal digits of either case. Anything else (an
 // empty text, a blank, a sign, a prefix) is no number.
 std::optional<THexNumber> ParseHex(std::string_view text);

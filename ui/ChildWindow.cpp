@@ -1,17 +1,12 @@
 #include "ChildWindow.h"
 
-#include <QCloseEvent>
 #include <QEvent>
 
-TChildWindow::TChildWindow(const QString& caption, NavigationTag::Target item) : item_(item) {
+TChildWindow::TChildWindow(const QString& caption, NavigationTag::Target item)
+    : item_(item), creationCaption_(caption) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(caption);
   setMinimumSize(320, 200);  // windows that know their size set it themselves
-}
-
-void TChildWindow::closeEvent(QCloseEvent* event) {
-  QMdiSubWindow::closeEvent(event);
-  if (event->isAccepted()) emit Closed();
 }
 
 void TChildWindow::SetFixedClient(QWidget* client, QSize clientSize) {

@@ -1,7 +1,7 @@
 // A child window of the main window: it shows one item of the navigation
 // panel, lives in the frame's client area and frees itself when closed.
-// The main window adds it to the frame and its window list, and finds it
-// again by its item.
+// The main window adds it to the frame, lists it in the Window menu by the
+// caption it was made with, and finds it again by its item.
 #pragma once
 
 #include <QMdiSubWindow>
@@ -15,10 +15,9 @@ class TChildWindow : public QMdiSubWindow {
   TChildWindow(const QString& caption, NavigationTag::Target item);
 
   NavigationTag::Target Item() const { return item_; }
-
- signals:
-  // The window has closed and is about to be freed.
-  void Closed();
+  // The caption as the window was made: the window list keeps it though the
+  // title changes later.
+  const QString& CreationCaption() const { return creationCaption_; }
 
  protected:
   // Puts client in the window at a fixed size (at least clientSize), with
@@ -28,10 +27,10 @@ class TChildWindow : public QMdiSubWindow {
   // count in that size, so it runs once, when the window joins a frame.
   virtual void FitToFrame();
   bool event(QEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
 
  private:
   NavigationTag::Target item_;
+  QString creationCaption_;
   bool fixedClient_ = false;
   bool inFrame_ = false;
 };

@@ -4,12 +4,14 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "controls/CheckPopupEdit.h"
 #include "controls/Dialogs.h"
 #include "controls/HexEdit.h"
+#include "controls/HexQString.h"
 #include "model/Workspace.h"
 
 using namespace tessel;
@@ -30,7 +32,7 @@ THexEdit* TEditorForm::AddPartSize(const QString& label, int digits, std::uint32
   return size_ = AddHex(rows_, label, digits, maxValue, true);
 }
 
-THexEdit* TEditorForm::AddPartOffset(const QString& label) { return offset_ = AddHex(rows_, label, 8, kNoUpperBound); }
+THexEdit* TEditorForm::AddPartOffset(const QString& label) { return offset_ = AddDword(rows_, label); }
 
 QGroupBox* TEditorForm::Group() {
   if (!group_) column_->insertWidget(1, group_ = new QGroupBox);
@@ -62,6 +64,10 @@ THexEdit* TEditorForm::AddHex(QFormLayout* form, const QString& label, int digit
   return edit;
 }
 
+THexEdit* TEditorForm::AddDword(QFormLayout* form, const QString& label, bool readOnly) {
+  return AddHex(form, label, 8, kNoUpperBound, readOnly);
+}
+
 void TEditorForm::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
     bnApply->click();
@@ -90,6 +96,7 @@ std::optional<std::uint32_t> ChosenPickValue(const QComboBox* list, std::span<co
   return items[static_cast<std::size_t>(chosen)].value;
 }
 
-void CheckFlagItems(TCheckPopupEdit* list, std::span<const TPickItem> flags, std::uint32_t value) {
+void ShowFlags(TCheckPopupEdit* list, std::span<const TPickItem> flags, std::uint32_t value, int digits) {
+  list->Edit()->setText(HexQString(value, digits));
   for (std::size_t k = 0; k < flags.size(); ++k) list->SetChecked(static_cast<int>(k), (value & flags[k].value) != 0);
 }

@@ -44,6 +44,8 @@ class TEditorForm : public QWidget {
   // with MinValue 0.
   static THexEdit* AddHex(QFormLayout* form, const QString& label, int digits, std::uint32_t maxValue,
                           bool readOnly = false);
+  // The same with eight digits and any 32-bit value.
+  static THexEdit* AddDword(QFormLayout* form, const QString& label, bool readOnly = false);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -76,5 +78,6 @@ void ChoosePickItem(QComboBox* list, std::span<const TPickItem> items, std::uint
 // The value of the chosen item; none while no item is chosen.
 std::optional<std::uint32_t> ChosenPickValue(const QComboBox* list, std::span<const TPickItem> items);
 
-// Checks each flag item of a check list exactly when value has its flag.
-void CheckFlagItems(TCheckPopupEdit* list, std::span<const TPickItem> flags, std::uint32_t value);
+// Shows value in a check list's field, in digits hex digits, and checks
+// each flag item exactly when value has its flag.
+void ShowFlags(TCheckPopupEdit* list, std::span<const TPickItem> flags, std::uint32_t value, int digits);

@@ -46,11 +46,10 @@ class TFieldEditors {
   const TWindowOpener& open_;
 };
 
-// None for a section the image no longer has.
+// None for a section the image no longer has: the opener opens no window
+// for it.
 TfmSecHdr* TFieldEditors::SectionHeaderEditor(int section) const {
-  return section >= 0 && section < Workspace().PEImage()->SectionCount()
-             ? Open<TfmSecHdr>(NavigationTag::SectionHeader(section))
-             : nullptr;
+  return section >= 0 ? Open<TfmSecHdr>(NavigationTag::SectionHeader(section)) : nullptr;
 }
 
 QWidget* TFieldEditors::ImportDirectoryField() const {

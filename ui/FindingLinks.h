@@ -14,7 +14,8 @@ class QListWidgetItem;
 class QMdiSubWindow;
 class QWidget;
 
-// Opens (or shows) the window of a navigation panel tag, as a click on its item does.
+// Opens (or shows) the window of a navigation panel tag, as a click on its
+// item does; none for a tag that addresses nothing the project has.
 using TWindowOpener = std::function<QMdiSubWindow*(int tag)>;
 
 // Appends finding as a line of the protocol: its text, and what it is about.

@@ -9,6 +9,7 @@
 #include <QStyledItemDelegate>
 #include <cmath>
 
+#include "SectionWindow.h"
 #include "model/Workspace.h"
 
 using namespace tessel;
@@ -55,7 +56,7 @@ QString TPanelGroupModel::SectionCaption(int section) const {
   const QString name = renamed_.contains(section)
                            ? renamed_.value(section)
                            : QString::fromStdString(SectionNameToStr(names_[static_cast<std::size_t>(section)]));
-  return sectionKind_.captionPrefix + name + QStringLiteral("»");
+  return sectionKind_.caption(name);
 }
 
 void TPanelGroupModel::ClearSections() {
@@ -88,8 +89,15 @@ namespace {
 constexpr int kClassicWidth = 129;  // the panel's width at Tahoma 8
 constexpr int kPictureSize = 32;
 constexpr int kItemSpacing = 4;
+
+// The captions of the items of section headers and of sections.
+QString SectionHeaderItemCaption(const QString& name) {
+  return QStringLiteral("Заголовок секции «") + name + QStringLiteral("»");
+}
+QString SectionItemCaption(const QString& name) { return QStringLiteral("Секция «") + name + QStringLiteral("»"); }
+
 // The widest caption an item can have: a section name of eight wide letters.
-const QString kWidestCaption = QStringLiteral("Заголовок секции «WWWWWWWW»");
+const QString kWidestCaption = SectionHeaderItemCaption(QStringLiteral("WWWWWWWW"));
 // QCommonStyle draws a tab's label 4 pixels after and 8 before the edges
 // of the tab's contents.
 constexpr int kTabLabelPadding = 12;
@@ -131,7 +139,7 @@ TNavigationPanel::TNavigationPanel(QWidget* parent) : QToolBox(parent) {
   using TFixed = TPanelGroupModel::TFixedItem;
   AddGroup(QStringLiteral("COFF-файл"),
            new TPanelGroupModel({TFixed{QStringLiteral("Структура COFF-файла"), 5, NavigationTag::COFFStructure}},
-                                {QStringLiteral("Дамп секции «"), 6, NavigationTag::Dump}, this));
+                                {DumpCaption, 6, NavigationTag::Dump}, this));
   AddGroup(QStringLiteral("Заголовок PE-файла"),
            new TPanelGroupModel({TFixed{QStringLiteral("DOS-заглушка"), 1, NavigationTag::DOSStub},
                                  TFixed{QStringLiteral("PE-сигнатура"), 2, NavigationTag::Signature},
@@ -139,9 +147,9 @@ TNavigationPanel::TNavigationPanel(QWidget* parent) : QToolBox(parent) {
                                  TFixed{QStringLiteral("Дополнительный заголовок"), 3, NavigationTag::OptionalHeader}},
                                 {}, this));
   AddGroup(QStringLiteral("Таблица секций"),
-           new TPanelGroupModel({}, {QStringLiteral("Заголовок секции «"), 7, NavigationTag::SectionHeader}, this));
+           new TPanelGroupModel({}, {SectionHeaderItemCaption, 7, NavigationTag::SectionHeader}, this));
   AddGroup(QStringLiteral("Секции"),
-           new TPanelGroupModel({}, {QStringLiteral("Секция «"), 8, NavigationTag::Section}, this));
+           new TPanelGroupModel({}, {SectionItemCaption, 8, NavigationTag::Section}, this));
   setCurrentIndex(grCOFF);
   FitWidthToCaptions();
 }

@@ -17,8 +17,8 @@
 class QListView;
 
 // The items of one group: its fixed items, then one item per section,
-// captioned "<prefix><name>»" from the section names as they were when
-// the items were made (or as a rename gave them).
+// captioned from the section names as they were when the items were made
+// (or as a rename gave them).
 class TPanelGroupModel : public QAbstractListModel {
   Q_OBJECT
 
@@ -32,7 +32,7 @@ class TPanelGroupModel : public QAbstractListModel {
     int tag;
   };
   struct TSectionKind {
-    QString captionPrefix;
+    QString (*caption)(const QString& name) = nullptr;
     int picture = 0;
     int (*tag)(int section) = nullptr;
   };

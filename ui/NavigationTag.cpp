@@ -4,32 +4,42 @@ namespace NavigationTag {
 namespace {
 
 constexpr int kClassicCount = 100;
-constexpr int kWideBase = 100000;  // tags of sections from the 101st on: kind * kWideBase + index
+constexpr int kWideBase = 100000;  // tags of sections from the 101st on: wideKind * kWideBase + index
 
-int Tag(int classicBase, int wideKind, int section) {
-  return section < kClassicCount ? classicBase + section : wideKind * kWideBase + section;
+// The tags of the items of one kind of section, both ways.
+struct TSectionTags {
+  Kind kind;
+  int classicBase;  // the tag of the first section
+  int wideKind;
+};
+
+constexpr TSectionTags kDumpTags{Kind::Dump, 1, 1};
+constexpr TSectionTags kSectionHeaderTags{Kind::SectionHeader, 200, 2};
+constexpr TSectionTags kSectionTags{Kind::Section, 300, 3};
+constexpr TSectionTags kAllSectionTags[] = {kDumpTags, kSectionHeaderTags, kSectionTags};
+
+int Tag(const TSectionTags& tags, int section) {
+  return section < kClassicCount ? tags.classicBase + section : tags.wideKind * kWideBase + section;
 }
 
 }  // namespace
 
-int Dump(int section) { return Tag(1, 1, section); }
-int SectionHeader(int section) { return Tag(200, 2, section); }
-int Section(int section) { return Tag(300, 3, section); }
+int Dump(int section) { return Tag(kDumpTags, section); }
+int SectionHeader(int section) { return Tag(kSectionHeaderTags, section); }
+int Section(int section) { return Tag(kSectionTags, section); }
 
 Target Decode(int tag) {
   if (tag == COFFStructure) return {Kind::COFFStructure, 0};
-  if (tag >= 1 && tag <= 100) return {Kind::Dump, tag - 1};
   if (tag == DOSStub) return {Kind::DOSStub, 0};
   if (tag == Signature) return {Kind::Signature, 0};
   if (tag == FileHeader) return {Kind::FileHeader, 0};
   if (tag == OptionalHeader) return {Kind::OptionalHeader, 0};
-  if (tag >= 200 && tag <= 299) return {Kind::SectionHeader, tag - 200};
-  if (tag >= 300 && tag <= 399) return {Kind::Section, tag - 300};
-  const int kind = tag / kWideBase, index = tag % kWideBase;
+  for (const TSectionTags& tags : kAllSectionTags)
+    if (tag >= tags.classicBase && tag < tags.classicBase + kClassicCount) return {tags.kind, tag - tags.classicBase};
+  const int wideKind = tag / kWideBase, index = tag % kWideBase;
   if (tag < kWideBase || index < kClassicCount || index > 0xFFFF) return {};
-  if (kind == 1) return {Kind::Dump, index};
-  if (kind == 2) return {Kind::SectionHeader, index};
-  if (kind == 3) return {Kind::Section, index};
+  for (const TSectionTags& tags : kAllSectionTags)
+    if (tags.wideKind == wideKind) return {tags.kind, index};
   return {};
 }
 

@@ -5,6 +5,8 @@
 #include <QScrollBar>
 
 #include "controls/FixedPitchFont.h"
+#include "controls/HexQString.h"
+#include "controls/RowScrolling.h"
 #include "model/Cp1251.h"
 #include "model/HexText.h"
 #include "model/Workspace.h"
@@ -16,8 +18,6 @@ namespace {
 constexpr int kBytesPerRow = 16;
 constexpr int kCellSize = 18;  // byte columns are as wide as rows are high
 constexpr int kTextInset = 2;  // between a cell's edge and its text
-
-bool IsHexDigit(QChar c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
 // Only a character typed plainly (Shift aside) edits a byte: a chord with
 // Alt, Ctrl or Meta is a command, never a digit.
@@ -31,7 +31,19 @@ QChar CharOf(std::uint8_t byte) {
   return byte < 0x20 || c == 0x98 ? QChar(' ') : QChar(static_cast<char16_t>(c));  // 98h has no character
 }
 
-QString HexQString(std::uint32_t value, int digits) { return QString::fromStdString(HexText(value, digits)); }
+QString ByteText(std::span<const std::uint8_t> bytes, std::int64_t offset) {
+  return offset >= 0 && offset < std::ssize(bytes) ? HexQString(bytes[static_cast<std::size_t>(offset)], 2)
+                                                   : QStringLiteral("??");
+}
+
+QString CharText(std::span<const std::uint8_t> bytes, int row) {
+  QString text(kBytesPerRow, QChar(' '));
+  for (int i = 0; i < kBytesPerRow; ++i) {
+    const std::int64_t offset = std::int64_t{row} * kBytesPerRow + i;
+    text[i] = offset < std::ssize(bytes) ? CharOf(bytes[static_cast<std::size_t>(offset)]) : QChar('?');
+  }
+  return text;
+}
 
 }  // namespace
 
@@ -56,29 +68,15 @@ bool TSectionByteModel::IsSelectable(int column, int row) const {
   return column >= 1 && column < kCharColumn && row >= 0 && OffsetOf(column, row) < std::int64_t{Size()};
 }
 
-QString TSectionByteModel::ByteText(std::int64_t offset) const {
-  return offset >= 0 && offset < std::int64_t{Size()} ? HexQString(Bytes()[static_cast<std::size_t>(offset)], 2)
-                                                      : QStringLiteral("??");
-}
-
-QString TSectionByteModel::CharText(int row) const {
-  QString text(kBytesPerRow, QChar(' '));
-  const auto bytes = Bytes();
-  for (int i = 0; i < kBytesPerRow; ++i) {
-    const std::int64_t offset = std::int64_t{row} * kBytesPerRow + i;
-    text[i] = offset < std::int64_t{Size()} ? CharOf(bytes[static_cast<std::size_t>(offset)]) : QChar('?');
-  }
-  return text;
-}
-
 QVariant TSectionByteModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   const int column = index.column(), row = index.row();
   if (role != Qt::DisplayRole) return {};
   if (column == kAddressColumn) return HexQString(static_cast<std::uint32_t>(row) * kBytesPerRow, 8);
-  if (column == kCharColumn) return CharText(row);
+  const auto bytes = Bytes();
+  if (column == kCharColumn) return CharText(bytes, row);
   if (column == pendingColumn_ && row == pendingRow_) return pendingText_;
-  return ByteText(OffsetOf(column, row));
+  return ByteText(bytes, OffsetOf(column, row));
 }
 
 QVariant TSectionByteModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -153,10 +151,7 @@ int TByteGrid::ColumnLeft(int column) const {
 
 int TByteGrid::VisibleRows() const { return std::max(1, (viewport()->height() - kCellSize) / kCellSize); }
 
-void TByteGrid::UpdateScrollRange() {
-  verticalScrollBar()->setPageStep(VisibleRows());
-  verticalScrollBar()->setRange(0, std::max(0, model_->rowCount() - VisibleRows()));
-}
+void TByteGrid::UpdateScrollRange() { SetRowRange(verticalScrollBar(), model_->rowCount(), VisibleRows()); }
 
 void TByteGrid::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
@@ -228,11 +223,7 @@ bool TByteGrid::SelectCell(int column, int row) {
   return true;
 }
 
-void TByteGrid::EnsureVisible(int row) {
-  QScrollBar* bar = verticalScrollBar();
-  if (row < bar->value()) bar->setValue(row);
-  if (row >= bar->value() + VisibleRows()) bar->setValue(row - VisibleRows() + 1);
-}
+void TByteGrid::EnsureVisible(int row) { ScrollRowIntoView(verticalScrollBar(), row, VisibleRows()); }
 
 void TByteGrid::mousePressEvent(QMouseEvent* event) {
   const QPoint cell = CellAt(event->position().toPoint());
@@ -256,10 +247,9 @@ void TByteGrid::keyPressEvent(QKeyEvent* event) {
 }
 
 void TByteGrid::Type(QChar key) {
-  const QChar digit = key.unicode() < 0x80 ? key.toUpper() : key;
-  if (!IsHexDigit(digit)) return;  // any other character is discarded
-  EnsureVisible(row_);             // the byte that changes is in sight
-  model_->TypeDigit(column_, row_, digit);
+  if (!IsHexDigit(key.toLatin1())) return;  // any other character is discarded
+  EnsureVisible(row_);                     // the byte that changes is in sight
+  model_->TypeDigit(column_, row_, key.toUpper());
 }
 
 bool TByteGrid::Navigate(int key, Qt::KeyboardModifiers modifiers) {

@@ -44,8 +44,6 @@ class TSectionByteModel : public QAbstractTableModel {
 
  private:
   std::span<std::uint8_t> Bytes() const;
-  QString ByteText(std::int64_t offset) const;
-  QString CharText(int row) const;
 
   int sectionIndex_;
   int pendingColumn_ = -1, pendingRow_ = -1;  // the cell typed into, while it shows fewer than two digits

@@ -8,6 +8,8 @@ QString SectionCaption(const QString& prefix, int sectionIndex, const QString& n
   return prefix + QString::number(sectionIndex + 1) + QStringLiteral("-й секции «") + name + QStringLiteral("»");
 }
 
+QString DumpCaption(const QString& name) { return QStringLiteral("Дамп секции «") + name + QStringLiteral("»"); }
+
 TSectionWindow::TSectionWindow(const QString& captionPrefix, NavigationTag::Kind kind, int sectionIndex)
     : TChildWindow(SectionCaption(captionPrefix, sectionIndex,
                                   QString::fromStdString(

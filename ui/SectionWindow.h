@@ -5,6 +5,9 @@
 #include "ChildWindow.h"
 
 QString SectionCaption(const QString& prefix, int sectionIndex, const QString& name);
+// "Дамп секции «<name>»": the caption of a COFF section's dump window and of
+// its panel item.
+QString DumpCaption(const QString& name);
 
 class TSectionWindow : public TChildWindow {
   Q_OBJECT

@@ -1,5 +1,6 @@
 #include "WindowFactory.h"
 
+#include "SectionWindow.h"
 #include "fuCOFF.h"
 #include "fuDOSstub.h"
 #include "fuDump.h"
@@ -38,7 +39,7 @@ TChildWindow* MakeWindow(NavigationTag::Target item) {
     case Kind::OptionalHeader: return new TfmOH();
     case Kind::Dump: {
       const auto name = SectionNameToStr(Workspace().COFFFile()->GetSectionHeader(k)->Name);
-      return new TfmDump(QStringLiteral("Дамп секции «") + QString::fromStdString(name) + QStringLiteral("»"), k);
+      return new TfmDump(DumpCaption(QString::fromStdString(name)), k);
     }
     case Kind::SectionHeader: return new TfmSecHdr(k);
     case Kind::Section: return new TfmSecBuilder(k);

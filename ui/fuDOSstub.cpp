@@ -18,7 +18,7 @@ TfmDOSstub::TfmDOSstub()
   note->setWordWrap(true);
   auto* group = new QFormLayout(form->Group());
   group->addRow(note);
-  edDOSelfa_new = TEditorForm::AddHex(group, QStringLiteral("e_lfanew"), 8, kNoUpperBound);
+  edDOSelfa_new = TEditorForm::AddDword(group, QStringLiteral("e_lfanew"));
   Open(QSize(341, 198));
 }
 

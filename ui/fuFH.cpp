@@ -51,9 +51,9 @@ TfmFH::TfmFH()
   FillPickList(cbFHMach, kMachines);
   fields->addRow(QStringLiteral("Machine"), cbFHMach);
   edFHNumSec = TEditorForm::AddHex(fields, QStringLiteral("NumberOfSections"), 4, 65535);
-  edFHDateStamp = TEditorForm::AddHex(fields, QStringLiteral("TimeDateStamp"), 8, kNoUpperBound);
-  edFHPSymTab = TEditorForm::AddHex(fields, QStringLiteral("PointerToSymbolTable"), 8, kNoUpperBound, true);
-  edFHNumSym = TEditorForm::AddHex(fields, QStringLiteral("NumberOfSymbols"), 8, kNoUpperBound, true);
+  edFHDateStamp = TEditorForm::AddDword(fields, QStringLiteral("TimeDateStamp"));
+  edFHPSymTab = TEditorForm::AddDword(fields, QStringLiteral("PointerToSymbolTable"), true);
+  edFHNumSym = TEditorForm::AddDword(fields, QStringLiteral("NumberOfSymbols"), true);
   edFHSizeOH = TEditorForm::AddHex(fields, QStringLiteral("SizeOfOptionalHeader"), 4, 65535, true);
   edChar = new TCheckPopupEdit(PickTexts(kCharacteristics), false);
   edChar->Edit()->setText(QStringLiteral("0000"));
@@ -70,12 +70,7 @@ void TfmFH::Load() {
   edFHPSymTab->SetValue(h.PointerToSymbolTable);
   edFHNumSym->SetValue(h.NumberOfSymbols);
   edFHSizeOH->SetValue(h.SizeOfOptionalHeader);
-  ShowCharacteristics(h.Characteristics);
-  CheckFlagItems(edChar, kCharacteristics, CharacteristicsValue());
-}
-
-void TfmFH::ShowCharacteristics(std::uint32_t characteristics) {
-  edChar->Edit()->setText(THexEdit::Format(characteristics, 4));
+  ShowFlags(edChar, kCharacteristics, h.Characteristics, 4);
 }
 
 std::uint32_t TfmFH::CharacteristicsValue() const {
@@ -87,7 +82,7 @@ void TfmFH::CharacteristicsItemClicked(int item) {
   if (item < 0) return;
   const std::uint32_t flag = kCharacteristics[item].value;
   const std::uint32_t c = CharacteristicsValue();
-  ShowCharacteristics(edChar->IsChecked(item) ? (c | flag) : (c & ~flag));
+  ShowFlags(edChar, kCharacteristics, edChar->IsChecked(item) ? (c | flag) : (c & ~flag), 4);
 }
 
 void TfmFH::Store() {

@@ -30,7 +30,6 @@ class TfmFH : public TEditorWindow<TChildWindow> {
  private:
   void Load() override;
   void Store() override;
-  void ShowCharacteristics(std::uint32_t characteristics);
   // The Characteristics text read as a hexadecimal number.
   std::uint32_t CharacteristicsValue() const;
   void CharacteristicsItemClicked(int item);

@@ -19,7 +19,6 @@
 #include <QToolButton>
 #include <QTranslator>
 #include <QWindow>
-#include <algorithm>
 
 #include "controls/Dialogs.h"
 #include "FindingLinks.h"

@@ -78,11 +78,6 @@ class TfmMain : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  struct TWindowListEntry {
-    QString caption;
-    QPointer<TChildWindow> window;
-  };
-
   QAction* MakeAction(const QString& caption, const QString& category, const QKeySequence& key, int picture,
                       const QString& hint, void (TfmMain::*handler)());
   void CreateActions();
@@ -93,10 +88,9 @@ class TfmMain : public QMainWindow {
 
   // Child windows.
   QList<QMdiSubWindow*> ChildWindows() const;
-  // Into the frame and the window list, its announcements wired.
+  // Into the frame, its announcements wired.
   void AddChildWindow(TChildWindow* window);
   void WireChildWindow(TChildWindow* window);
-  void RemoveFromWindowList(QMdiSubWindow* window);
   void RebuildWindowMenu();
   void PlaceInsideClientArea(QMdiSubWindow* window);
   // What the editors' Apply changes in the panel and the other windows.
@@ -130,7 +124,6 @@ class TfmMain : public QMainWindow {
   THelpViewer* help_;
   QStringList arguments_;
   bool shownOnce_ = false;
-  QList<TWindowListEntry> dxListWindows;
   TWindowRegistry openWindows_;
 };
 

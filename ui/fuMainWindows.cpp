@@ -39,8 +39,6 @@ void TfmMain::ShowChildWindow(TChildWindow* window) {
 
 void TfmMain::AddChildWindow(TChildWindow* window) {
   mdiArea->addSubWindow(window);
-  dxListWindows.append({window->windowTitle(), window});
-  connect(window, &TChildWindow::Closed, this, [this, window] { RemoveFromWindowList(window); });
   WireChildWindow(window);
 }
 
@@ -75,10 +73,6 @@ void TfmMain::SectionDataResizing(int section) {
   if (TfmSecBuilder* builder = openWindows_.SecBuilderWindow(section)) builder->close();
 }
 
-void TfmMain::RemoveFromWindowList(QMdiSubWindow* window) {
-  dxListWindows.removeIf([window](const TWindowListEntry& entry) { return entry.window == window; });
-}
-
 // The frame places a new window by its own rule, which may leave part of it
 // outside the visible client area; a window that fits is moved wholly in.
 void TfmMain::PlaceInsideClientArea(QMdiSubWindow* window) {
@@ -93,7 +87,7 @@ QList<QMdiSubWindow*> TfmMain::ChildWindows() const { return mdiArea->subWindowL
 
 QStringList TfmMain::WindowListCaptions() const {
   QStringList captions;
-  for (const auto& entry : dxListWindows) captions << entry.caption;
+  for (const TChildWindow* window : openWindows_.All<TChildWindow>()) captions << window->CreationCaption();
   return captions;
 }
 
@@ -101,12 +95,11 @@ void TfmMain::RebuildWindowMenu() {
   mnWindow->clear();
   mnWindow->addActions({acWindowCascade, acWindowTile, acWindowArrange, acWindowCloseAll});
   QMdiSubWindow* active = mdiArea->activeSubWindow();
-  for (const auto& entry : dxListWindows) {
-    QAction* item = mnWindow->addAction(QString(entry.caption).replace('&', QStringLiteral("&&")));
+  for (TChildWindow* child : openWindows_.All<TChildWindow>()) {
+    QAction* item = mnWindow->addAction(QString(child->CreationCaption()).replace('&', QStringLiteral("&&")));
     item->setCheckable(true);
-    item->setChecked(entry.window == active);
-    QPointer<TChildWindow> window = entry.window;
-    connect(item, &QAction::triggered, this, [this, window] {
+    item->setChecked(child == active);
+    connect(item, &QAction::triggered, this, [this, window = QPointer<TChildWindow>(child)] {
       if (window) ShowChildWindow(window);
     });
   }

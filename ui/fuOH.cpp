@@ -49,11 +49,6 @@ QLineEdit* FixedText(const char* text) {
   return edit;
 }
 
-// A field of eight hex digits, any 32-bit value.
-THexEdit* AddDwordField(QFormLayout* form, const char* label) {
-  return TEditorForm::AddHex(form, QString::fromLatin1(label), 8, kNoUpperBound);
-}
-
 // "ImageDataDirectory" followed by a line across the group.
 QLayout* DirectoriesTitle() {
   auto* line = new QFrame;
@@ -85,15 +80,15 @@ QFormLayout* TfmOH::BuildLeftColumn() {
   auto* left = new QFormLayout;
   edOHMagic = TEditorForm::AddHex(left, QStringLiteral("Magic"), 4, 65535);
   left->addRow(QStringLiteral("LinkerVer"), edOHLinkVer = FixedText("02.23"));
-  edOHSizeCode = AddDwordField(left, "SizeOfCode");
-  edOHSIData = AddDwordField(left, "SizeOfInitializedData");
-  edOHSUData = AddDwordField(left, "SizeOfUninitializedData");
-  edOHAdrEPnt = AddDwordField(left, "AdressOfEntryPoint");
-  edOHBaseCode = AddDwordField(left, "BaseOfCode");
-  edOHBaseData = AddDwordField(left, "BaseOfData");
-  edOHImageBase = AddDwordField(left, "ImageBase");
-  edOHSecAlg = AddDwordField(left, "SectionAlignment");
-  edOHFileAlg = AddDwordField(left, "FileAlignment");
+  edOHSizeCode = TEditorForm::AddDword(left, QStringLiteral("SizeOfCode"));
+  edOHSIData = TEditorForm::AddDword(left, QStringLiteral("SizeOfInitializedData"));
+  edOHSUData = TEditorForm::AddDword(left, QStringLiteral("SizeOfUninitializedData"));
+  edOHAdrEPnt = TEditorForm::AddDword(left, QStringLiteral("AdressOfEntryPoint"));
+  edOHBaseCode = TEditorForm::AddDword(left, QStringLiteral("BaseOfCode"));
+  edOHBaseData = TEditorForm::AddDword(left, QStringLiteral("BaseOfData"));
+  edOHImageBase = TEditorForm::AddDword(left, QStringLiteral("ImageBase"));
+  edOHSecAlg = TEditorForm::AddDword(left, QStringLiteral("SectionAlignment"));
+  edOHFileAlg = TEditorForm::AddDword(left, QStringLiteral("FileAlignment"));
   left->addRow(QStringLiteral("OSVer"), edOHOSVer = FixedText("0004.0000"));
   left->addRow(QStringLiteral("ImageVer"), edOHIMVer = FixedText("0000.0000"));
   return left;
@@ -103,20 +98,20 @@ QFormLayout* TfmOH::BuildRightColumn() {
   auto* right = new QFormLayout;
   right->addRow(QStringLiteral("SubsystemVer"), edOHSSVer = FixedText("0004.0000"));
   edReserved = TEditorForm::AddHex(right, QStringLiteral("Reserved"), 8, 0, true);
-  edOHSizeImage = AddDwordField(right, "SizeOfImage");
-  edOHSizeHdr = AddDwordField(right, "SizeOfHeaders");
-  edOHCheckSum = AddDwordField(right, "CheckSum");
+  edOHSizeImage = TEditorForm::AddDword(right, QStringLiteral("SizeOfImage"));
+  edOHSizeHdr = TEditorForm::AddDword(right, QStringLiteral("SizeOfHeaders"));
+  edOHCheckSum = TEditorForm::AddDword(right, QStringLiteral("CheckSum"));
   cbOHSubsys = new QComboBox;
   cbOHSubsys->setMaxVisibleItems(8);
   FillPickList(cbOHSubsys, kSubsystems);
   right->addRow(QStringLiteral("Subsystem"), cbOHSubsys);
   edDllChar = TEditorForm::AddHex(right, QStringLiteral("DllCharacteristics"), 8, 0, true);
-  edOHStackRes = AddDwordField(right, "SizeOfStackReserve");
-  edOHStackCom = AddDwordField(right, "SizeOfStackCommit");
-  edOHHeapRes = AddDwordField(right, "SizeOfHeapReserve");
-  edOHHeapCom = AddDwordField(right, "SizeOfHeapCommit");
+  edOHStackRes = TEditorForm::AddDword(right, QStringLiteral("SizeOfStackReserve"));
+  edOHStackCom = TEditorForm::AddDword(right, QStringLiteral("SizeOfStackCommit"));
+  edOHHeapRes = TEditorForm::AddDword(right, QStringLiteral("SizeOfHeapReserve"));
+  edOHHeapCom = TEditorForm::AddDword(right, QStringLiteral("SizeOfHeapCommit"));
   edOHLoaderFlags = TEditorForm::AddHex(right, QStringLiteral("LoaderFlags"), 8, 0, true);
-  edOHNumRVA = TEditorForm::AddHex(right, QStringLiteral("NumberOfRVAandSizes"), 8, kNoUpperBound, true);
+  edOHNumRVA = TEditorForm::AddDword(right, QStringLiteral("NumberOfRVAandSizes"), true);
   edOHNumRVA->SetValue(IMAGE_NUMBEROF_DIRECTORY_ENTRIES);
   return right;
 }
@@ -130,8 +125,8 @@ QLayout* TfmOH::BuildDirectories() {
   // The selection, not the click: keys and the program move it too.
   connect(lbDataDir, &QListWidget::itemSelectionChanged, this, &TfmOH::DirectorySelected);
   auto* fields = new QFormLayout;
-  edOHDDVa = AddDwordField(fields, "VirtualAdress");
-  edOHDDSize = AddDwordField(fields, "Size");
+  edOHDDVa = TEditorForm::AddDword(fields, QStringLiteral("VirtualAdress"));
+  edOHDDSize = TEditorForm::AddDword(fields, QStringLiteral("Size"));
   connect(edOHDDVa, &THexEdit::OnChange, this, [this] {
     if (const int k = SelectedDirectory(); k >= 0) directories_[k].VirtualAddress = edOHDDVa->Value();
   });

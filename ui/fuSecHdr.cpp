@@ -44,12 +44,12 @@ TfmSecHdr::TfmSecHdr(int sectionIndex)
   auto* fields = new QFormLayout(form->Group());
   edSHName = new QLineEdit;
   fields->addRow(QStringLiteral("Name"), edSHName);
-  edSHVirtualSize = TEditorForm::AddHex(fields, QStringLiteral("VirtualSize"), 8, kNoUpperBound);
-  edSHVirtualAdress = TEditorForm::AddHex(fields, QStringLiteral("VirtualAdress"), 8, kNoUpperBound);
-  edSHSizeOfRawData = TEditorForm::AddHex(fields, QStringLiteral("SizeOfRawData"), 8, kNoUpperBound);
-  edSHPointToRawData = TEditorForm::AddHex(fields, QStringLiteral("PointerToRawData"), 8, kNoUpperBound);
-  edSHPtoReloc = TEditorForm::AddHex(fields, QStringLiteral("PointerToRelocations"), 8, kNoUpperBound, true);
-  edSHPtoLinenum = TEditorForm::AddHex(fields, QStringLiteral("PointerToLinenumbers"), 8, kNoUpperBound, true);
+  edSHVirtualSize = TEditorForm::AddDword(fields, QStringLiteral("VirtualSize"));
+  edSHVirtualAdress = TEditorForm::AddDword(fields, QStringLiteral("VirtualAdress"));
+  edSHSizeOfRawData = TEditorForm::AddDword(fields, QStringLiteral("SizeOfRawData"));
+  edSHPointToRawData = TEditorForm::AddDword(fields, QStringLiteral("PointerToRawData"));
+  edSHPtoReloc = TEditorForm::AddDword(fields, QStringLiteral("PointerToRelocations"), true);
+  edSHPtoLinenum = TEditorForm::AddDword(fields, QStringLiteral("PointerToLinenumbers"), true);
   edSHNumOfReloc = TEditorForm::AddHex(fields, QStringLiteral("NumberOfRelocations"), 4, 65535, true);
   edSHNumofLinenum = TEditorForm::AddHex(fields, QStringLiteral("NumberOfLinenumbers"), 4, 65535, true);
   edSHChar = new TCheckPopupEdit(PickTexts(kCharacteristics), true);
@@ -69,8 +69,7 @@ void TfmSecHdr::Load() {
   edSHPtoLinenum->SetValue(h.PointerToLinenumbers);
   edSHNumOfReloc->SetValue(h.NumberOfRelocations);
   edSHNumofLinenum->SetValue(h.NumberOfLinenumbers);
-  edSHChar->Edit()->setText(THexEdit::Format(h.Characteristics, 8));
-  CheckFlagItems(edSHChar, kCharacteristics, h.Characteristics);
+  ShowFlags(edSHChar, kCharacteristics, h.Characteristics, 8);
 }
 
 void TfmSecHdr::ShowSectionTableSize() { edSHSize->SetValue(Workspace().PEImage()->GetPartSize(ppSectionTable)); }
@@ -83,7 +82,7 @@ void TfmSecHdr::CharacteristicsItemClicked() {
   std::uint32_t c = 0;
   for (int k = 0; k < std::ssize(kCharacteristics); ++k)
     if (edSHChar->IsChecked(k)) c |= kCharacteristics[k].value;
-  edSHChar->Edit()->setText(THexEdit::Format(c, 8));
+  ShowFlags(edSHChar, kCharacteristics, c, 8);
 }
 
 // Stops at the Characteristics when their text is no number: what came

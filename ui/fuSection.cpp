@@ -14,8 +14,8 @@
 #include "EditorForm.h"
 #include "SectionGrid.h"
 #include "controls/HexEdit.h"
+#include "controls/HexQString.h"
 #include "controls/LongOperation.h"
-#include "model/HexText.h"
 #include "model/PEProject.h"
 
 using namespace tessel;
@@ -23,8 +23,6 @@ using namespace tessel;
 namespace {
 
 constexpr int kWidth = 514, kInitialHeight = 375, kPagesHeight = 154;
-
-THexEdit* Field(QFormLayout* form, const QString& label) { return TEditorForm::AddHex(form, label, 8, kNoUpperBound); }
 
 QPushButton* Button(const QString& caption, QWidget* owner, void (TfmSecBuilder::*handler)(), TfmSecBuilder* window) {
   auto* button = new QPushButton(caption, owner);
@@ -46,7 +44,7 @@ struct TTwoColumns {
 
 QString AddressesText(const TByteAddresses& at) {
   const auto hex = [](std::optional<std::uint32_t> value) {
-    return value ? QString::fromStdString(HexText(*value, 8)) : QStringLiteral("вне 32 бит");
+    return value ? HexQString(*value, 8) : QStringLiteral("вне 32 бит");
   };
   return QStringLiteral("Смещение %1  RVA %2  VA %3  Файл %4")
       .arg(hex(at.offset), hex(at.rva), hex(at.va), hex(at.fileOffset));
@@ -118,9 +116,9 @@ QWidget* TfmSecBuilder::BuildCopyPage() {
   source->addRow(new QLabel(QStringLiteral("Секция COFF")));
   source->addRow(cbCOFF);
   source->addRow(cbAll);
-  edCoffofs = Field(form, QStringLiteral("Смещение в секции COFF"));
-  edDestoffs = Field(form, QStringLiteral("Смещение в секции PE"));
-  edCOFFsize = Field(form, QStringLiteral("Количество байт"));
+  edCoffofs = TEditorForm::AddDword(form, QStringLiteral("Смещение в секции COFF"));
+  edDestoffs = TEditorForm::AddDword(form, QStringLiteral("Смещение в секции PE"));
+  edCOFFsize = TEditorForm::AddDword(form, QStringLiteral("Количество байт"));
   Button2 = Button(QStringLiteral("Копировать"), page, &TfmSecBuilder::Copy, this);
   source->addRow(Button2);
   const auto chosen = [this, form] {
@@ -148,8 +146,8 @@ QWidget* TfmSecBuilder::BuildFillPage() {
   edTemplate = TEditorForm::AddHex(pattern, QStringLiteral("Шаблон заполнения"), 2, 0xFF);
   chkTempAll = new QCheckBox(QStringLiteral("Заполнить всю секцию"));
   pattern->addRow(chkTempAll);
-  edTempoffs = Field(form, QStringLiteral("Смещение в секции PE"));
-  edTempCount = Field(form, QStringLiteral("Количество байт"));
+  edTempoffs = TEditorForm::AddDword(form, QStringLiteral("Смещение в секции PE"));
+  edTempCount = TEditorForm::AddDword(form, QStringLiteral("Количество байт"));
   Button3 = Button(QStringLiteral("Заполнить"), page, &TfmSecBuilder::Fill, this);
   pattern->addRow(Button3);
   connect(chkTempAll, &QCheckBox::clicked, this, [this, form] {
@@ -170,16 +168,16 @@ QWidget* TfmSecBuilder::BuildDescriptorPage() {
   QWidget* page = columns.page;
   QFormLayout* left = columns.left;
   QFormLayout* right = columns.right;
-  edOriginalFirstThunk = Field(left, QStringLiteral("OriginalFirstThunk"));
-  edTimeDateStamp = Field(left, QStringLiteral("TimeDateStamp"));
-  edForwarderChain = TEditorForm::AddHex(left, QStringLiteral("ForwarderChain"), 8, kNoUpperBound, true);
-  edName = Field(right, QStringLiteral("Name"));
-  edFirstThunk = Field(right, QStringLiteral("FirstThunk"));
+  edOriginalFirstThunk = TEditorForm::AddDword(left, QStringLiteral("OriginalFirstThunk"));
+  edTimeDateStamp = TEditorForm::AddDword(left, QStringLiteral("TimeDateStamp"));
+  edForwarderChain = TEditorForm::AddDword(left, QStringLiteral("ForwarderChain"), true);
+  edName = TEditorForm::AddDword(right, QStringLiteral("Name"));
+  edFirstThunk = TEditorForm::AddDword(right, QStringLiteral("FirstThunk"));
   auto* line = new QFrame;
   line->setFrameShape(QFrame::HLine);
   line->setFrameShadow(QFrame::Sunken);
   right->addRow(line);
-  edIIDoffs = Field(right, QStringLiteral("Смещение в секции PE"));
+  edIIDoffs = TEditorForm::AddDword(right, QStringLiteral("Смещение в секции PE"));
   bnInsert = Button(QStringLiteral("Вставить"), page, &TfmSecBuilder::InsertDescriptor, this);
   right->addRow(bnInsert);
   return page;
@@ -189,14 +187,14 @@ QWidget* TfmSecBuilder::BuildWordAndStringPage() {
   auto* page = new QWidget;
   auto* columns = new QHBoxLayout(page);
   auto* word = new QFormLayout;
-  edDWORD = Field(word, QStringLiteral("DWORD"));
-  edDWoffs = Field(word, QStringLiteral("Смещение в секции PE"));
+  edDWORD = TEditorForm::AddDword(word, QStringLiteral("DWORD"));
+  edDWoffs = TEditorForm::AddDword(word, QStringLiteral("Смещение в секции PE"));
   bnDWORD = Button(QStringLiteral("Вставить"), page, &TfmSecBuilder::InsertWord, this);
   word->addRow(bnDWORD);
   auto* text = new QFormLayout;
   edASCIIZ = new QLineEdit;
   text->addRow(QStringLiteral("ASCIIZ строка"), edASCIIZ);
-  edASCIIZoffs = Field(text, QStringLiteral("Смещение в секции PE"));
+  edASCIIZoffs = TEditorForm::AddDword(text, QStringLiteral("Смещение в секции PE"));
   bnACIIZ = Button(QStringLiteral("Вставить"), page, &TfmSecBuilder::InsertString, this);
   text->addRow(bnACIIZ);
   auto* divider = new QFrame;

@@ -7,12 +7,13 @@
 #include <QStyleOptionSpinBox>
 #include <string_view>
 
+#include "HexQString.h"
 #include "model/HexText.h"
 
 namespace {
 
-bool IsHexDigit(QChar c) { return c.unicode() < 0x80 && tessel::ParseHex(std::string(1, c.toLatin1())).has_value(); }
-bool IsAccepted(QChar c) { return IsHexDigit(c) || c == '+' || c == '-'; }
+// A character beyond Latin-1 reads as 0, no digit.
+bool IsAccepted(QChar c) { return tessel::IsHexDigit(c.toLatin1()) || c == '+' || c == '-'; }
 
 // A held spin button steps again after 400 ms, then every 100 ms; no
 // modifier key makes a wheel step larger than one.
@@ -40,16 +41,12 @@ THexEdit::THexEdit(QWidget* parent) : QAbstractSpinBox(parent) {
   setButtonSymbols(QAbstractSpinBox::UpDownArrows);
   setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
   connect(lineEdit(), &QLineEdit::textChanged, this, &THexEdit::OnChange);
-  lineEdit()->setText(Format(0, digits_));
-}
-
-QString THexEdit::Format(std::uint32_t value, int digits) {
-  return QString::fromStdString(tessel::HexText(value, digits));
+  lineEdit()->setText(HexQString(0, digits_));
 }
 
 void THexEdit::SetDigits(int digits) {
   digits_ = digits;
-  lineEdit()->setText(Format(Value(), digits_));
+  lineEdit()->setText(HexQString(Value(), digits_));
   updateGeometry();
 }
 
@@ -73,7 +70,7 @@ std::uint32_t THexEdit::Value() const {
 }
 
 void THexEdit::SetValue(std::uint32_t value) {
-  const QString text = Format(Clamp(value), digits_);
+  const QString text = HexQString(Clamp(value), digits_);
   if (lineEdit()->text() != text) lineEdit()->setText(text);
   lineEdit()->setModified(false);
 }

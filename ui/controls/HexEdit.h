@@ -29,9 +29,6 @@ class THexEdit : public QAbstractSpinBox {
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
-  // The text as the program shows a value.
-  static QString Format(std::uint32_t value, int digits);
-
  signals:
   // The text changed, by the user or by the program.
   void OnChange();

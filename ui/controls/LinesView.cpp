@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include "RowScrolling.h"
+
 namespace {
 
 const QColor kMarkTint(255, 214, 128);
@@ -45,24 +47,13 @@ int TLinesView::ColumnX(const QString& text, int column) const {
   return fontMetrics().horizontalAdvance(text.left(column));
 }
 
-void TLinesView::UpdateScrollRange() {
-  verticalScrollBar()->setPageStep(VisibleLines());
-  verticalScrollBar()->setRange(0, std::max(0, LineCount() - VisibleLines()));
-}
+void TLinesView::UpdateScrollRange() { SetRowRange(verticalScrollBar(), LineCount(), VisibleLines()); }
 
 void TLinesView::SetCurrentLine(int line) {
   if (line < 0 || line >= LineCount()) return;
-  EnsureVisible(line);
+  ScrollRowIntoView(verticalScrollBar(), line, VisibleLines());
   current_ = line;
   viewport()->update();
-}
-
-void TLinesView::EnsureVisible(int line) {
-  const int first = FirstVisibleLine();
-  if (line < first)
-    verticalScrollBar()->setValue(line);
-  else if (line >= first + VisibleLines())
-    verticalScrollBar()->setValue(line - VisibleLines() + 1);
 }
 
 std::optional<TLinesView::TPlace> TLinesView::CharacterAt(QPoint point) const {
@@ -111,10 +102,13 @@ void TLinesView::PaintLine(QPainter& painter, int line, int y) const {
   const QString text = index.data().toString();
   const bool selected = line == current_;
   if (selected) painter.fillRect(QRect(0, y, viewport()->width(), lineHeight_), palette().highlight());
-  for (const int column : index.data(MarkedColumnsRole).value<QList<int>>()) {
-    const int left = ColumnX(text, column);
-    const QRect cell(kTextMargin + left, y, ColumnX(text, column + 1) - left, lineHeight_);
-    painter.fillRect(cell, selected ? kMarkTintOnSelection : kMarkTint);
+  // Consecutive marked columns are tinted as one run, measured at its two ends.
+  const QList<int> marked = index.data(MarkedColumnsRole).value<QList<int>>();
+  for (qsizetype first = 0, last = 0; first < marked.size(); first = ++last) {
+    while (last + 1 < marked.size() && marked[last + 1] == marked[last] + 1) ++last;
+    const int left = ColumnX(text, marked[first]);
+    const QRect run(kTextMargin + left, y, ColumnX(text, marked[last] + 1) - left, lineHeight_);
+    painter.fillRect(run, selected ? kMarkTintOnSelection : kMarkTint);
   }
   painter.setPen(selected ? palette().highlightedText().color() : palette().text().color());
   const QRect place(kTextMargin, y, viewport()->width() - 2 * kTextMargin, lineHeight_);

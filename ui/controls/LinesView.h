@@ -49,7 +49,6 @@ class TLinesView : public QAbstractScrollArea {
   int ColumnX(const QString& text, int column) const;
   void UpdateScrollRange();
   void SetCurrentLine(int line);
-  void EnsureVisible(int line);
   void PaintLine(QPainter& painter, int line, int y) const;
 
   int lineHeight_;
