@@ -83,7 +83,7 @@ void ComposeCommonParts(const TCOFFView& object, TPE& image) {
 void ComposeHelloImage(const TCOFFView& object, TPE& image) {
   ComposeCommonParts(object, image);
   IMAGE_OPTIONAL_HEADER& oh = image.GetOptionalHeader();
-  oh.Magic = 0x10B;
+  oh.Magic = IMAGE_NT_OPTIONAL_HDR32_MAGIC;
   oh.AddressOfEntryPoint = kCodeRva;
   oh.BaseOfCode = kCodeRva;
   oh.BaseOfData = kDataRva;
@@ -99,8 +99,9 @@ void ComposeHelloImage(const TCOFFView& object, TPE& image) {
   oh.SizeOfStackCommit = 0x1000;
   oh.SizeOfHeapReserve = 0x100000;
   oh.SizeOfHeapCommit = 0x1000;
-  oh.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT] = {le32(kImportRva + kDescriptors), le32(2 * 20)};
-  oh.DataDirectory[12] = {le32(kImportRva + kIat), le32(4 * (kImportCount + 1))};  // the import address table
+  oh.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT] = {le32(kImportRva + kDescriptors),
+                                                    le32(2 * sizeof(IMAGE_IMPORT_DESCRIPTOR))};
+  oh.DataDirectory[IMAGE_DIRECTORY_ENTRY_IAT] = {le32(kImportRva + kIat), le32(4 * (kImportCount + 1))};
   FillImports(image.GetSectionData(1));
 }
 
