@@ -310,10 +310,18 @@ class TImportCheck {
       warnings_.Add(what + " лежит вне секций");
       return;
     }
+    CheckTextEnd(what, *section, rva);
+  }
+
+  // Looks for the zero that ends the text at rva before the end of section,
+  // and tells what has none. Whether the text ends there; none once the
+  // bytes looked at are over the budget.
+  std::optional<bool> CheckTextEnd(const std::string& what, int section, std::uint64_t rva) {
     std::uint64_t scanned = 0;
-    const auto length = memory_.TextLength(*section, rva, scanned);
-    if (!Spend(scanned)) return;
-    if (!length) warnings_.Add(what + " не завершено нулём до конца " + SectionNumberAndName(image_, *section));
+    const bool ends = memory_.TextLength(section, rva, scanned).has_value();
+    if (!Spend(scanned)) return std::nullopt;
+    if (!ends) warnings_.Add(what + " не завершено нулём до конца " + SectionNumberAndName(image_, section));
+    return ends;
   }
 
   // The number of entries before the zero one, or none when the table does
@@ -344,14 +352,10 @@ class TImportCheck {
         told = true;
         continue;
       }
-      std::uint64_t scanned = 0;
-      const bool named = memory_.TextLength(*hintName, entry + 2, scanned).has_value();
-      if (!Spend(scanned)) return std::nullopt;
-      if (!named) {
-        warnings_.Add("имя функции по RVA " + Hex32(entry + 2) + ", на которое указывает " + element +
-                      ", не завершено нулём до конца " + SectionNumberAndName(image_, *hintName));
-        told = true;
-      }
+      const auto named = CheckTextEnd(
+          "имя функции по RVA " + Hex32(entry + 2) + ", на которое указывает " + element + ",", *hintName, entry + 2);
+      if (!named) return std::nullopt;
+      told = !*named;
     }
   }
 
