@@ -240,7 +240,7 @@ class TImportCheck {
     const auto section = memory_.SectionOf(start);
     if (!section) return;  // the directory's own line says so
     for (int k = 0; !warnings_.Full(); ++k) {
-      const std::uint64_t at = start + std::uint64_t{20} * k;
+      const std::uint64_t at = start + sizeof(IMAGE_IMPORT_DESCRIPTOR) * k;
       if (at + sizeof(IMAGE_IMPORT_DESCRIPTOR) > memory_.End(*section)) {
         warnings_.Add("список дескрипторов импорта с RVA " + Hex32(start) + " доходит до конца " +
                       SectionNumberAndName(image_, *section) + " без пустого завершающего дескриптора");
@@ -298,7 +298,7 @@ class TImportCheck {
     const auto section = memory_.SectionOf(d.FirstThunk);
     if (!section)
       warnings_.Add("начало " + addresses + " лежит вне секций");
-    else if (entries && !memory_.SectionHolding(d.FirstThunk, 4 * (*entries + 1)))
+    else if (entries && d.FirstThunk + 4 * (*entries + 1) > memory_.End(*section))
       warnings_.Add("у " + addresses + " нет места для " + std::to_string(*entries + 1) + " элементов до конца " +
                     SectionNumberAndName(image_, *section));
   }
