@@ -1,8 +1,6 @@
 #include "HelloImage.h"
 
-#include <algorithm>
 #include <filesystem>
-#include <string_view>
 
 namespace tessel::examples {
 namespace {
@@ -12,16 +10,6 @@ constexpr int kImportCount = std::size(kImports);
 // Layout of the import section, as offsets from its start.
 constexpr std::uint32_t kIat = 0x00, kDescriptors = 0x20, kLookup = 0x50, kDllName = 0x70, kHintNames = 0x80;
 constexpr std::uint32_t kHintNameSize = 0x10;
-
-template <class Record>
-void Put(std::span<std::uint8_t> section, std::uint32_t offset, const Record& record) {
-  const auto bytes = BytesOf(record);
-  std::copy(bytes.begin(), bytes.end(), section.begin() + offset);
-}
-
-void PutText(std::span<std::uint8_t> section, std::uint32_t offset, std::string_view text) {
-  std::copy(text.begin(), text.end(), section.begin() + offset);  // the zero after it is already there
-}
 
 void SetSection(TPE& image, int index, const char* name, std::uint32_t rva, std::uint32_t filePos,
                 std::uint32_t characteristics) {
@@ -35,26 +23,27 @@ void SetSection(TPE& image, int index, const char* name, std::uint32_t rva, std:
   image.SetSectionDataSize(index, kFileAlignment);
 }
 
+// All the object section's bytes in the file, as many as the image section holds.
 void CopyObjectSection(const TCOFFView& object, int objectSection, TPE& image, int imageSection) {
   const auto from = object.GetSectionData(objectSection);
-  const auto to = image.GetSectionData(imageSection);
-  std::copy_n(from.begin(), std::min(from.size(), to.size()), to.begin());
+  const auto size = static_cast<std::uint32_t>(from.size());
+  CopyBytes(image.GetSectionData(imageSection), 0, from, size, 0, static_cast<std::int32_t>(size));
 }
 
 void FillImports(std::span<std::uint8_t> idata) {
   const std::uint32_t base = kImportRva;
   for (int i = 0; i < kImportCount; ++i) {
     const std::uint32_t hintName = base + kHintNames + i * kHintNameSize;
-    Put(idata, kIat + 4 * i, le32(hintName));  // bound by the loader at run time
-    Put(idata, kLookup + 4 * i, le32(hintName));
-    PutText(idata, kHintNames + i * kHintNameSize + 2, kImports[i]);  // after a zero hint
+    InsertWord(idata, kIat + 4 * i, hintName);  // bound by the loader at run time
+    InsertWord(idata, kLookup + 4 * i, hintName);
+    InsertString(idata, kHintNames + i * kHintNameSize + 2, kImports[i]);  // after a zero hint
   }
   IMAGE_IMPORT_DESCRIPTOR kernel32{};
   kernel32.OriginalFirstThunk = base + kLookup;
   kernel32.Name = base + kDllName;
   kernel32.FirstThunk = base + kIat;
-  Put(idata, kDescriptors, kernel32);  // followed by the all-zero terminator
-  PutText(idata, kDllName, "kernel32.dll");
+  InsertImportDescriptor(idata, kDescriptors, kernel32);  // followed by the all-zero terminator
+  InsertString(idata, kDllName, "kernel32.dll");
 }
 
 // What both examples have: the header parts in place, an x86 executable
@@ -83,7 +72,7 @@ void ComposeCommonParts(const TCOFFView& object, TPE& image) {
 void ComposeHelloImage(const TCOFFView& object, TPE& image) {
   ComposeCommonParts(object, image);
   IMAGE_OPTIONAL_HEADER& oh = image.GetOptionalHeader();
-  oh.Magic = 0x10B;
+  oh.Magic = IMAGE_NT_OPTIONAL_HDR32_MAGIC;
   oh.AddressOfEntryPoint = kCodeRva;
   oh.BaseOfCode = kCodeRva;
   oh.BaseOfData = kDataRva;
@@ -99,8 +88,9 @@ void ComposeHelloImage(const TCOFFView& object, TPE& image) {
   oh.SizeOfStackCommit = 0x1000;
   oh.SizeOfHeapReserve = 0x100000;
   oh.SizeOfHeapCommit = 0x1000;
-  oh.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT] = {le32(kImportRva + kDescriptors), le32(2 * 20)};
-  oh.DataDirectory[12] = {le32(kImportRva + kIat), le32(4 * (kImportCount + 1))};  // the import address table
+  oh.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT] = {le32(kImportRva + kDescriptors),
+                                                    le32(2 * sizeof(IMAGE_IMPORT_DESCRIPTOR))};
+  oh.DataDirectory[IMAGE_DIRECTORY_ENTRY_IAT] = {le32(kImportRva + kIat), le32(4 * (kImportCount + 1))};
   FillImports(image.GetSectionData(1));
 }
 

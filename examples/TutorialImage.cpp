@@ -28,7 +28,6 @@ constexpr std::uint32_t kImportRva = 0x2000, kLookupRva = 0x2028, kAddressTableR
                         kHintNameRva = 0x2040, kDllNameRva = 0x2050;
 // The DIR32 relocation of exit7.obj's .text: the zero cell address of the call.
 constexpr std::uint32_t kRelocationOffset = 4;
-constexpr int kAddressTableDirectory = 12;
 
 void SetHeaderParts(TTypist& type, TPE& image) {
   image.SetPartOffset(ppDOSStub, type.Hex("Файловое смещение DOS-заглушки", 0));
@@ -72,7 +71,7 @@ void SetOptionalHeader(TTypist& type, TPE& image) {
     oh.DataDirectory[index].Size = type.Hex("Size", size);
   };
   directory(IMAGE_DIRECTORY_ENTRY_IMPORT, "1  Import Directory", kImportRva, 2 * sizeof(IMAGE_IMPORT_DESCRIPTOR));
-  directory(kAddressTableDirectory, "12 Import Address Table", kAddressTableRva, 8);  // one slot and its zero
+  directory(IMAGE_DIRECTORY_ENTRY_IAT, "12 Import Address Table", kAddressTableRva, 8);  // one slot and its zero
 }
 
 void TypeSectionHeader(TTypist& type, TPE& image, int index, const char* name, std::uint32_t rva,

@@ -46,6 +46,11 @@ std::optional<IMAGE_SYMBOL> TCOFFView::GetSymbol(std::uint32_t index) const {
   return RecordAt<IMAGE_SYMBOL>(SymbolTableOffset() + std::uint64_t{sizeof(IMAGE_SYMBOL)} * index);
 }
 
+std::optional<IMAGE_RELOCATION> TCOFFView::GetRelocation(const IMAGE_SECTION_HEADER& section, std::uint32_t n) const {
+  return RecordAt<IMAGE_RELOCATION>(std::uint64_t{section.PointerToRelocations} +
+                                    std::uint64_t{sizeof(IMAGE_RELOCATION)} * n);
+}
+
 std::string LastPathComponent(const std::string& path) {
   const auto cut = path.find_last_of("/\\:");
   return cut == std::string::npos ? path : path.substr(cut + 1);

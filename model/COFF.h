@@ -57,6 +57,8 @@ class TCOFFView {
   // The section's raw bytes as far as they lie inside the file.
   std::span<const std::uint8_t> GetSectionData(int index) const;
   std::optional<IMAGE_SYMBOL> GetSymbol(std::uint32_t index) const;
+  // Relocation record n of a section; none when it is not wholly in the file.
+  std::optional<IMAGE_RELOCATION> GetRelocation(const IMAGE_SECTION_HEADER& section, std::uint32_t n) const;
 
  private:
   std::span<const std::uint8_t> file_;

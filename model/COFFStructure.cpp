@@ -64,12 +64,6 @@ std::string SymbolName(const TCOFFView& file, const IMAGE_SYMBOL& symbol) {
   return end == text.end() ? name + " " + kBeyondFile : name;  // no terminating zero before the file ends
 }
 
-std::optional<IMAGE_RELOCATION> RelocationOf(const TCOFFView& file, const IMAGE_SECTION_HEADER& section,
-                                             std::uint32_t n) {
-  return file.RecordAt<IMAGE_RELOCATION>(std::uint64_t{section.PointerToRelocations} +
-                                         std::uint64_t{sizeof(IMAGE_RELOCATION)} * n);
-}
-
 TCOFFStructure::TCOFFStructure(const TCOFFView& file, std::string fileName)
     : file_(file), fileName_(std::move(fileName)), header_(file.FileHeader()) {
   // The walk ends at the first record outside the file, so its length is
@@ -248,7 +242,7 @@ std::string TCOFFStructure::SectionFieldValue(std::uint32_t section, std::uint32
 }
 
 std::string TCOFFStructure::RelocationValue(std::uint32_t section, std::uint32_t sub) const {
-  const auto relocation = RelocationOf(file_, *Section(section), sub / 3);
+  const auto relocation = file_.GetRelocation(*Section(section), sub / 3);
   if (!relocation) return kBeyondFile;
   switch (sub % 3) {
     case 0: return HexText(relocation->VirtualAddress, 8);

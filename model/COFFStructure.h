@@ -22,9 +22,6 @@ inline constexpr const char* kBeyondSymbolTable = "(за пределами та
 // A symbol's name: its 8 name bytes, a zero byte shown as a blank, or, when
 // they begin with four zero bytes, its long name from the string table.
 std::string SymbolName(const TCOFFView& file, const IMAGE_SYMBOL& symbol);
-// Relocation record n of a section; none when it is not wholly in the file.
-std::optional<IMAGE_RELOCATION> RelocationOf(const TCOFFView& file, const IMAGE_SECTION_HEADER& section,
-                                             std::uint32_t n);
 
 struct TCOFFNode {
   enum class Kind : std::uint8_t {

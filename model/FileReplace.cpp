@@ -46,7 +46,7 @@ void RewriteInPlace(const std::string& path, const std::string& shown, const str
   } catch (const TesselError&) {
     throw CannotCreateFile(shown);
   }
-  if (!(file->Id() == TFileId{static_cast<std::uint64_t>(old.st_dev), static_cast<std::uint64_t>(old.st_ino)}))
+  if (file->Id() != FileIdOf(old))
     throw CannotCreateFile(shown);  // replaced by another file since it was looked at
   write(*file);
   file->Truncate();

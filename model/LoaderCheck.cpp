@@ -12,11 +12,6 @@
 namespace tessel {
 namespace {
 
-constexpr std::uint16_t kPE32Magic = 0x010B;
-constexpr std::uint32_t kCodeFlag = 0x00000020, kExecuteFlag = 0x20000000;
-constexpr std::uint32_t kOrdinalFlag = 0x80000000;
-constexpr int kCertificateDirectory = 4;   // holds a file offset, not an address
-constexpr int kBoundImportDirectory = 11;  // kept in the headers, not in a section
 // A program's first instruction lies in these bytes; all zero means no code was put there.
 constexpr std::uint64_t kEntryBytes = 16;
 // A forged image could yield a line for every few bytes; nobody reads more.
@@ -152,7 +147,7 @@ class TImageMemory {
 
 void CheckHeaders(const TPE& image, TWarnings& warnings) {
   const std::uint16_t magic = image.GetOptionalHeader().Magic;
-  if (magic != kPE32Magic)
+  if (magic != IMAGE_NT_OPTIONAL_HDR32_MAGIC)
     warnings.Add("поле Magic дополнительного заголовка равно " + HexText(magic, 4) +
                  "h, а 32-разрядный образ загружается только с 010Bh");
   const std::uint16_t optionalSize = image.GetFileHeader().SizeOfOptionalHeader;
@@ -203,7 +198,7 @@ void CheckEntryPoint(const TPE& image, const TImageMemory& memory, TWarnings& wa
     warnings.Add(what + " лежит вне секций");
     return;
   }
-  if ((image.GetSectionHeader(*section).Characteristics & kExecuteFlag) == 0)
+  if ((image.GetSectionHeader(*section).Characteristics & IMAGE_SCN_MEM_EXECUTE) == 0)
     warnings.Add(what + " лежит в " + SectionNumberAndName(image, *section) + " без права исполнения (флаг 20000000h)");
   std::array<std::uint8_t, kEntryBytes> code{};
   const auto count = std::min<std::uint64_t>(kEntryBytes, memory.End(*section) - entry);
@@ -217,8 +212,8 @@ void CheckDirectories(const TPE& image, const TImageMemory& memory, TWarnings& w
   const IMAGE_OPTIONAL_HEADER& oh = image.GetOptionalHeader();
   for (int d = 0; d < IMAGE_NUMBEROF_DIRECTORY_ENTRIES; ++d) {
     const std::uint64_t rva = oh.DataDirectory[d].VirtualAddress, size = oh.DataDirectory[d].Size;
-    if (rva == 0 || d == kCertificateDirectory) continue;
-    if (d == kBoundImportDirectory && rva + size <= oh.SizeOfHeaders) continue;
+    if (rva == 0 || d == IMAGE_DIRECTORY_ENTRY_SECURITY) continue;
+    if (d == IMAGE_DIRECTORY_ENTRY_BOUND_IMPORT && rva + size <= oh.SizeOfHeaders) continue;
     if (!memory.SectionHolding(rva, std::max<std::uint64_t>(size, 1)))
       warnings.Add("каталог данных " + std::to_string(d) + " (RVA " + Hex32(rva) + ", размер " + Hex32(size) +
                    ") не лежит целиком в одной секции");
@@ -245,7 +240,7 @@ class TImportCheck {
     const auto section = memory_.SectionOf(start);
     if (!section) return;  // the directory's own line says so
     for (int k = 0; !warnings_.Full(); ++k) {
-      const std::uint64_t at = start + std::uint64_t{20} * k;
+      const std::uint64_t at = start + sizeof(IMAGE_IMPORT_DESCRIPTOR) * k;
       if (at + sizeof(IMAGE_IMPORT_DESCRIPTOR) > memory_.End(*section)) {
         warnings_.Add("список дескрипторов импорта с RVA " + Hex32(start) + " доходит до конца " +
                       SectionNumberAndName(image_, *section) + " без пустого завершающего дескриптора");
@@ -303,7 +298,7 @@ class TImportCheck {
     const auto section = memory_.SectionOf(d.FirstThunk);
     if (!section)
       warnings_.Add("начало " + addresses + " лежит вне секций");
-    else if (entries && !memory_.SectionHolding(d.FirstThunk, 4 * (*entries + 1)))
+    else if (entries && d.FirstThunk + 4 * (*entries + 1) > memory_.End(*section))
       warnings_.Add("у " + addresses + " нет места для " + std::to_string(*entries + 1) + " элементов до конца " +
                     SectionNumberAndName(image_, *section));
   }
@@ -315,10 +310,18 @@ class TImportCheck {
       warnings_.Add(what + " лежит вне секций");
       return;
     }
+    CheckTextEnd(what, *section, rva);
+  }
+
+  // Looks for the zero that ends the text at rva before the end of section,
+  // and tells what has none. Whether the text ends there; none once the
+  // bytes looked at are over the budget.
+  std::optional<bool> CheckTextEnd(const std::string& what, int section, std::uint64_t rva) {
     std::uint64_t scanned = 0;
-    const auto length = memory_.TextLength(*section, rva, scanned);
-    if (!Spend(scanned)) return;
-    if (!length) warnings_.Add(what + " не завершено нулём до конца " + SectionNumberAndName(image_, *section));
+    const bool ends = memory_.TextLength(section, rva, scanned).has_value();
+    if (!Spend(scanned)) return std::nullopt;
+    if (!ends) warnings_.Add(what + " не завершено нулём до конца " + SectionNumberAndName(image_, section));
+    return ends;
   }
 
   // The number of entries before the zero one, or none when the table does
@@ -341,7 +344,7 @@ class TImportCheck {
       if (!Spend(4)) return std::nullopt;
       const std::uint32_t entry = memory_.Dword(*section, at);
       if (entry == 0) return i;
-      if ((entry & kOrdinalFlag) != 0 || told) continue;
+      if ((entry & IMAGE_ORDINAL_FLAG32) != 0 || told) continue;
       const std::string element = "элемент " + std::to_string(i) + " " + table;
       const auto hintName = memory_.SectionHolding(entry, 3);  // a hint and at least the zero of a name
       if (!hintName) {
@@ -349,14 +352,10 @@ class TImportCheck {
         told = true;
         continue;
       }
-      std::uint64_t scanned = 0;
-      const bool named = memory_.TextLength(*hintName, entry + 2, scanned).has_value();
-      if (!Spend(scanned)) return std::nullopt;
-      if (!named) {
-        warnings_.Add("имя функции по RVA " + Hex32(entry + 2) + ", на которое указывает " + element +
-                      ", не завершено нулём до конца " + SectionNumberAndName(image_, *hintName));
-        told = true;
-      }
+      const auto named = CheckTextEnd(
+          "имя функции по RVA " + Hex32(entry + 2) + ", на которое указывает " + element + ",", *hintName, entry + 2);
+      if (!named) return std::nullopt;
+      told = !*named;
     }
   }
 
@@ -393,7 +392,7 @@ void CheckAbsoluteCalls(const TPE& image, TWarnings& warnings) {
   const std::uint64_t imageBase = oh.ImageBase, imageEnd = imageBase + oh.SizeOfImage;
   for (int i = 0; i < image.SectionCount() && !warnings.Full(); ++i) {
     const IMAGE_SECTION_HEADER& h = image.GetSectionHeader(i);
-    if ((h.Characteristics & (kCodeFlag | kExecuteFlag)) == 0) continue;
+    if ((h.Characteristics & (IMAGE_SCN_CNT_CODE | IMAGE_SCN_MEM_EXECUTE)) == 0) continue;
     const auto data = image.GetSectionData(i);
     std::uint64_t count = 0, firstAt = 0;
     std::string firstInstruction;

@@ -148,8 +148,17 @@ static_assert(sizeof(IMAGE_SYMBOL) == 18);
 static_assert(sizeof(IMAGE_RELOCATION) == 10);
 
 inline constexpr std::uint16_t IMAGE_FILE_MACHINE_I386 = 0x014C;
+inline constexpr std::uint16_t IMAGE_FILE_EXECUTABLE_IMAGE = 0x0002;
 inline constexpr std::uint32_t IMAGE_NT_SIGNATURE = 0x00004550;
+inline constexpr std::uint16_t IMAGE_NT_OPTIONAL_HDR32_MAGIC = 0x010B;
 inline constexpr int IMAGE_DIRECTORY_ENTRY_IMPORT = 1;
+inline constexpr int IMAGE_DIRECTORY_ENTRY_SECURITY = 4;       // holds a file offset, not an address
+inline constexpr int IMAGE_DIRECTORY_ENTRY_BOUND_IMPORT = 11;  // kept in the headers, not in a section
+inline constexpr int IMAGE_DIRECTORY_ENTRY_IAT = 12;
+inline constexpr std::uint32_t IMAGE_SCN_CNT_CODE = 0x00000020;
+inline constexpr std::uint32_t IMAGE_SCN_LNK_NRELOC_OVFL = 0x01000000;
+inline constexpr std::uint32_t IMAGE_SCN_MEM_EXECUTE = 0x20000000;
+inline constexpr std::uint32_t IMAGE_ORDINAL_FLAG32 = 0x80000000;
 
 template <class Record>
 concept OnDiskRecord = std::is_trivially_copyable_v<Record> && alignof(Record) == 1;

@@ -10,7 +10,6 @@ namespace tessel {
 
 namespace {
 
-constexpr std::uint32_t kRelocationOverflow = 0x01000000;  // IMAGE_SCN_LNK_NRELOC_OVFL
 constexpr int kLongestPatch = 4;
 
 // The records to read, [first, end): with the overflow flag and a count of
@@ -20,9 +19,9 @@ struct TRecordRange {
 };
 
 TRecordRange RecordsOf(const TCOFFView& file, const IMAGE_SECTION_HEADER& header) {
-  if ((header.Characteristics & kRelocationOverflow) == 0 || header.NumberOfRelocations != 0xFFFF)
+  if ((header.Characteristics & IMAGE_SCN_LNK_NRELOC_OVFL) == 0 || header.NumberOfRelocations != 0xFFFF)
     return {0, header.NumberOfRelocations};
-  const auto counter = RelocationOf(file, header, 0);
+  const auto counter = file.GetRelocation(header, 0);
   return {1, counter ? std::uint32_t{counter->VirtualAddress} : 0};
 }
 
@@ -50,7 +49,7 @@ TRelocationPatches::TRelocationPatches(const TCOFFView& file, int section) : fil
   const TRecordRange records = RecordsOf(file, *header);
   // Every record read lies inside the file, so a forged count costs no more than the file's size.
   for (std::uint32_t n = records.first; n < records.end; ++n) {
-    const auto record = RelocationOf(file, *header, n);
+    const auto record = file.GetRelocation(*header, n);
     if (!record) break;
     const int length = PatchLength(record->Type);
     if (length == 0) continue;

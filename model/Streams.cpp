@@ -29,10 +29,6 @@ void TStream::ReadBuffer(void* buffer, std::size_t n) {
 
 namespace {
 
-TFileId IdOf(const struct stat& st) {
-  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-}
-
 int OpenFlags(TFileMode mode) {
   switch (mode) {
     case TFileMode::OpenExclusive: return O_RDWR;
@@ -66,10 +62,14 @@ std::string RandomName() {
 
 }  // namespace
 
+TFileId FileIdOf(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
 std::optional<TFileId> FileIdOf(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  return IdOf(st);
+  return FileIdOf(st);
 }
 
 TFileStream::TFileStream(const std::string& path, TFileMode mode) : path_(path) {
@@ -136,7 +136,7 @@ std::uint64_t TFileStream::Size() const {
 TFileId TFileStream::Id() const {
   struct stat st {};
   fstat(fd_, &st);
-  return IdOf(st);
+  return FileIdOf(st);
 }
 
 void TFileStream::Truncate() {

@@ -12,6 +12,8 @@
 
 #include "Progress.h"
 
+struct stat;  // <sys/stat.h>
+
 namespace tessel {
 
 class TStream {
@@ -37,6 +39,8 @@ struct TFileId {
   bool operator==(const TFileId&) const = default;
 };
 
+// The file that a status from stat, lstat or fstat describes.
+TFileId FileIdOf(const struct stat& status);
 // The file that path names, symbolic links followed; none when there is none.
 std::optional<TFileId> FileIdOf(const std::string& path);
 

@@ -46,7 +46,8 @@ std::vector<TFinding> TPE::Findings() const {
   check(Signature != IMAGE_NT_SIGNATURE, TFindingField::Signature, "Неверная сигнатура PE-файла");
   check(fh.Machine != IMAGE_FILE_MACHINE_I386, Machine, "Неверный тип процессора");
   check(fh.NumberOfSections == 0, NumberOfSections, "Проект EXE-файла не содержит ни одной секции");
-  check((fh.Characteristics & 0x0002) == 0, Characteristics, "Проект не является образом исполняемого файла");
+  check((fh.Characteristics & IMAGE_FILE_EXECUTABLE_IMAGE) == 0, Characteristics,
+        "Проект не является образом исполняемого файла");
   check(oh.AddressOfEntryPoint < 0x1000, AddressOfEntryPoint, "Неверный адрес точки входа");
   check(oh.ImageBase < 0x400000, ImageBase,
         "Ваше приложение не запустится под Windows 9X (поле ImageBase слишком мало)");

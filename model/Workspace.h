@@ -9,10 +9,9 @@
 #include "COFF.h"
 #include "PEImage.h"
 #include "Progress.h"
+#include "Streams.h"
 
 namespace tessel {
-
-class TStream;
 
 inline constexpr const char* ApplicationTitle = "Tessel";
 // The name of a project that was never saved.
