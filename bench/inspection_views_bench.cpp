@@ -11,6 +11,7 @@
 
 #include "GuiBench.h"
 #include "model/PEProject.h"
+#include "support/LlvmReadobj.h"
 #include "ui/controls/LinesView.h"
 #include "ui/COFFTreeModel.h"
 #include "ui/fuCOFF.h"
@@ -94,7 +95,7 @@ void WriteTwoSections(const std::string& path, std::uint32_t small, std::uint32_
 }
 
 double ReadobjSeconds(const std::string& path) {
-  return BestSeconds(3, [&] { RunProgram({TESSEL_READOBJ, "--sections", "--relocations", "--symbols", path}); });
+  return BestSeconds(3, [&] { RunProgram(test::ReadobjCommand(path)); });
 }
 
 template <class Open>
