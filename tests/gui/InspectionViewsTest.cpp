@@ -36,10 +36,6 @@ QStringList Lines(TfmDump* dump) {
   return lines;
 }
 
-void PressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-  QTest::keyClick(widget, key, modifiers);
-}
-
 // The point in the dump's list at the middle of a character of a line in sight.
 QPoint CharacterPoint(TfmDump* dump, int line, int column) {
   const QString text = dump->lines->index(line).data().toString();
@@ -159,7 +155,7 @@ void InspectionViewsTest::columnWidthsTheUserSetAreKept() {
   const int narrowed = tree->columnWidth(0);
   QVERIFY(narrowed < 200);
   tree->setCurrentIndex(view->model->index(0, 0));
-  PressKey(tree, Qt::Key_Asterisk);
+  QTest::keyClick(tree, Qt::Key_Asterisk);
   bench.Idle();
   QCOMPARE(tree->columnWidth(0), narrowed);
 }
@@ -224,7 +220,7 @@ void InspectionViewsTest::dumpHasACurrentLine() {
       {Qt::Key_Home, Qt::ControlModifier, 0},
   };
   for (const Step& step : steps) {
-    PressKey(list, step.key, step.modifiers);
+    QTest::keyClick(list, step.key, step.modifiers);
     QCOMPARE(list->CurrentLine(), step.current);
     const int first = list->FirstVisibleLine();
     QVERIFY(first <= step.current && step.current < first + page);  // kept in view
