@@ -124,15 +124,15 @@ void Look(QWidget* widget, const QString& name) {
   KeepPicture(picture, name);
   const QString what = name + ": ";
   QVERIFY2(DistinctColours(picture, kFewestColours) >= kFewestColours, qPrintable(what + "blank"));
-  const QStringList cut = CutTexts(widget);
+  const QList<TShownText> texts = ShownTexts(widget);
+  const QStringList cut = CutTexts(texts);
   QVERIFY2(cut.isEmpty(), qPrintable(what + cut.join("; ")));
-  const QStringList undrawable = TextsWithoutGlyphs(widget);
+  const QStringList undrawable = TextsWithoutGlyphs(texts);
   QVERIFY2(undrawable.isEmpty(), qPrintable(what + undrawable.join("; ")));
 
   const QString caption = CaptionOf(widget);
   QVERIFY2(!caption.isEmpty(), qPrintable(what + "no caption"));
   for (const QChar c : caption) QVERIFY2(QFontMetrics(widget->font()).inFont(c), qPrintable(what + caption));
-  const QList<TShownText> texts = ShownTexts(widget);
   const bool cyrillic =
       HasCyrillic(caption) || std::any_of(texts.begin(), texts.end(), [](const TShownText& t) { return HasCyrillic(t.text); });
   QVERIFY2(cyrillic, qPrintable(what + "no Cyrillic text"));
@@ -263,11 +263,13 @@ void LooksTest::headerEditors() {
     Look(window, QString::fromLatin1(editor.name));
     for (const QListWidget* list : window->findChildren<QListWidget*>()) {  // the directories, never scrolled sideways
       if (!list->isVisibleTo(window)) continue;
-      QVERIFY2(CutItems(list).isEmpty(), qPrintable(CutItems(list).join("; ")));
+      const QStringList cut = CutItems(list);
+      QVERIFY2(cut.isEmpty(), qPrintable(cut.join("; ")));
     }
     if (auto* characteristics = window->findChild<TCheckPopupEdit*>()) {
       characteristics->ShowPopup();
-      QVERIFY2(CutItems(characteristics->List()).isEmpty(), qPrintable(CutItems(characteristics->List()).join("; ")));
+      const QStringList cut = CutItems(characteristics->List());
+      QVERIFY2(cut.isEmpty(), qPrintable(cut.join("; ")));
       Look(characteristics->Popup(), QString::fromLatin1(editor.name) + "-characteristics");
       characteristics->HidePopup();
     }
@@ -321,7 +323,8 @@ void LooksTest::structureView() {
   for (int position = page; position < scroll->maximum() + page; position += page) {
     scroll->setValue(position);
     bench.Idle();
-    QVERIFY2(CutTexts(view).isEmpty(), qPrintable(CutTexts(view).join("; ")));
+    const QStringList cut = CutTexts(view);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join("; ")));
   }
   QVERIFY(tree->columnWidth(1) > 500);  // widened for the long name
   Look(view, QStringLiteral("coff-structure-end"));
