@@ -136,6 +136,26 @@ int RunCommandInto(const std::vector<std::string>& argv, const std::string& outp
   return child.Start(argv) ? child.Wait() : kCannotStart;
 }
 
+TProgress ProgressReports::Recorder() {
+  return [this](std::uint64_t done, std::uint64_t total) { made_.emplace_back(done, total); };
+}
+
+std::string ProgressReports::SteadyTo(std::uint64_t total, std::uint64_t slack) {
+  const auto made = std::exchange(made_, {});
+  if (made.size() < 2) return std::to_string(made.size()) + " reports";
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    const std::string report = "report " + std::to_string(i) + " (" + std::to_string(made[i].first) + " of " +
+                               std::to_string(made[i].second) + ")";
+    if (made[i].second != total) return report + " is not of " + std::to_string(total);
+    if (i > 0 && made[i].first <= made[i - 1].first) return report + " is no further than the one before";
+  }
+  const std::uint64_t last = made.back().first;
+  if (last > total || total - last > slack)
+    return "the last report is at " + std::to_string(last) + ", not within " + std::to_string(slack) + " below " +
+           std::to_string(total);
+  return "";
+}
+
 std::string ErrorOf(const std::function<void()>& action) {
   try {
     action();

@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/PEFormat.h"
+#include "model/Progress.h"
 
 namespace tessel {
 class TPE;
@@ -19,6 +21,20 @@ namespace tessel::test {
 
 // The message of the error that action fails with, "" when it succeeds.
 std::string ErrorOf(const std::function<void()>& action);
+
+// Every report of a piece of work, in order.
+class ProgressReports {
+ public:
+  TProgress Recorder();
+  bool None() const { return made_.empty(); }
+  // "" when there were two reports or more, each of total and further than
+  // the one before, and the last at most slack short of total; else what is
+  // wrong. The reports are forgotten, for the next piece of work.
+  std::string SteadyTo(std::uint64_t total, std::uint64_t slack = 0);
+
+ private:
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> made_;  // done, total
+};
 
 // Changes fields of section index's header through a copy, as an editor does.
 void EditSectionHeader(TPE& image, int index, const std::function<void(IMAGE_SECTION_HEADER&)>& edit);
