@@ -33,8 +33,7 @@ void BuildNewProject(TWorkbench& bench, int sections) {
   QVERIFY(QTest::qWaitForWindowActive(&bench.main()));
   bench.dialogs().picks << Fixture("sections.obj");
   bench.Trigger(bench.main().acFileNew);
-  Workspace().PEImage()->SetSectionCount(static_cast<std::uint16_t>(sections));
-  bench.main().dxControl->RebuildSectionItems(sections);
+  SetImageSectionCount(bench, sections);
   bench.Trigger(bench.main().acLinkerBuild);
 }
 

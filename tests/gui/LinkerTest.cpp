@@ -18,8 +18,6 @@ using tessel::test::TempDir;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
 // A project folder whose name holds a blank, a quote and a dollar sign.
 std::string AwkwardFolder(const TempDir& dir) {
   const std::string folder = dir / "my proj'$HOME";

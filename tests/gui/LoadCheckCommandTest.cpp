@@ -18,8 +18,6 @@ using tessel::test::TempDir;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
 TPE TutorialImage(const std::string& object) {
   TPE image;
   tessel::examples::ComposeTutorialImage(TCOFF(object), image);
@@ -40,7 +38,7 @@ QStringList Protocol(TWorkbench& bench) {
   return lines;
 }
 
-QStringList Q(const std::vector<std::string>& lines) {
+QStringList Texts(const std::vector<std::string>& lines) {
   QStringList texts;
   for (const auto& line : lines) texts << Q(line);
   return texts;
@@ -116,7 +114,7 @@ void LoadCheckCommandTest::listsTheWarningsAndWritesNothing() {
   bench.main().lbErrors->addItem(QStringLiteral("old line"));
   bench.Trigger(bench.main().acLinkerLoadCheck);
   const QStringList protocol = Protocol(bench);
-  QCOMPARE(protocol, Q(CheckLoading(image)));
+  QCOMPARE(protocol, Texts(CheckLoading(image)));
   QCOMPARE(protocol.size(), 2);
   for (const QString& line : protocol) QVERIFY(line.startsWith(QStringLiteral("Предупреждение: ")));
   QCOMPARE(bench.dialogs().shown.size(), 1);

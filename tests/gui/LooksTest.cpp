@@ -144,16 +144,9 @@ void Look(QWidget* widget, const QString& name) {
   }
 }
 
-QMdiSubWindow* Click(TWorkbench& bench, TNavigationPanel::Group group, int row) {
-  QListView* list = bench.main().dxControl->GroupList(group);
-  emit list->clicked(list->model()->index(row, 0));
-  return bench.main().mdiArea->activeSubWindow();
-}
-
 // A shown workbench with a new project from the object file.
 [[nodiscard]] bool ShownWithProject(TWorkbench& bench, const QString& object) {
-  bench.main().show();
-  return QTest::qWaitForWindowExposed(&bench.main()) && NewProject(bench, object);
+  return ShowMainWindow(bench) && NewProject(bench, object);
 }
 
 // The image's sections, named.
@@ -206,8 +199,8 @@ void LooksTest::mainWindowAndPanel() {
   NameSections(bench, {QStringLiteral(".text"), kWidestName});
   bench.Trigger(main.acLinkerBuild);  // the findings of the new image
   QVERIFY(main.lbErrors->count() > 10);
-  Click(bench, TNavigationPanel::grCOFF, 1);
-  Click(bench, TNavigationPanel::grHeaders, 2);
+  ClickPanelItem(bench, TNavigationPanel::grCOFF, 1);
+  ClickPanelItem(bench, TNavigationPanel::grHeaders, 2);
   bench.Trigger(main.acWindowCascade);
   bench.Idle();
   Look(&main, QStringLiteral("main-window"));
@@ -252,7 +245,7 @@ void LooksTest::headerEditors() {
       {TNavigationPanel::grSectionTable, 0, "section-header", {358, 355}},
   };
   for (const TEditor& editor : editors) {
-    QMdiSubWindow* window = Click(bench, editor.group, editor.row);
+    QMdiSubWindow* window = ClickPanelItem(bench, editor.group, editor.row);
     QVERIFY(window);
     bench.Idle();
     if (editor.row == 1) window->findChild<QComboBox*>()->setCurrentIndex(3);  // the PE signature
@@ -288,7 +281,7 @@ void LooksTest::sectionBuilder() {
     h.VirtualAddress = 0xFFFFFFF0;  // every address of the selected byte past 32 bits
     h.PointerToRawData = 0xFFFFFFF8;
   });
-  auto* builder = qobject_cast<TfmSecBuilder*>(Click(bench, TNavigationPanel::grSections, 0));
+  auto* builder = qobject_cast<TfmSecBuilder*>(ClickPanelItem(bench, TNavigationPanel::grSections, 0));
   QVERIFY(builder);
   QVERIFY(builder->Grid->SelectCell(16, 1));
   QVERIFY(builder->width() >= 514);
@@ -306,7 +299,7 @@ void LooksTest::sectionBuilder() {
 void LooksTest::structureView() {
   TWorkbench bench;
   if (!UseFontOfRow() || !ShownWithProject(bench, CorpusFile("precomp.obj"))) return;
-  auto* view = qobject_cast<TfmCOFF*>(Click(bench, TNavigationPanel::grCOFF, 0));
+  auto* view = qobject_cast<TfmCOFF*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 0));
   QVERIFY(view);
   bench.Idle();
   QTreeView* tree = view->COFFTree;
@@ -347,7 +340,7 @@ void LooksTest::sectionDumps() {
   for (const TDump& dump : dumps) {
     TWorkbench bench;
     if (!UseFontOfRow() || !ShownWithProject(bench, dump.object)) return;
-    auto* window = qobject_cast<TfmDump*>(Click(bench, TNavigationPanel::grCOFF, dump.row));
+    auto* window = qobject_cast<TfmDump*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, dump.row));
     QVERIFY(window);
     bench.Idle();
     QTest::keyClick(window->lbDump, Qt::Key_Down);  // the first line current

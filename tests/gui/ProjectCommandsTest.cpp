@@ -16,8 +16,6 @@ using tessel::test::TempDir;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
 // A saved project beside a copy of its object file; none when the copy failed the test.
 QString MakeProject(const TempDir& dir, const QString& objectFixture, const std::string& name = "p.llp") {
   if (!CopyFixture(objectFixture, Q(dir.path().string()))) return {};

@@ -29,8 +29,6 @@ using tessel::test::WriteAll;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
 // A complete hello project, ready to build, beside its object file.
 std::string MakeHelloProject(const std::string& folder, const std::string& name = "hello.llp") {
   std::filesystem::create_directories(folder);
@@ -45,12 +43,6 @@ std::string MakeHelloProject(const std::string& folder, const std::string& name 
 void TryNewProject(TWorkbench& bench, const std::string& object) {
   bench.dialogs().picks << Q(object);
   bench.Trigger(bench.main().acFileNew);
-}
-
-QStringList Lines(TfmDump* dump) {
-  QStringList lines;
-  for (int i = 0; i < dump->lines->rowCount(); ++i) lines << dump->lines->index(i).data().toString();
-  return lines;
 }
 
 }  // namespace
@@ -155,18 +147,16 @@ void WorkSafetyTest::dumpOutlivesTheObjectFileBeingRewritten() {
   TWorkbench bench;
   bench.main().show();
   if (!NewProject(bench, Q(object))) return;
-  QListView* items = bench.main().dxControl->GroupList(TNavigationPanel::grCOFF);
-  emit items->clicked(items->model()->index(2, 0));
-  auto* dump = qobject_cast<TfmDump*>(bench.main().mdiArea->activeSubWindow());
+  auto* dump = qobject_cast<TfmDump*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 2));
   QVERIFY(dump);
-  const QStringList before = Lines(dump);
+  const QStringList before = DumpLines(dump);
   QVERIFY(!before.isEmpty());
   WriteAll(object, {0x4C, 0x01, 0, 0});
   dump->grab();
-  QCOMPARE(Lines(dump), before);
+  QCOMPARE(DumpLines(dump), before);
   std::filesystem::resize_file(object, 0);
   dump->grab();
-  QCOMPARE(Lines(dump), before);
+  QCOMPARE(DumpLines(dump), before);
 }
 
 // Each command that may read or write a big file shows a busy cursor while
