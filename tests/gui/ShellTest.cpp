@@ -315,11 +315,9 @@ void ShellTest::renamedItemShowsItsNewCaptionAtOnce() {
 
 void ShellTest::panelItemsNeverLookSelected() {
   TempDir dir;
-  const std::string object = dir / "sections.obj";
-  std::filesystem::copy_file(test::FixturePath("sections.obj"), object);
-  SaveProjectFile(dir / "start.llp", "sections.obj", TPE());
-  QDir::setCurrent(QString::fromStdString(dir.path().string()));
-  TWorkbench bench({QString::fromStdString(dir / "start.llp")});
+  const std::string project = test::SaveProjectBeside(dir.path().string(), "sections.obj", TPE(), "start.llp");
+  QDir::setCurrent(Q(dir.path().string()));
+  TWorkbench bench({Q(project)});
   TfmMain& main = bench.main();
   main.show();
   QVERIFY(QTest::qWaitForWindowExposed(&main));

@@ -31,12 +31,9 @@ namespace {
 
 // A complete hello project, ready to build, beside its object file.
 std::string MakeHelloProject(const std::string& folder, const std::string& name = "hello.llp") {
-  std::filesystem::create_directories(folder);
-  std::filesystem::copy_file(tessel::test::FixturePath("hello.obj"), folder + "/hello.obj");
   TPE image;
-  tessel::examples::ComposeHelloImage(TCOFF(folder + "/hello.obj"), image);
-  SaveProjectFile(folder + "/" + name, "hello.obj", image);
-  return folder + "/" + name;
+  tessel::examples::ComposeHelloImage(TCOFF(tessel::test::FixturePath("hello.obj")), image);
+  return tessel::test::SaveProjectBeside(folder, "hello.obj", image, name);
 }
 
 // New on an object file that the workbench is expected to refuse.

@@ -15,6 +15,7 @@
 
 #include "model/Error.h"
 #include "model/PEImage.h"
+#include "model/ProjectFile.h"
 
 extern char** environ;
 
@@ -189,6 +190,14 @@ std::string FixturesDir() { return TESSEL_FIXTURES_DIR; }
 std::string CorpusDir() { return TESSEL_CORPUS_DIR; }
 std::string FixturePath(const std::string& name) { return Readable(FixturesDir() + "/" + name); }
 std::string CorpusFile(const std::string& name) { return Readable(CorpusDir() + "/" + name); }
+
+std::string SaveProjectBeside(const std::string& folder, const std::string& object, const TPE& image,
+                              const std::string& project) {
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(FixturePath(object), folder + "/" + object);
+  SaveProjectFile(folder + "/" + project, object, image);
+  return folder + "/" + project;
+}
 
 std::vector<std::string> CorpusFiles() {
   std::vector<std::string> files;

@@ -62,6 +62,12 @@ void WriteAll(const std::string& path, const std::vector<std::uint8_t>& bytes);
 // dump of it shows the widest labels and more lines than any real file.
 std::string WriteFarSectionObject(const TempDir& dir);
 
+// A saved project beside a copy of its object file: copies the fixture
+// object into folder, made when missing, and saves image there as the
+// project named project, which names object. The project's path.
+std::string SaveProjectBeside(const std::string& folder, const std::string& object, const TPE& image,
+                              const std::string& project);
+
 // Appends a record's bytes to the bytes of a file being made.
 template <OnDiskRecord Record>
 void AppendRecord(std::vector<std::uint8_t>& bytes, const Record& record) {
