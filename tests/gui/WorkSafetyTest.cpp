@@ -79,7 +79,7 @@ void WorkSafetyTest::saveAndBuildStayWithTheOpenProject() {
   WriteAll(work / "notes.txt", {'n', 'o', 't', 'e', 's'});
   QDir::setCurrent(Q(work / "hello"));
   TWorkbench bench;
-  bench.main().OpenProject(QStringLiteral("hello.llp"));
+  if (!OpenProject(bench, QStringLiteral("hello.llp"))) return;
   Workspace().PEImage()->GetOptionalHeader().MajorImageVersion = 7;
   Workspace().MarkModified();
   bench.dialogs().answers << QMessageBox::No;  // not saved before the Open
@@ -113,10 +113,8 @@ void WorkSafetyTest::buildRefusesToOverwriteItsOwnProject() {
   TempDir dir;
   const std::string project = MakeHelloProject(dir / "w", "demo.exe");
   const auto before = ReadAll(project);
-  QDir::setCurrent(Q(dir / "w"));
   TWorkbench bench;
-  bench.main().OpenProject(Q(project));
-  QVERIFY(!Workspace().NoProject());
+  if (!OpenProject(bench, Q(project))) return;
   bench.Trigger(bench.main().acLinkerBuild);
   QCOMPARE(bench.dialogs().Texts(),
            QStringList{Q("Нельзя создать исполняемый файл «" + project + "»: под этим именем хранится сам проект.")});
