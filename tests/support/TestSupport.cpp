@@ -44,18 +44,24 @@ void WriteAll(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
-std::string WriteFarSectionObject(const TempDir& dir) {
+void WriteObject(const std::string& path, const std::vector<IMAGE_SECTION_HEADER>& sections, std::size_t size,
+                 std::uint8_t fill) {
   IMAGE_FILE_HEADER header{};
   header.Machine = IMAGE_FILE_MACHINE_I386;
-  header.NumberOfSections = 1;
+  header.NumberOfSections = static_cast<std::uint16_t>(sections.size());
+  std::vector<std::uint8_t> bytes;
+  AppendRecord(bytes, header);
+  for (const IMAGE_SECTION_HEADER& section : sections) AppendRecord(bytes, section);
+  if (bytes.size() < size) bytes.resize(size, fill);
+  WriteAll(path, bytes);
+}
+
+std::string WriteFarSectionObject(const TempDir& dir) {
   IMAGE_SECTION_HEADER section{};
   StrToSectionName(".far", section.Name);
   section.PointerToRawData = 0x80000000;
   section.SizeOfRawData = 0x7FFFFFFF;
-  std::vector<std::uint8_t> bytes(60 + 16 * 40, 0x41);
-  std::ranges::copy(BytesOf(header), bytes.begin());
-  std::ranges::copy(BytesOf(section), bytes.begin() + sizeof header);
-  WriteAll(dir / "far.obj", bytes);
+  WriteObject(dir / "far.obj", {section}, 60 + 16 * 40, 0x41);
   return dir / "far.obj";
 }
 

@@ -57,6 +57,11 @@ class TempDir {
 std::vector<std::uint8_t> ReadAll(const std::string& path);
 void WriteAll(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
+// Writes an i386 object file of an empty file header for these section
+// headers, then the headers, then bytes of fill up to size bytes in all.
+void WriteObject(const std::string& path, const std::vector<IMAGE_SECTION_HEADER>& sections, std::size_t size = 0,
+                 std::uint8_t fill = 0);
+
 // Writes dir/far.obj and returns its path: an object of one section whose
 // raw data is said to lie at 80000000h and run 7FFFFFFFh bytes, so that a
 // dump of it shows the widest labels and more lines than any real file.
