@@ -29,13 +29,14 @@ namespace {
 
 // A new project whose image has `sections` sections, validated into the
 // protocol, in the active window, where the findings' fields take the focus.
-[[nodiscard]] bool BuildNewProject(TWorkbench& bench, int sections) {
+[[nodiscard]] bool BuildNewProject(TWorkbench& bench, int sections,
+                                   std::source_location where = std::source_location::current()) {
   bench.main().show();
   if (!QTest::qWaitForWindowActive(&bench.main())) {
-    QTest::qFail("the main window never became active", __FILE__, __LINE__);
+    QTest::qFail("the main window never became active", where.file_name(), static_cast<int>(where.line()));
     return false;
   }
-  if (!NewProject(bench, Fixture("sections.obj"))) return false;
+  if (!NewProject(bench, Fixture("sections.obj"), where)) return false;
   SetImageSectionCount(bench, sections);
   bench.Trigger(bench.main().acLinkerBuild);
   return true;
