@@ -57,8 +57,8 @@ class TempDir {
 std::vector<std::uint8_t> ReadAll(const std::string& path);
 void WriteAll(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
-// Writes an i386 object file of an empty file header for these section
-// headers, then the headers, then bytes of fill up to size bytes in all.
+// Writes an i386 object file: a file header that only counts these section
+// headers, the headers, then bytes of fill up to size bytes in all.
 void WriteObject(const std::string& path, const std::vector<IMAGE_SECTION_HEADER>& sections, std::size_t size = 0,
                  std::uint8_t fill = 0);
 
