@@ -110,12 +110,6 @@ bool ProjectIsOpen(TWorkbench& bench, const QString& command, const std::source_
 
 }  // namespace
 
-bool CopyFixture(const QString& name, const QString& folder, std::source_location where) {
-  const QString from = Fixture(name);
-  return Readable(from, where) &&
-         Check(QFile::copy(from, folder + '/' + name), "cannot copy " + from + " to " + folder, where);
-}
-
 bool NewProject(TWorkbench& bench, const QString& object, std::source_location where) {
   if (!Readable(object, where)) return false;
   bench.dialogs().picks << object;

@@ -83,9 +83,6 @@ QString CorpusFile(const QString& name);
 // false; the caller then returns at once. After an earlier failure a step does
 // nothing and returns false, so that only the first cause is reported.
 
-// Copies a fixture into folder, under its own name.
-[[nodiscard]] bool CopyFixture(const QString& name, const QString& folder,
-                               std::source_location where = std::source_location::current());
 // New from the object file, picked in the dialog as the user does.
 [[nodiscard]] bool NewProject(TWorkbench& bench, const QString& object,
                               std::source_location where = std::source_location::current());
