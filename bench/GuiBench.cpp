@@ -17,9 +17,7 @@ int& Offscreen(int& argc) {
 TBenchWorkbench::TBenchWorkbench(int& argc, char** argv) : app_(Offscreen(argc), argv) {
   SetUpApplication();
   const std::string object = scratch_ / "empty.obj";
-  IMAGE_FILE_HEADER header{};
-  header.Machine = IMAGE_FILE_MACHINE_I386;
-  test::WriteAll(object, {BytesOf(header).begin(), BytesOf(header).end()});
+  test::WriteObject(object, {});
   Workspace().New(object);
   window_ = std::make_unique<TfmMain>();
   window_->resize(1024, 768);

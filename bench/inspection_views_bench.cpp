@@ -11,6 +11,7 @@
 
 #include "GuiBench.h"
 #include "model/PEProject.h"
+#include "support/LlvmReadobj.h"
 #include "ui/controls/LinesView.h"
 #include "ui/COFFTreeModel.h"
 #include "ui/fuCOFF.h"
@@ -77,24 +78,16 @@ void WriteManySymbols(const std::string& path, int sections, int symbols) {
 }
 
 void WriteTwoSections(const std::string& path, std::uint32_t small, std::uint32_t large) {
-  std::vector<std::uint8_t> out;
-  IMAGE_FILE_HEADER header{};
-  header.Machine = IMAGE_FILE_MACHINE_I386;
-  header.NumberOfSections = 2;
-  AppendRecord(out, header);
   IMAGE_SECTION_HEADER a{}, b{};
   a.SizeOfRawData = small;
   a.PointerToRawData = 100;
   b.SizeOfRawData = large;
   b.PointerToRawData = 100 + small;
-  AppendRecord(out, a);
-  AppendRecord(out, b);
-  out.resize(std::size_t{100} + small + large, 0x41);
-  test::WriteAll(path, out);
+  test::WriteObject(path, {a, b}, std::size_t{100} + small + large, 0x41);
 }
 
 double ReadobjSeconds(const std::string& path) {
-  return BestSeconds(3, [&] { RunProgram({TESSEL_READOBJ, "--sections", "--relocations", "--symbols", path}); });
+  return BestSeconds(3, [&] { RunProgram(test::ReadobjCommand(path)); });
 }
 
 template <class Open>

@@ -26,9 +26,7 @@ int main() {
   TempDir scratch;
   TPE image;
   image.SetSectionCount(1);
-  IMAGE_SECTION_HEADER header = image.GetSectionHeader(0);
-  header.PointerToRawData = 0x400;
-  image.SetSectionHeader(0, header);
+  test::EditSectionHeader(image, 0, [](IMAGE_SECTION_HEADER& h) { h.PointerToRawData = 0x400; });
   image.SetSectionDataSize(0, kSection);
   auto bytes = image.GetSectionData(0);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 131 + (i >> 12));

@@ -403,7 +403,7 @@ TEST(RelocationPatches, BytesPatchedByEachType) {
                             {0x2D, 2}, {0x34, 4}, {0x3B, 4}, {0x42, 1}, {0x49, 4}};
   for (const char* name : {"relocs.obj.coff-i386", "many-relocs.obj-i386"}) {
     SCOPED_TRACE(name);
-    const TCOFF file(CorpusDir() + "/" + name);
+    const TCOFF file(CorpusFile(name));
     const TRelocationPatches patches(file, 0);
     for (std::uint32_t byte = 0; byte < 0x60; ++byte) {
       const auto covering = std::find_if(std::begin(expected), std::end(expected), [byte](const Patch& p) {
@@ -416,7 +416,7 @@ TEST(RelocationPatches, BytesPatchedByEachType) {
       }
     }
   }
-  const TCOFF file(CorpusDir() + "/relocs.obj.coff-i386");
+  const TCOFF file(CorpusFile("relocs.obj.coff-i386"));
   const TRelocationPatches patches(file, 0);
   EXPECT_EQ(patches.Describe(*patches.At(0x3B)), "Поправка типа 000C по адресу 0000003B: символ foo (индекс 0002)");
 }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -139,16 +138,10 @@ TEST(TesselCli, DumpPrintsLabelsHeaderAndLines) {
 
 TEST(TesselCli, DumpLabelsAreSignedAndASectionWithoutDataSaysSo) {
   TempDir dir;
-  std::vector<std::uint8_t> bytes(60);
-  IMAGE_FILE_HEADER header{};
-  header.Machine = IMAGE_FILE_MACHINE_I386;
-  header.NumberOfSections = 1;
   IMAGE_SECTION_HEADER section{};
   section.PointerToRawData = 0xFFFFFF00;
   section.SizeOfRawData = 0x10;
-  std::memcpy(bytes.data(), &header, sizeof header);
-  std::memcpy(bytes.data() + sizeof header, &section, sizeof section);
-  WriteAll(dir / "before.obj", bytes);
+  WriteObject(dir / "before.obj", {section});
   const auto before = Cli({"dump", dir / "before.obj", "0"});
   EXPECT_EQ(before.output.substr(0, before.output.find(kDumpHeader)),
             "Начальный адрес -256  [FFFFFF00]\n"

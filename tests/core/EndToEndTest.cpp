@@ -38,7 +38,6 @@ TEST(EndToEnd, HelloExitsWith42UnderWine) {
   EXPECT_NE(dump.output.find("DLL Name: kernel32.dll"), std::string::npos) << dump.output;
   for (const char* function : tessel::examples::kImports) EXPECT_NE(dump.output.find(function), std::string::npos) << function;
 
-  if (std::string(TESSEL_WINE).empty()) GTEST_SKIP() << "wine is not installed";
   // The user's wine prefix, which the set-up prepares, as the workbench's Run uses it.
   const auto run = RunCommand({TESSEL_WINE, exe}, dir.path().string(), {"WINEDEBUG=-all"});
   EXPECT_EQ(run.exitCode, 42) << run.output;
@@ -57,7 +56,6 @@ TEST(EndToEnd, TheTutorialsProgramExitsWith7UnderWine) {
   EXPECT_EQ(CheckLoading(image), std::vector<std::string>{});
   const std::string exe = WriteExecutable(image, dir / "exit7.llp");
 
-  if (std::string(TESSEL_WINE).empty()) GTEST_SKIP() << "wine is not installed";
   const auto run = RunCommand({TESSEL_WINE, exe}, dir.path().string(), {"WINEDEBUG=-all"});
   EXPECT_EQ(run.exitCode, 7) << run.output;
 }

@@ -428,44 +428,33 @@ TEST(ObjectFileName, MustBeStorableInWindows1251) {
     EXPECT_EQ(Attempt([&] { CheckStorableObjectFileName(fine); }), "") << fine;
 }
 
-// Long work reports its progress in chunks up to its whole size, and the
-// result does not depend on it.
+// Long work reports its progress in chunks up to its whole size (the last
+// report may come before the last, short, chunk), and the result does not
+// depend on it.
 TEST(Progress, SavesLoadsBuildsAndResizesReportTheirWork) {
   TempDir dir;
   constexpr std::uint32_t kSize = 40u << 20;
   TPE image;
   image.SetSectionCount(1);
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
-  const TProgress record = [&](std::uint64_t done, std::uint64_t total) { reports.emplace_back(done, total); };
-  auto expectReportsUpTo = [&](std::uint64_t total, const char* what) {
-    ASSERT_GE(reports.size(), 2u) << what;
-    for (std::size_t i = 0; i < reports.size(); ++i) {
-      EXPECT_EQ(reports[i].second, total) << what;
-      if (i > 0) {
-        EXPECT_GT(reports[i].first, reports[i - 1].first) << what;
-      }
-    }
-    EXPECT_LE(reports.back().first, total) << what;
-    EXPECT_GE(reports.back().first, total - kProgressChunk) << what;
-    reports.clear();
-  };
+  ProgressReports reports;
+  const TProgress record = reports.Recorder();
 
   image.SetSectionDataSize(0, kSize, record);  // nothing to copy yet
-  EXPECT_TRUE(reports.empty());
+  EXPECT_TRUE(reports.None());
   image.GetSectionData(0)[kSize - 1] = 0xEE;
   image.SetSectionDataSize(0, kSize + 1, record);
-  expectReportsUpTo(kSize, "resize");
+  EXPECT_EQ(reports.SteadyTo(kSize, kProgressChunk), "") << "resize";
   EXPECT_EQ(image.GetSectionData(0)[kSize - 1], 0xEE);
 
   const std::string project = dir / "big.llp";
   SaveProjectFile(project, "hello.obj", image, {nullptr, record});
-  expectReportsUpTo(fs::file_size(project), "save");
+  EXPECT_EQ(reports.SteadyTo(fs::file_size(project), kProgressChunk), "") << "save";
   EXPECT_EQ(ReadAll(project), ProjectBytes(image));
   const auto loaded = LoadProjectFile(project, TFileMode::OpenRead, record);
-  expectReportsUpTo(fs::file_size(project), "load");
+  EXPECT_EQ(reports.SteadyTo(fs::file_size(project), kProgressChunk), "") << "load";
   EXPECT_EQ(loaded.Image->GetSectionData(0)[kSize - 1], 0xEE);
 
   const std::string exe = WriteExecutable(image, project, {nullptr, record});
-  expectReportsUpTo(504 + 40 + kSize + 1, "build");
+  EXPECT_EQ(reports.SteadyTo(504 + 40 + kSize + 1, kProgressChunk), "") << "build";
   EXPECT_EQ(ReadAll(exe), ExecutableBytes(image));
 }

@@ -30,10 +30,6 @@ Lines Findings(const TPE& image) {
 
 std::span<std::uint8_t> Idata(TPE& image) { return image.GetSectionData(1); }
 
-void PutWord(std::span<std::uint8_t> section, std::uint32_t offset, std::uint32_t value) {
-  InsertWord(section, offset, value);
-}
-
 // The import section ends where its raw data ends, so a table that runs to
 // the end of its bytes finds no zeros after them.
 void EndIdataWithItsBytes(TPE& image) {
@@ -41,7 +37,7 @@ void EndIdataWithItsBytes(TPE& image) {
 }
 
 void SetDescriptorField(TPE& image, std::uint32_t fieldOffset, std::uint32_t value) {
-  PutWord(Idata(image), fieldOffset, value);
+  InsertWord(Idata(image), fieldOffset, value);
 }
 
 // A third section, without bytes, at rva.
@@ -125,17 +121,17 @@ std::vector<TBrokenImage> BrokenImages() {
        [](TPE& i) {
          EndIdataWithItsBytes(i);
          SetDescriptorField(i, 0, 0x21FC);
-         PutWord(Idata(i), 0x1FC, 0x2040);
+         InsertWord(Idata(i), 0x1FC, 0x2040);
        },
        "у таблицы поиска (OriginalFirstThunk 000021FCh) " + d + " нет нулевого элемента до конца 1-й секции «.idata  »"},
-      {"no function imported", [](TPE& i) { PutWord(Idata(i), 0x28, 0); },
+      {"no function imported", [](TPE& i) { InsertWord(Idata(i), 0x28, 0); },
        "у " + d + " нет ни одной функции: первый элемент его таблицы поиска нулевой"},
-      {"thunk outside the image", [](TPE& i) { PutWord(Idata(i), 0x28, 0x5040); },
+      {"thunk outside the image", [](TPE& i) { InsertWord(Idata(i), 0x28, 0x5040); },
        "элемент 0 таблицы поиска (OriginalFirstThunk 00002028h) " + d + " указывает на RVA 00005040h вне секций образа"},
       {"function name without its zero",
        [](TPE& i) {
          EndIdataWithItsBytes(i);
-         PutWord(Idata(i), 0x28, 0x21F0);
+         InsertWord(Idata(i), 0x28, 0x21F0);
          FillBytes(Idata(i), 0x1F2, 0xE, 'A');
        },
        "имя функции по RVA 000021F2h, на которое указывает элемент 0 таблицы поиска (OriginalFirstThunk 00002028h) " +
@@ -148,7 +144,7 @@ std::vector<TBrokenImage> BrokenImages() {
          SetDescriptorField(i, 16, 0x21FC);
        },
        "у таблицы адресов (FirstThunk 000021FCh) " + d + " нет места для 2 элементов до конца 1-й секции «.idata  »"},
-      {"call through an RVA, ImageBase forgotten", [](TPE& i) { PutWord(i.GetSectionData(0), 4, 0x2030); },
+      {"call through an RVA, ImageBase forgotten", [](TPE& i) { InsertWord(i.GetSectionData(0), 4, 0x2030); },
        "команда call [00002030h] по RVA 00001002h в 0-й секции «.text   » берёт адрес из ячейки вне образа "
        "(ImageBase 00400000h, SizeOfImage 00003000h)"},
   };
@@ -190,7 +186,7 @@ TEST(LoaderCheck, TheAllZeroImageIsToldWhatIsMissing) {
   // The code copied, its relocation not yet patched: the call goes through cell 0.
   const TPE complete = TutorialImage();
   std::copy_n(complete.GetSectionData(0).begin(), 8, image.GetSectionData(0).begin());
-  PutWord(image.GetSectionData(0), 4, 0);
+  InsertWord(image.GetSectionData(0), 4, 0);
   EXPECT_EQ(CheckLoading(image),
             (Lines{"Предупреждение: таблица импорта по RVA 00002000h пуста: её первый дескриптор нулевой",
                    "Предупреждение: команда call [00000000h] по RVA 00001002h в 0-й секции «.text   » берёт адрес из "
@@ -203,7 +199,7 @@ TEST(LoaderCheck, CountsTheCallsThroughCellsOutsideTheImage) {
   const std::uint8_t jump[] = {0xFF, 0x25, 0, 0, 0, 0};
   std::copy(std::begin(jump), std::end(jump), code.begin() + 0x10);
   std::copy(std::begin(jump), std::end(jump), code.begin() + 0x1FA);  // the last bytes of the section
-  PutWord(code, 4, 0x403000);  // the first cell after the image
+  InsertWord(code, 4, 0x403000);  // the first cell after the image
   EXPECT_EQ(CheckLoading(image),
             Lines{"Предупреждение: команда call [00403000h] по RVA 00001002h в 0-й секции «.text   » берёт адрес из "
                   "ячейки вне образа (ImageBase 00400000h, SizeOfImage 00003000h); таких команд в секции: 3"});
@@ -230,7 +226,7 @@ TEST(LoaderCheck, ForgedImportTablesStopTheWalkAndTheLines) {
             Lines{"Предупреждение: проверка таблицы импорта остановлена: её элементы много раз ссылаются на одни и "
                   "те же байты"});
 
-  for (std::uint32_t at = kFirst; at < kEnd; at += sizeof shared) PutWord(idata, at + kNameField, 0x90000000);
+  for (std::uint32_t at = kFirst; at < kEnd; at += sizeof shared) InsertWord(idata, at + kNameField, 0x90000000);
   const Lines capped = CheckLoading(image);
   ASSERT_EQ(capped.size(), 1001u);
   EXPECT_EQ(capped[0], "Предупреждение: имя библиотеки (Name 90000000h) дескриптора импорта 0 (RVA 00002100h) лежит "

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/PEProject.h"
+#include "support/TestSupport.h"
 
 using namespace tessel;
 
@@ -109,25 +110,6 @@ TEST(SectionOps, AddressesOfAByte) {
 
 namespace {
 
-// Every report of a piece of work, in order.
-struct TReports {
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> made;
-  TProgress Progress() {
-    return [this](std::uint64_t done, std::uint64_t total) { made.emplace_back(done, total); };
-  }
-  // More than one report, each further than the one before, the last at the end.
-  void ExpectSteadyTo(std::uint64_t total) const {
-    ASSERT_GT(made.size(), 1u);
-    for (std::size_t i = 0; i < made.size(); ++i) {
-      EXPECT_EQ(made[i].second, total);
-      if (i > 0) {
-        EXPECT_GT(made[i].first, made[i - 1].first);
-      }
-    }
-    EXPECT_EQ(made.back().first, total);
-  }
-};
-
 // Big enough for two pieces, the second one short.
 constexpr std::size_t kBigSection = kProgressChunk + 0x1235;
 
@@ -137,10 +119,10 @@ TEST(SectionOps, BigFillReportsProgressAndEqualsAPlainFill) {
   auto bytes = Section(kBigSection);
   auto expected = bytes;
   std::fill(expected.begin() + 3, expected.end(), 0x5A);
-  TReports reports;
-  EXPECT_EQ(FillBytes(bytes, 3, 0x7FFFFFFF, 0x5A, reports.Progress()), std::int64_t{kBigSection - 3});
+  test::ProgressReports reports;
+  EXPECT_EQ(FillBytes(bytes, 3, 0x7FFFFFFF, 0x5A, reports.Recorder()), std::int64_t{kBigSection - 3});
   EXPECT_TRUE(bytes == expected);
-  reports.ExpectSteadyTo(kBigSection - 3);
+  EXPECT_EQ(reports.SteadyTo(kBigSection - 3), "");
 }
 
 TEST(SectionOps, BigCopyReportsProgressAndEqualsAPlainCopy) {
@@ -149,9 +131,9 @@ TEST(SectionOps, BigCopyReportsProgressAndEqualsAPlainCopy) {
   auto image = Section(kBigSection);
   auto expected = image;
   std::copy(coff.begin() + 5, coff.end(), expected.begin() + 1);
-  TReports reports;
+  test::ProgressReports reports;
   const auto size = static_cast<std::uint32_t>(kBigSection);
-  EXPECT_EQ(CopyBytes(image, 1, coff, size, 5, 0x7FFFFFFF, reports.Progress()), std::int64_t{kBigSection - 5});
+  EXPECT_EQ(CopyBytes(image, 1, coff, size, 5, 0x7FFFFFFF, reports.Recorder()), std::int64_t{kBigSection - 5});
   EXPECT_TRUE(image == expected);
-  reports.ExpectSteadyTo(kBigSection - 5);
+  EXPECT_EQ(reports.SteadyTo(kBigSection - 5), "");
 }

@@ -27,15 +27,19 @@ using namespace tessel;
 
 namespace {
 
-// A new project whose image has `sections` sections, validated into the protocol.
-void BuildNewProject(TWorkbench& bench, int sections) {
+// A new project whose image has `sections` sections, validated into the
+// protocol, in the active window, where the findings' fields take the focus.
+[[nodiscard]] bool BuildNewProject(TWorkbench& bench, int sections,
+                                   std::source_location where = std::source_location::current()) {
   bench.main().show();
-  QVERIFY(QTest::qWaitForWindowActive(&bench.main()));
-  bench.dialogs().picks << Fixture("sections.obj");
-  bench.Trigger(bench.main().acFileNew);
-  Workspace().PEImage()->SetSectionCount(static_cast<std::uint16_t>(sections));
-  bench.main().dxControl->RebuildSectionItems(sections);
+  if (!QTest::qWaitForWindowActive(&bench.main())) {
+    QTest::qFail("the main window never became active", where.file_name(), static_cast<int>(where.line()));
+    return false;
+  }
+  if (!NewProject(bench, Fixture("sections.obj"), where)) return false;
+  SetImageSectionCount(bench, sections);
   bench.Trigger(bench.main().acLinkerBuild);
+  return true;
 }
 
 int LineOf(QListWidget* protocol, const QString& text) {
@@ -65,7 +69,7 @@ class FindingsTest : public QObject {
 
 void FindingsTest::doubleClickOnTheLfanewFindingFocusesItsField() {
   TWorkbench bench;
-  BuildNewProject(bench, 0);
+  if (!BuildNewProject(bench, 0)) return;
   QListWidget* protocol = bench.main().lbErrors;
   const int row = LineOf(protocol, QStringLiteral("Неверное поле e_lfanew в MZ-заголовке DOS-заглушки"));
   QVERIFY(row >= 0);
@@ -79,7 +83,7 @@ void FindingsTest::doubleClickOnTheLfanewFindingFocusesItsField() {
 
 void FindingsTest::everyFindingLeadsToItsField() {
   TWorkbench bench;
-  BuildNewProject(bench, 2);
+  if (!BuildNewProject(bench, 2)) return;
   Workspace().PEImage()->SetPartOffset(ppDOSStub, 1);
   test::EditSectionHeader(*Workspace().PEImage(), 1, [](IMAGE_SECTION_HEADER& h) { h.PointerToRawData = 0x201; });
   Workspace().PEImage()->SetSectionDataSize(1, 0x10);  // above its virtual size of 0
@@ -127,7 +131,7 @@ void FindingsTest::everyFindingLeadsToItsField() {
 
 void FindingsTest::importFindingSelectsTheImportDirectory() {
   TWorkbench bench;
-  BuildNewProject(bench, 0);
+  if (!BuildNewProject(bench, 0)) return;
   Workspace().PEImage()->GetOptionalHeader().DataDirectory[1] = {le32(0x2000), le32(0)};  // an address, no size
   bench.Trigger(bench.main().acLinkerBuild);
   QListWidget* protocol = bench.main().lbErrors;
@@ -141,7 +145,7 @@ void FindingsTest::importFindingSelectsTheImportDirectory() {
 
 void FindingsTest::sectionTableOffsetWithoutSectionsLeadsToTheirCount() {
   TWorkbench bench;
-  BuildNewProject(bench, 0);
+  if (!BuildNewProject(bench, 0)) return;
   QListWidget* protocol = bench.main().lbErrors;
   PressEnterOn(protocol, LineOf(protocol, QStringLiteral("Неверное файловое смещение таблицы секций")));
   QVERIFY(bench.windows().fmFH());

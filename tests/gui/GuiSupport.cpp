@@ -5,10 +5,15 @@
 #include <QAction>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QListView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTest>
 #include <QTimer>
 
 #include "model/Workspace.h"
+#include "model/PEImage.h"
+#include "ui/fuDump.h"
 
 using namespace tessel;
 
@@ -63,6 +68,23 @@ void TWorkbench::Trigger(QAction* action) {
   action->trigger();
 }
 
+QStringList Captions(const QAbstractItemModel* items) {
+  QStringList captions;
+  for (int i = 0; i < items->rowCount(); ++i) captions << items->index(i, 0).data().toString();
+  return captions;
+}
+
+QStringList DumpLines(const TfmDump* dump) {
+  QStringList lines;
+  for (int i = 0; i < dump->lines->rowCount(); ++i) lines << dump->lines->index(i).data().toString();
+  return lines;
+}
+
+void SetImageSectionCount(TWorkbench& bench, int count) {
+  Workspace().PEImage()->SetSectionCount(static_cast<std::uint16_t>(count));
+  bench.main().dxControl->RebuildSectionItems(count);
+}
+
 QString Fixture(const QString& name) { return QString::fromStdString(test::FixturesDir()) + '/' + name; }
 QString CorpusFile(const QString& name) { return QString::fromStdString(test::CorpusDir()) + '/' + name; }
 
@@ -88,12 +110,6 @@ bool ProjectIsOpen(TWorkbench& bench, const QString& command, const std::source_
 
 }  // namespace
 
-bool CopyFixture(const QString& name, const QString& folder, std::source_location where) {
-  const QString from = Fixture(name);
-  return Readable(from, where) &&
-         Check(QFile::copy(from, folder + '/' + name), "cannot copy " + from + " to " + folder, where);
-}
-
 bool NewProject(TWorkbench& bench, const QString& object, std::source_location where) {
   if (!Readable(object, where)) return false;
   bench.dialogs().picks << object;
@@ -106,6 +122,21 @@ bool OpenProject(TWorkbench& bench, const QString& project, std::source_location
   QDir::setCurrent(QFileInfo(project).absolutePath());
   bench.main().OpenProject(project);
   return ProjectIsOpen(bench, "Open of " + project, where);
+}
+
+bool ShowMainWindow(TWorkbench& bench, std::source_location where) {
+  bench.main().show();
+  return Check(QTest::qWaitForWindowExposed(&bench.main()), "the main window was never shown", where);
+}
+
+QMdiSubWindow* ClickPanelItem(TWorkbench& bench, TNavigationPanel::Group group, int row, std::source_location where) {
+  QListView* list = bench.main().dxControl->GroupList(group);
+  if (row >= list->model()->rowCount()) {
+    Check(false, "no panel item " + QString::number(row), where);
+    return nullptr;
+  }
+  emit list->clicked(list->model()->index(row, 0));
+  return bench.main().mdiArea->activeSubWindow();
 }
 
 bool SaveAside(TWorkbench& bench, std::source_location where) {

@@ -8,8 +8,13 @@
 #include <source_location>
 
 #include "support/TestSupport.h"
+#include "ui/NavigationPanel.h"
 #include "ui/controls/Dialogs.h"
 #include "ui/fuMain.h"
+
+class QAbstractItemModel;
+class QMdiSubWindow;
+class TfmDump;
 
 struct TShownMessage {
   QString text;
@@ -60,6 +65,15 @@ class TWorkbench {
   tessel::test::TempDir folder_;
 };
 
+inline QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// What the window shows of the bench: the captions of a list's items, the lines of a dump.
+QStringList Captions(const QAbstractItemModel* items);
+QStringList DumpLines(const TfmDump* dump);
+
+// Sets the image's section count as the file header editor does, with the panel's items.
+void SetImageSectionCount(TWorkbench& bench, int count);
+
 // Test files: objects assembled for the tests, and the corpus of real ones.
 QString Fixture(const QString& name);
 QString CorpusFile(const QString& name);
@@ -69,15 +83,19 @@ QString CorpusFile(const QString& name);
 // false; the caller then returns at once. After an earlier failure a step does
 // nothing and returns false, so that only the first cause is reported.
 
-// Copies a fixture into folder, under its own name.
-[[nodiscard]] bool CopyFixture(const QString& name, const QString& folder,
-                               std::source_location where = std::source_location::current());
 // New from the object file, picked in the dialog as the user does.
 [[nodiscard]] bool NewProject(TWorkbench& bench, const QString& object,
                               std::source_location where = std::source_location::current());
 // Opens as the command line does: from the project's folder, where its object file lies.
 [[nodiscard]] bool OpenProject(TWorkbench& bench, const QString& project,
                                std::source_location where = std::source_location::current());
+// Shows the main window and waits until it is on the (offscreen) screen, for
+// what needs real geometry and painting.
+[[nodiscard]] bool ShowMainWindow(TWorkbench& bench, std::source_location where = std::source_location::current());
+// Clicks the panel's item as the user does; the child window in front then,
+// none when the group has no such row.
+QMdiSubWindow* ClickPanelItem(TWorkbench& bench, TNavigationPanel::Group group, int row,
+                              std::source_location where = std::source_location::current());
 // Saves the open project into the bench's folder, as Save As does: from
 // then on it counts as unmodified.
 [[nodiscard]] bool SaveAside(TWorkbench& bench, std::source_location where = std::source_location::current());

@@ -32,17 +32,9 @@ using namespace tessel;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
 // A new project, saved, so that a test sees what sets Modified.
 [[nodiscard]] bool NewUnmodifiedProject(TWorkbench& bench) {
   return NewProject(bench, Fixture("sections.obj")) && SaveAside(bench);
-}
-
-void Click(TWorkbench& bench, TNavigationPanel::Group group, int row) {
-  QListView* list = bench.main().dxControl->GroupList(group);
-  QVERIFY2(row < list->model()->rowCount(), "no such item");
-  emit list->clicked(list->model()->index(row, 0));
 }
 
 // Types text into a field as the user does, and leaves it.
@@ -61,12 +53,6 @@ void ClickAsTheUser(QWidget* widget) {
 
 void Apply(TEditorForm* form) { QTest::mouseClick(form->bnApply, Qt::LeftButton); }
 
-QStringList Captions(const QAbstractItemModel* items) {
-  QStringList captions;
-  for (int i = 0; i < items->rowCount(); ++i) captions << items->index(i, 0).data().toString();
-  return captions;
-}
-
 template <class Window>
 QList<int> OpenSectionWindows(TWorkbench& bench) {
   QList<int> indexes;
@@ -76,7 +62,7 @@ QList<int> OpenSectionWindows(TWorkbench& bench) {
 }
 
 TfmFH* OpenFileHeader(TWorkbench& bench) {
-  Click(bench, TNavigationPanel::grHeaders, 2);
+  ClickPanelItem(bench, TNavigationPanel::grHeaders, 2);
   return bench.windows().fmFH();
 }
 
@@ -113,11 +99,11 @@ class HeaderEditorsTest : public QObject {
 void HeaderEditorsTest::newImageInEachEditor() {
   TWorkbench bench;
   if (!NewUnmodifiedProject(bench)) return;
-  Click(bench, TNavigationPanel::grHeaders, 0);
+  ClickPanelItem(bench, TNavigationPanel::grHeaders, 0);
   QCOMPARE(bench.windows().fmDOSstub()->edDOSSize->text(), QStringLiteral("00000100"));
   QCOMPARE(bench.windows().fmDOSstub()->edDOSPos->text(), QStringLiteral("00000000"));
   QCOMPARE(bench.windows().fmDOSstub()->edDOSelfa_new->text(), QStringLiteral("00000000"));
-  Click(bench, TNavigationPanel::grHeaders, 1);
+  ClickPanelItem(bench, TNavigationPanel::grHeaders, 1);
   QCOMPARE(bench.windows().fmSign()->edPESignSize->text(), QStringLiteral("00000004"));
   QCOMPARE(bench.windows().fmSign()->cbPESign->currentText(), QString());
   TfmFH* fh = OpenFileHeader(bench);
@@ -127,7 +113,7 @@ void HeaderEditorsTest::newImageInEachEditor() {
   QCOMPARE(fh->edFHSize->text(), QStringLiteral("00000014"));
   QCOMPARE(fh->edChar->Edit()->text(), QStringLiteral("0000"));
   QCOMPARE(fh->edChar->List()->item(13)->text(), QStringLiteral("Файл должен быть запущен только на \"мощной\" машине"));
-  Click(bench, TNavigationPanel::grHeaders, 3);
+  ClickPanelItem(bench, TNavigationPanel::grHeaders, 3);
   TfmOH* oh = bench.windows().fmOH();
   QCOMPARE(oh->edOHMagic->text(), QStringLiteral("0000"));
   QCOMPARE(oh->edOHSize->text(), QStringLiteral("00E0"));
@@ -154,14 +140,14 @@ void HeaderEditorsTest::stubAndSignatureReachTheExecutable() {
   TWorkbench bench;
   if (!NewUnmodifiedProject(bench)) return;
   const TDOSStub before = Workspace().PEImage()->GetDOSStub();
-  Click(bench, TNavigationPanel::grHeaders, 0);
+  ClickPanelItem(bench, TNavigationPanel::grHeaders, 0);
   Type(bench.windows().fmDOSstub()->edDOSelfa_new, QStringLiteral("100"));
   Apply(bench.windows().fmDOSstub()->form);
   QVERIFY(Workspace().Modified());
   TDOSStub expected = before;
   expected[61] = 0x01;  // 00 01 00 00 at 60 to 63
   QVERIFY(Workspace().PEImage()->GetDOSStub() == expected);
-  Click(bench, TNavigationPanel::grHeaders, 1);
+  ClickPanelItem(bench, TNavigationPanel::grHeaders, 1);
   bench.windows().fmSign()->cbPESign->setCurrentIndex(
       bench.windows().fmSign()->cbPESign->findText(QStringLiteral("NT_SIGNATURE    00004550h")));
   Type(bench.windows().fmSign()->edPESignPos, QStringLiteral("100"));
@@ -178,7 +164,7 @@ void HeaderEditorsTest::signatureOutsideTheListIsKept() {
   TWorkbench bench;
   if (!NewUnmodifiedProject(bench)) return;
   Workspace().PEImage()->Signature = 0x00014550;
-  Click(bench, TNavigationPanel::grHeaders, 1);
+  ClickPanelItem(bench, TNavigationPanel::grHeaders, 1);
   QCOMPARE(bench.windows().fmSign()->cbPESign->currentIndex(), -1);
   Apply(bench.windows().fmSign()->form);
   QCOMPARE(Workspace().PEImage()->Signature, 0x00014550u);
@@ -190,8 +176,8 @@ void HeaderEditorsTest::sectionCountFollowsTheFileHeader() {
   if (!NewUnmodifiedProject(bench)) return;
   SetSectionCount(bench, 3);
   for (int i = 0; i < 3; ++i) {
-    Click(bench, TNavigationPanel::grSectionTable, i);
-    Click(bench, TNavigationPanel::grSections, i);
+    ClickPanelItem(bench, TNavigationPanel::grSectionTable, i);
+    ClickPanelItem(bench, TNavigationPanel::grSections, i);
   }
   QCOMPARE(OpenSectionWindows<TfmSecHdr>(bench), (QList<int>{0, 1, 2}));
 
@@ -239,11 +225,11 @@ void HeaderEditorsTest::sectionCharacteristicsAreRebuiltFromTheList() {
   SetSectionCount(bench, 2);
   test::EditSectionHeader(*Workspace().PEImage(), 0, [](auto& h) { h.Characteristics = 0x60000020; });
   test::EditSectionHeader(*Workspace().PEImage(), 1, [](auto& h) { h.Characteristics = 0xC0300040; });
-  Click(bench, TNavigationPanel::grSectionTable, 0);
+  ClickPanelItem(bench, TNavigationPanel::grSectionTable, 0);
   auto* first = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
   QCOMPARE(first->edSHChar->Edit()->text(), QStringLiteral("60000020"));
   for (int k = 0; k < 10; ++k) QCOMPARE(first->edSHChar->IsChecked(k), k == 0 || k == 7 || k == 8);
-  Click(bench, TNavigationPanel::grSectionTable, 1);
+  ClickPanelItem(bench, TNavigationPanel::grSectionTable, 1);
   auto* second = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
   QCOMPARE(second->edSHChar->Edit()->text(), QStringLiteral("C0300040"));
   for (int k = 0; k < 10; ++k) QCOMPARE(second->edSHChar->IsChecked(k), k == 1 || k == 8 || k == 9);
@@ -277,7 +263,7 @@ void HeaderEditorsTest::characteristicsPopupShowsEveryItemOnScreen() {
   bench.main().show();
   if (!NewUnmodifiedProject(bench)) return;
   SetSectionCount(bench, 1);
-  Click(bench, TNavigationPanel::grSectionTable, 0);
+  ClickPanelItem(bench, TNavigationPanel::grSectionTable, 0);
   auto* section = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
   for (TCheckPopupEdit* edit : {bench.windows().fmFH()->edChar, section->edSHChar}) {
     edit->ShowPopup();
@@ -315,7 +301,7 @@ void HeaderEditorsTest::popupOpensBelowOrAboveInsideTheScreen() {
 void HeaderEditorsTest::directoryCopyLivesUntilApply() {
   TWorkbench bench;
   if (!NewUnmodifiedProject(bench)) return;
-  Click(bench, TNavigationPanel::grHeaders, 3);
+  ClickPanelItem(bench, TNavigationPanel::grHeaders, 3);
   TfmOH* oh = bench.windows().fmOH();
   Type(oh->edOHDDVa, QStringLiteral("1234"));  // no directory selected yet: stored nowhere
   auto select = [oh](int k) {
@@ -336,7 +322,7 @@ void HeaderEditorsTest::directoryCopyLivesUntilApply() {
   bench.Idle();
   QCOMPARE(Workspace().PEImage()->GetOptionalHeader().DataDirectory[1].VirtualAddress, 0u);  // lost with the window
 
-  Click(bench, TNavigationPanel::grHeaders, 3);
+  ClickPanelItem(bench, TNavigationPanel::grHeaders, 3);
   oh = bench.windows().fmOH();
   oh->lbDataDir->setCurrentRow(1);
   emit oh->lbDataDir->itemClicked(oh->lbDataDir->item(1));
@@ -359,7 +345,7 @@ void HeaderEditorsTest::directoryFieldsFollowTheCurrentItem() {
   if (!NewUnmodifiedProject(bench)) return;
   for (std::uint32_t k = 0; k < IMAGE_NUMBEROF_DIRECTORY_ENTRIES; ++k)
     Workspace().PEImage()->GetOptionalHeader().DataDirectory[k] = {0x1000 * k, k};
-  Click(bench, TNavigationPanel::grHeaders, 3);
+  ClickPanelItem(bench, TNavigationPanel::grHeaders, 3);
   TfmOH* oh = bench.windows().fmOH();
   QListWidget* list = oh->lbDataDir;
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
@@ -383,7 +369,7 @@ void HeaderEditorsTest::tenLetterSectionName() {
   TWorkbench bench;
   if (!NewUnmodifiedProject(bench)) return;
   SetSectionCount(bench, 1);
-  Click(bench, TNavigationPanel::grSectionTable, 0);
+  ClickPanelItem(bench, TNavigationPanel::grSectionTable, 0);
   auto* editor = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
   QCOMPARE(editor->windowTitle(), QStringLiteral("Заголовок 1-й секции «»"));
   editor->edSHName->setText(QStringLiteral("abcdefghij"));
@@ -404,11 +390,11 @@ void HeaderEditorsTest::rawSizeGrowsKeepingBytesAndClosesItsBuilder() {
   SetSectionCount(bench, 3);
   Workspace().PEImage()->SetSectionDataSize(0, 0x200);
   std::fill(Workspace().PEImage()->GetSectionData(0).begin(), Workspace().PEImage()->GetSectionData(0).end(), 0xAB);
-  Click(bench, TNavigationPanel::grSections, 0);
-  Click(bench, TNavigationPanel::grSections, 1);
-  Click(bench, TNavigationPanel::grSectionTable, 0);
+  ClickPanelItem(bench, TNavigationPanel::grSections, 0);
+  ClickPanelItem(bench, TNavigationPanel::grSections, 1);
+  ClickPanelItem(bench, TNavigationPanel::grSectionTable, 0);
   auto* first = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
-  Click(bench, TNavigationPanel::grSectionTable, 2);
+  ClickPanelItem(bench, TNavigationPanel::grSectionTable, 2);
   auto* third = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
   Type(first->edSHSizeOfRawData, QStringLiteral("400"));
   Apply(first->form);
@@ -428,7 +414,7 @@ void HeaderEditorsTest::badCharacteristicsTextStopsApplyHalfway() {
   if (!NewUnmodifiedProject(bench)) return;
   SetSectionCount(bench, 1);
   if (!SaveAside(bench)) return;
-  Click(bench, TNavigationPanel::grSectionTable, 0);
+  ClickPanelItem(bench, TNavigationPanel::grSectionTable, 0);
   auto* editor = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
   editor->edSHName->setText(QStringLiteral(".code"));
   Type(editor->edSHVirtualSize, QStringLiteral("1000"));
@@ -453,7 +439,7 @@ void HeaderEditorsTest::characteristicsTextOfDigitsOnly() {
   if (!NewUnmodifiedProject(bench)) return;
   SetSectionCount(bench, 1);
   test::EditSectionHeader(*Workspace().PEImage(), 0, [](auto& h) { h.Characteristics = 0x40; });
-  Click(bench, TNavigationPanel::grSectionTable, 0);
+  ClickPanelItem(bench, TNavigationPanel::grSectionTable, 0);
   auto* editor = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
   QLineEdit* text = editor->edSHChar->Edit();
   for (const char* typed : {" 20", "20 ", "+20", "2 0", "$20"}) {
@@ -477,10 +463,10 @@ void HeaderEditorsTest::editorsAloneReachAValidImage() {
   tessel::test::TempDir dir;
   TWorkbench bench;
   if (!NewUnmodifiedProject(bench)) return;
-  Click(bench, TNavigationPanel::grHeaders, 0);
+  ClickPanelItem(bench, TNavigationPanel::grHeaders, 0);
   Type(bench.windows().fmDOSstub()->edDOSelfa_new, QStringLiteral("100"));
   Apply(bench.windows().fmDOSstub()->form);
-  Click(bench, TNavigationPanel::grHeaders, 1);
+  ClickPanelItem(bench, TNavigationPanel::grHeaders, 1);
   bench.windows().fmSign()->cbPESign->setCurrentIndex(3);
   Type(bench.windows().fmSign()->edPESignPos, QStringLiteral("100"));
   Apply(bench.windows().fmSign()->form);
@@ -492,7 +478,7 @@ void HeaderEditorsTest::editorsAloneReachAValidImage() {
   fh->edChar->List()->item(1)->setCheckState(Qt::Checked);
   fh->edChar->List()->item(7)->setCheckState(Qt::Checked);
   Apply(fh->form);
-  Click(bench, TNavigationPanel::grHeaders, 3);
+  ClickPanelItem(bench, TNavigationPanel::grHeaders, 3);
   TfmOH* oh = bench.windows().fmOH();
   const std::pair<THexEdit*, const char*> fields[] = {
       {oh->edOHPos, "118"},        {oh->edOHMagic, "10B"},      {oh->edOHAdrEPnt, "1000"},  {oh->edOHImageBase, "400000"},
@@ -506,7 +492,7 @@ void HeaderEditorsTest::editorsAloneReachAValidImage() {
   Type(oh->edOHDDVa, QStringLiteral("1010"));
   Type(oh->edOHDDSize, QStringLiteral("28"));
   Apply(oh->form);
-  Click(bench, TNavigationPanel::grSectionTable, 0);
+  ClickPanelItem(bench, TNavigationPanel::grSectionTable, 0);
   auto* section = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
   section->edSHName->setText(QStringLiteral(".text"));
   Type(section->edSHFileOfs, QStringLiteral("1F8"));

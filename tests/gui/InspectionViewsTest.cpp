@@ -24,22 +24,6 @@ using namespace tessel;
 
 namespace {
 
-QMdiSubWindow* ClickCOFFItem(TWorkbench& bench, int row) {
-  QListView* list = bench.main().dxControl->GroupList(TNavigationPanel::grCOFF);
-  emit list->clicked(list->model()->index(row, 0));
-  return bench.main().mdiArea->activeSubWindow();
-}
-
-QStringList Lines(TfmDump* dump) {
-  QStringList lines;
-  for (int i = 0; i < dump->lines->rowCount(); ++i) lines << dump->lines->index(i).data().toString();
-  return lines;
-}
-
-void PressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-  QTest::keyClick(widget, key, modifiers);
-}
-
 // The point in the dump's list at the middle of a character of a line in sight.
 QPoint CharacterPoint(TfmDump* dump, int line, int column) {
   const QString text = dump->lines->index(line).data().toString();
@@ -77,7 +61,7 @@ void InspectionViewsTest::structureViewIsOneWindowStartingCollapsed() {
   TWorkbench bench;
   bench.main().show();
   if (!NewProject(bench, CorpusFile("trivial-object-test.coff-i386"))) return;
-  auto* view = qobject_cast<TfmCOFF*>(ClickCOFFItem(bench, 0));
+  auto* view = qobject_cast<TfmCOFF*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 0));
   QVERIFY(view);
   QCOMPARE(view->windowTitle(), QStringLiteral("Структура COFF-файла"));
   QVERIFY(bench.windows().fmCOFF() == view);
@@ -93,7 +77,7 @@ void InspectionViewsTest::structureViewIsOneWindowStartingCollapsed() {
   QCOMPARE(flags.siblingAtColumn(1).data().toString(), QStringLiteral("60500020h"));
   QCOMPARE(model->index(1, 0, flags).data().toString(), QStringLiteral("MEM_EXECUTE"));
   QCOMPARE(model->parent(model->index(1, 0, flags)), flags);
-  QCOMPARE(ClickCOFFItem(bench, 0), view);  // the same window again
+  QCOMPARE(ClickPanelItem(bench, TNavigationPanel::grCOFF, 0), view);  // the same window again
   QCOMPARE(bench.main().mdiArea->subWindowList().size(), 1);
   view->close();
   bench.Idle();
@@ -104,26 +88,26 @@ void InspectionViewsTest::dumpWindowsShowLabelsAndLines() {
   TWorkbench bench;
   bench.main().show();
   if (!NewProject(bench, CorpusFile("trivial-object-test.coff-i386"))) return;
-  auto* text = qobject_cast<TfmDump*>(ClickCOFFItem(bench, 1));
-  auto* data = qobject_cast<TfmDump*>(ClickCOFFItem(bench, 2));
+  auto* text = qobject_cast<TfmDump*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 1));
+  auto* data = qobject_cast<TfmDump*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 2));
   QVERIFY(text && data && text != data);
   QCOMPARE(text->windowTitle(), QStringLiteral("Дамп секции «.text»"));
   QCOMPARE(text->lFileOffsB->text(), QStringLiteral("100  [00000064]"));
   QCOMPARE(text->lFileOffE->text(), QStringLiteral("136  [00000088]"));
   QCOMPARE(text->lFileOffSize->text(), QStringLiteral("36  [00000024]"));
-  const QStringList lines = Lines(text);
+  const QStringList lines = DumpLines(text);
   QCOMPARE(lines.size(), 3);
   for (const QString& line : lines) QCOMPARE(line.size(), 78);
   QCOMPARE(text->Label7->text().size(), 78);
   QVERIFY(lines[2].startsWith(QStringLiteral("00000020   83 C4 0C C3 ?? ")));
-  QCOMPARE(Lines(data).size(), 1);
-  QCOMPARE(ClickCOFFItem(bench, 1), text);
+  QCOMPARE(DumpLines(data).size(), 1);
+  QCOMPARE(ClickPanelItem(bench, TNavigationPanel::grCOFF, 1), text);
   QCOMPARE(bench.main().mdiArea->subWindowList().size(), 2);
   QVERIFY(bench.windows().DumpWindow(0) && bench.windows().DumpWindow(1));
   text->close();
   bench.Idle();
   QVERIFY(!bench.windows().DumpWindow(0));
-  QVERIFY(ClickCOFFItem(bench, 1) != data);
+  QVERIFY(ClickPanelItem(bench, TNavigationPanel::grCOFF, 1) != data);
 }
 
 void InspectionViewsTest::firstColumnOpensWideEnoughForTheFileName() {
@@ -133,7 +117,7 @@ void InspectionViewsTest::firstColumnOpensWideEnoughForTheFileName() {
   const std::string path = dir / "an-object-file-with-a-name-longer-than-the-column-is-wide.obj";
   tessel::test::WriteAll(path, tessel::test::ReadAll(tessel::test::FixturePath("sections.obj")));
   if (!NewProject(bench, QString::fromStdString(path))) return;
-  auto* view = qobject_cast<TfmCOFF*>(ClickCOFFItem(bench, 0));
+  auto* view = qobject_cast<TfmCOFF*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 0));
   bench.Idle();
   const QModelIndex root = view->model->index(0, 0);
   QVERIFY(view->COFFTree->columnWidth(0) > 256);
@@ -144,7 +128,7 @@ void InspectionViewsTest::columnWidthsTheUserSetAreKept() {
   TWorkbench bench;
   bench.main().show();
   if (!NewProject(bench, Fixture("mingw.obj"))) return;
-  auto* view = qobject_cast<TfmCOFF*>(ClickCOFFItem(bench, 0));
+  auto* view = qobject_cast<TfmCOFF*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 0));
   bench.Idle();
   QTreeView* tree = view->COFFTree;
   QHeaderView* header = tree->header();
@@ -159,7 +143,7 @@ void InspectionViewsTest::columnWidthsTheUserSetAreKept() {
   const int narrowed = tree->columnWidth(0);
   QVERIFY(narrowed < 200);
   tree->setCurrentIndex(view->model->index(0, 0));
-  PressKey(tree, Qt::Key_Asterisk);
+  QTest::keyClick(tree, Qt::Key_Asterisk);
   bench.Idle();
   QCOMPARE(tree->columnWidth(0), narrowed);
 }
@@ -168,7 +152,7 @@ void InspectionViewsTest::treeLinesAreGrey() {
   TWorkbench bench;
   bench.main().show();
   if (!NewProject(bench, Fixture("sections.obj"))) return;
-  auto* view = qobject_cast<TfmCOFF*>(ClickCOFFItem(bench, 0));
+  auto* view = qobject_cast<TfmCOFF*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 0));
   view->COFFTree->expandToDepth(1);
   bench.Idle();
   const QImage image = view->COFFTree->viewport()->grab().toImage();
@@ -191,7 +175,7 @@ void InspectionViewsTest::dumpLabelsAreSigned() {
   bench.main().show();
   const tessel::test::TempDir dir;
   if (!NewProject(bench, QString::fromStdString(tessel::test::WriteFarSectionObject(dir)))) return;
-  auto* dump = qobject_cast<TfmDump*>(ClickCOFFItem(bench, 1));
+  auto* dump = qobject_cast<TfmDump*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 1));
   QVERIFY(dump);
   bench.Idle();
   QCOMPARE(dump->lFileOffsB->text(), QStringLiteral("-2147483648  [80000000]"));
@@ -204,7 +188,7 @@ void InspectionViewsTest::dumpHasACurrentLine() {
   bench.main().show();
   const tessel::test::TempDir dir;
   if (!NewProject(bench, QString::fromStdString(tessel::test::WriteFarSectionObject(dir)))) return;
-  auto* dump = qobject_cast<TfmDump*>(ClickCOFFItem(bench, 1));
+  auto* dump = qobject_cast<TfmDump*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 1));
   bench.Idle();
   TLinesView* list = dump->lbDump;
   const int last = dump->lines->rowCount() - 1;
@@ -224,7 +208,7 @@ void InspectionViewsTest::dumpHasACurrentLine() {
       {Qt::Key_Home, Qt::ControlModifier, 0},
   };
   for (const Step& step : steps) {
-    PressKey(list, step.key, step.modifiers);
+    QTest::keyClick(list, step.key, step.modifiers);
     QCOMPARE(list->CurrentLine(), step.current);
     const int first = list->FirstVisibleLine();
     QVERIFY(first <= step.current && step.current < first + page);  // kept in view
@@ -242,7 +226,8 @@ void InspectionViewsTest::dumpMarksPatchedBytesAndNamesTheRelocation() {
   TWorkbench bench;
   bench.main().show();
   if (!NewProject(bench, Fixture("relocations.obj"))) return;
-  auto* data = qobject_cast<TfmDump*>(ClickCOFFItem(bench, 2));  // .data: a dd of an external at 4
+  // .data: a dd of an external at 4
+  auto* data = qobject_cast<TfmDump*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 2));
   QVERIFY(data);
   bench.Idle();
   const QImage image = data->lbDump->viewport()->grab().toImage();
@@ -259,7 +244,7 @@ void InspectionViewsTest::dumpMarksPatchedBytesAndNamesTheRelocation() {
            QStringLiteral("Поправка DIR32 по адресу 00000004: символ _ExitProcess@4 (индекс 0007)"));
   ToolTipAt(data, CharacterPoint(data, 0, 34));  // the blank after the patch: the tip goes
   QTRY_VERIFY(!QToolTip::isVisible());
-  auto* text = qobject_cast<TfmDump*>(ClickCOFFItem(bench, 1));
+  auto* text = qobject_cast<TfmDump*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 1));
   bench.Idle();
   QCOMPARE(ToolTipAt(text, CharacterPoint(text, 0, 11 + 3 * 7)),
            QStringLiteral("Поправка REL32 по адресу 00000007: символ _ExitProcess@4 (индекс 0007)"));
@@ -269,8 +254,8 @@ void InspectionViewsTest::dumpOfASectionWithoutDataSaysSo() {
   TWorkbench bench;
   bench.main().show();
   if (!NewProject(bench, Fixture("sections.obj"))) return;
-  auto* bss = qobject_cast<TfmDump*>(ClickCOFFItem(bench, 3));
-  auto* text = qobject_cast<TfmDump*>(ClickCOFFItem(bench, 1));
+  auto* bss = qobject_cast<TfmDump*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 3));
+  auto* text = qobject_cast<TfmDump*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 1));
   bench.Idle();
   QVERIFY(bss->lNoRawData->isVisibleTo(bss));
   QCOMPARE(bss->lNoRawData->text(), QStringLiteral("У секции нет данных в файле: показаны первые байты файла"));

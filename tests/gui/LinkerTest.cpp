@@ -18,8 +18,6 @@ using tessel::test::TempDir;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
 // A project folder whose name holds a blank, a quote and a dollar sign.
 std::string AwkwardFolder(const TempDir& dir) {
   const std::string folder = dir / "my proj'$HOME";
@@ -28,12 +26,9 @@ std::string AwkwardFolder(const TempDir& dir) {
 }
 
 [[nodiscard]] bool OpenHelloProject(TWorkbench& bench, const std::string& folder, bool complete) {
-  if (!CopyFixture("hello.obj", Q(folder))) return false;
   TPE image;
-  if (complete) tessel::examples::ComposeHelloImage(TCOFF(folder + "/hello.obj"), image);
-  const std::string project = folder + "/hello.llp";
-  SaveProjectFile(project, "hello.obj", image);
-  return OpenProject(bench, Q(project));
+  if (complete) tessel::examples::ComposeHelloImage(TCOFF(tessel::test::FixturePath("hello.obj")), image);
+  return OpenProject(bench, Q(tessel::test::SaveProjectBeside(folder, "hello.obj", image, "hello.llp")));
 }
 
 }  // namespace

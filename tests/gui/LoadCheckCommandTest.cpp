@@ -2,7 +2,6 @@
 // findings before anything else, then the loader's warnings in the error
 // protocol, and no file written.
 #include <QAction>
-#include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QMenuBar>
@@ -18,20 +17,15 @@ using tessel::test::TempDir;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-TPE TutorialImage(const std::string& object) {
+TPE TutorialImage() {
   TPE image;
-  tessel::examples::ComposeTutorialImage(TCOFF(object), image);
+  tessel::examples::ComposeTutorialImage(TCOFF(tessel::test::FixturePath("exit7.obj")), image);
   return image;
 }
 
 // Opens image as the project exit7.llp in folder, beside its object file.
-void OpenProject(TWorkbench& bench, const std::string& folder, const TPE& image) {
-  const std::string project = folder + "/exit7.llp";
-  SaveProjectFile(project, "exit7.obj", image);
-  QDir::setCurrent(Q(folder));
-  bench.main().OpenProject(Q(project));
+[[nodiscard]] bool OpenTutorialProject(TWorkbench& bench, const std::string& folder, const TPE& image) {
+  return OpenProject(bench, Q(tessel::test::SaveProjectBeside(folder, "exit7.obj", image, "exit7.llp")));
 }
 
 QStringList Protocol(TWorkbench& bench) {
@@ -40,7 +34,7 @@ QStringList Protocol(TWorkbench& bench) {
   return lines;
 }
 
-QStringList Q(const std::vector<std::string>& lines) {
+QStringList Texts(const std::vector<std::string>& lines) {
   QStringList texts;
   for (const auto& line : lines) texts << Q(line);
   return texts;
@@ -61,14 +55,10 @@ class LoadCheckCommandTest : public QObject {
  private:
   TempDir dir_;
   std::string folder_;
-  std::string object_;
 };
 
 void LoadCheckCommandTest::init() {
   folder_ = dir_ / QTest::currentTestFunction();
-  std::filesystem::create_directories(folder_);
-  object_ = folder_ + "/exit7.obj";
-  std::filesystem::copy_file(tessel::test::FixturePath("exit7.obj"), object_);
 }
 
 void LoadCheckCommandTest::standsBetweenBuildAndRun() {
@@ -90,17 +80,17 @@ void LoadCheckCommandTest::standsBetweenBuildAndRun() {
 
   bench.Idle();
   QVERIFY(!m.acLinkerLoadCheck->isEnabled());
-  OpenProject(bench, folder_, TPE());
+  if (!OpenTutorialProject(bench, folder_, TPE())) return;
   bench.Idle();
   QVERIFY(m.acLinkerLoadCheck->isEnabled());
 }
 
 void LoadCheckCommandTest::findingsComeFirst() {
   TWorkbench bench;
-  TPE image = TutorialImage(object_);
+  TPE image = TutorialImage();
   image.GetOptionalHeader().SizeOfImage = 0x2000;          // a finding
   image.GetOptionalHeader().AddressOfEntryPoint = 0x1100;  // and a warning behind it
-  OpenProject(bench, folder_, image);
+  if (!OpenTutorialProject(bench, folder_, image)) return;
   bench.Trigger(bench.main().acLinkerLoadCheck);
   QCOMPARE(Protocol(bench), QStringList{"Неверный размер исполняемого образа"});
   QCOMPARE(bench.dialogs().Texts(), QStringList{"Обнаружены ошибки при проверке корректности исполняемого образа"});
@@ -109,14 +99,14 @@ void LoadCheckCommandTest::findingsComeFirst() {
 
 void LoadCheckCommandTest::listsTheWarningsAndWritesNothing() {
   TWorkbench bench;
-  TPE image = TutorialImage(object_);
+  TPE image = TutorialImage();
   for (int i = 0; i < image.SectionCount(); ++i) FillBytes(image.GetSectionData(i), 0, 0x200, 0);
-  OpenProject(bench, folder_, image);
+  if (!OpenTutorialProject(bench, folder_, image)) return;
   const auto before = tessel::test::ReadAll(folder_ + "/exit7.llp");
   bench.main().lbErrors->addItem(QStringLiteral("old line"));
   bench.Trigger(bench.main().acLinkerLoadCheck);
   const QStringList protocol = Protocol(bench);
-  QCOMPARE(protocol, Q(CheckLoading(image)));
+  QCOMPARE(protocol, Texts(CheckLoading(image)));
   QCOMPARE(protocol.size(), 2);
   for (const QString& line : protocol) QVERIFY(line.startsWith(QStringLiteral("Предупреждение: ")));
   QCOMPARE(bench.dialogs().shown.size(), 1);
@@ -129,7 +119,7 @@ void LoadCheckCommandTest::listsTheWarningsAndWritesNothing() {
 
 void LoadCheckCommandTest::saysSoWhenNothingStandsInTheWay() {
   TWorkbench bench;
-  OpenProject(bench, folder_, TutorialImage(object_));
+  if (!OpenTutorialProject(bench, folder_, TutorialImage())) return;
   bench.main().lbErrors->addItem(QStringLiteral("old line"));
   bench.Trigger(bench.main().acLinkerLoadCheck);
   QCOMPARE(Protocol(bench), QStringList{});

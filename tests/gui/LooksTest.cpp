@@ -124,15 +124,15 @@ void Look(QWidget* widget, const QString& name) {
   KeepPicture(picture, name);
   const QString what = name + ": ";
   QVERIFY2(DistinctColours(picture, kFewestColours) >= kFewestColours, qPrintable(what + "blank"));
-  const QStringList cut = CutTexts(widget);
+  const QList<TShownText> texts = ShownTexts(widget);
+  const QStringList cut = CutTexts(texts);
   QVERIFY2(cut.isEmpty(), qPrintable(what + cut.join("; ")));
-  const QStringList undrawable = TextsWithoutGlyphs(widget);
+  const QStringList undrawable = TextsWithoutGlyphs(texts);
   QVERIFY2(undrawable.isEmpty(), qPrintable(what + undrawable.join("; ")));
 
   const QString caption = CaptionOf(widget);
   QVERIFY2(!caption.isEmpty(), qPrintable(what + "no caption"));
   for (const QChar c : caption) QVERIFY2(QFontMetrics(widget->font()).inFont(c), qPrintable(what + caption));
-  const QList<TShownText> texts = ShownTexts(widget);
   const bool cyrillic =
       HasCyrillic(caption) || std::any_of(texts.begin(), texts.end(), [](const TShownText& t) { return HasCyrillic(t.text); });
   QVERIFY2(cyrillic, qPrintable(what + "no Cyrillic text"));
@@ -144,16 +144,9 @@ void Look(QWidget* widget, const QString& name) {
   }
 }
 
-QMdiSubWindow* Click(TWorkbench& bench, TNavigationPanel::Group group, int row) {
-  QListView* list = bench.main().dxControl->GroupList(group);
-  emit list->clicked(list->model()->index(row, 0));
-  return bench.main().mdiArea->activeSubWindow();
-}
-
 // A shown workbench with a new project from the object file.
 [[nodiscard]] bool ShownWithProject(TWorkbench& bench, const QString& object) {
-  bench.main().show();
-  return QTest::qWaitForWindowExposed(&bench.main()) && NewProject(bench, object);
+  return ShowMainWindow(bench) && NewProject(bench, object);
 }
 
 // The image's sections, named.
@@ -206,8 +199,8 @@ void LooksTest::mainWindowAndPanel() {
   NameSections(bench, {QStringLiteral(".text"), kWidestName});
   bench.Trigger(main.acLinkerBuild);  // the findings of the new image
   QVERIFY(main.lbErrors->count() > 10);
-  Click(bench, TNavigationPanel::grCOFF, 1);
-  Click(bench, TNavigationPanel::grHeaders, 2);
+  ClickPanelItem(bench, TNavigationPanel::grCOFF, 1);
+  ClickPanelItem(bench, TNavigationPanel::grHeaders, 2);
   bench.Trigger(main.acWindowCascade);
   bench.Idle();
   Look(&main, QStringLiteral("main-window"));
@@ -252,7 +245,7 @@ void LooksTest::headerEditors() {
       {TNavigationPanel::grSectionTable, 0, "section-header", {358, 355}},
   };
   for (const TEditor& editor : editors) {
-    QMdiSubWindow* window = Click(bench, editor.group, editor.row);
+    QMdiSubWindow* window = ClickPanelItem(bench, editor.group, editor.row);
     QVERIFY(window);
     bench.Idle();
     if (editor.row == 1) window->findChild<QComboBox*>()->setCurrentIndex(3);  // the PE signature
@@ -263,11 +256,13 @@ void LooksTest::headerEditors() {
     Look(window, QString::fromLatin1(editor.name));
     for (const QListWidget* list : window->findChildren<QListWidget*>()) {  // the directories, never scrolled sideways
       if (!list->isVisibleTo(window)) continue;
-      QVERIFY2(CutItems(list).isEmpty(), qPrintable(CutItems(list).join("; ")));
+      const QStringList cut = CutItems(list);
+      QVERIFY2(cut.isEmpty(), qPrintable(cut.join("; ")));
     }
     if (auto* characteristics = window->findChild<TCheckPopupEdit*>()) {
       characteristics->ShowPopup();
-      QVERIFY2(CutItems(characteristics->List()).isEmpty(), qPrintable(CutItems(characteristics->List()).join("; ")));
+      const QStringList cut = CutItems(characteristics->List());
+      QVERIFY2(cut.isEmpty(), qPrintable(cut.join("; ")));
       Look(characteristics->Popup(), QString::fromLatin1(editor.name) + "-characteristics");
       characteristics->HidePopup();
     }
@@ -286,7 +281,7 @@ void LooksTest::sectionBuilder() {
     h.VirtualAddress = 0xFFFFFFF0;  // every address of the selected byte past 32 bits
     h.PointerToRawData = 0xFFFFFFF8;
   });
-  auto* builder = qobject_cast<TfmSecBuilder*>(Click(bench, TNavigationPanel::grSections, 0));
+  auto* builder = qobject_cast<TfmSecBuilder*>(ClickPanelItem(bench, TNavigationPanel::grSections, 0));
   QVERIFY(builder);
   QVERIFY(builder->Grid->SelectCell(16, 1));
   QVERIFY(builder->width() >= 514);
@@ -304,7 +299,7 @@ void LooksTest::sectionBuilder() {
 void LooksTest::structureView() {
   TWorkbench bench;
   if (!UseFontOfRow() || !ShownWithProject(bench, CorpusFile("precomp.obj"))) return;
-  auto* view = qobject_cast<TfmCOFF*>(Click(bench, TNavigationPanel::grCOFF, 0));
+  auto* view = qobject_cast<TfmCOFF*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 0));
   QVERIFY(view);
   bench.Idle();
   QTreeView* tree = view->COFFTree;
@@ -321,7 +316,8 @@ void LooksTest::structureView() {
   for (int position = page; position < scroll->maximum() + page; position += page) {
     scroll->setValue(position);
     bench.Idle();
-    QVERIFY2(CutTexts(view).isEmpty(), qPrintable(CutTexts(view).join("; ")));
+    const QStringList cut = CutTexts(view);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join("; ")));
   }
   QVERIFY(tree->columnWidth(1) > 500);  // widened for the long name
   Look(view, QStringLiteral("coff-structure-end"));
@@ -344,7 +340,7 @@ void LooksTest::sectionDumps() {
   for (const TDump& dump : dumps) {
     TWorkbench bench;
     if (!UseFontOfRow() || !ShownWithProject(bench, dump.object)) return;
-    auto* window = qobject_cast<TfmDump*>(Click(bench, TNavigationPanel::grCOFF, dump.row));
+    auto* window = qobject_cast<TfmDump*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, dump.row));
     QVERIFY(window);
     bench.Idle();
     QTest::keyClick(window->lbDump, Qt::Key_Down);  // the first line current

@@ -16,16 +16,12 @@ using tessel::test::TempDir;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-// A saved project beside a copy of its object file; none when the copy failed the test.
-QString MakeProject(const TempDir& dir, const QString& objectFixture, const std::string& name = "p.llp") {
-  if (!CopyFixture(objectFixture, Q(dir.path().string()))) return {};
+// A saved project of one section, .code, beside a copy of its object file.
+QString MakeProject(const TempDir& dir, const std::string& objectFixture, const std::string& name = "p.llp") {
   TPE image;
   image.SetSectionCount(1);
   test::NameSection(image, 0, ".code");
-  SaveProjectFile(dir / name, objectFixture.toStdString(), image);
-  return Q(dir / name);
+  return Q(test::SaveProjectBeside(dir.path().string(), objectFixture, image, name));
 }
 
 void AssertNoProject(TWorkbench& bench) {
@@ -120,7 +116,6 @@ void ProjectCommandsTest::saveAsOverAnExistingProjectMakesABackup() {
 void ProjectCommandsTest::openRestoresTheProjectAndFollowsItsFolder() {
   TempDir dir;
   const QString project = MakeProject(dir, "sections.obj");
-  if (project.isEmpty()) return;
   TWorkbench bench;
   bench.dialogs().picks << project;
   bench.main().lbErrors->addItem(QStringLiteral("stale finding"));
@@ -139,7 +134,6 @@ void ProjectCommandsTest::openRestoresTheProjectAndFollowsItsFolder() {
 void ProjectCommandsTest::openRefusesAForeignFileAndKeepsTheProject() {
   TempDir dir;
   const QString project = MakeProject(dir, "sections.obj");
-  if (project.isEmpty()) return;
   TWorkbench bench;
   if (!OpenProject(bench, project)) return;
   bench.main().lbErrors->addItem(QStringLiteral("finding"));
@@ -156,7 +150,6 @@ void ProjectCommandsTest::openRefusesAForeignFileAndKeepsTheProject() {
 void ProjectCommandsTest::openWithoutTheObjectFileLeavesNoProject() {
   TempDir dir;
   const QString project = MakeProject(dir, "sections.obj");
-  if (project.isEmpty()) return;
   QFile::remove(Q(dir / "sections.obj"));
   TWorkbench bench;
   bench.dialogs().picks << project;
@@ -169,7 +162,6 @@ void ProjectCommandsTest::openWithoutTheObjectFileLeavesNoProject() {
 void ProjectCommandsTest::openOfAFileAnotherProcessHoldsIsReported() {
   TempDir dir;
   const QString project = MakeProject(dir, "sections.obj");
-  if (project.isEmpty()) return;
   QProcess holder;
   holder.start(QStringLiteral("flock"), {QStringLiteral("-x"), project, QStringLiteral("sleep"), QStringLiteral("30")});
   QVERIFY(holder.waitForStarted());
@@ -219,7 +211,6 @@ void ProjectCommandsTest::savePromptBeforeNew() {
 void ProjectCommandsTest::exitQueryAnswers() {
   TempDir dir;
   const QString project = MakeProject(dir, "sections.obj");
-  if (project.isEmpty()) return;
   struct Case {
     bool modified;
     QList<QMessageBox::StandardButton> answers;
@@ -255,9 +246,7 @@ void ProjectCommandsTest::exitQueryAnswers() {
 void ProjectCommandsTest::firstCommandLineArgumentIsOpened() {
   TempDir dir;
   const QString first = MakeProject(dir, "sections.obj", "first.llp");
-  if (first.isEmpty()) return;
   const QString second = MakeProject(dir, "hello.obj", "second.llp");
-  if (second.isEmpty()) return;
   QDir::setCurrent(Q(dir.path().string()));  // the object file is looked for here
   TWorkbench bench({first, second});
   bench.main().show();

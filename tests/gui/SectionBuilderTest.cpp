@@ -32,7 +32,7 @@ namespace {
 // A new project whose image has one section per size, filled 00, 01, 02, ...
 [[nodiscard]] bool NewProjectWithSections(TWorkbench& bench, std::initializer_list<std::uint32_t> sizes) {
   if (!NewProject(bench, Fixture("sections.obj"))) return false;
-  Workspace().PEImage()->SetSectionCount(static_cast<std::uint16_t>(sizes.size()));
+  SetImageSectionCount(bench, static_cast<int>(sizes.size()));
   int i = 0;
   for (std::uint32_t size : sizes) {
     Workspace().PEImage()->SetSectionDataSize(i, size);
@@ -40,20 +40,11 @@ namespace {
     for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<std::uint8_t>(k);
     ++i;
   }
-  bench.main().dxControl->RebuildSectionItems(static_cast<int>(sizes.size()));
   return SaveAside(bench);
 }
 
-// Shown on the (offscreen) screen, for what needs real geometry and painting.
-bool ShowMainWindow(TWorkbench& bench) {
-  bench.main().show();
-  return QTest::qWaitForWindowExposed(&bench.main());
-}
-
 TfmSecBuilder* OpenBuilder(TWorkbench& bench, int section) {
-  QListView* list = bench.main().dxControl->GroupList(TNavigationPanel::grSections);
-  emit list->clicked(list->model()->index(section, 0));
-  return qobject_cast<TfmSecBuilder*>(bench.main().mdiArea->activeSubWindow());
+  return qobject_cast<TfmSecBuilder*>(ClickPanelItem(bench, TNavigationPanel::grSections, section));
 }
 
 QString Cell(TfmSecBuilder* builder, int row, int column) {
@@ -383,8 +374,7 @@ void SectionBuilderTest::addressesOfTheSelectedByte() {
   QCOMPARE(builder->lAddresses->text(), QStringLiteral("Смещение 00001234  RVA 00002234  VA 00402234  Файл 00001634"));
 
   // The optional header editor moves the image while the builder stays open.
-  QListView* headers = bench.main().dxControl->GroupList(TNavigationPanel::grHeaders);
-  emit headers->clicked(headers->model()->index(3, 0));
+  ClickPanelItem(bench, TNavigationPanel::grHeaders, 3);
   QVERIFY(bench.windows().fmOH());
   bench.windows().fmOH()->edOHImageBase->SetValue(0x10000000);
   Click(bench.windows().fmOH()->form->bnApply);

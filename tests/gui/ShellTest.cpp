@@ -43,12 +43,6 @@ using tessel::test::TempDir;
 
 namespace {
 
-QStringList Captions(const QAbstractItemModel* items) {
-  QStringList captions;
-  for (int i = 0; i < items->rowCount(); ++i) captions << items->index(i, 0).data().toString();
-  return captions;
-}
-
 QList<int> Tags(const QAbstractItemModel* items) {
   QList<int> tags;
   for (int i = 0; i < items->rowCount(); ++i) tags << items->index(i, 0).data(TPanelGroupModel::TagRole).toInt();
@@ -60,11 +54,6 @@ QImage OnScreen(QWidget* widget) {
   QWidget* window = widget->window();
   const QRect area(widget->mapTo(window, QPoint(0, 0)), widget->size());
   return window->screen()->grabWindow(window->winId(), area.x(), area.y(), area.width(), area.height()).toImage();
-}
-
-void Click(TWorkbench& bench, TNavigationPanel::Group group, int row) {
-  QListView* list = bench.main().dxControl->GroupList(group);
-  emit list->clicked(list->model()->index(row, 0));
 }
 
 }  // namespace
@@ -214,8 +203,7 @@ void ShellTest::panelListsTheObjectFileAfterNew() {
   QCOMPARE(Tags(coff), (QList<int>{0, 1, 2, 3}));
   QCOMPARE(coff->index(3, 0).data(TPanelGroupModel::PictureRole).toInt(), 6);
   QCOMPARE(bench.main().dxControl->GroupModel(TNavigationPanel::grSectionTable)->rowCount(), 0);
-  Workspace().PEImage()->SetSectionCount(2);  // as the file header editor does
-  bench.main().dxControl->RebuildSectionItems(2);
+  SetImageSectionCount(bench, 2);
   QCOMPARE(Captions(bench.main().dxControl->GroupModel(TNavigationPanel::grSectionTable)),
            (QStringList{"Заголовок секции «»", "Заголовок секции «»"}));
   QCOMPARE(Tags(bench.main().dxControl->GroupModel(TNavigationPanel::grSections)), (QList<int>{300, 301}));
@@ -231,9 +219,9 @@ void ShellTest::panelReusesWindowsAndReopensClosedOnes() {
   TWorkbench bench;
   if (!NewProject(bench, Fixture("sections.obj"))) return;
   QMdiArea* area = bench.main().mdiArea;
-  Click(bench, TNavigationPanel::grCOFF, 2);
-  Click(bench, TNavigationPanel::grHeaders, 0);
-  Click(bench, TNavigationPanel::grCOFF, 2);  // the dump again: brought to the front
+  ClickPanelItem(bench, TNavigationPanel::grCOFF, 2);
+  ClickPanelItem(bench, TNavigationPanel::grHeaders, 0);
+  ClickPanelItem(bench, TNavigationPanel::grCOFF, 2);  // the dump again: brought to the front
   QCOMPARE(area->subWindowList().size(), 2);
   auto* dump = qobject_cast<TfmDump*>(area->activeSubWindow());
   QVERIFY(dump);
@@ -243,10 +231,10 @@ void ShellTest::panelReusesWindowsAndReopensClosedOnes() {
   dump->close();
   bench.Idle();
   QVERIFY(!bench.windows().DumpWindow(1));
-  Click(bench, TNavigationPanel::grCOFF, 2);
+  ClickPanelItem(bench, TNavigationPanel::grCOFF, 2);
   QCOMPARE(area->subWindowList().size(), 2);
   QVERIFY(qobject_cast<TfmDump*>(area->activeSubWindow()));
-  Click(bench, TNavigationPanel::grHeaders, 0);
+  ClickPanelItem(bench, TNavigationPanel::grHeaders, 0);
   QCOMPARE(area->activeSubWindow(), static_cast<QMdiSubWindow*>(bench.windows().fmDOSstub()));
 }
 
@@ -262,9 +250,9 @@ void ShellTest::sectionsBeyondTheHundredthAreReachable() {
   tags.unite(QSet<int>{101, 102, 103, 104});
   for (int tag : Tags(bench.main().dxControl->GroupModel(TNavigationPanel::grSections))) tags.insert(tag);
   QCOMPARE(tags.size(), 4 + 600);  // no tag stands for two things
-  Click(bench, TNavigationPanel::grSectionTable, 299);
-  Click(bench, TNavigationPanel::grSectionTable, 100);
-  Click(bench, TNavigationPanel::grSectionTable, 299);
+  ClickPanelItem(bench, TNavigationPanel::grSectionTable, 299);
+  ClickPanelItem(bench, TNavigationPanel::grSectionTable, 100);
+  ClickPanelItem(bench, TNavigationPanel::grSectionTable, 299);
   QCOMPARE(bench.main().mdiArea->subWindowList().size(), 2);
   QCOMPARE(bench.main().mdiArea->activeSubWindow()->windowTitle(), QStringLiteral("Заголовок 300-й секции «last    »"));
   QCOMPARE(NavigationTag::Decode(NavigationTag::Dump(100)).index, 100);
@@ -279,7 +267,7 @@ void ShellTest::panelTakesEverySectionAFileHeaderCanCount() {
   TfmMain& main = bench.main();
   main.show();
   if (!NewProject(bench, Fixture("sections.obj"))) return;
-  Click(bench, TNavigationPanel::grHeaders, 2);
+  ClickPanelItem(bench, TNavigationPanel::grHeaders, 2);
   TfmFH* fh = bench.windows().fmFH();
   QVERIFY(fh);
   main.dxControl->setCurrentIndex(TNavigationPanel::grSections);
@@ -293,7 +281,7 @@ void ShellTest::panelTakesEverySectionAFileHeaderCanCount() {
   QCOMPARE(headers->index(0xFFFE, 0).data().toString(), QStringLiteral("Заголовок секции «»"));
   main.dxControl->GroupList(TNavigationPanel::grSections)->scrollToBottom();
   bench.Idle();
-  Click(bench, TNavigationPanel::grSectionTable, 0xFFFE);
+  ClickPanelItem(bench, TNavigationPanel::grSectionTable, 0xFFFE);
   QCOMPARE(main.mdiArea->activeSubWindow()->windowTitle(), QStringLiteral("Заголовок 65535-й секции «»"));
 
   fh->edFHNumSec->SetValue(3);
@@ -310,8 +298,7 @@ void ShellTest::renamedItemShowsItsNewCaptionAtOnce() {
   main.show();
   QVERIFY(QTest::qWaitForWindowExposed(&main));
   if (!NewProject(bench, Fixture("sections.obj"))) return;
-  Workspace().PEImage()->SetSectionCount(2);
-  main.dxControl->RebuildSectionItems(2);
+  SetImageSectionCount(bench, 2);
   main.dxControl->setCurrentIndex(TNavigationPanel::grSections);
   bench.Idle();
   QListView* view = main.dxControl->GroupList(TNavigationPanel::grSections);
@@ -328,11 +315,9 @@ void ShellTest::renamedItemShowsItsNewCaptionAtOnce() {
 
 void ShellTest::panelItemsNeverLookSelected() {
   TempDir dir;
-  const std::string object = dir / "sections.obj";
-  std::filesystem::copy_file(test::FixturePath("sections.obj"), object);
-  SaveProjectFile(dir / "start.llp", "sections.obj", TPE());
-  QDir::setCurrent(QString::fromStdString(dir.path().string()));
-  TWorkbench bench({QString::fromStdString(dir / "start.llp")});
+  const std::string project = test::SaveProjectBeside(dir.path().string(), "sections.obj", TPE(), "start.llp");
+  QDir::setCurrent(Q(dir.path().string()));
+  TWorkbench bench({Q(project)});
   TfmMain& main = bench.main();
   main.show();
   QVERIFY(QTest::qWaitForWindowExposed(&main));
@@ -364,9 +349,9 @@ void ShellTest::windowListKeepsCreationCaptionsAndMarksTheActiveWindow() {
   main.mnWindow->popup({0, 0});
   main.mnWindow->hide();
   QCOMPARE(main.mnWindow->actions().size(), 4);  // no entries without windows
-  Click(bench, TNavigationPanel::grHeaders, 2);
-  Click(bench, TNavigationPanel::grCOFF, 0);
-  Click(bench, TNavigationPanel::grHeaders, 3);
+  ClickPanelItem(bench, TNavigationPanel::grHeaders, 2);
+  ClickPanelItem(bench, TNavigationPanel::grCOFF, 0);
+  ClickPanelItem(bench, TNavigationPanel::grHeaders, 3);
   QCOMPARE(main.WindowListCaptions(),
            (QStringList{"Файловый заголовок", "Структура COFF-файла", "Дополнительный заголовок"}));
   main.mdiArea->subWindowList().first()->setWindowTitle(QStringLiteral("changed later"));
@@ -394,8 +379,8 @@ void ShellTest::chosenWindowIsRestoredFromMinimized() {
   TfmMain& main = bench.main();
   main.show();
   if (!NewProject(bench, Fixture("sections.obj"))) return;
-  Click(bench, TNavigationPanel::grHeaders, 0);
-  Click(bench, TNavigationPanel::grHeaders, 1);
+  ClickPanelItem(bench, TNavigationPanel::grHeaders, 0);
+  ClickPanelItem(bench, TNavigationPanel::grHeaders, 1);
   QMdiSubWindow* stub = bench.windows().fmDOSstub();
   stub->showMinimized();
   main.mnWindow->popup({0, 0});
@@ -405,9 +390,9 @@ void ShellTest::chosenWindowIsRestoredFromMinimized() {
   entry->trigger();
   QVERIFY(!stub->isMinimized());
   QCOMPARE(main.mdiArea->activeSubWindow(), stub);
-  Click(bench, TNavigationPanel::grHeaders, 1);
+  ClickPanelItem(bench, TNavigationPanel::grHeaders, 1);
   stub->showMinimized();
-  Click(bench, TNavigationPanel::grHeaders, 0);
+  ClickPanelItem(bench, TNavigationPanel::grHeaders, 0);
   QVERIFY(!stub->isMinimized());
   QCOMPARE(main.mdiArea->activeSubWindow(), stub);
 }
@@ -423,7 +408,7 @@ void ShellTest::newWindowsOpenInsideTheClientArea() {
                             {TNavigationPanel::grCOFF, 3}, {TNavigationPanel::grHeaders, 0},
                             {TNavigationPanel::grHeaders, 1}, {TNavigationPanel::grHeaders, 2},
                             {TNavigationPanel::grCOFF, 0}, {TNavigationPanel::grHeaders, 3}}) {
-    Click(bench, group, row);
+    ClickPanelItem(bench, group, row);
     QMdiSubWindow* window = main.mdiArea->activeSubWindow();
     if (window->width() <= area.width() && window->height() <= area.height())
       QVERIFY2(area.contains(window->geometry()), qPrintable(window->windowTitle()));
@@ -607,11 +592,10 @@ void ShellTest::f1OpensThePageOfWhatIsInFront() {
   main.lbErrors->addItem(QStringLiteral("a line of another kind"));
   main.lbErrors->setCurrentRow(main.lbErrors->count() - 1);
   QCOMPARE(main.HelpPage(), QString());
-  Workspace().PEImage()->SetSectionCount(1);
-  main.dxControl->RebuildSectionItems(1);
-  Click(bench, TNavigationPanel::grSections, 0);
+  SetImageSectionCount(bench, 1);
+  ClickPanelItem(bench, TNavigationPanel::grSections, 0);
   QCOMPARE(main.HelpPage(), QStringLiteral("tutorial.html"));
-  Click(bench, TNavigationPanel::grHeaders, 0);
+  ClickPanelItem(bench, TNavigationPanel::grHeaders, 0);
   QCOMPARE(main.HelpPage(), QString());
 }
 

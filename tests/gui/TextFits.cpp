@@ -263,16 +263,18 @@ QList<TShownText> ShownTexts(const QWidget* root) {
   return texts.Texts();
 }
 
-QStringList CutTexts(const QWidget* root) {
+QStringList CutTexts(const QList<TShownText>& texts) {
   QStringList cut;
-  for (const TShownText& shown : ShownTexts(root))
+  for (const TShownText& shown : texts)
     if (!shown.Fits()) cut << shown.Told();
   return cut;
 }
 
-QStringList TextsWithoutGlyphs(const QWidget* root) {
+QStringList CutTexts(const QWidget* root) { return CutTexts(ShownTexts(root)); }
+
+QStringList TextsWithoutGlyphs(const QList<TShownText>& texts) {
   QStringList told;
-  for (const TShownText& shown : ShownTexts(root)) {
+  for (const TShownText& shown : texts) {
     const QFontMetrics metrics(shown.font);
     QString missing;
     for (const char32_t c : shown.text.toUcs4())
@@ -283,6 +285,8 @@ QStringList TextsWithoutGlyphs(const QWidget* root) {
   }
   return told;
 }
+
+QStringList TextsWithoutGlyphs(const QWidget* root) { return TextsWithoutGlyphs(ShownTexts(root)); }
 
 QStringList CutItems(const QListView* list) {
   QStringList cut;

@@ -42,10 +42,12 @@ QList<TShownText> ShownTexts(const QWidget* root);
 
 // The shown texts that are cut, each told; empty when all fit.
 QStringList CutTexts(const QWidget* root);
+QStringList CutTexts(const QList<TShownText>& texts);
 
 // The shown texts with a character their font has no glyph for, told as
 // "<class> «<text>»: no glyph for «<characters>» in <family>".
 QStringList TextsWithoutGlyphs(const QWidget* root);
+QStringList TextsWithoutGlyphs(const QList<TShownText>& texts);
 
 // Every item of a list that must show its items whole without scrolling
 // sideways, though it could, that is wider than the list's viewport.

@@ -81,10 +81,12 @@ void TextFitsTest::findsEachKindOfCutText() {
     window.show();
     const int height = widget->minimumSizeHint().expandedTo(widget->sizeHint()).height();
     widget->resize(600, height);
-    QVERIFY2(CutTexts(&window).isEmpty(), qPrintable(QString::fromLatin1(kind) + ": " + CutTexts(&window).join("; ")));
+    const QStringList wide = CutTexts(&window);
+    QVERIFY2(wide.isEmpty(), qPrintable(QString::fromLatin1(kind) + ": " + wide.join("; ")));
     widget->resize(60, height);
-    QVERIFY2(CutTexts(&window).size() == 1, qPrintable(QString::fromLatin1(kind) + ": " + CutTexts(&window).join("; ")));
-    QVERIFY2(CutTexts(&window).first().contains(text), kind);
+    const QStringList narrow = CutTexts(&window);
+    QVERIFY2(narrow.size() == 1, qPrintable(QString::fromLatin1(kind) + ": " + narrow.join("; ")));
+    QVERIFY2(narrow.first().contains(text), kind);
   }
 }
 
@@ -95,7 +97,8 @@ void TextFitsTest::findsACutChildWindowCaption() {
   area.resize(700, 300);
   area.show();
   window->resize(600, 100);
-  QVERIFY2(CutTexts(window).isEmpty(), qPrintable(CutTexts(window).join("; ")));
+  const QStringList cut = CutTexts(window);
+  QVERIFY2(cut.isEmpty(), qPrintable(cut.join("; ")));
   window->resize(160, 100);
   QCOMPARE(CutTexts(window).size(), 1);
 }
@@ -143,7 +146,8 @@ void TextFitsTest::findsCutCaptionsBelowPictures() {
   // One line below the picture, or two once the list is narrower than the caption.
   item->setSizeHint(QSize(list.viewport()->width(), kPicture + 2 * metrics.height()));
   list.doItemsLayout();
-  QVERIFY2(CutCaptionsBelowPictures(&list, kPicture).isEmpty(), qPrintable(CutCaptionsBelowPictures(&list, kPicture).join("; ")));
+  const QStringList cut = CutCaptionsBelowPictures(&list, kPicture);
+  QVERIFY2(cut.isEmpty(), qPrintable(cut.join("; ")));
   item->setSizeHint(QSize(list.viewport()->width(), kPicture + metrics.height() / 2));
   list.doItemsLayout();
   QCOMPARE(CutCaptionsBelowPictures(&list, kPicture).size(), 1);  // the line is taller than the room
@@ -158,7 +162,8 @@ void TextFitsTest::findsCharactersWithoutGlyphs() {
   window.setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
   auto* label = new QLabel(QStringLiteral("Размер РЕ-сигнатуры «№ 1»"), &window);
   window.show();
-  QVERIFY2(TextsWithoutGlyphs(&window).isEmpty(), qPrintable(TextsWithoutGlyphs(&window).join("; ")));
+  const QStringList undrawable = TextsWithoutGlyphs(&window);
+  QVERIFY2(undrawable.isEmpty(), qPrintable(undrawable.join("; ")));
   const char32_t hieroglyph = 0x13000;  // far outside what the font covers
   label->setText(QStringLiteral("Размер ") + QString::fromUcs4(&hieroglyph, 1));
   QCOMPARE(TextsWithoutGlyphs(&window).size(), 1);

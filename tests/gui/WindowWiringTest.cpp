@@ -28,9 +28,8 @@ void WindowWiringTest::everyWindowShowsItsClientWholeInsideItsFrame() {
   bench.main().show();
   QVERIFY(QTest::qWaitForWindowExposed(&bench.main()));
   if (!NewProject(bench, Fixture("sections.obj"))) return;
-  Workspace().PEImage()->SetSectionCount(1);
+  SetImageSectionCount(bench, 1);
   Workspace().PEImage()->SetSectionDataSize(0, 0x20);
-  bench.main().dxControl->RebuildSectionItems(1);
   for (int tag : {NavigationTag::COFFStructure, NavigationTag::Dump(0), NavigationTag::DOSStub,
                   NavigationTag::Signature, NavigationTag::FileHeader, NavigationTag::OptionalHeader,
                   NavigationTag::SectionHeader(0), NavigationTag::Section(0)}) {

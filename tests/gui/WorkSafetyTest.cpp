@@ -29,28 +29,17 @@ using tessel::test::WriteAll;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
 // A complete hello project, ready to build, beside its object file.
 std::string MakeHelloProject(const std::string& folder, const std::string& name = "hello.llp") {
-  std::filesystem::create_directories(folder);
-  std::filesystem::copy_file(tessel::test::FixturePath("hello.obj"), folder + "/hello.obj");
   TPE image;
-  tessel::examples::ComposeHelloImage(TCOFF(folder + "/hello.obj"), image);
-  SaveProjectFile(folder + "/" + name, "hello.obj", image);
-  return folder + "/" + name;
+  tessel::examples::ComposeHelloImage(TCOFF(tessel::test::FixturePath("hello.obj")), image);
+  return tessel::test::SaveProjectBeside(folder, "hello.obj", image, name);
 }
 
 // New on an object file that the workbench is expected to refuse.
 void TryNewProject(TWorkbench& bench, const std::string& object) {
   bench.dialogs().picks << Q(object);
   bench.Trigger(bench.main().acFileNew);
-}
-
-QStringList Lines(TfmDump* dump) {
-  QStringList lines;
-  for (int i = 0; i < dump->lines->rowCount(); ++i) lines << dump->lines->index(i).data().toString();
-  return lines;
 }
 
 }  // namespace
@@ -90,7 +79,7 @@ void WorkSafetyTest::saveAndBuildStayWithTheOpenProject() {
   WriteAll(work / "notes.txt", {'n', 'o', 't', 'e', 's'});
   QDir::setCurrent(Q(work / "hello"));
   TWorkbench bench;
-  bench.main().OpenProject(QStringLiteral("hello.llp"));
+  if (!OpenProject(bench, QStringLiteral("hello.llp"))) return;
   Workspace().PEImage()->GetOptionalHeader().MajorImageVersion = 7;
   Workspace().MarkModified();
   bench.dialogs().answers << QMessageBox::No;  // not saved before the Open
@@ -124,10 +113,8 @@ void WorkSafetyTest::buildRefusesToOverwriteItsOwnProject() {
   TempDir dir;
   const std::string project = MakeHelloProject(dir / "w", "demo.exe");
   const auto before = ReadAll(project);
-  QDir::setCurrent(Q(dir / "w"));
   TWorkbench bench;
-  bench.main().OpenProject(Q(project));
-  QVERIFY(!Workspace().NoProject());
+  if (!OpenProject(bench, Q(project))) return;
   bench.Trigger(bench.main().acLinkerBuild);
   QCOMPARE(bench.dialogs().Texts(),
            QStringList{Q("Нельзя создать исполняемый файл «" + project + "»: под этим именем хранится сам проект.")});
@@ -155,18 +142,16 @@ void WorkSafetyTest::dumpOutlivesTheObjectFileBeingRewritten() {
   TWorkbench bench;
   bench.main().show();
   if (!NewProject(bench, Q(object))) return;
-  QListView* items = bench.main().dxControl->GroupList(TNavigationPanel::grCOFF);
-  emit items->clicked(items->model()->index(2, 0));
-  auto* dump = qobject_cast<TfmDump*>(bench.main().mdiArea->activeSubWindow());
+  auto* dump = qobject_cast<TfmDump*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 2));
   QVERIFY(dump);
-  const QStringList before = Lines(dump);
+  const QStringList before = DumpLines(dump);
   QVERIFY(!before.isEmpty());
   WriteAll(object, {0x4C, 0x01, 0, 0});
   dump->grab();
-  QCOMPARE(Lines(dump), before);
+  QCOMPARE(DumpLines(dump), before);
   std::filesystem::resize_file(object, 0);
   dump->grab();
-  QCOMPARE(Lines(dump), before);
+  QCOMPARE(DumpLines(dump), before);
 }
 
 // Each command that may read or write a big file shows a busy cursor while

@@ -8,8 +8,12 @@
 
 namespace tessel::test {
 
+std::vector<std::string> ReadobjCommand(const std::string& path) {
+  return {TESSEL_READOBJ, "--sections", "--relocations", "--symbols", path};
+}
+
 Readobj ReadWithLlvm(const std::string& path) {
-  const auto result = RunCommand({TESSEL_READOBJ, "--sections", "--relocations", "--symbols", path});
+  const auto result = RunCommand(ReadobjCommand(path));
   Readobj out;
   std::istringstream in(result.output);
   const std::regex field(R"(^    (\w+): (0x[0-9A-F]+|\d+)$)");

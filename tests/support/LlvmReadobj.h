@@ -33,6 +33,8 @@ struct Readobj {
   std::vector<ReadobjSymbol> symbols;
 };
 
+// The command line that prints the records ReadWithLlvm reads of path.
+std::vector<std::string> ReadobjCommand(const std::string& path);
 Readobj ReadWithLlvm(const std::string& path);
 
 // The objects llvm-readobj reads whole: those of the corpus but the

@@ -15,6 +15,7 @@
 
 #include "model/Error.h"
 #include "model/PEImage.h"
+#include "model/ProjectFile.h"
 
 extern char** environ;
 
@@ -43,18 +44,24 @@ void WriteAll(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
-std::string WriteFarSectionObject(const TempDir& dir) {
+void WriteObject(const std::string& path, const std::vector<IMAGE_SECTION_HEADER>& sections, std::size_t size,
+                 std::uint8_t fill) {
   IMAGE_FILE_HEADER header{};
   header.Machine = IMAGE_FILE_MACHINE_I386;
-  header.NumberOfSections = 1;
+  header.NumberOfSections = static_cast<std::uint16_t>(sections.size());
+  std::vector<std::uint8_t> bytes;
+  AppendRecord(bytes, header);
+  for (const IMAGE_SECTION_HEADER& section : sections) AppendRecord(bytes, section);
+  if (bytes.size() < size) bytes.resize(size, fill);
+  WriteAll(path, bytes);
+}
+
+std::string WriteFarSectionObject(const TempDir& dir) {
   IMAGE_SECTION_HEADER section{};
   StrToSectionName(".far", section.Name);
   section.PointerToRawData = 0x80000000;
   section.SizeOfRawData = 0x7FFFFFFF;
-  std::vector<std::uint8_t> bytes(60 + 16 * 40, 0x41);
-  std::ranges::copy(BytesOf(header), bytes.begin());
-  std::ranges::copy(BytesOf(section), bytes.begin() + sizeof header);
-  WriteAll(dir / "far.obj", bytes);
+  WriteObject(dir / "far.obj", {section}, 60 + 16 * 40, 0x41);
   return dir / "far.obj";
 }
 
@@ -136,6 +143,26 @@ int RunCommandInto(const std::vector<std::string>& argv, const std::string& outp
   return child.Start(argv) ? child.Wait() : kCannotStart;
 }
 
+TProgress ProgressReports::Recorder() {
+  return [this](std::uint64_t done, std::uint64_t total) { made_.emplace_back(done, total); };
+}
+
+std::string ProgressReports::SteadyTo(std::uint64_t total, std::uint64_t slack) {
+  const auto made = std::exchange(made_, {});
+  if (made.size() < 2) return std::to_string(made.size()) + " reports";
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    const std::string report = "report " + std::to_string(i) + " (" + std::to_string(made[i].first) + " of " +
+                               std::to_string(made[i].second) + ")";
+    if (made[i].second != total) return report + " is not of " + std::to_string(total);
+    if (i > 0 && made[i].first <= made[i - 1].first) return report + " is no further than the one before";
+  }
+  const std::uint64_t last = made.back().first;
+  if (last > total || total - last > slack)
+    return "the last report is at " + std::to_string(last) + ", not within " + std::to_string(slack) + " below " +
+           std::to_string(total);
+  return "";
+}
+
 std::string ErrorOf(const std::function<void()>& action) {
   try {
     action();
@@ -169,6 +196,14 @@ std::string FixturesDir() { return TESSEL_FIXTURES_DIR; }
 std::string CorpusDir() { return TESSEL_CORPUS_DIR; }
 std::string FixturePath(const std::string& name) { return Readable(FixturesDir() + "/" + name); }
 std::string CorpusFile(const std::string& name) { return Readable(CorpusDir() + "/" + name); }
+
+std::string SaveProjectBeside(const std::string& folder, const std::string& object, const TPE& image,
+                              const std::string& project) {
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(FixturePath(object), folder + "/" + object);
+  SaveProjectFile(folder + "/" + project, object, image);
+  return folder + "/" + project;
+}
 
 std::vector<std::string> CorpusFiles() {
   std::vector<std::string> files;

@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/PEFormat.h"
+#include "model/Progress.h"
 
 namespace tessel {
 class TPE;
@@ -19,6 +21,20 @@ namespace tessel::test {
 
 // The message of the error that action fails with, "" when it succeeds.
 std::string ErrorOf(const std::function<void()>& action);
+
+// Every report of a piece of work, in order.
+class ProgressReports {
+ public:
+  TProgress Recorder();
+  bool None() const { return made_.empty(); }
+  // "" when there were two reports or more, each of total and further than
+  // the one before, and the last at most slack short of total; else what is
+  // wrong. The reports are forgotten, for the next piece of work.
+  std::string SteadyTo(std::uint64_t total, std::uint64_t slack = 0);
+
+ private:
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> made_;  // done, total
+};
 
 // Changes fields of section index's header through a copy, as an editor does.
 void EditSectionHeader(TPE& image, int index, const std::function<void(IMAGE_SECTION_HEADER&)>& edit);
@@ -41,10 +57,21 @@ class TempDir {
 std::vector<std::uint8_t> ReadAll(const std::string& path);
 void WriteAll(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
+// Writes an i386 object file: a file header that only counts these section
+// headers, the headers, then bytes of fill up to size bytes in all.
+void WriteObject(const std::string& path, const std::vector<IMAGE_SECTION_HEADER>& sections, std::size_t size = 0,
+                 std::uint8_t fill = 0);
+
 // Writes dir/far.obj and returns its path: an object of one section whose
 // raw data is said to lie at 80000000h and run 7FFFFFFFh bytes, so that a
 // dump of it shows the widest labels and more lines than any real file.
 std::string WriteFarSectionObject(const TempDir& dir);
+
+// A saved project beside a copy of its object file: copies the fixture
+// object into folder, made when missing, and saves image there as the
+// project named project, which names object. The project's path.
+std::string SaveProjectBeside(const std::string& folder, const std::string& object, const TPE& image,
+                              const std::string& project);
 
 // Appends a record's bytes to the bytes of a file being made.
 template <OnDiskRecord Record>
