@@ -110,6 +110,20 @@ bool ProjectIsOpen(TWorkbench& bench, const QString& command, const std::source_
 
 }  // namespace
 
+bool Prepared(const std::function<void()>& step, std::source_location where) {
+  if (QTest::currentTestFailed()) return false;
+  try {
+    step();
+    return true;
+  } catch (const std::exception& e) {
+    return Check(false, QString::fromStdString(e.what()), where);
+  }
+}
+
+bool CopyFixture(const std::string& name, const std::string& to, std::source_location where) {
+  return Prepared([&] { std::filesystem::copy_file(test::FixturePath(name), to); }, where);
+}
+
 bool NewProject(TWorkbench& bench, const QString& object, std::source_location where) {
   if (!Readable(object, where)) return false;
   bench.dialogs().picks << object;

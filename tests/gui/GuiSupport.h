@@ -5,6 +5,7 @@
 #include <QList>
 #include <QStringList>
 #include <memory>
+#include <functional>
 #include <source_location>
 
 #include "support/TestSupport.h"
@@ -83,6 +84,13 @@ QString CorpusFile(const QString& name);
 // false; the caller then returns at once. After an earlier failure a step does
 // nothing and returns false, so that only the first cause is reported.
 
+// Runs a set-up step made of the tests' own helpers, which throw when a
+// fixture is missing or a file cannot be made; their error fails the test.
+[[nodiscard]] bool Prepared(const std::function<void()>& step,
+                            std::source_location where = std::source_location::current());
+// Copies the test object file name to the path to, for a test that changes or renames it.
+[[nodiscard]] bool CopyFixture(const std::string& name, const std::string& to,
+                               std::source_location where = std::source_location::current());
 // New from the object file, picked in the dialog as the user does.
 [[nodiscard]] bool NewProject(TWorkbench& bench, const QString& object,
                               std::source_location where = std::source_location::current());

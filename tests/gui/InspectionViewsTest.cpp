@@ -115,8 +115,7 @@ void InspectionViewsTest::firstColumnOpensWideEnoughForTheFileName() {
   bench.main().show();
   const tessel::test::TempDir dir;
   const std::string path = dir / "an-object-file-with-a-name-longer-than-the-column-is-wide.obj";
-  tessel::test::WriteAll(path, tessel::test::ReadAll(tessel::test::FixturePath("sections.obj")));
-  if (!NewProject(bench, QString::fromStdString(path))) return;
+  if (!CopyFixture("sections.obj", path) || !NewProject(bench, QString::fromStdString(path))) return;
   auto* view = qobject_cast<TfmCOFF*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 0));
   bench.Idle();
   const QModelIndex root = view->model->index(0, 0);

@@ -26,9 +26,12 @@ std::string AwkwardFolder(const TempDir& dir) {
 }
 
 [[nodiscard]] bool OpenHelloProject(TWorkbench& bench, const std::string& folder, bool complete) {
-  TPE image;
-  if (complete) tessel::examples::ComposeHelloImage(TCOFF(tessel::test::FixturePath("hello.obj")), image);
-  return OpenProject(bench, Q(tessel::test::SaveProjectBeside(folder, "hello.obj", image, "hello.llp")));
+  std::string project;
+  return Prepared([&] {
+    TPE image;
+    if (complete) tessel::examples::ComposeHelloImage(TCOFF(tessel::test::FixturePath("hello.obj")), image);
+    project = tessel::test::SaveProjectBeside(folder, "hello.obj", image, "hello.llp");
+  }) && OpenProject(bench, Q(project));
 }
 
 }  // namespace

@@ -17,15 +17,16 @@ using tessel::test::TempDir;
 
 namespace {
 
-TPE TutorialImage() {
-  TPE image;
-  tessel::examples::ComposeTutorialImage(TCOFF(tessel::test::FixturePath("exit7.obj")), image);
-  return image;
+// The tutorial's image, composed from its object file.
+[[nodiscard]] bool MakeTutorialImage(TPE& image) {
+  return Prepared([&] { tessel::examples::ComposeTutorialImage(TCOFF(tessel::test::FixturePath("exit7.obj")), image); });
 }
 
 // Opens image as the project exit7.llp in folder, beside its object file.
 [[nodiscard]] bool OpenTutorialProject(TWorkbench& bench, const std::string& folder, const TPE& image) {
-  return OpenProject(bench, Q(tessel::test::SaveProjectBeside(folder, "exit7.obj", image, "exit7.llp")));
+  std::string project;
+  return Prepared([&] { project = tessel::test::SaveProjectBeside(folder, "exit7.obj", image, "exit7.llp"); }) &&
+         OpenProject(bench, Q(project));
 }
 
 QStringList Protocol(TWorkbench& bench) {
@@ -87,7 +88,8 @@ void LoadCheckCommandTest::standsBetweenBuildAndRun() {
 
 void LoadCheckCommandTest::findingsComeFirst() {
   TWorkbench bench;
-  TPE image = TutorialImage();
+  TPE image;
+  if (!MakeTutorialImage(image)) return;
   image.GetOptionalHeader().SizeOfImage = 0x2000;          // a finding
   image.GetOptionalHeader().AddressOfEntryPoint = 0x1100;  // and a warning behind it
   if (!OpenTutorialProject(bench, folder_, image)) return;
@@ -99,7 +101,8 @@ void LoadCheckCommandTest::findingsComeFirst() {
 
 void LoadCheckCommandTest::listsTheWarningsAndWritesNothing() {
   TWorkbench bench;
-  TPE image = TutorialImage();
+  TPE image;
+  if (!MakeTutorialImage(image)) return;
   for (int i = 0; i < image.SectionCount(); ++i) FillBytes(image.GetSectionData(i), 0, 0x200, 0);
   if (!OpenTutorialProject(bench, folder_, image)) return;
   const auto before = tessel::test::ReadAll(folder_ + "/exit7.llp");
@@ -119,7 +122,8 @@ void LoadCheckCommandTest::listsTheWarningsAndWritesNothing() {
 
 void LoadCheckCommandTest::saysSoWhenNothingStandsInTheWay() {
   TWorkbench bench;
-  if (!OpenTutorialProject(bench, folder_, TutorialImage())) return;
+  TPE image;
+  if (!MakeTutorialImage(image) || !OpenTutorialProject(bench, folder_, image)) return;
   bench.main().lbErrors->addItem(QStringLiteral("old line"));
   bench.Trigger(bench.main().acLinkerLoadCheck);
   QCOMPARE(Protocol(bench), QStringList{});

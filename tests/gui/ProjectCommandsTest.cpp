@@ -17,11 +17,12 @@ using tessel::test::TempDir;
 namespace {
 
 // A saved project of one section, .code, beside a copy of its object file.
-QString MakeProject(const TempDir& dir, const std::string& objectFixture, const std::string& name = "p.llp") {
+[[nodiscard]] bool MakeProject(QString& project, const TempDir& dir, const std::string& objectFixture,
+                               const std::string& name = "p.llp") {
   TPE image;
   image.SetSectionCount(1);
   test::NameSection(image, 0, ".code");
-  return Q(test::SaveProjectBeside(dir.path().string(), objectFixture, image, name));
+  return Prepared([&] { project = Q(test::SaveProjectBeside(dir.path().string(), objectFixture, image, name)); });
 }
 
 void AssertNoProject(TWorkbench& bench) {
@@ -115,7 +116,8 @@ void ProjectCommandsTest::saveAsOverAnExistingProjectMakesABackup() {
 
 void ProjectCommandsTest::openRestoresTheProjectAndFollowsItsFolder() {
   TempDir dir;
-  const QString project = MakeProject(dir, "sections.obj");
+  QString project;
+  if (!MakeProject(project, dir, "sections.obj")) return;
   TWorkbench bench;
   bench.dialogs().picks << project;
   bench.main().lbErrors->addItem(QStringLiteral("stale finding"));
@@ -133,7 +135,8 @@ void ProjectCommandsTest::openRestoresTheProjectAndFollowsItsFolder() {
 
 void ProjectCommandsTest::openRefusesAForeignFileAndKeepsTheProject() {
   TempDir dir;
-  const QString project = MakeProject(dir, "sections.obj");
+  QString project;
+  if (!MakeProject(project, dir, "sections.obj")) return;
   TWorkbench bench;
   if (!OpenProject(bench, project)) return;
   bench.main().lbErrors->addItem(QStringLiteral("finding"));
@@ -149,7 +152,8 @@ void ProjectCommandsTest::openRefusesAForeignFileAndKeepsTheProject() {
 
 void ProjectCommandsTest::openWithoutTheObjectFileLeavesNoProject() {
   TempDir dir;
-  const QString project = MakeProject(dir, "sections.obj");
+  QString project;
+  if (!MakeProject(project, dir, "sections.obj")) return;
   QFile::remove(Q(dir / "sections.obj"));
   TWorkbench bench;
   bench.dialogs().picks << project;
@@ -161,7 +165,8 @@ void ProjectCommandsTest::openWithoutTheObjectFileLeavesNoProject() {
 
 void ProjectCommandsTest::openOfAFileAnotherProcessHoldsIsReported() {
   TempDir dir;
-  const QString project = MakeProject(dir, "sections.obj");
+  QString project;
+  if (!MakeProject(project, dir, "sections.obj")) return;
   QProcess holder;
   holder.start(QStringLiteral("flock"), {QStringLiteral("-x"), project, QStringLiteral("sleep"), QStringLiteral("30")});
   QVERIFY(holder.waitForStarted());
@@ -210,7 +215,8 @@ void ProjectCommandsTest::savePromptBeforeNew() {
 
 void ProjectCommandsTest::exitQueryAnswers() {
   TempDir dir;
-  const QString project = MakeProject(dir, "sections.obj");
+  QString project;
+  if (!MakeProject(project, dir, "sections.obj")) return;
   struct Case {
     bool modified;
     QList<QMessageBox::StandardButton> answers;
@@ -245,8 +251,10 @@ void ProjectCommandsTest::exitQueryAnswers() {
 
 void ProjectCommandsTest::firstCommandLineArgumentIsOpened() {
   TempDir dir;
-  const QString first = MakeProject(dir, "sections.obj", "first.llp");
-  const QString second = MakeProject(dir, "hello.obj", "second.llp");
+  QString first;
+  QString second;
+  if (!MakeProject(first, dir, "sections.obj", "first.llp") || !MakeProject(second, dir, "hello.obj", "second.llp"))
+    return;
   QDir::setCurrent(Q(dir.path().string()));  // the object file is looked for here
   TWorkbench bench({first, second});
   bench.main().show();

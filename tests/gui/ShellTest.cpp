@@ -315,7 +315,9 @@ void ShellTest::renamedItemShowsItsNewCaptionAtOnce() {
 
 void ShellTest::panelItemsNeverLookSelected() {
   TempDir dir;
-  const std::string project = test::SaveProjectBeside(dir.path().string(), "sections.obj", TPE(), "start.llp");
+  std::string project;
+  if (!Prepared([&] { project = test::SaveProjectBeside(dir.path().string(), "sections.obj", TPE(), "start.llp"); }))
+    return;
   QDir::setCurrent(Q(dir.path().string()));
   TWorkbench bench({Q(project)});
   TfmMain& main = bench.main();

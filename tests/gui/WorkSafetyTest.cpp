@@ -30,10 +30,13 @@ using tessel::test::WriteAll;
 namespace {
 
 // A complete hello project, ready to build, beside its object file.
-std::string MakeHelloProject(const std::string& folder, const std::string& name = "hello.llp") {
-  TPE image;
-  tessel::examples::ComposeHelloImage(TCOFF(tessel::test::FixturePath("hello.obj")), image);
-  return tessel::test::SaveProjectBeside(folder, "hello.obj", image, name);
+[[nodiscard]] bool MakeHelloProject(std::string& project, const std::string& folder,
+                                    const std::string& name = "hello.llp") {
+  return Prepared([&] {
+    TPE image;
+    tessel::examples::ComposeHelloImage(TCOFF(tessel::test::FixturePath("hello.obj")), image);
+    project = tessel::test::SaveProjectBeside(folder, "hello.obj", image, name);
+  });
 }
 
 // New on an object file that the workbench is expected to refuse.
@@ -60,7 +63,7 @@ class WorkSafetyTest : public QObject {
 void WorkSafetyTest::saveAsOntoTheObjectFileIsRefused() {
   TempDir dir;
   const std::string object = dir / "hello.obj";
-  std::filesystem::copy_file(tessel::test::FixturePath("hello.obj"), object);
+  if (!CopyFixture("hello.obj", object)) return;
   TWorkbench bench;
   if (!NewProject(bench, Q(object))) return;
   bench.dialogs().picks << Q(object);
@@ -75,7 +78,8 @@ void WorkSafetyTest::saveAsOntoTheObjectFileIsRefused() {
 // elsewhere moves the current folder, and Save and Build must not follow it.
 void WorkSafetyTest::saveAndBuildStayWithTheOpenProject() {
   TempDir work;
-  const std::string project = MakeHelloProject(work / "hello");
+  std::string project;
+  if (!MakeHelloProject(project, work / "hello")) return;
   WriteAll(work / "notes.txt", {'n', 'o', 't', 'e', 's'});
   QDir::setCurrent(Q(work / "hello"));
   TWorkbench bench;
@@ -111,7 +115,8 @@ void WorkSafetyTest::exitKeepsTheWindowWhenTheSaveIsCancelled() {
 
 void WorkSafetyTest::buildRefusesToOverwriteItsOwnProject() {
   TempDir dir;
-  const std::string project = MakeHelloProject(dir / "w", "demo.exe");
+  std::string project;
+  if (!MakeHelloProject(project, dir / "w", "demo.exe")) return;
   const auto before = ReadAll(project);
   TWorkbench bench;
   if (!OpenProject(bench, Q(project))) return;
@@ -124,7 +129,7 @@ void WorkSafetyTest::buildRefusesToOverwriteItsOwnProject() {
 void WorkSafetyTest::newRefusesANameOutsideWindows1251() {
   TempDir dir;
   const std::string object = dir / "prog_é.obj";
-  std::filesystem::copy_file(tessel::test::FixturePath("hello.obj"), object);
+  if (!CopyFixture("hello.obj", object)) return;
   TWorkbench bench;
   TryNewProject(bench, object);
   QCOMPARE(bench.dialogs().Texts(),
@@ -138,7 +143,7 @@ void WorkSafetyTest::newRefusesANameOutsideWindows1251() {
 void WorkSafetyTest::dumpOutlivesTheObjectFileBeingRewritten() {
   TempDir dir;
   const std::string object = dir / "sections.obj";
-  std::filesystem::copy_file(tessel::test::FixturePath("sections.obj"), object);
+  if (!CopyFixture("sections.obj", object)) return;
   TWorkbench bench;
   bench.main().show();
   if (!NewProject(bench, Q(object))) return;
@@ -159,7 +164,8 @@ void WorkSafetyTest::dumpOutlivesTheObjectFileBeingRewritten() {
 // first lets events through, and sees the cursor then.
 void WorkSafetyTest::longCommandsShowABusyCursor() {
   TempDir dir;
-  const std::string project = MakeHelloProject(dir / "w");
+  std::string project;
+  if (!MakeHelloProject(project, dir / "w")) return;
   QDir::setCurrent(Q(dir / "w"));
   TWorkbench bench;
   TfmSecHdr* editor = nullptr;
