@@ -1,7 +1,7 @@
 // Tessel: start the application, show the main window, run until it closes.
 #include <QApplication>
 
-#include "ui/fuMain.h"
+#include "ui/shell/fuMain.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);

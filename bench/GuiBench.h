@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "BenchSupport.h"
-#include "ui/fuMain.h"
+#include "ui/shell/fuMain.h"
 
 namespace tessel::bench {
 

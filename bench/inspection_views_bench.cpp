@@ -13,10 +13,10 @@
 #include "model/PEProject.h"
 #include "support/LlvmReadobj.h"
 #include "ui/controls/LinesView.h"
-#include "ui/COFFTreeModel.h"
-#include "ui/fuCOFF.h"
-#include "ui/fuDump.h"
-#include "ui/fuMain.h"
+#include "ui/views/COFFTreeModel.h"
+#include "ui/views/fuCOFF.h"
+#include "ui/views/fuDump.h"
+#include "ui/shell/fuMain.h"
 
 using namespace tessel;
 using namespace tessel::bench;

@@ -8,12 +8,12 @@
 
 #include "GuiBench.h"
 #include "model/PEProject.h"
-#include "ui/EditorForm.h"
-#include "ui/NavigationPanel.h"
-#include "ui/WindowRegistry.h"
+#include "ui/bases/EditorForm.h"
+#include "ui/windows/NavigationPanel.h"
+#include "ui/windows/WindowRegistry.h"
 #include "ui/controls/HexEdit.h"
-#include "ui/fuFH.h"
-#include "ui/fuMain.h"
+#include "ui/editors/fuFH.h"
+#include "ui/shell/fuMain.h"
 
 using namespace tessel;
 using namespace tessel::bench;

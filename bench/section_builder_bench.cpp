@@ -15,10 +15,10 @@
 
 #include "GuiBench.h"
 #include "model/PEProject.h"
-#include "ui/SectionGrid.h"
-#include "ui/fuMain.h"
+#include "ui/builder/SectionGrid.h"
+#include "ui/shell/fuMain.h"
 #include "ui/controls/HexEdit.h"
-#include "ui/fuSection.h"
+#include "ui/builder/fuSection.h"
 
 using namespace tessel;
 using namespace tessel::bench;

@@ -13,15 +13,15 @@
 #include "GuiSupport.h"
 #include "model/PEProject.h"
 #include "support/TestSupport.h"
-#include "ui/NavigationPanel.h"
-#include "ui/WindowRegistry.h"
+#include "ui/windows/NavigationPanel.h"
+#include "ui/windows/WindowRegistry.h"
 #include "ui/controls/CheckPopupEdit.h"
 #include "ui/controls/HexEdit.h"
-#include "ui/fuDOSstub.h"
-#include "ui/fuFH.h"
-#include "ui/fuOH.h"
-#include "ui/fuSecHdr.h"
-#include "ui/fuSign.h"
+#include "ui/editors/fuDOSstub.h"
+#include "ui/editors/fuFH.h"
+#include "ui/editors/fuOH.h"
+#include "ui/editors/fuSecHdr.h"
+#include "ui/editors/fuSign.h"
 
 using namespace tessel;
 

@@ -13,7 +13,7 @@
 
 #include "model/Workspace.h"
 #include "model/PEImage.h"
-#include "ui/fuDump.h"
+#include "ui/views/fuDump.h"
 
 using namespace tessel;
 

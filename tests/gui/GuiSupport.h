@@ -9,9 +9,9 @@
 #include <source_location>
 
 #include "support/TestSupport.h"
-#include "ui/NavigationPanel.h"
+#include "ui/windows/NavigationPanel.h"
 #include "ui/controls/Dialogs.h"
-#include "ui/fuMain.h"
+#include "ui/shell/fuMain.h"
 
 class QAbstractItemModel;
 class QMdiSubWindow;

@@ -13,12 +13,12 @@
 #include "GuiSupport.h"
 #include "model/PEProject.h"
 #include "support/TestSupport.h"
-#include "ui/COFFTreeModel.h"
-#include "ui/NavigationPanel.h"
-#include "ui/WindowRegistry.h"
+#include "ui/views/COFFTreeModel.h"
+#include "ui/windows/NavigationPanel.h"
+#include "ui/windows/WindowRegistry.h"
 #include "ui/controls/LinesView.h"
-#include "ui/fuCOFF.h"
-#include "ui/fuDump.h"
+#include "ui/views/fuCOFF.h"
+#include "ui/views/fuDump.h"
 
 using namespace tessel;
 

@@ -9,7 +9,7 @@
 #include "GuiSupport.h"
 #include "model/PEProject.h"
 #include "support/TestSupport.h"
-#include "ui/NavigationPanel.h"
+#include "ui/windows/NavigationPanel.h"
 
 using namespace tessel;
 using tessel::test::TempDir;

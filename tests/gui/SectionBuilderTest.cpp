@@ -17,13 +17,13 @@
 #include "GuiSupport.h"
 #include "support/TestSupport.h"
 #include "model/PEProject.h"
-#include "ui/NavigationPanel.h"
-#include "ui/SectionGrid.h"
-#include "ui/WindowRegistry.h"
+#include "ui/windows/NavigationPanel.h"
+#include "ui/builder/SectionGrid.h"
+#include "ui/windows/WindowRegistry.h"
 #include "ui/controls/HexEdit.h"
-#include "ui/EditorForm.h"
-#include "ui/fuOH.h"
-#include "ui/fuSection.h"
+#include "ui/bases/EditorForm.h"
+#include "ui/editors/fuOH.h"
+#include "ui/builder/fuSection.h"
 
 using namespace tessel;
 

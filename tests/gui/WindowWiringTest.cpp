@@ -6,10 +6,10 @@
 
 #include "GuiSupport.h"
 #include "model/PEProject.h"
-#include "ui/EditorForm.h"
-#include "ui/NavigationPanel.h"
+#include "ui/bases/EditorForm.h"
+#include "ui/windows/NavigationPanel.h"
 #include "ui/controls/HexEdit.h"
-#include "ui/fuFH.h"
+#include "ui/editors/fuFH.h"
 
 using namespace tessel;
 

@@ -16,11 +16,11 @@
 #include "HelloImage.h"
 #include "model/PEProject.h"
 #include "support/TestSupport.h"
-#include "ui/EditorForm.h"
-#include "ui/NavigationPanel.h"
+#include "ui/bases/EditorForm.h"
+#include "ui/windows/NavigationPanel.h"
 #include "ui/controls/HexEdit.h"
-#include "ui/fuDump.h"
-#include "ui/fuSecHdr.h"
+#include "ui/views/fuDump.h"
+#include "ui/editors/fuSecHdr.h"
 
 using namespace tessel;
 using tessel::test::ReadAll;

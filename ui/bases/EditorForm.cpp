@@ -1,0 +1,102 @@
+#include "EditorForm.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/controls/CheckPopupEdit.h"
+#include "ui/controls/Dialogs.h"
+#include "ui/controls/HexEdit.h"
+#include "ui/controls/HexQString.h"
+#include "model/Workspace.h"
+
+using namespace tessel;
+
+TEditorForm::TEditorForm(TPEPart part, std::function<void()> store)
+    : bnApply(new QPushButton(QStringLiteral("Применить"))),
+      part_(part),
+      store_(std::move(store)),
+      column_(new QVBoxLayout(this)),
+      rows_(new QFormLayout) {
+  column_->addLayout(rows_);
+  column_->addWidget(bnApply, 0, Qt::AlignRight);
+  bnApply->setDefault(true);
+  connect(bnApply, &QPushButton::clicked, this, &TEditorForm::Apply);
+}
+
+THexEdit* TEditorForm::AddPartSize(const QString& label, int digits, std::uint32_t maxValue) {
+  return size_ = AddHex(rows_, label, digits, maxValue, true);
+}
+
+THexEdit* TEditorForm::AddPartOffset(const QString& label) { return offset_ = AddDword(rows_, label); }
+
+QGroupBox* TEditorForm::Group() {
+  if (!group_) column_->insertWidget(1, group_ = new QGroupBox);
+  return group_;
+}
+
+void TEditorForm::LoadPart() {
+  const TPE& image = *Workspace().PEImage();
+  size_->SetValue(image.GetPartSize(part_));
+  offset_->SetValue(image.GetPartOffset(part_));
+}
+
+void TEditorForm::Apply() {
+  for (auto* checkList : findChildren<TCheckPopupEdit*>()) checkList->HidePopup();
+  RunGuarded(window(), [this] {
+    store_();
+    Workspace().PEImage()->SetPartOffset(part_, offset_->Value());
+    Workspace().MarkModified();
+  });
+}
+
+THexEdit* TEditorForm::AddHex(QFormLayout* form, const QString& label, int digits, std::uint32_t maxValue,
+                              bool readOnly) {
+  auto* edit = new THexEdit;
+  edit->SetDigits(digits);
+  edit->SetBounds(0, maxValue);
+  edit->SetReadOnly(readOnly);
+  form->addRow(label, edit);
+  return edit;
+}
+
+THexEdit* TEditorForm::AddDword(QFormLayout* form, const QString& label, bool readOnly) {
+  return AddHex(form, label, 8, kNoUpperBound, readOnly);
+}
+
+void TEditorForm::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    bnApply->click();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+QStringList PickTexts(std::span<const TPickItem> items) {
+  QStringList texts;
+  for (const auto& item : items) texts << QString::fromUtf8(item.text);
+  return texts;
+}
+
+void FillPickList(QComboBox* list, std::span<const TPickItem> items) { list->addItems(PickTexts(items)); }
+
+void ChoosePickItem(QComboBox* list, std::span<const TPickItem> items, std::uint32_t value) {
+  list->setCurrentIndex(-1);
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (items[i].value == value) list->setCurrentIndex(static_cast<int>(i));
+}
+
+std::optional<std::uint32_t> ChosenPickValue(const QComboBox* list, std::span<const TPickItem> items) {
+  const int chosen = list->currentIndex();
+  if (chosen < 0) return std::nullopt;
+  return items[static_cast<std::size_t>(chosen)].value;
+}
+
+void ShowFlags(TCheckPopupEdit* list, std::span<const TPickItem> flags, std::uint32_t value, int digits) {
+  list->Edit()->setText(HexQString(value, digits));
+  for (std::size_t k = 0; k < flags.size(); ++k) list->SetChecked(static_cast<int>(k), (value & flags[k].value) != 0);
+}

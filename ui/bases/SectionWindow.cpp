@@ -1,0 +1,17 @@
+#include "SectionWindow.h"
+
+#include "model/Workspace.h"
+
+using namespace tessel;
+
+QString SectionCaption(const QString& prefix, int sectionIndex, const QString& name) {
+  return prefix + QString::number(sectionIndex + 1) + QStringLiteral("-й секции «") + name + QStringLiteral("»");
+}
+
+QString DumpCaption(const QString& name) { return QStringLiteral("Дамп секции «") + name + QStringLiteral("»"); }
+
+TSectionWindow::TSectionWindow(const QString& captionPrefix, WindowItem::Kind kind, int sectionIndex)
+    : TChildWindow(SectionCaption(captionPrefix, sectionIndex,
+                                  QString::fromStdString(
+                                      SectionNameToStr(Workspace().PEImage()->GetSectionHeader(sectionIndex).Name))),
+                   {kind, sectionIndex}) {}

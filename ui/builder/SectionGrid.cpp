@@ -1,0 +1,281 @@
+#include "SectionGrid.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include "ui/controls/FixedPitchFont.h"
+#include "ui/controls/HexQString.h"
+#include "ui/controls/RowScrolling.h"
+#include "model/Cp1251.h"
+#include "model/HexText.h"
+#include "model/Workspace.h"
+
+using namespace tessel;
+
+namespace {
+
+constexpr int kBytesPerRow = 16;
+constexpr int kCellSize = 18;  // byte columns are as wide as rows are high
+constexpr int kTextInset = 2;  // between a cell's edge and its text
+
+// Only a character typed plainly (Shift aside) edits a byte: a chord with
+// Alt, Ctrl or Meta is a command, never a digit.
+bool IsPlainCharacter(const QKeyEvent& event) {
+  constexpr auto chords = Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier;
+  return event.text().size() == 1 && event.text()[0].isPrint() && !(event.modifiers() & chords);
+}
+
+QChar CharOf(std::uint8_t byte) {
+  const char32_t c = Cp1251ToUnicode(byte);
+  return byte < 0x20 || c == 0x98 ? QChar(' ') : QChar(static_cast<char16_t>(c));  // 98h has no character
+}
+
+QString ByteText(std::span<const std::uint8_t> bytes, std::int64_t offset) {
+  return offset >= 0 && offset < std::ssize(bytes) ? HexQString(bytes[static_cast<std::size_t>(offset)], 2)
+                                                   : QStringLiteral("??");
+}
+
+QString CharText(std::span<const std::uint8_t> bytes, int row) {
+  QString text(kBytesPerRow, QChar(' '));
+  for (int i = 0; i < kBytesPerRow; ++i) {
+    const std::int64_t offset = std::int64_t{row} * kBytesPerRow + i;
+    text[i] = offset < std::ssize(bytes) ? CharOf(bytes[static_cast<std::size_t>(offset)]) : QChar('?');
+  }
+  return text;
+}
+
+}  // namespace
+
+// The model.
+
+TSectionByteModel::TSectionByteModel(int sectionIndex, QObject* parent)
+    : QAbstractTableModel(parent), sectionIndex_(sectionIndex) {}
+
+std::span<std::uint8_t> TSectionByteModel::Bytes() const {
+  return Workspace().PEImage()->GetSectionData(sectionIndex_);
+}
+
+std::uint32_t TSectionByteModel::Size() const { return static_cast<std::uint32_t>(Bytes().size()); }
+
+int TSectionByteModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>((std::uint64_t{Size()} + kBytesPerRow - 1) / kBytesPerRow);
+}
+
+int TSectionByteModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumns; }
+
+bool TSectionByteModel::IsSelectable(int column, int row) const {
+  return column >= 1 && column < kCharColumn && row >= 0 && OffsetOf(column, row) < std::int64_t{Size()};
+}
+
+QVariant TSectionByteModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid()) return {};
+  const int column = index.column(), row = index.row();
+  if (role != Qt::DisplayRole) return {};
+  if (column == kAddressColumn) return HexQString(static_cast<std::uint32_t>(row) * kBytesPerRow, 8);
+  const auto bytes = Bytes();
+  if (column == kCharColumn) return CharText(bytes, row);
+  if (column == pendingColumn_ && row == pendingRow_) return pendingText_;
+  return ByteText(bytes, OffsetOf(column, row));
+}
+
+QVariant TSectionByteModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  if (section == kAddressColumn) return QStringLiteral("  Адрес");
+  if (section == kCharColumn) return QStringLiteral("0123456789ABCDEF");
+  return HexQString(static_cast<unsigned>(section - 1), 2);
+}
+
+void TSectionByteModel::TypeDigit(int column, int row, QChar digit) {
+  if (!IsSelectable(column, row)) return;
+  QString text = data(index(row, column)).toString();
+  text = text.size() >= 2 ? QString(digit) : text + digit;
+  const auto offset = static_cast<std::size_t>(OffsetOf(column, row));
+  Bytes()[offset] = static_cast<std::uint8_t>(ParseHex(text.toStdString())->value);  // one or two digits
+  if (text.size() < 2) {
+    pendingColumn_ = column;
+    pendingRow_ = row;
+    pendingText_ = text;
+  } else {
+    pendingColumn_ = pendingRow_ = -1;
+  }
+  Workspace().MarkModified();
+  emit dataChanged(index(row, column), index(row, kCharColumn));
+}
+
+void TSectionByteModel::CompleteCell(int column, int row) {
+  if (column != pendingColumn_ || row != pendingRow_) return;
+  pendingColumn_ = pendingRow_ = -1;  // the byte's own two digits show from now on
+  emit dataChanged(index(row, column), index(row, column));
+}
+
+void TSectionByteModel::RefreshBytes(std::int64_t start, std::int64_t count) {
+  if (count > 0) {
+    pendingColumn_ = pendingRow_ = -1;
+    emit dataChanged(index(static_cast<int>(start / kBytesPerRow), 1),
+                     index(static_cast<int>((start + count - 1) / kBytesPerRow), kCharColumn));
+  }
+  Workspace().MarkModified();
+}
+
+// The view.
+
+TByteGrid::TByteGrid(TSectionByteModel* model, QWidget* parent) : QAbstractScrollArea(parent), model_(model) {
+  QFont font = FixedPitchFont();
+  font.setPixelSize(11);
+  setFont(font);
+  addressWidth_ = fontMetrics().horizontalAdvance(QStringLiteral("   00000000  "));
+  charWidth_ = fontMetrics().horizontalAdvance(QStringLiteral("   0123456789ABCDEF  "));
+  charPitch_ = fontMetrics().horizontalAdvance(QChar('0'));
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setFocusPolicy(Qt::StrongFocus);
+  verticalScrollBar()->setSingleStep(1);
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
+  connect(model_, &QAbstractItemModel::dataChanged, viewport(), qOverload<>(&QWidget::update));
+  setMinimumWidth(ColumnLeft(TSectionByteModel::kColumns) + verticalScrollBar()->sizeHint().width() + 2 * frameWidth());
+  UpdateScrollRange();
+}
+
+int TByteGrid::ColumnWidth(int column) const {
+  if (column == TSectionByteModel::kAddressColumn) return addressWidth_;
+  return column == TSectionByteModel::kCharColumn ? charWidth_ : kCellSize;
+}
+
+// The left edge of a column; kColumns gives the right edge of the last one.
+int TByteGrid::ColumnLeft(int column) const {
+  if (column == TSectionByteModel::kAddressColumn) return 0;
+  const int byteColumns = std::min(column, int{TSectionByteModel::kCharColumn}) - 1;
+  return addressWidth_ + byteColumns * kCellSize + (column > TSectionByteModel::kCharColumn ? charWidth_ : 0);
+}
+
+int TByteGrid::VisibleRows() const { return std::max(1, (viewport()->height() - kCellSize) / kCellSize); }
+
+void TByteGrid::UpdateScrollRange() { SetRowRange(verticalScrollBar(), model_->rowCount(), VisibleRows()); }
+
+void TByteGrid::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  UpdateScrollRange();
+}
+
+QRect TByteGrid::CellRect(int column, int row) const {
+  const int y = row < 0 ? 0 : kCellSize + (row - verticalScrollBar()->value()) * kCellSize;
+  return {ColumnLeft(column), y, ColumnWidth(column), kCellSize};
+}
+
+QRect TByteGrid::CharRect(int row, int index) const {
+  const QRect cell = CellRect(TSectionByteModel::kCharColumn, row);
+  return {cell.left() + kTextInset + index * charPitch_, cell.top(), charPitch_, cell.height()};
+}
+
+QPoint TByteGrid::CellAt(QPoint position) const {
+  int column = -1;
+  for (int c = 0; c < TSectionByteModel::kColumns; ++c)
+    if (position.x() >= ColumnLeft(c) && position.x() < ColumnLeft(c) + ColumnWidth(c)) column = c;
+  const int row = position.y() < kCellSize ? -1 : verticalScrollBar()->value() + (position.y() - kCellSize) / kCellSize;
+  if (column < 0 || row >= model_->rowCount()) return {-1, -1};
+  return {column, row};
+}
+
+void TByteGrid::paintEvent(QPaintEvent*) {
+  QPainter painter(viewport());
+  painter.fillRect(viewport()->rect(), palette().base());
+  for (int column = 0; column < TSectionByteModel::kColumns; ++column) PaintCell(painter, column, -1);
+  const int first = verticalScrollBar()->value();
+  const int last = std::min(model_->rowCount() - 1, first + VisibleRows());
+  for (int row = first; row <= last; ++row)
+    for (int column = 0; column < TSectionByteModel::kColumns; ++column) PaintCell(painter, column, row);
+}
+
+void TByteGrid::PaintCell(QPainter& painter, int column, int row) {
+  const QPalette& colors = palette();
+  const QRect cell = CellRect(column, row);
+  const bool fixed = row < 0 || column == TSectionByteModel::kAddressColumn;
+  const bool current = row == row_ && column == column_ && model_->IsSelectable(column, row);
+  if (fixed) painter.fillRect(cell, colors.button());
+  if (current) painter.fillRect(cell, colors.highlight());
+  painter.setPen(colors.mid().color());
+  painter.drawRect(cell.adjusted(0, 0, -1, -1));
+  painter.setPen(current ? colors.highlightedText().color() : colors.text().color());
+  const QString text =
+      (row < 0 ? model_->headerData(column, Qt::Horizontal) : model_->data(model_->index(row, column))).toString();
+  if (column == TSectionByteModel::kCharColumn) {
+    for (int i = 0; i < text.size(); ++i) painter.drawText(CharRect(row, i), Qt::AlignCenter, QString(text[i]));
+    return;
+  }
+  const int align = fixed ? Qt::AlignLeft : Qt::AlignHCenter;
+  painter.drawText(cell.adjusted(kTextInset, 0, -kTextInset, 0), align | Qt::AlignVCenter, text);
+}
+
+std::optional<std::uint32_t> TByteGrid::CurrentOffset() const {
+  if (!model_->IsSelectable(column_, row_)) return std::nullopt;
+  return static_cast<std::uint32_t>(TSectionByteModel::OffsetOf(column_, row_));
+}
+
+bool TByteGrid::SelectCell(int column, int row) {
+  model_->CompleteCell(column_, row_);
+  if (!model_->IsSelectable(column, row)) return false;
+  column_ = column;
+  row_ = row;
+  EnsureVisible(row);
+  viewport()->update();
+  emit CellSelected(static_cast<std::uint32_t>(TSectionByteModel::OffsetOf(column, row)));
+  return true;
+}
+
+void TByteGrid::EnsureVisible(int row) { ScrollRowIntoView(verticalScrollBar(), row, VisibleRows()); }
+
+void TByteGrid::mousePressEvent(QMouseEvent* event) {
+  const QPoint cell = CellAt(event->position().toPoint());
+  SelectCell(cell.x(), cell.y());  // refused outside the byte cells, after completing the current one
+  setFocus();
+}
+
+void TByteGrid::focusOutEvent(QFocusEvent* event) {
+  model_->CompleteCell(column_, row_);
+  QAbstractScrollArea::focusOutEvent(event);
+}
+
+bool TByteGrid::focusNextPrevChild(bool) { return false; }  // Tab moves from cell to cell
+
+void TByteGrid::keyPressEvent(QKeyEvent* event) {
+  if (IsPlainCharacter(*event)) {
+    Type(event->text()[0]);
+    return;
+  }
+  if (!Navigate(event->key(), event->modifiers())) QAbstractScrollArea::keyPressEvent(event);
+}
+
+void TByteGrid::Type(QChar key) {
+  if (!IsHexDigit(key.toLatin1())) return;  // any other character is discarded
+  EnsureVisible(row_);                     // the byte that changes is in sight
+  model_->TypeDigit(column_, row_, key.toUpper());
+}
+
+bool TByteGrid::Navigate(int key, Qt::KeyboardModifiers modifiers) {
+  int column = column_, row = row_;
+  const int lastRow = model_->rowCount() - 1;
+  switch (key) {
+    case Qt::Key_Left: --column; break;
+    case Qt::Key_Right: ++column; break;
+    case Qt::Key_Up: --row; break;
+    case Qt::Key_Down: ++row; break;
+    case Qt::Key_PageUp: row = std::max(0, row - VisibleRows()); break;
+    case Qt::Key_PageDown: row = std::min(lastRow, row + VisibleRows()); break;
+    case Qt::Key_Home: column = 1; if (modifiers & Qt::ControlModifier) row = 0; break;
+    case Qt::Key_End:
+      if (modifiers & Qt::ControlModifier) {
+        const std::int64_t lastByte = std::int64_t{model_->Size()} - 1;
+        row = static_cast<int>(lastByte / 16);
+        column = static_cast<int>(lastByte % 16) + 1;
+      } else {
+        column = 16;
+      }
+      break;
+    case Qt::Key_Tab: column == 16 ? (column = 1, ++row) : ++column; break;
+    case Qt::Key_Backtab: column == 1 ? (column = 16, --row) : --column; break;
+    default: return false;
+  }
+  SelectCell(column, row);
+  return true;
+}

@@ -1,0 +1,266 @@
+#include "fuSection.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "ui/bases/EditorForm.h"
+#include "SectionGrid.h"
+#include "ui/controls/HexEdit.h"
+#include "ui/controls/HexQString.h"
+#include "ui/controls/LongOperation.h"
+#include "model/PEProject.h"
+
+using namespace tessel;
+
+namespace {
+
+constexpr int kWidth = 514, kInitialHeight = 375, kPagesHeight = 154;
+
+QPushButton* Button(const QString& caption, QWidget* owner, void (TfmSecBuilder::*handler)(), TfmSecBuilder* window) {
+  auto* button = new QPushButton(caption, owner);
+  QObject::connect(button, &QPushButton::clicked, window, [window, handler] { (window->*handler)(); });
+  return button;
+}
+
+// A page of two columns of labelled fields.
+struct TTwoColumns {
+  QWidget* page = new QWidget;
+  QFormLayout* left = new QFormLayout;
+  QFormLayout* right = new QFormLayout;
+  TTwoColumns() {
+    auto* columns = new QHBoxLayout(page);
+    columns->addLayout(left);
+    columns->addLayout(right);
+  }
+};
+
+QString AddressesText(const TByteAddresses& at) {
+  const auto hex = [](std::optional<std::uint32_t> value) {
+    return value ? HexQString(*value, 8) : QStringLiteral("вне 32 бит");
+  };
+  return QStringLiteral("Смещение %1  RVA %2  VA %3  Файл %4")
+      .arg(hex(at.offset), hex(at.rva), hex(at.va), hex(at.fileOffset));
+}
+
+// Enables a field together with the label the form put beside it.
+void EnableRow(QFormLayout* form, QWidget* field, bool enabled) {
+  field->setEnabled(enabled);
+  if (QWidget* label = form->labelForField(field)) label->setEnabled(enabled);
+}
+
+}  // namespace
+
+TfmSecBuilder::TfmSecBuilder(int sectionIndex)
+    : TSectionWindow(QStringLiteral("Конструктор "), WindowItem::Kind::Section, sectionIndex) {
+  auto* client = new QWidget;
+  model = new TSectionByteModel(sectionIndex, client);
+  Grid = new TByteGrid(model, client);
+  connect(Grid, &TByteGrid::CellSelected, this, &TfmSecBuilder::CellSelected);
+  lAddresses = new QLabel;
+  lAddresses->setContentsMargins(4, 2, 4, 2);
+  lAddresses->setTextInteractionFlags(Qt::TextSelectableByMouse);  // an address to copy
+  connect(this, &QMdiSubWindow::aboutToActivate, this, &TfmSecBuilder::ShowAddresses);
+  PC = new QTabWidget;
+  PC->setUsesScrollButtons(false);  // every caption whole
+  PC->setElideMode(Qt::ElideNone);
+  PC->addTab(BuildCopyPage(), QStringLiteral(" Вставка из секций COFF "));
+  PC->addTab(BuildFillPage(), QStringLiteral(" Заполнение "));
+  PC->addTab(BuildDescriptorPage(), QStringLiteral(" ImageImportDescriptor "));
+  PC->addTab(BuildWordAndStringPage(), QStringLiteral(" Вставка DWORD/ASCIIZ "));
+  PC->setFixedHeight(std::max(kPagesHeight, PC->minimumSizeHint().height()));
+  auto* column = new QVBoxLayout(client);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(Grid, 1);
+  column->addWidget(lAddresses);
+  column->addWidget(PC);
+  setWidget(client);
+  setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
+
+  const bool hasBytes = model->Size() > 0;
+  for (QPushButton* button : {Button2, Button3, bnInsert, bnDWORD, bnACIIZ}) button->setEnabled(hasBytes);
+  Grid->SelectCell(1, 0);
+}
+
+// As wide as the pages need, at least as drawn; only the height changes.
+void TfmSecBuilder::FitToFrame() {
+  const int width = std::max(kWidth, sizeHint().width());
+  setMinimumSize(width, kInitialHeight);
+  setMaximumWidth(width);
+  resize(width, kInitialHeight);
+}
+
+std::span<std::uint8_t> TfmSecBuilder::Section() const {
+  return Workspace().PEImage()->GetSectionData(SectionIndex());
+}
+
+QWidget* TfmSecBuilder::BuildCopyPage() {
+  const TTwoColumns columns;
+  QWidget* page = columns.page;
+  QFormLayout* source = columns.left;
+  QFormLayout* form = columns.right;
+  cbCOFF = new QComboBox;
+  cbCOFF->setMaxVisibleItems(8);
+  const TCOFF& object = *Workspace().COFFFile();
+  for (int i = 0; i < object.SectionHeadersInFile(); ++i)
+    cbCOFF->addItem(QString::fromStdString(SectionNameToStr(object.GetSectionHeader(i)->Name)));
+  cbAll = new QCheckBox(QStringLiteral("Копировать всю секцию"));
+  source->addRow(new QLabel(QStringLiteral("Секция COFF")));
+  source->addRow(cbCOFF);
+  source->addRow(cbAll);
+  edCoffofs = TEditorForm::AddDword(form, QStringLiteral("Смещение в секции COFF"));
+  edDestoffs = TEditorForm::AddDword(form, QStringLiteral("Смещение в секции PE"));
+  edCOFFsize = TEditorForm::AddDword(form, QStringLiteral("Количество байт"));
+  Button2 = Button(QStringLiteral("Копировать"), page, &TfmSecBuilder::Copy, this);
+  source->addRow(Button2);
+  const auto chosen = [this, form] {
+    EnableRow(form, edCoffofs, !cbAll->isChecked());
+    EnableRow(form, edCOFFsize, !cbAll->isChecked());
+    CopySourceChosen();
+  };
+  connect(cbCOFF, &QComboBox::currentIndexChanged, this, chosen);
+  connect(cbAll, &QCheckBox::clicked, this, chosen);
+  if (cbCOFF->count() > 0) chosen();  // the first section is picked
+  return page;
+}
+
+void TfmSecBuilder::CopySourceChosen() {
+  const auto header = Workspace().COFFFile()->GetSectionHeader(cbCOFF->currentIndex());
+  edCoffofs->SetValue(0);
+  edCOFFsize->SetValue(header ? std::uint32_t{header->SizeOfRawData} : 0u);
+}
+
+QWidget* TfmSecBuilder::BuildFillPage() {
+  const TTwoColumns columns;
+  QWidget* page = columns.page;
+  QFormLayout* pattern = columns.left;
+  QFormLayout* form = columns.right;
+  edTemplate = TEditorForm::AddHex(pattern, QStringLiteral("Шаблон заполнения"), 2, 0xFF);
+  chkTempAll = new QCheckBox(QStringLiteral("Заполнить всю секцию"));
+  pattern->addRow(chkTempAll);
+  edTempoffs = TEditorForm::AddDword(form, QStringLiteral("Смещение в секции PE"));
+  edTempCount = TEditorForm::AddDword(form, QStringLiteral("Количество байт"));
+  Button3 = Button(QStringLiteral("Заполнить"), page, &TfmSecBuilder::Fill, this);
+  pattern->addRow(Button3);
+  connect(chkTempAll, &QCheckBox::clicked, this, [this, form] {
+    EnableRow(form, edTempoffs, !chkTempAll->isChecked());
+    EnableRow(form, edTempCount, !chkTempAll->isChecked());
+    FillAllClicked();
+  });
+  return page;
+}
+
+void TfmSecBuilder::FillAllClicked() {
+  edTempoffs->SetValue(0);
+  edTempCount->SetValue(model->Size());
+}
+
+QWidget* TfmSecBuilder::BuildDescriptorPage() {
+  const TTwoColumns columns;
+  QWidget* page = columns.page;
+  QFormLayout* left = columns.left;
+  QFormLayout* right = columns.right;
+  edOriginalFirstThunk = TEditorForm::AddDword(left, QStringLiteral("OriginalFirstThunk"));
+  edTimeDateStamp = TEditorForm::AddDword(left, QStringLiteral("TimeDateStamp"));
+  edForwarderChain = TEditorForm::AddDword(left, QStringLiteral("ForwarderChain"), true);
+  edName = TEditorForm::AddDword(right, QStringLiteral("Name"));
+  edFirstThunk = TEditorForm::AddDword(right, QStringLiteral("FirstThunk"));
+  auto* line = new QFrame;
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Sunken);
+  right->addRow(line);
+  edIIDoffs = TEditorForm::AddDword(right, QStringLiteral("Смещение в секции PE"));
+  bnInsert = Button(QStringLiteral("Вставить"), page, &TfmSecBuilder::InsertDescriptor, this);
+  right->addRow(bnInsert);
+  return page;
+}
+
+QWidget* TfmSecBuilder::BuildWordAndStringPage() {
+  auto* page = new QWidget;
+  auto* columns = new QHBoxLayout(page);
+  auto* word = new QFormLayout;
+  edDWORD = TEditorForm::AddDword(word, QStringLiteral("DWORD"));
+  edDWoffs = TEditorForm::AddDword(word, QStringLiteral("Смещение в секции PE"));
+  bnDWORD = Button(QStringLiteral("Вставить"), page, &TfmSecBuilder::InsertWord, this);
+  word->addRow(bnDWORD);
+  auto* text = new QFormLayout;
+  edASCIIZ = new QLineEdit;
+  text->addRow(QStringLiteral("ASCIIZ строка"), edASCIIZ);
+  edASCIIZoffs = TEditorForm::AddDword(text, QStringLiteral("Смещение в секции PE"));
+  bnACIIZ = Button(QStringLiteral("Вставить"), page, &TfmSecBuilder::InsertString, this);
+  text->addRow(bnACIIZ);
+  auto* divider = new QFrame;
+  divider->setFrameShape(QFrame::VLine);
+  divider->setFrameShadow(QFrame::Sunken);
+  columns->addLayout(word, 1);  // halves of equal width: the string field does not crowd out the word's
+  columns->addWidget(divider);
+  columns->addLayout(text, 1);
+  return page;
+}
+
+void TfmSecBuilder::CellSelected(std::uint32_t offset) {
+  for (THexEdit* field : {edDestoffs, edIIDoffs, edDWoffs, edASCIIZoffs}) field->SetValue(offset);
+  if (!chkTempAll->isChecked()) edTempoffs->SetValue(offset);
+  ShowAddresses();
+}
+
+void TfmSecBuilder::ShowAddresses() {
+  const auto offset = Grid->CurrentOffset();
+  const TPE& image = *Workspace().PEImage();
+  lAddresses->setText(offset ? AddressesText(AddressesOf(*offset, image.GetSectionHeader(SectionIndex()),
+                                                         image.GetOptionalHeader()))
+                             : QString());
+}
+
+void TfmSecBuilder::RefreshBytes(std::int64_t start, std::int64_t count) { model->RefreshBytes(start, count); }
+
+void TfmSecBuilder::Copy() {
+  const int picked = cbCOFF->currentIndex();
+  const TCOFF& object = *Workspace().COFFFile();
+  const auto header = object.GetSectionHeader(picked);
+  const std::uint32_t destination = edDestoffs->Value();
+  TLongOperation operation(this, QStringLiteral("Копирование в секцию"));
+  const std::int64_t n =
+      header ? CopyBytes(Section(), destination, object.GetSectionData(picked), header->SizeOfRawData,
+                         edCoffofs->Value(), static_cast<std::int32_t>(edCOFFsize->Value()), operation.Progress())
+             : 0;
+  RefreshBytes(destination, n);
+}
+
+void TfmSecBuilder::Fill() {
+  const std::uint32_t offset = edTempoffs->Value();
+  TLongOperation operation(this, QStringLiteral("Заполнение секции"));
+  RefreshBytes(offset, FillBytes(Section(), offset, static_cast<std::int32_t>(edTempCount->Value()),
+                                 static_cast<std::uint8_t>(edTemplate->Value()), operation.Progress()));
+}
+
+void TfmSecBuilder::InsertDescriptor() {
+  IMAGE_IMPORT_DESCRIPTOR descriptor{};
+  descriptor.OriginalFirstThunk = edOriginalFirstThunk->Value();
+  descriptor.TimeDateStamp = edTimeDateStamp->Value();
+  descriptor.ForwarderChain = edForwarderChain->Value();
+  descriptor.Name = edName->Value();
+  descriptor.FirstThunk = edFirstThunk->Value();
+  const std::uint32_t offset = edIIDoffs->Value();
+  RefreshBytes(offset, InsertImportDescriptor(Section(), offset, descriptor));
+}
+
+void TfmSecBuilder::InsertWord() {
+  const std::uint32_t offset = edDWoffs->Value();
+  RefreshBytes(offset, tessel::InsertWord(Section(), offset, edDWORD->Value()));
+}
+
+void TfmSecBuilder::InsertString() {
+  const QString text = edASCIIZ->text();
+  if (text.isEmpty()) return;  // nothing written, nothing modified
+  const std::uint32_t offset = edASCIIZoffs->Value();
+  RefreshBytes(offset, tessel::InsertString(Section(), offset, Utf8ToCp1251(text.toStdString())));
+}

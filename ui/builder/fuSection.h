@@ -1,0 +1,83 @@
+// The section builder: the byte grid of one image section above four pages
+// of operations (copy from an object-file section, fill, import
+// descriptor, 32-bit word and zero-terminated string).
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "ui/bases/SectionWindow.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class TByteGrid;
+class THexEdit;
+class TSectionByteModel;
+
+class TfmSecBuilder : public TSectionWindow {
+  Q_OBJECT
+
+ public:
+  explicit TfmSecBuilder(int sectionIndex);
+
+  // Redraws the bytes an operation wrote and sets Modified.
+  void RefreshBytes(std::int64_t start, std::int64_t count);
+
+  TSectionByteModel* model;
+  TByteGrid* Grid;
+  // Where the selected byte lies: offset, RVA, VA and file offset.
+  QLabel* lAddresses;
+  QTabWidget* PC;
+  // Copy from an object-file section.
+  QComboBox* cbCOFF;
+  QCheckBox* cbAll;
+  THexEdit* edCoffofs;
+  THexEdit* edDestoffs;
+  THexEdit* edCOFFsize;
+  QPushButton* Button2;
+  // Fill.
+  THexEdit* edTemplate;
+  QCheckBox* chkTempAll;
+  THexEdit* edTempoffs;
+  THexEdit* edTempCount;
+  QPushButton* Button3;
+  // Import descriptor.
+  THexEdit* edOriginalFirstThunk;
+  THexEdit* edTimeDateStamp;
+  THexEdit* edForwarderChain;
+  THexEdit* edName;
+  THexEdit* edFirstThunk;
+  THexEdit* edIIDoffs;
+  QPushButton* bnInsert;
+  // Word and string.
+  THexEdit* edDWORD;
+  THexEdit* edDWoffs;
+  QPushButton* bnDWORD;
+  QLineEdit* edASCIIZ;
+  THexEdit* edASCIIZoffs;
+  QPushButton* bnACIIZ;
+
+ protected:
+  void FitToFrame() override;
+
+ private:
+  QWidget* BuildCopyPage();
+  QWidget* BuildFillPage();
+  QWidget* BuildDescriptorPage();
+  QWidget* BuildWordAndStringPage();
+  void CellSelected(std::uint32_t offset);
+  // From the headers of the moment: the editors may have changed them.
+  void ShowAddresses();
+  void CopySourceChosen();
+  void FillAllClicked();
+  void Copy();
+  void Fill();
+  void InsertDescriptor();
+  void InsertWord();
+  void InsertString();
+  std::span<std::uint8_t> Section() const;
+};

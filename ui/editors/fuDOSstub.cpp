@@ -1,0 +1,27 @@
+#include "fuDOSstub.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+
+#include "ui/controls/HexEdit.h"
+#include "model/Workspace.h"
+
+using namespace tessel;
+
+TfmDOSstub::TfmDOSstub()
+    : TEditorWindow(ppDOSStub, QStringLiteral("DOS-заглушка"), WindowItem::Target{WindowItem::Kind::DOSStub}) {
+  edDOSSize = form->AddPartSize(QStringLiteral("Размер DOS-заглушки"), 8, kNoUpperBound);
+  edDOSPos = form->AddPartOffset(QStringLiteral("Файловое смещение DOS-заглушки"));
+  auto* note = new QLabel(QStringLiteral("Заглушка создается стандартно, все её поля уже инициализированы кроме поля "
+                                         "e_lfanew, которое необходимо ввести ниже."));
+  note->setWordWrap(true);
+  auto* group = new QFormLayout(form->Group());
+  group->addRow(note);
+  edDOSelfa_new = TEditorForm::AddDword(group, QStringLiteral("e_lfanew"));
+  Open(QSize(341, 198));
+}
+
+void TfmDOSstub::Load() { edDOSelfa_new->SetValue(Workspace().PEImage()->GetLfanew()); }
+
+void TfmDOSstub::Store() { Workspace().PEImage()->SetLfanew(edDOSelfa_new->Value()); }

@@ -1,0 +1,65 @@
+// The optional header editor, with its sixteen data directories edited
+// one at a time in a copy that reaches the image only through Apply.
+#pragma once
+
+#include <array>
+
+#include "ui/bases/ChildWindow.h"
+#include "ui/bases/EditorWindow.h"
+#include "model/PEFormat.h"
+
+class QComboBox;
+class QFormLayout;
+class QLayout;
+class QLineEdit;
+class QListWidget;
+
+class TfmOH : public TEditorWindow<TChildWindow> {
+  Q_OBJECT
+
+ public:
+  TfmOH();
+
+  THexEdit* edOHSize;
+  THexEdit* edOHPos;
+  THexEdit* edOHMagic;
+  QLineEdit* edOHLinkVer;
+  THexEdit* edOHSizeCode;
+  THexEdit* edOHSIData;
+  THexEdit* edOHSUData;
+  THexEdit* edOHAdrEPnt;
+  THexEdit* edOHBaseCode;
+  THexEdit* edOHBaseData;
+  THexEdit* edOHImageBase;
+  THexEdit* edOHSecAlg;
+  THexEdit* edOHFileAlg;
+  QLineEdit* edOHOSVer;
+  QLineEdit* edOHIMVer;
+  QListWidget* lbDataDir;
+  QLineEdit* edOHSSVer;
+  THexEdit* edReserved;
+  THexEdit* edOHSizeImage;
+  THexEdit* edOHSizeHdr;
+  THexEdit* edOHCheckSum;
+  QComboBox* cbOHSubsys;
+  THexEdit* edDllChar;
+  THexEdit* edOHStackRes;
+  THexEdit* edOHStackCom;
+  THexEdit* edOHHeapRes;
+  THexEdit* edOHHeapCom;
+  THexEdit* edOHLoaderFlags;
+  THexEdit* edOHNumRVA;
+  THexEdit* edOHDDVa;
+  THexEdit* edOHDDSize;
+
+ private:
+  QFormLayout* BuildLeftColumn();
+  QFormLayout* BuildRightColumn();
+  QLayout* BuildDirectories();
+  void Load() override;
+  void Store() override;
+  void DirectorySelected();
+  int SelectedDirectory() const;
+
+  std::array<tessel::IMAGE_DATA_DIRECTORY, tessel::IMAGE_NUMBEROF_DIRECTORY_ENTRIES> directories_{};
+};

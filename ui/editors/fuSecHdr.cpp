@@ -1,0 +1,113 @@
+#include "fuSecHdr.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+
+#include "ui/controls/CheckPopupEdit.h"
+#include "ui/controls/HexEdit.h"
+#include "ui/controls/LongOperation.h"
+#include "model/Error.h"
+#include "model/HexText.h"
+#include "model/Workspace.h"
+
+using namespace tessel;
+
+namespace {
+
+constexpr TPickItem kCharacteristics[] = {
+    {"Секция содержит программный код", 0x00000020},
+    {"Секция содержит инициализированные данные", 0x00000040},
+    {"Секция содержит неинициализированные данные", 0x00000080},
+    {"Секция содержит комментарии", 0x00000200},
+    {"Содержимое секции не должно быть помещено в конечный EXE файл", 0x00000800},
+    {"Секцию можно отбросить после загрузки", 0x02000000},
+    {"Секция является совместно используемой", 0x10000000},
+    {"Секция является исполняемой", 0x20000000},
+    {"Секция предназначена для чтения", 0x40000000},
+    {"Секция предназначена для записи", 0x80000000},
+};
+
+}  // namespace
+
+std::uint32_t HexTextToInteger(const QString& text) {
+  const auto number = ParseHex(text.toStdString());
+  if (!number || number->significantDigits > 8)
+    throw TesselError(("'$" + text + "' is not a valid integer value").toStdString());
+  return number->value;
+}
+
+TfmSecHdr::TfmSecHdr(int sectionIndex)
+    : TEditorWindow(ppSectionTable, QStringLiteral("Заголовок "), WindowItem::Kind::SectionHeader, sectionIndex) {
+  edSHSize = form->AddPartSize(QStringLiteral("Размер таблицы секций"), 8, 0);
+  edSHFileOfs = form->AddPartOffset(QStringLiteral("Файловое смещение таблицы секций"));
+  auto* fields = new QFormLayout(form->Group());
+  edSHName = new QLineEdit;
+  fields->addRow(QStringLiteral("Name"), edSHName);
+  edSHVirtualSize = TEditorForm::AddDword(fields, QStringLiteral("VirtualSize"));
+  edSHVirtualAdress = TEditorForm::AddDword(fields, QStringLiteral("VirtualAdress"));
+  edSHSizeOfRawData = TEditorForm::AddDword(fields, QStringLiteral("SizeOfRawData"));
+  edSHPointToRawData = TEditorForm::AddDword(fields, QStringLiteral("PointerToRawData"));
+  edSHPtoReloc = TEditorForm::AddDword(fields, QStringLiteral("PointerToRelocations"), true);
+  edSHPtoLinenum = TEditorForm::AddDword(fields, QStringLiteral("PointerToLinenumbers"), true);
+  edSHNumOfReloc = TEditorForm::AddHex(fields, QStringLiteral("NumberOfRelocations"), 4, 65535, true);
+  edSHNumofLinenum = TEditorForm::AddHex(fields, QStringLiteral("NumberOfLinenumbers"), 4, 65535, true);
+  edSHChar = new TCheckPopupEdit(PickTexts(kCharacteristics), true);
+  fields->addRow(QStringLiteral("Characteristics"), edSHChar);
+  connect(edSHChar, &TCheckPopupEdit::ItemClicked, this, &TfmSecHdr::CharacteristicsItemClicked);
+  Open(QSize(358, 355));
+}
+
+void TfmSecHdr::Load() {
+  const IMAGE_SECTION_HEADER& h = Workspace().PEImage()->GetSectionHeader(SectionIndex());
+  edSHName->setText(QString::fromStdString(SectionNameToStr(h.Name)));
+  edSHVirtualSize->SetValue(h.VirtualSize);
+  edSHVirtualAdress->SetValue(h.VirtualAddress);
+  edSHSizeOfRawData->SetValue(h.SizeOfRawData);
+  edSHPointToRawData->SetValue(h.PointerToRawData);
+  edSHPtoReloc->SetValue(h.PointerToRelocations);
+  edSHPtoLinenum->SetValue(h.PointerToLinenumbers);
+  edSHNumOfReloc->SetValue(h.NumberOfRelocations);
+  edSHNumofLinenum->SetValue(h.NumberOfLinenumbers);
+  ShowFlags(edSHChar, kCharacteristics, h.Characteristics, 8);
+}
+
+void TfmSecHdr::ShowSectionTableSize() { edSHSize->SetValue(Workspace().PEImage()->GetPartSize(ppSectionTable)); }
+
+void TfmSecHdr::ShowSectionTableOffset(std::uint32_t offset) { edSHFileOfs->SetValue(offset); }
+
+// The value is rebuilt from the check marks alone: bits without an item
+// (the alignment field, for one) are dropped.
+void TfmSecHdr::CharacteristicsItemClicked() {
+  std::uint32_t c = 0;
+  for (int k = 0; k < std::ssize(kCharacteristics); ++k)
+    if (edSHChar->IsChecked(k)) c |= kCharacteristics[k].value;
+  ShowFlags(edSHChar, kCharacteristics, c, 8);
+}
+
+// Stops at the Characteristics when their text is no number: what came
+// before it has taken effect, the items' captions and the table offset not.
+void TfmSecHdr::Store() {
+  TPE& image = *Workspace().PEImage();
+  const int index = SectionIndex();
+  const QString name = edSHName->text();
+  IMAGE_SECTION_HEADER h = image.GetSectionHeader(index);
+  StrToSectionName(name.toStdString(), h.Name);
+  setWindowTitle(SectionCaption(QStringLiteral("Заголовок "), index, name));
+  h.VirtualSize = edSHVirtualSize->Value();
+  h.VirtualAddress = edSHVirtualAdress->Value();
+  image.SetSectionHeader(index, h);
+  emit SectionTableOffsetApplied(edSHFileOfs->Value());
+  emit SectionDataResizing(index);
+  image.SetSectionDataSize(index, edSHSizeOfRawData->Value(),
+                           TLongOperation(this, QStringLiteral("Изменение размера секции")).Progress());
+  h.PointerToRawData = edSHPointToRawData->Value();
+  h.PointerToRelocations = edSHPtoReloc->Value();
+  h.PointerToLinenumbers = edSHPtoLinenum->Value();
+  h.NumberOfRelocations = static_cast<std::uint16_t>(edSHNumOfReloc->Value());
+  h.NumberOfLinenumbers = static_cast<std::uint16_t>(edSHNumofLinenum->Value());
+  image.SetSectionHeader(index, h);
+  h.Characteristics = HexTextToInteger(edSHChar->Edit()->text());
+  image.SetSectionHeader(index, h);
+  emit SectionRenamed(index, name);
+}

@@ -1,0 +1,42 @@
+#include "fuSign.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+
+#include "ui/controls/FixedPitchFont.h"
+#include "ui/controls/HexEdit.h"
+#include "model/Workspace.h"
+
+using namespace tessel;
+
+namespace {
+
+// 25 characters each: the values line up in a fixed-pitch font.
+constexpr TPickItem kSignatures[] = {
+    {"DOS_SIGNATURE       5A4Dh", 0x00005A4D},
+    {"OS2_SIGNATURE       454Eh", 0x0000454E},
+    {"VXD_SIGNATURE       454Ch", 0x0000454C},
+    {"NT_SIGNATURE    00004550h", 0x00004550},
+};
+
+}  // namespace
+
+TfmSign::TfmSign()
+    : TEditorWindow(ppSignature, QStringLiteral("Сигнатура PE-файла"),
+                    WindowItem::Target{WindowItem::Kind::Signature}) {
+  edPESignSize = form->AddPartSize(QStringLiteral("Размер РЕ-сигнатуры"), 8, 255);
+  edPESignPos = form->AddPartOffset(QStringLiteral("Файловое смещение РЕ-сигнатуры"));
+  cbPESign = new QComboBox;
+  QFont fixed = FixedPitchFont();
+  fixed.setPixelSize(13);
+  cbPESign->setFont(fixed);
+  FillPickList(cbPESign, kSignatures);
+  form->Rows()->addRow(QStringLiteral("Значение"), cbPESign);
+  Open(QSize(318, 128));
+}
+
+void TfmSign::Load() { ChoosePickItem(cbPESign, kSignatures, Workspace().PEImage()->Signature); }
+
+void TfmSign::Store() {
+  if (const auto chosen = ChosenPickValue(cbPESign, kSignatures)) Workspace().PEImage()->Signature = *chosen;
+}

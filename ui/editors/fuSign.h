@@ -1,0 +1,22 @@
+// The signature editor: the PE signature, chosen by name, and its offset.
+#pragma once
+
+#include "ui/bases/ChildWindow.h"
+#include "ui/bases/EditorWindow.h"
+
+class QComboBox;
+
+class TfmSign : public TEditorWindow<TChildWindow> {
+  Q_OBJECT
+
+ public:
+  TfmSign();
+
+  THexEdit* edPESignSize;
+  THexEdit* edPESignPos;
+  QComboBox* cbPESign;
+
+ private:
+  void Load() override;
+  void Store() override;
+};

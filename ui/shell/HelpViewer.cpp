@@ -1,0 +1,67 @@
+#include "HelpViewer.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include "ui/controls/Dialogs.h"
+
+namespace {
+
+const char* const kViewer = "xchm";
+constexpr int kViewerCloseMilliseconds = 1000;
+
+}  // namespace
+
+QString HelpFilePath() {
+  // Beside the program in a build tree; in share/tessel once installed.
+  const QDir programFolder(QCoreApplication::applicationDirPath());
+  const QString beside = programFolder.filePath(QStringLiteral("Tessel.chm"));
+  return QFileInfo::exists(beside) ? beside
+                                   : QDir::cleanPath(programFolder.filePath(QStringLiteral("../share/tessel/Tessel.chm")));
+}
+
+// xchm opens a page of a book when given its own address of the page:
+// "file:" the book "#xchm:/" the page, an anchor after the page.
+QStringList HelpViewerArguments(const QString& helpFile, const QString& page) {
+  if (page.isEmpty()) return {helpFile};
+  return {QStringLiteral("file:") + helpFile + QStringLiteral("#xchm:/") + page};
+}
+
+THelpViewer::THelpViewer(QWidget* owner, QString helpFile)
+    : QObject(owner), owner_(owner), helpFile_(std::move(helpFile)) {}
+
+// The viewer belongs to the workbench and closes with it.
+THelpViewer::~THelpViewer() { CloseViewer(); }
+
+bool THelpViewer::ViewerOpen() const { return viewer_ && viewer_->state() != QProcess::NotRunning; }
+
+void THelpViewer::CloseViewer() {
+  if (ViewerOpen()) {
+    viewer_->terminate();
+    if (!viewer_->waitForFinished(kViewerCloseMilliseconds)) viewer_->kill();
+  }
+  delete viewer_;
+}
+
+void THelpViewer::Show(const QString& page) {
+  if (!QFileInfo::exists(helpFile_)) {
+    ShowMessage(owner_, QStringLiteral("Не найден файл справки «%1»").arg(helpFile_), QMessageBox::Critical);
+    return;
+  }
+  if (ViewerOpen() && page == shownPage_) return;
+  const QString viewer = QStandardPaths::findExecutable(QString::fromLatin1(kViewer));
+  if (viewer.isEmpty()) {  // the desktop's own viewer, at the default topic
+    QDesktopServices::openUrl(QUrl::fromLocalFile(helpFile_));
+    return;
+  }
+  CloseViewer();
+  viewer_ = new QProcess(this);
+  viewer_->setProcessChannelMode(QProcess::ForwardedChannels);
+  viewer_->start(viewer, HelpViewerArguments(helpFile_, page));
+  shownPage_ = page;
+}

@@ -1,0 +1,373 @@
+#include "fuMain.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLibraryInfo>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QSettings>
+#include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTranslator>
+#include <QWindow>
+
+#include "ui/controls/Dialogs.h"
+#include "ui/windows/FindingLinks.h"
+#include "HelpViewer.h"
+#include "ui/windows/NavigationPanel.h"
+#include "WorkspaceEvents.h"
+#include "fuAbout.h"
+#include "ui/builder/fuSection.h"
+#include "model/Workspace.h"
+
+using namespace tessel;
+
+// The pictures live in a static library, whose resources need registering.
+static void RegisterResources() { Q_INIT_RESOURCE(tessel); }
+
+namespace {
+
+// Qt's own texts (message box buttons, the file dialog) in Russian, whatever
+// the locale: the whole interface is Russian.
+void TranslateQtTexts() {
+  const QString name = QStringLiteral("qtbase_ru");
+  if (qApp->findChild<QTranslator*>(name) != nullptr) return;
+  auto* translator = new QTranslator(qApp);
+  translator->setObjectName(name);
+  if (translator->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(translator);
+}
+
+// The program stores nothing between runs. Qt's file dialog would keep its
+// history and places in the user's QtProject.conf, so user settings lead to
+// a path under which no file can be made, and none is read either.
+void StoreNoSettings() {
+  for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+    QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+}
+
+// The windows were drawn for Tahoma 8. Debian ships a metric-compatible
+// Tahoma with wine (fonts-wine) outside the folders fontconfig searches, so
+// it is added for this program when the system does not offer one.
+void UseTheDesignFace() {
+  const QString family = QStringLiteral("Tahoma");
+  if (QFontDatabase::families().contains(family)) return;
+  for (const char* file : {"tahoma.ttf", "tahomabd.ttf"})
+    QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/") + QLatin1String(file));
+}
+
+}  // namespace
+
+void SetUpApplication() {
+  QApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
+  UseTheDesignFace();
+  QApplication::setFont(QFont(QStringLiteral("Tahoma"), 8));
+  RegisterResources();
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/tessel.svg")));
+  TranslateQtTexts();
+  StoreNoSettings();
+}
+
+QIcon CommandPicture(int n) { return QIcon(QStringLiteral(":/icons/cmd-%1.svg").arg(n)); }
+
+namespace {
+
+constexpr int kProtocolHeight = 41;
+constexpr int kProtocolLineHeight = 13;
+constexpr const char* kHintProperty = "hint";
+
+// The protocol's lines at their drawn height, so that its 41 pixels hold
+// three whole lines whatever the font's own line height.
+class TProtocolLines : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {QStyledItemDelegate::sizeHint(option, index).width(), kProtocolLineHeight};
+  }
+};
+
+}  // namespace
+
+TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
+    : QMainWindow(parent), mdiArea(new QMdiArea), arguments_(arguments), openWindows_(mdiArea) {
+  fmMain = this;
+  setWindowTitle(QString::fromUtf8(ApplicationTitle));
+  resize(800, 588);
+  help_ = new THelpViewer(this, HelpFilePath());
+  CreateLayout();
+  CreateActions();
+  CreateMenus();
+  ConnectWorkspace();
+  UpdateActions();
+  // The enabling rules are re-evaluated whenever the event loop runs out of work.
+  connect(QAbstractEventDispatcher::instance(thread()), &QAbstractEventDispatcher::aboutToBlock, this,
+          &TfmMain::UpdateActions);
+}
+
+TfmMain::~TfmMain() = default;
+
+void TfmMain::CreateLayout() {
+  mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+  dxControl = new TNavigationPanel;
+  dxControl->setObjectName(QStringLiteral("dxControl"));
+  dxControl->setEnabled(false);
+  connect(dxControl, &TNavigationPanel::ItemClicked, this,
+          [this](int tag) { RunGuarded(this, [this, tag] { OpenWindowOfTag(tag); }); });
+
+  auto* workspace = new QWidget;
+  auto* row = new QHBoxLayout(workspace);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  row->addWidget(dxControl);
+  row->addWidget(mdiArea, 1);
+
+  lbErrors = new QListWidget;
+  lbErrors->setObjectName(QStringLiteral("lbErrors"));
+  lbErrors->setFrameShape(QFrame::Box);
+  lbErrors->setFrameShadow(QFrame::Plain);
+  lbErrors->setLineWidth(1);
+  lbErrors->setMinimumHeight(15);  // one line and its frame; the list would ask for more
+  lbErrors->setItemDelegate(new TProtocolLines(lbErrors));
+  lbErrors->setUniformItemSizes(true);
+  // A finding leads to its field: double-click or Enter on its line.
+  connect(lbErrors, &QListWidget::itemActivated, this, [this](QListWidgetItem* line) {
+    const auto finding = FindingOfLine(*line);
+    if (!finding) return;
+    RunGuarded(this, [this, &finding] {
+      ShowFieldOfFinding(*finding, [this](int tag) { return OpenWindowOfTag(tag); });
+    });
+  });
+
+  Splitter1 = new QSplitter(Qt::Vertical);
+  Splitter1->setObjectName(QStringLiteral("Splitter1"));
+  Splitter1->setHandleWidth(3);
+  Splitter1->setChildrenCollapsible(false);
+  Splitter1->addWidget(workspace);
+  Splitter1->addWidget(lbErrors);
+  Splitter1->setStretchFactor(0, 1);
+  Splitter1->setStretchFactor(1, 0);
+  setCentralWidget(Splitter1);
+}
+
+QAction* TfmMain::MakeAction(const QString& caption, const QString& category, const QKeySequence& key, int picture,
+                             const QString& hint, void (TfmMain::*handler)()) {
+  auto* action = new QAction(caption, this);
+  action->setProperty("category", category);
+  action->setShortcut(key);
+  action->setShortcutContext(Qt::ApplicationShortcut);
+  if (picture >= 0) action->setIcon(CommandPicture(picture));
+  action->setProperty(kHintProperty, hint);
+  if (!hint.isEmpty()) {
+    const QString keyText = key.toString(QKeySequence::NativeText);
+    action->setToolTip(keyText.isEmpty() ? hint : hint.trimmed() + QStringLiteral(" (") + keyText + ')');
+  }
+  if (handler != nullptr)
+    connect(action, &QAction::triggered, this,
+            [this, handler] { RunGuarded(this, [this, handler] { (this->*handler)(); }); });
+  addAction(action);
+  return action;
+}
+
+void TfmMain::CreateActions() {
+  const QString file = QStringLiteral("Файл"), view = QStringLiteral("Вид"), linker = QStringLiteral("Компоновщик"),
+                window = QStringLiteral("Окно"), help = QStringLiteral("Справка");
+  acFileNew = MakeAction(QStringLiteral("&Новый проект ..."), file, QKeySequence(Qt::CTRL | Qt::Key_N), 1, {},
+                         &TfmMain::FileNew);
+  acOpen = MakeAction(QStringLiteral("&Открыть проект ..."), file, QKeySequence(Qt::CTRL | Qt::Key_O), 2,
+                      QStringLiteral("Открыть проект "), &TfmMain::FileOpen);
+  acFileSave = MakeAction(QStringLiteral("&Сохранить проект"), file, QKeySequence(Qt::CTRL | Qt::Key_S), 3, {},
+                          &TfmMain::FileSave);
+  acFileSaveAs = MakeAction(QStringLiteral("С&охранить проект как ..."), file, {}, -1, {}, &TfmMain::FileSaveAs);
+  acQuit = MakeAction(QStringLiteral("Вы&ход"), file, QKeySequence(Qt::ALT | Qt::Key_F4), -1,
+                      QStringLiteral("Выход из программы"), nullptr);
+  connect(acQuit, &QAction::triggered, this, &QWidget::close);
+  acShowControl = MakeAction(QStringLiteral("&Панель управления"), view, QKeySequence(Qt::Key_F11), -1,
+                             QStringLiteral("Панель управления"), &TfmMain::ShowControl);
+  acShowProto = MakeAction(QStringLiteral("П&ротокол ошибок"), view, QKeySequence(Qt::Key_F12), -1, {},
+                           &TfmMain::ShowProto);
+  for (QAction* check : {acShowControl, acShowProto}) {
+    check->setCheckable(true);
+    check->setChecked(true);
+  }
+  acLinkerBuild = MakeAction(QStringLiteral("Компоновать PE-файл"), linker, QKeySequence(Qt::CTRL | Qt::Key_F9), 8,
+                             QStringLiteral("Компоновать PE-файл"), &TfmMain::LinkerBuild);
+  acLinkerLoadCheck = MakeAction(QStringLiteral("Проверить загрузку"), linker, QKeySequence(Qt::SHIFT | Qt::Key_F9), -1,
+                                 {}, &TfmMain::LinkerLoadCheck);
+  acLinkerRun = MakeAction(QStringLiteral("Выполнить PE-файл"), linker, QKeySequence(Qt::Key_F9), 7, {},
+                           &TfmMain::LinkerRun);
+  acWindowCascade = MakeAction(QStringLiteral("Расположить &каскадом"), window, {}, 6, {}, &TfmMain::WindowCascade);
+  acWindowTile = MakeAction(QStringLiteral("Расположить &мозаикой"), window, {}, 5, {}, &TfmMain::WindowTile);
+  acWindowArrange = MakeAction(QStringLiteral("&Упорядочить свернутые"), window, {}, -1, {}, &TfmMain::WindowArrange);
+  acWindowCloseAll = MakeAction(QStringLiteral("&Закрыть все"), window, {}, -1, {}, &TfmMain::WindowCloseAll);
+  acHelp = MakeAction(QStringLiteral("&Вызов справки"), help, QKeySequence(Qt::Key_F1), 9, {}, &TfmMain::Help);
+  acAbout = MakeAction(QStringLiteral("&О программе ..."), help, {}, -1, {}, &TfmMain::About);
+}
+
+void TfmMain::CreateMenus() {
+  tbStandard = new QToolBar(QStringLiteral("Стандартная"), this);
+  tbStandard->setObjectName(QStringLiteral("Стандартная"));
+  tbStandard->setIconSize(QSize(16, 16));
+  tbStandard->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  tbStandard->addActions({acFileNew, acOpen, acFileSave});
+  tbStandard->addSeparator();
+  tbStandard->addActions({acLinkerBuild, acLinkerRun});
+  addToolBar(Qt::TopToolBarArea, tbStandard);
+  for (QAction* action : tbStandard->actions())
+    if (QWidget* button = tbStandard->widgetForAction(action)) button->installEventFilter(this);
+
+  QMenuBar* bar = menuBar();
+  bar->setObjectName(QStringLiteral("Главное меню"));
+  QMenu* file = bar->addMenu(QStringLiteral("&Файл"));
+  file->addActions({acFileNew, acOpen, acFileSave, acFileSaveAs});
+  file->addSeparator();
+  file->addAction(acQuit);
+  QMenu* view = bar->addMenu(QStringLiteral("&Вид"));
+  view->addActions({acShowControl, acShowProto});
+  view->addSeparator();
+  view->addMenu(QStringLiteral("&Инструментальные панели"))->addAction(tbStandard->toggleViewAction());
+  QMenu* linker = bar->addMenu(QStringLiteral("&Компоновщик"));
+  linker->addActions({acLinkerBuild, acLinkerLoadCheck});
+  linker->addSeparator();
+  linker->addAction(acLinkerRun);
+  mnWindow = bar->addMenu(QStringLiteral("&Окно"));
+  connect(mnWindow, &QMenu::aboutToShow, this, &TfmMain::RebuildWindowMenu);
+  RebuildWindowMenu();
+  QMenu* help = bar->addMenu(QStringLiteral("Спр&авка"));
+  help->addAction(acHelp);
+  help->addSeparator();
+  help->addAction(acAbout);
+}
+
+// A project's change of state brings the panel in step; the windows that
+// show a project close before it goes.
+void TfmMain::ConnectWorkspace() {
+  auto* events = new TWorkspaceEvents(Workspace(), this);
+  connect(events, &TWorkspaceEvents::ProjectClosing, this, [this] {
+    WindowCloseAll();
+    dxControl->ClearDumpItems();
+  });
+  connect(events, &TWorkspaceEvents::ObjectFileOpened, dxControl, &TNavigationPanel::AddDumpItems);
+  connect(events, &TWorkspaceEvents::ProjectOpened, this, [this] {
+    dxControl->RebuildSectionItems(Workspace().PEImage()->SectionCount());
+    dxControl->setEnabled(true);
+  });
+  connect(events, &TWorkspaceEvents::ProjectLost, this, [this] { dxControl->setEnabled(false); });
+}
+
+void TfmMain::UpdateActions() {
+  const bool project = !Workspace().NoProject();
+  const bool children = !mdiArea->subWindowList().isEmpty();
+  acFileSave->setEnabled(project && Workspace().Modified());
+  acFileSaveAs->setEnabled(project);
+  acLinkerBuild->setEnabled(project);
+  acLinkerLoadCheck->setEnabled(project);
+  acLinkerRun->setEnabled(project);
+  for (QAction* a : {acWindowCascade, acWindowTile, acWindowArrange, acWindowCloseAll}) a->setEnabled(children);
+}
+
+// View switches.
+
+void TfmMain::ShowControl() { dxControl->setVisible(acShowControl->isChecked()); }
+
+void TfmMain::ShowProto() {
+  // The splitter's handle follows the protocol: shown above it, hidden with it.
+  lbErrors->setVisible(acShowProto->isChecked());
+}
+
+// Window commands.
+
+void TfmMain::WindowCascade() { mdiArea->cascadeSubWindows(); }
+
+void TfmMain::WindowTile() {
+  QList<QMdiSubWindow*> rows;
+  for (QMdiSubWindow* w : ChildWindows())
+    if (w->isVisible() && !w->isMinimized()) rows << w;
+  if (rows.isEmpty()) return;
+  const QRect area = mdiArea->viewport()->rect();
+  const int height = area.height() / static_cast<int>(rows.size());
+  for (int i = 0; i < rows.size(); ++i) {
+    rows[i]->showNormal();
+    rows[i]->setGeometry(0, i * height, area.width(), height);
+  }
+}
+
+void TfmMain::WindowArrange() {
+  const QRect area = mdiArea->viewport()->rect();
+  int x = 0;
+  for (QMdiSubWindow* w : ChildWindows()) {
+    if (!w->isMinimized()) continue;
+    w->move(x, area.height() - w->height());
+    x += w->width();
+  }
+}
+
+void TfmMain::WindowCloseAll() {
+  const QList<QMdiSubWindow*> windows = ChildWindows();
+  for (qsizetype i = windows.size() - 1; i >= 0; --i) windows[i]->close();
+}
+
+void TfmMain::Help() { help_->Show(HelpPage()); }
+
+QString TfmMain::HelpPage() const {
+  if (lbErrors->hasFocus())
+    if (const QListWidgetItem* line = lbErrors->currentItem())
+      if (const auto finding = FindingOfLine(*line)) return HelpPageOfFinding(*finding);
+  if (qobject_cast<TfmSecBuilder*>(mdiArea->activeSubWindow())) return QStringLiteral("tutorial.html");
+  return {};
+}
+
+void TfmMain::About() {
+  TfmAbout box(this);
+  box.exec();
+}
+
+// Start and close.
+
+void TfmMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shownOnce_) return;
+  shownOnce_ = true;
+  // Sizes given before the splitter is shown are scaled; from now on the
+  // protocol keeps its height and the workspace takes every resize.
+  Splitter1->setSizes({Splitter1->height() - kProtocolHeight, kProtocolHeight});
+  setWindowState(windowState() | Qt::WindowMaximized);
+  // The project named on the command line opens once the maximized window
+  // is on the screen, so that a message about it is centred on the window.
+  if (!arguments_.isEmpty()) windowHandle()->installEventFilter(this);
+}
+
+bool TfmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
+    windowHandle()->removeEventFilter(this);
+    const QString project = arguments_.first();
+    QMetaObject::invokeMethod(
+        this, [this, project] { RunGuarded(this, [this, project] { OpenProject(project); }); }, Qt::QueuedConnection);
+  }
+  // Only the commands that have a hint show one on their buttons.
+  if (event->type() == QEvent::ToolTip) {
+    if (auto* button = qobject_cast<QToolButton*>(watched);
+        button && button->defaultAction() && button->defaultAction()->property(kHintProperty).toString().isEmpty())
+      return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TfmMain::closeEvent(QCloseEvent* event) {
+  if (!ExitQueryAllowsClose()) {
+    event->ignore();
+    return;
+  }
+  Workspace().Release();
+  event->accept();
+}

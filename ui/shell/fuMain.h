@@ -1,0 +1,138 @@
+// The main window: a multiple-document frame with the main menu, the
+// toolbar, the navigation panel, the error protocol, and the project,
+// build and window commands. It opens every child window, and carries what
+// one window's Apply changes to the panel and the other windows.
+#pragma once
+
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+#include <cstdint>
+
+#include "ui/bases/ChildWindow.h"
+#include "ui/windows/WindowRegistry.h"
+
+class QAction;
+class QListWidget;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QSplitter;
+class QToolBar;
+class THelpViewer;
+class TNavigationPanel;
+
+class TfmMain : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // arguments: the command line after the program name; the first names a
+  // project to open when the window is first shown.
+  explicit TfmMain(const QStringList& arguments = {}, QWidget* parent = nullptr);
+  ~TfmMain() override;
+
+  // Opens (or shows) the window a tag addresses: the window, or none for a
+  // tag that addresses nothing.
+  TChildWindow* OpenWindowOfTag(int tag);
+  // Shows a window, adding it first when it is new to the frame.
+  void ShowChildWindow(TChildWindow* window);
+  const TWindowRegistry& OpenWindows() const { return openWindows_; }
+  QStringList WindowListCaptions() const;
+
+  // The project file routines.
+  void OpenProject(const QString& path);
+  void SaveProject(const QString& path);
+
+  // The help page F1 opens now: the page of the current finding while the
+  // protocol has the focus, the tutorial while a section builder is active,
+  // else none (the default topic).
+  QString HelpPage() const;
+
+  QMdiArea* mdiArea;
+  TNavigationPanel* dxControl;
+  QListWidget* lbErrors;
+  QSplitter* Splitter1;
+  QToolBar* tbStandard;
+  QMenu* mnWindow;
+
+  QAction* acFileNew;
+  QAction* acOpen;
+  QAction* acFileSave;
+  QAction* acFileSaveAs;
+  QAction* acQuit;
+  QAction* acShowControl;
+  QAction* acShowProto;
+  QAction* acLinkerBuild;
+  QAction* acLinkerLoadCheck;
+  QAction* acLinkerRun;
+  QAction* acWindowCascade;
+  QAction* acWindowTile;
+  QAction* acWindowArrange;
+  QAction* acWindowCloseAll;
+  QAction* acHelp;
+  QAction* acAbout;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QAction* MakeAction(const QString& caption, const QString& category, const QKeySequence& key, int picture,
+                      const QString& hint, void (TfmMain::*handler)());
+  void CreateActions();
+  void CreateMenus();
+  void CreateLayout();
+  void UpdateActions();
+  void ConnectWorkspace();
+
+  // Child windows.
+  QList<QMdiSubWindow*> ChildWindows() const;
+  // Into the frame, its announcements wired.
+  void AddChildWindow(TChildWindow* window);
+  void WireChildWindow(TChildWindow* window);
+  void RebuildWindowMenu();
+  void PlaceInsideClientArea(QMdiSubWindow* window);
+  // What the editors' Apply changes in the panel and the other windows.
+  void SectionCountApplied(int count);
+  void SectionTableOffsetApplied(std::uint32_t offset);
+  void SectionDataResizing(int section);
+
+  // Commands.
+  void FileNew();
+  void FileOpen();
+  void FileSave();
+  void FileSaveAs();
+  void ShowControl();
+  void ShowProto();
+  void LinkerBuild();
+  void LinkerLoadCheck();
+  void LinkerRun();
+  void WindowCascade();
+  void WindowTile();
+  void WindowArrange();
+  void WindowCloseAll();
+  void Help();
+  void About();
+
+  bool SavePromptAllowsContinuing();
+  bool ExitQueryAllowsClose();
+  void SetProjectCaption(const QString& name);
+  bool ValidateIntoProtocol();
+  QString WriteExecutableFile();
+
+  THelpViewer* help_;
+  QStringList arguments_;
+  bool shownOnce_ = false;
+  TWindowRegistry openWindows_;
+};
+
+// The main window while it exists, for programs that drive it from outside
+// (tests and benches); no window of the workbench reaches it.
+inline QPointer<TfmMain> fmMain;
+
+// The application's title and font (Tahoma 8 point, or the nearest the system has).
+void SetUpApplication();
+
+// The command picture number n (16 x 16).
+QIcon CommandPicture(int n);

@@ -1,0 +1,22 @@
+// Load check: validation as Build does it, then, with no findings, what
+// would stop the image loading or running, listed in the error protocol.
+// Nothing is written.
+#include <QListWidget>
+
+#include "ui/controls/Dialogs.h"
+#include "fuMain.h"
+#include "model/PEProject.h"
+
+using namespace tessel;
+
+void TfmMain::LinkerLoadCheck() {
+  if (!ValidateIntoProtocol()) return;
+  const std::vector<std::string> warnings = CheckLoading(*Workspace().PEImage());
+  for (const auto& line : warnings) lbErrors->addItem(QString::fromStdString(line));
+  if (warnings.empty())
+    ShowMessage(this, QStringLiteral("Проверка загрузки не нашла препятствий"), QMessageBox::Information);
+  else
+    ShowMessage(this,
+                QStringLiteral("Образ может не загрузиться или не запуститься: предупреждения перечислены в протоколе ошибок"),
+                QMessageBox::Warning);
+}

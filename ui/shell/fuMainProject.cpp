@@ -1,0 +1,124 @@
+// The project commands of the main window: New, Open, Save, Save As, the
+// exit query, and the routines that read and write the project file.
+#include <QDir>
+#include <QFileInfo>
+#include <QListWidget>
+
+#include "ui/controls/Dialogs.h"
+#include "ui/controls/LongOperation.h"
+#include "fuMain.h"
+#include "model/PEProject.h"
+
+using namespace tessel;
+
+namespace {
+
+const QStringList kProjectFilters = {QStringLiteral("Файлы проектов (*.llp)"), QStringLiteral("Все файлы (*.*)")};
+
+QString Title() { return QString::fromUtf8(ApplicationTitle); }
+std::string Path(const QString& path) { return path.toStdString(); }
+
+// A chosen file's folder becomes the current folder: projects name their
+// object file without a folder.
+QString FollowChosenFile(const QString& path) {
+  if (!path.isEmpty()) QDir::setCurrent(QFileInfo(path).absolutePath());
+  return path;
+}
+
+QString ChooseFileToOpen(QWidget* owner, const QStringList& filters, const QString& suffix) {
+  return FollowChosenFile(Dialogs().OpenFileName(owner, {QStringLiteral("Открытие проекта"), filters, suffix}));
+}
+
+}  // namespace
+
+void TfmMain::SetProjectCaption(const QString& name) { setWindowTitle(name + QStringLiteral(" - ") + Title()); }
+
+bool TfmMain::SavePromptAllowsContinuing() {
+  if (Workspace().NoProject() || !Workspace().Modified()) return true;
+  const auto answer = Dialogs().Message(this, QStringLiteral("Вы хотите сохранить старый проект?"),
+                                        QStringLiteral("Проект не сохранен"), QMessageBox::Warning,
+                                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+  if (answer == QMessageBox::Yes) FileSave();
+  return answer == QMessageBox::Yes || answer == QMessageBox::No;
+}
+
+void TfmMain::FileNew() {
+  if (!SavePromptAllowsContinuing()) return;
+  const QString path = ChooseFileToOpen(
+      this, {QStringLiteral("Обьектные файлы формата COFF (*.obj)"), QStringLiteral("Все файлы (*.*)")},
+      QStringLiteral("obj"));
+  if (path.isEmpty()) return;
+  lbErrors->clear();
+  // The title names the new project before its object file is read: a
+  // failure leaves it so.
+  SetProjectCaption(QString::fromUtf8(UntitledProjectName));
+  try {
+    TLongOperation reading(this, QStringLiteral("Чтение объектного файла"));
+    Workspace().New(Path(path), reading.Progress());
+  } catch (const TesselError& e) {
+    ShowMessage(this, QString::fromStdString(e.what()));
+  }
+}
+
+void TfmMain::FileOpen() {
+  if (!SavePromptAllowsContinuing()) return;
+  const QString path = ChooseFileToOpen(this, kProjectFilters, QStringLiteral("llp"));
+  if (!path.isEmpty()) OpenProject(path);
+}
+
+void TfmMain::FileSave() {
+  if (Workspace().Untitled()) {
+    FileSaveAs();
+  } else {
+    SaveProject(QString::fromStdString(Workspace().ProjectFileName()));
+  }
+}
+
+void TfmMain::FileSaveAs() {
+  const QString path =
+      FollowChosenFile(Dialogs().SaveFileName(this, {QStringLiteral("Сохранение проекта"), kProjectFilters,
+                                                     QStringLiteral("llp")}));
+  if (!path.isEmpty()) SaveProject(path);
+}
+
+void TfmMain::OpenProject(const QString& path) {
+  TFileStream stream(Path(path), TFileMode::OpenExclusive);  // "Cannot open file": the caller's to show
+  lbErrors->clear();
+  if (!ReadProjectMagic(stream)) {
+    ShowMessage(this, QString::fromStdString(WrongFormatMessage(Path(path))));
+    return;
+  }
+  try {
+    TLongOperation opening(this, QStringLiteral("Открытие проекта"));
+    Workspace().Open(Path(path), stream, opening.Progress());
+    SetProjectCaption(path);
+  } catch (const TesselError& e) {
+    ShowMessage(this, QString::fromStdString(e.what()));
+  }
+}
+
+void TfmMain::SaveProject(const QString& path) {
+  // Saving again to the same file keeps the title as the project was named.
+  const bool renamed = Workspace().Untitled() || AbsolutePath(Path(path)) != Workspace().ProjectFileName();
+  {
+    TLongOperation saving(this, QStringLiteral("Сохранение проекта"));
+    Workspace().Save(Path(path), saving.Progress());
+  }
+  if (renamed) SetProjectCaption(path);
+}
+
+bool TfmMain::ExitQueryAllowsClose() {
+  if (Dialogs().Message(this, QStringLiteral("Вы действительно хотите выйти?"), Title(), QMessageBox::Question,
+                        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes)
+    return false;
+  if (Workspace().NoProject() || !Workspace().Modified()) return true;
+  const auto answer =
+      Dialogs().Message(this, QStringLiteral("Вы хотите сохранить проект?"), QStringLiteral("Проект не сохранен"),
+                        QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                        QMessageBox::Yes);
+  if (answer != QMessageBox::Yes) return answer == QMessageBox::No;
+  // A save that failed or whose file dialog was cancelled keeps the window
+  // open: closing now would lose the work.
+  RunGuarded(this, [this] { FileSave(); });
+  return !Workspace().Modified();
+}

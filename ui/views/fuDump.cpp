@@ -1,0 +1,121 @@
+#include "fuDump.h"
+
+#include <QAbstractListModel>
+#include <QGridLayout>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include "ui/controls/FixedPitchFont.h"
+#include "ui/controls/LinesView.h"
+#include "model/Workspace.h"
+
+using namespace tessel;
+
+namespace {
+
+constexpr int kWidth = 598, kHeight = 368, kLineHeight = 14;
+
+// The dump lines, each made when it is asked for, with the columns of their patched bytes.
+class TDumpLinesModel : public QAbstractListModel {
+ public:
+  TDumpLinesModel(const TSectionDump& dump, QObject* parent) : QAbstractListModel(parent), dump_(dump) {}
+  int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : static_cast<int>(dump_.LineCount());
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid()) return {};
+    if (role == Qt::DisplayRole) return QString::fromStdString(dump_.Line(index.row()));
+    if (role == TLinesView::MarkedColumnsRole) {
+      const std::vector<int> columns = dump_.PatchedColumns(index.row());
+      return QVariant::fromValue(QList<int>(columns.begin(), columns.end()));
+    }
+    return {};
+  }
+
+ private:
+  const TSectionDump& dump_;
+};
+
+QFont DumpFont() {
+  QFont font = FixedPitchFont();
+  font.setPointSize(8);
+  return font;
+}
+
+}  // namespace
+
+TfmDump::TfmDump(const QString& caption, int sectionIndex)
+    : TChildWindow(caption, {WindowItem::Kind::Dump, sectionIndex}),
+      dump_(*SectionDumpOf(*Workspace().COFFFile(), sectionIndex)) {
+  auto* client = new QWidget;
+  lNoRawData = new QLabel(QString::fromUtf8(kNoRawDataNote));
+  lNoRawData->setWordWrap(true);
+  lNoRawData->setVisible(dump_.ShowsFileStart());
+  lbDump = new TLinesView(kLineHeight);
+  lbDump->setFont(DumpFont());
+  lbDump->setFrameShape(QFrame::Box);
+  lbDump->setFrameShadow(QFrame::Plain);
+  lbDump->viewport()->installEventFilter(this);
+  Label7 = new QLabel(QString::fromUtf8(kDumpHeader));
+  Label7->setFont(DumpFont());
+  // The header stands over the columns of the lines: the list's frame and text margin in.
+  Label7->setContentsMargins(lbDump->frameWidth() + TLinesView::kTextMargin, 0, 0, 0);
+  auto* column = new QVBoxLayout(client);
+  column->setContentsMargins(8, 8, 8, 8);
+  column->addLayout(NumberLabels());
+  column->addWidget(lNoRawData);
+  column->addSpacing(4);
+  column->addWidget(Label7);
+  column->addWidget(lbDump, 1);
+  setWidget(client);
+  setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  setMinimumSize(kWidth, 120);
+  setMaximumWidth(kWidth);
+  resize(kWidth, kHeight);
+}
+
+// Each caption stands over its number: three numbers of up to 23 characters
+// side by side would not fit the window's fixed width.
+QLayout* TfmDump::NumberLabels() {
+  auto* grid = new QGridLayout;
+  grid->setHorizontalSpacing(24);
+  grid->setVerticalSpacing(2);
+  auto pair = [grid](int column, const QString& caption) {
+    grid->addWidget(new QLabel(caption), 0, column);
+    auto* value = new QLabel;
+    grid->addWidget(value, 1, column);
+    return value;
+  };
+  lFileOffsB = pair(0, QStringLiteral("Начальный адрес"));
+  lFileOffE = pair(1, QStringLiteral("Конечный адрес"));
+  lFileOffSize = pair(2, QStringLiteral("Размер"));
+  grid->setColumnStretch(3, 1);
+  return grid;
+}
+
+void TfmDump::showEvent(QShowEvent* event) {
+  TChildWindow::showEvent(event);
+  if (lines) return;  // built at the first showing only
+  lFileOffsB->setText(QString::fromStdString(dump_.StartLabel()));
+  lFileOffE->setText(QString::fromStdString(dump_.EndLabel()));
+  lFileOffSize->setText(QString::fromStdString(dump_.SizeLabel()));
+  lines = new TDumpLinesModel(dump_, this);
+  lbDump->SetModel(lines);
+}
+
+// The tooltip of a byte names the relocation that patches it.
+bool TfmDump::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != lbDump->viewport() || event->type() != QEvent::ToolTip)
+    return TChildWindow::eventFilter(watched, event);
+  const auto* help = static_cast<QHelpEvent*>(event);
+  const auto place = lbDump->CharacterAt(help->pos());
+  const std::string patch = place ? dump_.PatchAt(place->line, place->column) : std::string();
+  if (patch.empty())
+    QToolTip::hideText();
+  else
+    QToolTip::showText(help->globalPos(), QString::fromStdString(patch), lbDump->viewport());
+  return true;
+}

@@ -1,0 +1,38 @@
+// The dump of one object-file section: its place in the file, and its
+// bytes 16 a line, with the bytes that its relocations patch tinted and
+// named in a tooltip. Its section index is its tag.
+#pragma once
+
+#include <memory>
+
+#include "ui/bases/ChildWindow.h"
+#include "model/SectionDump.h"
+
+class QLabel;
+class QAbstractListModel;
+class TLinesView;
+
+class TfmDump : public TChildWindow {
+  Q_OBJECT
+
+ public:
+  TfmDump(const QString& caption, int sectionIndex);
+  int Tag() const { return Item().index; }
+
+  QLabel* lFileOffsB;
+  QLabel* lFileOffE;
+  QLabel* lFileOffSize;
+  QLabel* lNoRawData;  // shown only for a section without bytes in the file
+  QLabel* Label7;
+  TLinesView* lbDump;
+  QAbstractListModel* lines = nullptr;  // made when the window is first shown
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QLayout* NumberLabels();
+
+  tessel::TSectionDump dump_;
+};

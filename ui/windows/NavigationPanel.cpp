@@ -1,0 +1,239 @@
+#include "NavigationPanel.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QListView>
+#include <QScrollBar>
+#include <QStyleOptionToolBox>
+#include <QStyledItemDelegate>
+#include <cmath>
+
+#include "ui/bases/SectionWindow.h"
+#include "model/Workspace.h"
+
+using namespace tessel;
+
+QIcon PanelPicture(int n) { return QIcon(QStringLiteral(":/icons/panel-%1.svg").arg(n)); }
+
+// The group model.
+
+TPanelGroupModel::TPanelGroupModel(QList<TFixedItem> fixedItems, TSectionKind sectionKind, QObject* parent)
+    : QAbstractListModel(parent), fixedItems_(std::move(fixedItems)), sectionKind_(std::move(sectionKind)) {
+  for (const TFixedItem& item : fixedItems_) pictures_.insert(item.picture, PanelPicture(item.picture));
+  if (sectionKind_.tag != nullptr) pictures_.insert(sectionKind_.picture, PanelPicture(sectionKind_.picture));
+}
+
+int TPanelGroupModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(fixedItems_.size() + names_.size());
+}
+
+QVariant TPanelGroupModel::data(const QModelIndex& index, int role) const {
+  if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
+  const int row = index.row(), fixed = static_cast<int>(fixedItems_.size());
+  const int section = row - fixed;
+  switch (role) {
+    case Qt::DisplayRole:
+      return row < fixed ? fixedItems_[row].caption : SectionCaption(section);
+    case Qt::DecorationRole:
+      return pictures_.value(row < fixed ? fixedItems_[row].picture : sectionKind_.picture);
+    case PictureRole:
+      return row < fixed ? fixedItems_[row].picture : sectionKind_.picture;
+    case TagRole:
+      return row < fixed ? fixedItems_[row].tag : sectionKind_.tag(section);
+    default:
+      return {};
+  }
+}
+
+QStringList TPanelGroupModel::FixedCaptions() const {
+  QStringList captions;
+  for (const TFixedItem& item : fixedItems_) captions << item.caption;
+  return captions;
+}
+
+QString TPanelGroupModel::SectionCaption(int section) const {
+  const QString name = renamed_.contains(section)
+                           ? renamed_.value(section)
+                           : QString::fromStdString(SectionNameToStr(names_[static_cast<std::size_t>(section)]));
+  return sectionKind_.caption(name);
+}
+
+void TPanelGroupModel::ClearSections() {
+  beginResetModel();
+  names_.clear();
+  names_.shrink_to_fit();
+  renamed_.clear();
+  endResetModel();
+}
+
+void TPanelGroupModel::AppendSections(const std::vector<SectionName>& names) {
+  if (names.empty()) return;
+  const int first = rowCount();
+  beginInsertRows({}, first, first + static_cast<int>(names.size()) - 1);
+  names_.insert(names_.end(), names.begin(), names.end());
+  endInsertRows();
+}
+
+void TPanelGroupModel::RenameSection(int section, const QString& name) {
+  if (section < 0 || static_cast<std::size_t>(section) >= names_.size()) return;
+  renamed_.insert(section, name);
+  const QModelIndex changed = index(static_cast<int>(fixedItems_.size()) + section);
+  emit dataChanged(changed, changed, {Qt::DisplayRole});
+}
+
+// The panel.
+
+namespace {
+
+constexpr int kClassicWidth = 129;  // the panel's width at Tahoma 8
+constexpr int kPictureSize = 32;
+constexpr int kItemSpacing = 4;
+
+// The captions of the items of section headers and of sections.
+QString SectionHeaderItemCaption(const QString& name) {
+  return QStringLiteral("Заголовок секции «") + name + QStringLiteral("»");
+}
+QString SectionItemCaption(const QString& name) { return QStringLiteral("Секция «") + name + QStringLiteral("»"); }
+
+// The widest caption an item can have: a section name of eight wide letters.
+const QString kWidestCaption = SectionHeaderItemCaption(QStringLiteral("WWWWWWWW"));
+// QCommonStyle draws a tab's label 4 pixels after and 8 before the edges
+// of the tab's contents.
+constexpr int kTabLabelPadding = 12;
+
+// Items are drawn as a large picture with the caption centred below, never
+// as selected or focused: a click opens a window and selects nothing.
+class TPanelItemDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  // Every item gets the size the widest caption needs, so the view asks
+  // once instead of measuring each of up to 65,536 items.
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem sample = option;
+    initStyleOption(&sample, index);
+    sample.text = kWidestCaption;
+    const auto* view = qobject_cast<const QListView*>(option.widget);
+    const int width = view ? view->viewport()->width() - 2 * view->spacing() : option.rect.width();
+    sample.rect = QRect(0, 0, width, 1);  // the width the caption wraps at
+    const QStyle* style = view ? view->style() : QApplication::style();
+    return style->sizeFromContents(QStyle::CT_ItemViewItem, &sample, QSize(), view);
+  }
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->decorationPosition = QStyleOptionViewItem::Top;
+    option->decorationAlignment = Qt::AlignHCenter;
+    option->displayAlignment = Qt::AlignHCenter | Qt::AlignTop;
+    option->decorationSize = QSize(kPictureSize, kPictureSize);
+    option->features |= QStyleOptionViewItem::WrapText;
+    option->state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+  }
+};
+
+}  // namespace
+
+TNavigationPanel::TNavigationPanel(QWidget* parent) : QToolBox(parent) {
+  using TFixed = TPanelGroupModel::TFixedItem;
+  AddGroup(QStringLiteral("COFF-файл"),
+           new TPanelGroupModel({TFixed{QStringLiteral("Структура COFF-файла"), 5, NavigationTag::COFFStructure}},
+                                {DumpCaption, 6, NavigationTag::Dump}, this));
+  AddGroup(QStringLiteral("Заголовок PE-файла"),
+           new TPanelGroupModel({TFixed{QStringLiteral("DOS-заглушка"), 1, NavigationTag::DOSStub},
+                                 TFixed{QStringLiteral("PE-сигнатура"), 2, NavigationTag::Signature},
+                                 TFixed{QStringLiteral("Файловый заголовок"), 4, NavigationTag::FileHeader},
+                                 TFixed{QStringLiteral("Дополнительный заголовок"), 3, NavigationTag::OptionalHeader}},
+                                {}, this));
+  AddGroup(QStringLiteral("Таблица секций"),
+           new TPanelGroupModel({}, {SectionHeaderItemCaption, 7, NavigationTag::SectionHeader}, this));
+  AddGroup(QStringLiteral("Секции"),
+           new TPanelGroupModel({}, {SectionItemCaption, 8, NavigationTag::Section}, this));
+  setCurrentIndex(grCOFF);
+  FitWidthToCaptions();
+}
+
+void TNavigationPanel::AddGroup(const QString& caption, TPanelGroupModel* model) {
+  auto* view = new QListView(this);
+  view->setModel(model);
+  view->setItemDelegate(new TPanelItemDelegate(view));
+  view->setUniformItemSizes(true);
+  view->setFlow(QListView::TopToBottom);
+  view->setWrapping(false);
+  view->setResizeMode(QListView::Adjust);
+  view->setWordWrap(true);
+  view->setSpacing(kItemSpacing);
+  view->setSelectionMode(QAbstractItemView::NoSelection);
+  view->setFocusPolicy(Qt::NoFocus);
+  view->setFrameShape(QFrame::NoFrame);
+  view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  connect(view, &QListView::clicked, this,
+          [this](const QModelIndex& index) { emit ItemClicked(index.data(TPanelGroupModel::TagRole).toInt()); });
+  addItem(view, caption);
+}
+
+QListView* TNavigationPanel::GroupList(Group group) const { return static_cast<QListView*>(widget(group)); }
+
+TPanelGroupModel* TNavigationPanel::GroupModel(Group group) const {
+  return static_cast<TPanelGroupModel*>(GroupList(group)->model());
+}
+
+void TNavigationPanel::ClearDumpItems() { GroupModel(grCOFF)->ClearSections(); }
+
+void TNavigationPanel::AddDumpItems() {
+  const TCOFF& object = *Workspace().COFFFile();
+  std::vector<SectionName> names;
+  names.reserve(static_cast<std::size_t>(object.SectionHeadersInFile()));
+  for (int i = 0; i < object.SectionHeadersInFile(); ++i) names.push_back(object.GetSectionHeader(i)->Name);
+  GroupModel(grCOFF)->AppendSections(names);
+}
+
+void TNavigationPanel::RebuildSectionItems(int n) {
+  std::vector<SectionName> names;
+  names.reserve(static_cast<std::size_t>(n));
+  const TPE& image = *Workspace().PEImage();
+  for (int i = 0; i < n; ++i) names.push_back(image.GetSectionHeader(i).Name);
+  for (Group group : {grSectionTable, grSections}) {
+    GroupModel(group)->ClearSections();
+    GroupModel(group)->AppendSections(names);
+  }
+}
+
+void TNavigationPanel::RenameSectionItems(int index, const QString& name) {
+  GroupModel(grSectionTable)->RenameSection(index, name);
+  GroupModel(grSections)->RenameSection(index, name);
+}
+
+void TNavigationPanel::changeEvent(QEvent* event) {
+  QToolBox::changeEvent(event);
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) FitWidthToCaptions();
+}
+
+// The panel is as wide as it was drawn for, or wider when the font needs
+// it: no group caption is cut and every word of an item's caption fits a line.
+void TNavigationPanel::FitWidthToCaptions() {
+  // Texts are measured to the next whole pixel, as the style elides them.
+  const QFontMetricsF metrics(font());
+  auto textWidth = [&metrics](const QString& text) { return static_cast<int>(std::ceil(metrics.horizontalAdvance(text))); };
+  QStyleOptionToolBox tab;
+  tab.initFrom(this);
+  tab.rect = QRect(0, 0, kClassicWidth, fontMetrics().height());
+  const int tabChrome =
+      kClassicWidth - style()->subElementRect(QStyle::SE_ToolBoxTabContents, &tab, this).width() + kTabLabelPadding;
+  int needed = kClassicWidth;
+  for (int group = 0; group < count(); ++group)
+    needed = std::max(needed, textWidth(itemText(group)) + tabChrome + 2 * frameWidth());
+
+  const QListView* view = GroupList(grCOFF);
+  const int itemChrome = 2 * (kItemSpacing + style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1) +
+                         view->verticalScrollBar()->sizeHint().width() + 2 * frameWidth();
+  QStringList captions = {kWidestCaption};
+  for (int group = 0; group < count(); ++group) captions << GroupModel(static_cast<Group>(group))->FixedCaptions();
+  int widestWord = 0;
+  for (const QString& caption : captions)
+    for (const QString& word : caption.split(' ', Qt::SkipEmptyParts))
+      widestWord = std::max(widestWord, textWidth(word));
+  setFixedWidth(std::max(needed, widestWord + itemChrome));
+}
