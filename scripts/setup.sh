@@ -14,6 +14,8 @@ packages=(
   nasm binutils-mingw-w64-i686 gcc-mingw-w64-i686
   clang llvm libclang-rt-dev
   googletest libgtest-dev libbenchmark-dev
+  libzydis-dev
+  dpkg-dev lintian appstream
 )
 
 sudo_if_needed() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
