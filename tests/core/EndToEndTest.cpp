@@ -49,12 +49,14 @@ TEST(EndToEnd, HelloExitsWith42UnderWine) {
 TEST(EndToEnd, TheTutorialsProgramExitsWith7UnderWine) {
   TempDir dir;
   TPE image;
-  tessel::examples::ComposeTutorialImage(TCOFF(FixturePath("exit7.obj")), image);
+  const TCOFF object(FixturePath("exit7.obj"));
+  tessel::examples::ComposeTutorialImage(object, image);
   std::vector<std::string> findings;
   image.Validate(findings);
   EXPECT_EQ(findings, std::vector<std::string>{});
-  EXPECT_EQ(CheckLoading(image), std::vector<std::string>{});
   const std::string exe = WriteExecutable(image, dir / "exit7.llp");
+  // Bound against wine's own kernel32.dll, which the run below loads.
+  EXPECT_EQ(CheckLoading(image, {&object, LibraryFoldersFor(exe)}), std::vector<std::string>{});
 
   const auto run = RunCommand({TESSEL_WINE, exe}, dir.path().string(), {"WINEDEBUG=-all"});
   EXPECT_EQ(run.exitCode, 7) << run.output;
