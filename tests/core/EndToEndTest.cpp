@@ -56,6 +56,9 @@ struct TTutorialProgram {
   const char* output;
 };
 
+// Names the case in the test's name, where the bytes of the structure would stand.
+void PrintTo(const TTutorialProgram& program, std::ostream* out) { *out << program.name; }
+
 class TutorialProgram : public testing::TestWithParam<TTutorialProgram> {};
 
 TEST_P(TutorialProgram, RunsUnderWine) {

@@ -27,8 +27,9 @@ for page in tutorial tutorial-greet; do
   test_chmLib "$chm" /$page.html "$work/$page.html" >/dev/null || fail "$page.html cannot be read"
   grep -q "</html>" "$work/$page.html" || fail "$page.html is cut short"
 done
-for picture in tutorial-layout tutorial-imports; do
-  grep -q "<img src=\"$picture.png\"" "$work/tutorial.html" || fail "tutorial.html does not show $picture.png"
+for shown in tutorial:tutorial-layout tutorial:tutorial-imports tutorial-greet:tutorial-greet-sections; do
+  page=${shown%%:*} picture=${shown#*:}
+  grep -q "<img src=\"$picture.png\"" "$work/$page.html" || fail "$page.html does not show $picture.png"
   test_chmLib "$chm" "/$picture.png" "$work/$picture.png" >/dev/null || fail "no picture $picture.png"
   [ "$(head -c 8 "$work/$picture.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "$picture.png is no PNG image"
 done
