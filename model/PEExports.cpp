@@ -14,8 +14,6 @@ namespace {
 // No compiler makes a longer name; a longer run of bytes is no name.
 constexpr std::uint64_t kLongestName = 4096;
 
-std::string Hex32(std::uint64_t value) { return HexText(static_cast<std::uint32_t>(value), 8) + "h"; }
-
 // The headers of an image as the loader reads them, and its addresses
 // turned into file offsets.
 class TImageFile {
