@@ -87,8 +87,10 @@ TEST(RelocationCheck, EachMistakeOfTheSecondTutorialProgramGivesItsLine) {
     ASSERT_EQ(Findings(image), Lines{});
     EXPECT_EQ(CheckLoading(image, {&object, FixtureLibraries()}),
               variant.line.empty() ? Lines{} : Lines{kLoaderWarningPrefix + variant.line});
-    if (variant.inTutorial)
-      EXPECT_NE(tutorial.find("<code>" + kLoaderWarningPrefix + variant.line + "</code>"), std::string::npos);
+    if (variant.inTutorial) {
+      const std::string shown = std::string("<code>") + kLoaderWarningPrefix + variant.line + "</code>";
+      EXPECT_NE(tutorial.find(shown), std::string::npos) << "not in the tutorial: " << shown;
+    }
   }
 }
 
