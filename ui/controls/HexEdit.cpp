@@ -41,6 +41,7 @@ THexEdit::THexEdit(QWidget* parent) : QAbstractSpinBox(parent) {
   setButtonSymbols(QAbstractSpinBox::UpDownArrows);
   setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
   connect(lineEdit(), &QLineEdit::textChanged, this, &THexEdit::OnChange);
+  connect(lineEdit(), &QLineEdit::textEdited, this, [this] { edited_ = true; });
   lineEdit()->setText(HexQString(0, digits_));
 }
 
@@ -73,6 +74,7 @@ void THexEdit::SetValue(std::uint32_t value) {
   const QString text = HexQString(Clamp(value), digits_);
   if (lineEdit()->text() != text) lineEdit()->setText(text);
   lineEdit()->setModified(false);
+  edited_ = false;
 }
 
 void THexEdit::stepBy(int steps) {
@@ -131,6 +133,6 @@ void THexEdit::keyPressEvent(QKeyEvent* event) {
 }
 
 void THexEdit::focusOutEvent(QFocusEvent* event) {
-  if (lineEdit()->isModified()) SetValue(Value());  // the canonical text
+  if (edited_) SetValue(Value());  // the canonical text
   QAbstractSpinBox::focusOutEvent(event);
 }
