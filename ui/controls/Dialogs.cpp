@@ -20,6 +20,7 @@ QString ChooseFile(QWidget* owner, const TFileDialogSpec& spec, QFileDialog::Acc
   dialog.setNameFilters(spec.filters);
   dialog.selectNameFilter(spec.filters.value(0));
   dialog.setDefaultSuffix(spec.defaultSuffix);
+  if (!spec.folder.isEmpty()) dialog.setDirectory(spec.folder);
   dialog.setSizeGripEnabled(true);
   dialog.setAcceptMode(mode);
   // Opening needs an existing file; saving asks before overwriting one.
