@@ -83,6 +83,7 @@ class ShellTest : public QObject {
   void dialogsStoreNothing();
   void f11AndF12HideAndShowPanelAndProtocol();
   void aboutShowsNameAndVersion();
+  void aboutIsCentredOnTheMainWindow();
   void aboutOffersOnlyClose();
   void versionTextFromOtherRecords();
   void missingHelpFileIsReported();
@@ -513,6 +514,16 @@ void ShellTest::aboutShowsNameAndVersion() {
     box.accept();
   }
   QVERIFY(!fmAbout);
+}
+
+void ShellTest::aboutIsCentredOnTheMainWindow() {
+  TWorkbench bench;
+  if (!ShowMainWindow(bench)) return;
+  bench.main().move(37, 21);
+  TfmAbout box(&bench.main());
+  box.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&box));
+  QCOMPARE(box.frameGeometry().center(), bench.main().frameGeometry().center());
 }
 
 void ShellTest::aboutOffersOnlyClose() {
