@@ -35,6 +35,7 @@
 #include "ui/editors/fuFH.h"
 #include "ui/editors/fuOH.h"
 #include "ui/shell/HelpViewer.h"
+#include "ui/shell/WindowTiling.h"
 #include "ui/windows/NavigationPanel.h"
 #include "ui/windows/WindowRegistry.h"
 
@@ -78,6 +79,8 @@ class ShellTest : public QObject {
   void windowListKeepsCreationCaptionsAndMarksTheActiveWindow();
   void chosenWindowIsRestoredFromMinimized();
   void newWindowsOpenInsideTheClientArea();
+  void tilePlacesFixedWindowsSideBySide();
+  void tileOverlapsNoHeaderEditor();
   void onlyCommandsWithAHintShowATooltip();
   void qtTextsAreInRussian();
   void dialogsStoreNothing();
@@ -415,6 +418,50 @@ void ShellTest::newWindowsOpenInsideTheClientArea() {
     QMdiSubWindow* window = main.mdiArea->activeSubWindow();
     if (window->width() <= area.width() && window->height() <= area.height())
       QVERIFY2(area.contains(window->geometry()), qPrintable(window->windowTitle()));
+  }
+}
+
+void ShellTest::tilePlacesFixedWindowsSideBySide() {
+  const QSize area(700, 500), unbounded(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  const auto fixed = [](int width, int height) {
+    return TTiledWindow{{width, height}, {width, height}, {width, height}};
+  };
+  const TTiledWindow resizable{{100, 50}, unbounded, {300, 300}};
+  const struct {
+    const char* what;
+    QList<TTiledWindow> windows;
+    QList<QRect> places;
+  } cases[] = {
+      {"resizable windows in rows", {resizable, resizable}, {{0, 0, 700, 250}, {0, 250, 700, 250}}},
+      {"fixed ones side by side, a new row where the width ends",
+       {fixed(350, 200), fixed(330, 130), fixed(320, 340)},
+       {{0, 0, 350, 200}, {350, 0, 330, 130}, {0, 200, 320, 340}}},
+      {"resizable ones below the fixed", {resizable, fixed(350, 200)}, {{0, 200, 700, 300}, {0, 0, 350, 200}}},
+      {"no height left: the least, past the bottom", {fixed(400, 480), resizable}, {{0, 0, 400, 480}, {0, 480, 700, 50}}},
+      {"a window wider than the area keeps its row", {fixed(800, 100), fixed(100, 100)},
+       {{0, 0, 800, 100}, {0, 100, 100, 100}}},
+  };
+  for (const auto& c : cases) QVERIFY2(TilePlaces(c.windows, area) == c.places, c.what);
+}
+
+// The four header editors, fixed in size, each whole after Tile.
+void ShellTest::tileOverlapsNoHeaderEditor() {
+  TWorkbench bench;
+  if (!ShowMainWindow(bench) || !NewProject(bench, Fixture("sections.obj"))) return;
+  bench.main().showNormal();
+  bench.main().resize(1600, 1200);
+  QList<QMdiSubWindow*> editors;
+  for (int row = 0; row < 4; ++row) editors << ClickPanelItem(bench, TNavigationPanel::grHeaders, row);
+  QList<QSize> sizes;
+  for (QMdiSubWindow* editor : editors) sizes << editor->size();
+  bench.Trigger(bench.main().acWindowTile);
+  const QRect area = bench.main().mdiArea->viewport()->rect();
+  for (int i = 0; i < editors.size(); ++i) {
+    QCOMPARE(editors[i]->size(), sizes[i]);
+    QVERIFY2(area.contains(editors[i]->geometry()), qPrintable(editors[i]->windowTitle()));
+    for (int j = 0; j < i; ++j)
+      QVERIFY2(!editors[i]->geometry().intersects(editors[j]->geometry()),
+               qPrintable(editors[i]->windowTitle() + " over " + editors[j]->windowTitle()));
   }
 }
 

@@ -24,6 +24,7 @@
 #include "ui/windows/FindingLinks.h"
 #include "HelpViewer.h"
 #include "ui/windows/NavigationPanel.h"
+#include "WindowTiling.h"
 #include "WorkspaceEvents.h"
 #include "fuAbout.h"
 #include "ui/builder/fuSection.h"
@@ -290,16 +291,16 @@ void TfmMain::ShowProto() {
 void TfmMain::WindowCascade() { mdiArea->cascadeSubWindows(); }
 
 void TfmMain::WindowTile() {
-  QList<QMdiSubWindow*> rows;
-  for (QMdiSubWindow* w : ChildWindows())
-    if (w->isVisible() && !w->isMinimized()) rows << w;
-  if (rows.isEmpty()) return;
-  const QRect area = mdiArea->viewport()->rect();
-  const int height = area.height() / static_cast<int>(rows.size());
-  for (int i = 0; i < rows.size(); ++i) {
-    rows[i]->showNormal();
-    rows[i]->setGeometry(0, i * height, area.width(), height);
+  QList<QMdiSubWindow*> shown;
+  QList<TTiledWindow> sizes;
+  for (QMdiSubWindow* w : ChildWindows()) {
+    if (!w->isVisible() || w->isMinimized()) continue;
+    w->showNormal();
+    shown << w;
+    sizes << TTiledWindow{w->minimumSize(), w->maximumSize(), w->size()};
   }
+  const QList<QRect> places = TilePlaces(sizes, mdiArea->viewport()->size());
+  for (qsizetype i = 0; i < shown.size(); ++i) shown[i]->setGeometry(places[i]);
 }
 
 void TfmMain::WindowArrange() {
