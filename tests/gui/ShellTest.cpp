@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
@@ -12,6 +13,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTreeView>
+#include <QDeadlineTimer>
 #include <QScreen>
 #include <QSettings>
 #include <QSplitter>
@@ -57,6 +61,27 @@ QImage OnScreen(QWidget* widget) {
   return window->screen()->grabWindow(window->winId(), area.x(), area.y(), area.width(), area.height()).toImage();
 }
 
+// While open runs, waits for its file dialog on the screen, lets look see
+// it, then cancels it; fails when no file dialog shows within ten seconds.
+void WhileFileDialogShows(const std::function<void()>& open, const std::function<void(QFileDialog&)>& look) {
+  bool seen = false;
+  const QDeadlineTimer bound(10000);
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<QFileDialog*>(window);
+      if (!dialog || !(dialog->isVisible() || bound.hasExpired())) continue;
+      poll.stop();
+      seen = dialog->isVisible();
+      if (seen) look(*dialog);
+      dialog->reject();
+    }
+  });
+  poll.start(10);
+  open();
+  QVERIFY2(seen, "no file dialog was shown");
+}
+
 }  // namespace
 
 class ShellTest : public QObject {
@@ -83,6 +108,7 @@ class ShellTest : public QObject {
   void tileOverlapsNoHeaderEditor();
   void onlyCommandsWithAHintShowATooltip();
   void qtTextsAreInRussian();
+  void fileDialogColumnsAreInRussian();
   void dialogsStoreNothing();
   void f11AndF12HideAndShowPanelAndProtocol();
   void aboutShowsNameAndVersion();
@@ -495,6 +521,35 @@ void ShellTest::qtTextsAreInRussian() {
   QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lookInLabel"))->text(), QStringLiteral("Перейти к:"));
   QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("fileNameLabel"))->text(), QStringLiteral("&Имя файла:"));
   QCOMPARE(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->text(), QStringLiteral("&Открыть"));
+}
+
+// Under the tests' C locale: what Qt would write in English.
+void ShellTest::fileDialogColumnsAreInRussian() {
+  TWorkbench bench;
+  const std::unique_ptr<TDialogs> scripted = SetDialogs(std::make_unique<TDialogs>());
+  TempDir folder;
+  std::filesystem::create_directory(folder / "sub");
+  test::WriteAll(folder / "notes.txt", std::vector<std::uint8_t>(2200, 'a'));
+  const QString path = Q(folder.path().string());
+  const TFileDialogSpec spec{QStringLiteral("Открытие проекта"), {QStringLiteral("Все файлы (*.*)")}, {}, path};
+  WhileFileDialogShows([&] { Dialogs().OpenFileName(&bench.main(), spec); }, [&](QFileDialog& dialog) {
+    const QTreeView* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    const QAbstractItemModel* files = view->model();
+    QTRY_COMPARE(view->rootIndex().data().toString(), QFileInfo(path).fileName());
+    const QModelIndex root = view->rootIndex();
+    QTRY_COMPARE(files->rowCount(root), 2);
+    QStringList rows;
+    for (int row = 0; row < 2; ++row) {
+      QStringList columns;
+      for (int column = 0; column < 3; ++column) columns << files->index(row, column, root).data().toString();
+      rows << columns.join(" | ");
+      const QString date = files->index(row, 3, root).data().toString();
+      QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d$")).match(date).hasMatch(),
+               qPrintable(date));
+    }
+    QCOMPARE(rows, (QStringList{"sub |  | Папка", "notes.txt | 2,15 KiB | Текстовый документ"}));
+  });
+  SetDialogs(std::make_unique<TScriptedDialogs>());
 }
 
 void ShellTest::dialogsStoreNothing() {

@@ -8,6 +8,7 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -37,9 +38,10 @@ static void RegisterResources() { Q_INIT_RESOURCE(tessel); }
 
 namespace {
 
-// Qt's own texts (message box buttons, the file dialog) in Russian, whatever
-// the locale: the whole interface is Russian.
+// Qt's own texts (message box buttons, the file dialog, the names of file
+// types) in Russian, whatever the locale: the whole interface is Russian.
 void TranslateQtTexts() {
+  QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
   const QString name = QStringLiteral("qtbase_ru");
   if (qApp->findChild<QTranslator*>(name) != nullptr) return;
   auto* translator = new QTranslator(qApp);
