@@ -682,7 +682,7 @@ void ShellTest::oneHelpViewerShowsTheAskedPage() {
     QVERIFY(running(starts()[0]));
     help.Show(QStringLiteral("findings.html#machine"));  // replaces it
     QTRY_COMPARE(starts().size(), 2);
-    QCOMPARE(starts()[1].section('|', 1), "file:" + book + "#xchm:/findings.html#machine|");
+    QCOMPARE(starts()[1].section('|', 1), "--notopics|file:" + book + "#xchm:/findings.html#machine|");
     QVERIFY(!running(starts()[0]));
     help.Show(QStringLiteral("findings.html#machine"));
     QTest::qWait(300);

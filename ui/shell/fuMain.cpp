@@ -13,6 +13,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSplitter>
 #include <QStyledItemDelegate>
@@ -114,6 +115,21 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
   // The enabling rules are re-evaluated whenever the event loop runs out of work.
   connect(QAbstractEventDispatcher::instance(thread()), &QAbstractEventDispatcher::aboutToBlock, this,
           &TfmMain::UpdateActions);
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { ScrollToFocus(now); });
+}
+
+// A field of a child window that takes the focus (from a finding, by Tab)
+// is brought into view: the area scrolls where the window reaches past it.
+void TfmMain::ScrollToFocus(QWidget* focused) {
+  QWidget* view = mdiArea->viewport();
+  if (focused == nullptr || !view->isAncestorOf(focused)) return;
+  const QRect field(focused->mapTo(view, QPoint()), focused->size());
+  const auto bring = [](QScrollBar* bar, int low, int high, int size) {
+    if (high >= size) bar->setValue(bar->value() + std::min(high - size + 1, low));
+    else if (low < 0) bar->setValue(bar->value() + low);
+  };
+  bring(mdiArea->verticalScrollBar(), field.top(), field.bottom(), view->height());
+  bring(mdiArea->horizontalScrollBar(), field.left(), field.right(), view->width());
 }
 
 TfmMain::~TfmMain() = default;
