@@ -1,5 +1,6 @@
 #include "GuiSupport.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
 #include <QAction>
@@ -58,9 +59,24 @@ TWorkbench::~TWorkbench() {
 }
 
 void TWorkbench::Idle() {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  // With nothing left, the dispatcher announces that it is about to block,
+  // which is when the interface counts as idle; a zero-time timer brings the
+  // loop back after that announcement, whatever the time it takes.
   QEventLoop loop;
-  QTimer::singleShot(5, &loop, &QEventLoop::quit);
-  loop.exec();  // blocks in the dispatcher, which is when the interface counts as idle
+  bool blocked = false;
+  QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop,
+                   [&blocked] { blocked = true; });
+  QTimer wake;
+  QObject::connect(&wake, &QTimer::timeout, &loop, [&] {
+    if (blocked) loop.quit();
+  });
+  wake.start(0);
+  loop.exec();
+  // Paints wait for a timer of the window system's; what is pending is drawn now.
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (window->isVisible()) window->repaint();
 }
 
 void TWorkbench::Trigger(QAction* action) {

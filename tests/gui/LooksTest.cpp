@@ -21,7 +21,6 @@
 #include <QSet>
 #include <QTabWidget>
 #include <QTest>
-#include <QThread>
 #include <QTreeView>
 #include <algorithm>
 
@@ -353,9 +352,9 @@ void LooksTest::progressDialog() {
   TWorkbench bench;
   if (!UseFontOfRow()) return;
   bench.main().show();
-  TLongOperation operation(&bench.main(), QStringLiteral("Запись исполняемого файла"));
+  TLongOperation operation(&bench.main(), QStringLiteral("Запись исполняемого файла"),
+                           [] { return qint64{TLongOperation::kDialogDelayMs}; });
   const TProgress progress = operation.Progress();
-  QThread::msleep(TLongOperation::kDialogDelayMs + 50);
   progress(1, 3);
   auto* dialog = bench.main().findChild<QProgressDialog*>();
   QVERIFY(dialog);

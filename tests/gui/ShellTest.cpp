@@ -12,6 +12,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTreeView>
@@ -557,16 +558,10 @@ void ShellTest::dialogsStoreNothing() {
   const std::unique_ptr<TDialogs> scripted = SetDialogs(std::make_unique<TDialogs>());
   TempDir folder;
   test::WriteAll(folder / "a.llp", {1});
-  auto closeTheDialog = [] {
-    QTimer::singleShot(0, [] {
-      if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) dialog->reject();
-    });
-  };
-  const TFileDialogSpec spec{QStringLiteral("Открытие проекта"), {QStringLiteral("Все файлы (*.*)")}, {}};
-  closeTheDialog();
-  QCOMPARE(Dialogs().OpenFileName(&bench.main(), spec), QString());
-  closeTheDialog();
-  QCOMPARE(Dialogs().SaveFileName(&bench.main(), spec), QString());
+  const TFileDialogSpec spec{QStringLiteral("Открытие проекта"), {QStringLiteral("Все файлы (*.*)")}, {}, {}};
+  const auto lookAtNothing = [](QFileDialog&) {};
+  WhileFileDialogShows([&] { QCOMPARE(Dialogs().OpenFileName(&bench.main(), spec), QString()); }, lookAtNothing);
+  WhileFileDialogShows([&] { QCOMPARE(Dialogs().SaveFileName(&bench.main(), spec), QString()); }, lookAtNothing);
   SetDialogs(std::make_unique<TScriptedDialogs>());
   QSettings(QSettings::UserScope, QStringLiteral("QtProject")).sync();
   QStringList written;
@@ -673,19 +668,29 @@ void ShellTest::oneHelpViewerShowsTheAskedPage() {
     TWorkbench bench;
     THelpViewer help(&bench.main(), book);
     auto running = [](const QString& start) { return ::kill(start.section('|', 0, 0).toInt(), 0) == 0; };
+    // A viewer starts only as a new process of the help's own.
+    auto viewers = [&help] {
+      QList<qint64> ids;
+      for (const QProcess* viewer : help.findChildren<QProcess*>()) ids << viewer->processId();
+      return ids;
+    };
     help.Show();
     QTRY_COMPARE(starts().size(), 1);
     QCOMPARE(starts()[0].section('|', 1), book + '|');
+    const QList<qint64> first = viewers();
+    QCOMPARE(first.size(), 1);
     help.Show();  // the viewer is open already
-    QTest::qWait(300);
+    QCOMPARE(viewers(), first);
     QCOMPARE(starts().size(), 1);
     QVERIFY(running(starts()[0]));
     help.Show(QStringLiteral("findings.html#machine"));  // replaces it
     QTRY_COMPARE(starts().size(), 2);
     QCOMPARE(starts()[1].section('|', 1), "--notopics|file:" + book + "#xchm:/findings.html#machine|");
     QVERIFY(!running(starts()[0]));
+    const QList<qint64> second = viewers();
+    QCOMPARE(second.size(), 1);
     help.Show(QStringLiteral("findings.html#machine"));
-    QTest::qWait(300);
+    QCOMPARE(viewers(), second);
     QCOMPARE(starts().size(), 2);
     QVERIFY(bench.dialogs().shown.isEmpty());
   }
