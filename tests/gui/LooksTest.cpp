@@ -148,11 +148,14 @@ void Look(QWidget* widget, const QString& name) {
   return ShowMainWindow(bench) && NewProject(bench, object);
 }
 
-// The image's sections, named.
+// The image's sections, counted in the file header editor and named, with
+// the panel's items renamed as the section header editor renames them.
 void NameSections(TWorkbench& bench, const QStringList& names) {
-  Workspace().PEImage()->SetSectionCount(static_cast<std::uint16_t>(names.size()));
-  for (int i = 0; i < names.size(); ++i) test::NameSection(*Workspace().PEImage(), i, names[i].toStdString());
-  bench.main().dxControl->RebuildSectionItems(static_cast<int>(names.size()));
+  SetImageSectionCount(bench, static_cast<int>(names.size()));
+  for (int i = 0; i < names.size(); ++i) {
+    test::NameSection(*Workspace().PEImage(), i, names[i].toStdString());
+    bench.main().dxControl->RenameSectionItems(i, names[i]);
+  }
 }
 
 // Fills every hex field with its widest text of as many digits as it shows.
