@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QProxyStyle>
 #include <QStyleOptionSpinBox>
+#include <algorithm>
 #include <string_view>
 
 #include "HexQString.h"
@@ -104,7 +105,12 @@ QSize THexEdit::sizeHint() const {
   const QSize text(ShownDigits() * digitWidth + kSideMargins + kCursorWidth, lineEdit()->sizeHint().height());
   QStyleOptionSpinBox option;
   initStyleOption(&option);
-  return style()->sizeFromContents(QStyle::CT_SpinBox, &option, text, this);
+  QSize size = style()->sizeFromContents(QStyle::CT_SpinBox, &option, text, this);
+  // As high as the fields were drawn, taller only for a taller font: the
+  // style's own height would not let the editors' rows fit their windows.
+  constexpr int kDrawnHeight = 21, kFrameAndMargins = 8;
+  size.setHeight(std::max(kDrawnHeight, metrics.height() + kFrameAndMargins));
+  return size;
 }
 
 QSize THexEdit::minimumSizeHint() const { return sizeHint(); }
