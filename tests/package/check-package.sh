@@ -80,6 +80,7 @@ QT_QPA_PLATFORM=offscreen timeout 5 "$usr/bin/tessel-open" "$usr/share/tessel/ex
 dpkg-deb -c "$deb" | awk '{ print substr($6, 2) }' | sed 's|/$||; /^$/d' | sort >"$scratch/held"
 root_dpkg -L tessel | grep -v '^/\.$' | sort >"$scratch/recorded"
 (cd "$root" && find usr | sed 's|^|/|') | sort >"$scratch/present"
+grep -qx /usr/bin/tessel-cli "$scratch/held" || fail "dpkg-deb -c lists no /usr/bin/tessel-cli"
 diff "$scratch/held" "$scratch/recorded" >&2 || fail "dpkg recorded other files than the package holds"
 diff "$scratch/held" "$scratch/present" >&2 || fail "the root holds other files than the package"
 
