@@ -54,6 +54,11 @@ class TBudget {
   std::uint64_t left_;
 };
 
+// Longer names in the string table are not taken for names.
+constexpr std::uint64_t kLongestSectionName = 256;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
 std::string TrimmedRight(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
@@ -64,7 +69,7 @@ std::string Undecorated(std::string name) {
   if (!name.empty() && name[0] == '_') name.erase(0, 1);
   const auto at = name.rfind('@');
   if (at != std::string::npos && at + 1 < name.size() &&
-      std::all_of(name.begin() + static_cast<std::ptrdiff_t>(at) + 1, name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      std::all_of(name.begin() + static_cast<std::ptrdiff_t>(at) + 1, name.end(), IsDigit))
     name.erase(at);
   return name;
 }
@@ -100,7 +105,18 @@ class TRelocationCheck {
 
   std::string SectionText(int s) const {
     const auto header = object_.GetSectionHeader(s);
-    return std::to_string(s) + "-й секции «" + (header ? SectionNameToStr(header->Name) : std::string()) + "»";
+    return std::to_string(s) + "-й секции «" + (header ? ObjectSectionName(*header) : std::string()) + "»";
+  }
+
+  // A name longer than eight bytes is "/" and the decimal offset of the
+  // name in the string table, where compilers put ".text$start".
+  std::string ObjectSectionName(const IMAGE_SECTION_HEADER& header) const {
+    const std::string name = SectionNameToStr(header.Name);
+    if (name.size() < 2 || name[0] != '/' || !std::all_of(name.begin() + 1, name.end(), IsDigit)) return name;
+    const auto text = object_.Bytes(object_.StringTableOffset() + std::stoull(name.substr(1)), kLongestSectionName);
+    const auto end = std::find(text.begin(), text.end(), 0);
+    if (text.empty() || end == text.end()) return name;
+    return Cp1251ToUtf8(std::span(text.begin(), end));
   }
 
   std::uint64_t Rva(const TPlacement& p) const {
@@ -138,7 +154,7 @@ class TRelocationCheck {
     const auto bytes =
         (header->Characteristics & kUninitializedData) != 0 ? std::span<const std::uint8_t>() : object_.GetSectionData(s);
     const auto kept = KeptRuns(TRelocationPatches(object_, s), bytes.size());
-    if (kept.empty()) return ByName(SectionNameToStr(header->Name));
+    if (kept.empty()) return ByName(ObjectSectionName(*header));
     // The longest run of kept bytes is looked for; each place it occurs is then compared whole.
     const auto anchor = *std::max_element(kept.begin(), kept.end(), [](auto a, auto b) {
       return a.second - a.first < b.second - b.first;

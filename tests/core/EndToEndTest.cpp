@@ -46,8 +46,9 @@ TEST(EndToEnd, HelloExitsWith42UnderWine) {
 }
 
 // The tutorial's values, typed in each chapter's order, make programs that
-// load, print what they should and exit with their codes. One test each, as
-// every start of wine may take minutes.
+// load, print what they should and exit with their codes (that their images
+// have no findings and no warnings, the tutorial's own test checks). One
+// test each, as every start of wine may take minutes.
 struct TTutorialProgram {
   const char* name;
   const char* object;
@@ -66,10 +67,6 @@ TEST_P(TutorialProgram, RunsUnderWine) {
   TempDir dir;
   TPE image;
   program.compose(TCOFF(FixturePath(program.object)), image);
-  std::vector<std::string> findings;
-  image.Validate(findings);
-  EXPECT_EQ(findings, std::vector<std::string>{});
-  EXPECT_EQ(CheckLoading(image), std::vector<std::string>{});
   const std::string exe = WriteExecutable(image, dir / "program.llp");
 
   const auto run = RunCommand({TESSEL_WINE, exe}, dir.path().string(), {"WINEDEBUG=-all"});
