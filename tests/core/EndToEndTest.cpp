@@ -46,8 +46,9 @@ TEST(EndToEnd, HelloExitsWith42UnderWine) {
 }
 
 // The tutorial's values, typed in each chapter's order, make programs that
-// load, print what they should and exit with their codes. One test each, as
-// every start of wine may take minutes.
+// load, print what they should and exit with their codes (that their images
+// have no findings and no warnings, the tutorial's own test checks). One
+// test each, as every start of wine may take minutes.
 struct TTutorialProgram {
   const char* name;
   const char* object;
@@ -65,14 +66,8 @@ TEST_P(TutorialProgram, RunsUnderWine) {
   const TTutorialProgram& program = GetParam();
   TempDir dir;
   TPE image;
-  const TCOFF object(FixturePath(program.object));
-  program.compose(object, image);
-  std::vector<std::string> findings;
-  image.Validate(findings);
-  EXPECT_EQ(findings, std::vector<std::string>{});
+  program.compose(TCOFF(FixturePath(program.object)), image);
   const std::string exe = WriteExecutable(image, dir / "program.llp");
-  // Bound against wine's own kernel32.dll, which the run below loads.
-  EXPECT_EQ(CheckLoading(image, {&object, LibraryFoldersFor(exe)}), std::vector<std::string>{});
 
   const auto run = RunCommand({TESSEL_WINE, exe}, dir.path().string(), {"WINEDEBUG=-all"});
   EXPECT_EQ(run.exitCode, program.exitCode) << run.output;

@@ -63,13 +63,15 @@ TEST(Tutorial, EachPageTellsEveryTypedValueInTheOrderTyped) {
 TEST(Tutorial, EachChaptersImageHasNoFindingsAndNoWarnings) {
   for (const TChapter& chapter : kChapters) {
     SCOPED_TRACE(chapter.page);
+    TempDir dir;
     TPE image;
     const TCOFF object(FixturePath(chapter.object));
     chapter.compose(object, image);
     std::vector<std::string> findings;
     image.Validate(findings);
     EXPECT_EQ(findings, std::vector<std::string>{});
-    EXPECT_EQ(CheckLoading(image, {&object, FixtureLibraries()}), std::vector<std::string>{});
+    // Every relocation verified against the object, the imports against wine's libraries.
+    EXPECT_EQ(CheckLoading(image, {&object, LibraryFoldersFor(dir / "program.exe")}), std::vector<std::string>{});
   }
 }
 
