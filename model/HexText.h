@@ -11,6 +11,8 @@ namespace tessel {
 
 // The value zero-padded to at least digits digits; a wider value shows all of them.
 std::string HexText(std::uint32_t value, int digits);
+// Eight digits and "h", as the lines of the checks write addresses and sizes.
+inline std::string Hex32(std::uint64_t value) { return HexText(static_cast<std::uint32_t>(value), 8) + "h"; }
 // A signed 16-bit value widened with its sign: -3 shows as FFFFFFFD.
 std::string SignedHexText(std::int16_t value, int digits);
 

@@ -16,8 +16,6 @@ namespace tessel {
 class TCOFFView;
 class TPE;
 
-inline std::string Hex32(std::uint64_t value) { return HexText(static_cast<std::uint32_t>(value), 8) + "h"; }
-
 // A forged image could yield a line for every few bytes; nobody reads more.
 inline constexpr std::size_t kMaxLoaderWarnings = 1000;
 

@@ -14,8 +14,6 @@ namespace {
 // No compiler makes a longer name; a longer run of bytes is no name.
 constexpr std::uint64_t kLongestName = 4096;
 
-std::string Hex32(std::uint64_t value) { return HexText(static_cast<std::uint32_t>(value), 8) + "h"; }
-
 // The headers of an image as the loader reads them, and its addresses
 // turned into file offsets.
 class TImageFile {
@@ -44,20 +42,25 @@ class TImageFile {
   const IMAGE_OPTIONAL_HEADER& Optional() const { return *optional_; }
 
   // The file bytes from rva on to the end of the raw data that holds it;
-  // none when no section's raw data and not the headers hold it.
+  // none when no section's raw data and not the headers hold it inside the file.
   std::optional<std::span<const std::uint8_t>> At(std::uint64_t rva) const {
+    const auto present = [](std::span<const std::uint8_t> bytes) {
+      return bytes.empty() ? std::nullopt : std::optional(bytes);
+    };
     for (int i = 0; i < sectionCount_; ++i) {
       const auto h = file_.RecordAt<IMAGE_SECTION_HEADER>(sectionsAt_ + std::uint64_t{sizeof(IMAGE_SECTION_HEADER)} * i);
       if (!h) break;  // the rest of the table lies beyond the file
       const std::uint64_t begin = h->VirtualAddress, raw = h->SizeOfRawData;
-      if (rva >= begin && rva < begin + raw) return file_.Bytes(std::uint64_t{h->PointerToRawData} + (rva - begin), raw - (rva - begin));
+      if (rva >= begin && rva < begin + raw)
+        return present(file_.Bytes(std::uint64_t{h->PointerToRawData} + (rva - begin), raw - (rva - begin)));
     }
-    if (rva < Optional().SizeOfHeaders) return file_.Bytes(rva, Optional().SizeOfHeaders - rva);
+    if (rva < Optional().SizeOfHeaders) return present(file_.Bytes(rva, Optional().SizeOfHeaders - rva));
     return std::nullopt;
   }
 
   // count records of 4 bytes at rva, all inside the file, or the error.
   std::span<const std::uint8_t> Table(const std::string& what, std::uint64_t rva, std::uint64_t count) const {
+    if (count == 0) return {};  // an empty table's address is never read
     const auto bytes = At(rva);
     if (!bytes || bytes->size() / 4 < count)
       throw TesselError(what + " (RVA " + Hex32(rva) + ", элементов: " + std::to_string(count) +

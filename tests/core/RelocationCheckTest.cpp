@@ -39,6 +39,7 @@ struct TVariant {
   const char* what;
   std::function<void(TPE&)> change;
   std::string line;  // "" for a variant that still loads and runs as linked
+  bool inTutorial = false;  // one of the learners' mistakes the tutorial shows with its line
 };
 
 std::vector<TVariant> Variants() {
@@ -52,12 +53,13 @@ std::vector<TVariant> Variants() {
       {"a hint that does not match", [](TPE& i) { Idata(i)[0x48] = 0x34; }, ""},
       {"the library's name in capitals", [](TPE& i) { InsertString(Idata(i), kLibraryName, "KERNEL32.DLL"); }, ""},
       {"an imported name misspelt", [](TPE& i) { InsertString(Idata(i), kExitProcessName + 2, "ExitProcesz"); },
-       "библиотека «kernel32.dll» не экспортирует функцию «ExitProcesz» (возможно, ExitProcess)"},
+       "библиотека «kernel32.dll» не экспортирует функцию «ExitProcesz» (возможно, ExitProcess)", true},
       {"the library's name wrong", [](TPE& i) { InsertString(Idata(i), kLibraryName, "kernelXX.dll"); },
-       "библиотека «kernelXX.dll» не найдена ни в папке программы, ни среди системных библиотек wine"},
+       "библиотека «kernelXX.dll» не найдена ни в папке программы, ни среди системных библиотек wine", true},
       {"the string's address unpatched", [](TPE& i) { InsertWord(Code(i), kStart + 0x0E, 0); },
        "поправка DIR32 в 4-й секции «.text$start» по смещению 0000000Eh (символ .rdata): ожидается 00402000h, "
-       "записано 00000000h"},
+       "записано 00000000h",
+       true},
       {"the call between the functions unpatched", [](TPE& i) { InsertWord(Code(i), kStart + 0x13, 0); },
        "поправка REL32 в 4-й секции «.text$start» по смещению 00000013h (символ .text$Say): ожидается FFFFFFA5h, "
        "записано 00000000h"},
@@ -76,6 +78,8 @@ std::vector<TVariant> Variants() {
 
 TEST(RelocationCheck, EachMistakeOfTheSecondTutorialProgramGivesItsLine) {
   const TCOFF object(FixturePath("greet.obj"));
+  const auto page = ReadAll(std::string(TESSEL_HELP_DIR) + "/tutorial-greet.html");
+  const std::string tutorial(page.begin(), page.end());
   for (const TVariant& variant : Variants()) {
     SCOPED_TRACE(variant.what);
     TPE image = GreetImage(object);
@@ -83,6 +87,10 @@ TEST(RelocationCheck, EachMistakeOfTheSecondTutorialProgramGivesItsLine) {
     ASSERT_EQ(Findings(image), Lines{});
     EXPECT_EQ(CheckLoading(image, {&object, FixtureLibraries()}),
               variant.line.empty() ? Lines{} : Lines{kLoaderWarningPrefix + variant.line});
+    if (variant.inTutorial) {
+      const std::string shown = std::string("<code>") + kLoaderWarningPrefix + variant.line + "</code>";
+      EXPECT_NE(tutorial.find(shown), std::string::npos) << "not in the tutorial: " << shown;
+    }
   }
 }
 
