@@ -1,0 +1,1 @@
+#include "SavedBytes.h"
