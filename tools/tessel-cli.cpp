@@ -39,26 +39,20 @@ int PrintLines(const std::vector<std::string>& lines) {
   return lines.empty() ? kClean : kFindings;
 }
 
-std::vector<std::string> Findings(const TPE& image) {
-  std::vector<std::string> findings;
-  image.Validate(findings);
-  return findings;
-}
-
-int Check(const std::string& path) { return PrintLines(Findings(*LoadProjectFile(path).Image)); }
-
-// As the workbench's load check: the findings, or with none the warnings.
-int CheckLoader(const std::string& path) {
-  const auto image = LoadProjectFile(path).Image;
-  const auto findings = Findings(*image);
-  return PrintLines(findings.empty() ? CheckLoading(*image) : findings);
-}
-
-int Build(const std::string& path) {
-  const auto project = LoadProjectFile(path);
-  const int status = PrintLines(Findings(*project.Image));
-  if (status == kClean) std::cout << WriteExecutable(*project.Image, path) << '\n';
+// The findings, or with none what came after them: the load check's
+// warnings, the executable's path.
+int PrintOutcome(const TBuildOutcome& outcome) {
+  std::vector<std::string> lines;
+  for (const TFinding& finding : outcome.findings) lines.push_back(finding.text);
+  if (lines.empty()) lines = outcome.warnings;
+  const int status = PrintLines(lines);
+  if (!outcome.executable.empty()) std::cout << outcome.executable << '\n';
   return status;
+}
+
+int ValidateProject(const std::string& path, TAfterValidation then) {
+  const auto image = LoadProjectFile(path).Image;
+  return PrintOutcome(ValidateThen(*image, then, [&] { return WriteExecutable(*image, path); }));
 }
 
 void PrintTree(const TCOFFStructure& tree, const TCOFFNode& node, int depth) {
@@ -95,9 +89,10 @@ int Dump(const std::string& path, const std::string& sectionText) {
 
 int RunCommand(const std::vector<std::string>& args) {
   const std::string& command = args[0];
-  if (command == "check" && args.size() == 2) return Check(args[1]);
-  if (command == "check" && args.size() == 3 && args[1] == "--loader") return CheckLoader(args[2]);
-  if (command == "build" && args.size() == 2) return Build(args[1]);
+  if (command == "check" && args.size() == 2) return ValidateProject(args[1], TAfterValidation::Nothing);
+  if (command == "check" && args.size() == 3 && args[1] == "--loader")
+    return ValidateProject(args[2], TAfterValidation::CheckLoading);
+  if (command == "build" && args.size() == 2) return ValidateProject(args[1], TAfterValidation::WriteExecutable);
   if (command == "coff" && args.size() == 2) return Coff(args[1]);
   if (command == "dump" && args.size() == 3) return Dump(args[1], args[2]);
   std::cerr << kUsage;

@@ -2,6 +2,9 @@
 // stands in the page's tables, field and value, in the order typed.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
+
 #include "TutorialImage.h"
 #include "model/PEProject.h"
 #include "support/TestSupport.h"
@@ -34,4 +37,17 @@ TEST(Tutorial, ThePageTellsEveryTypedValueInTheOrderTyped) {
     ASSERT_NE(found, std::string::npos) << "not in the page after the previous value: " << Row(value);
     at = found + 1;
   }
+}
+
+// The object's .file record names its source alone: the same object on
+// every machine, whatever folder it was built in.
+TEST(Tutorial, TheObjectNamesItsSourceWithoutAFolder) {
+  const TCOFF object(FixturePath("exit7.obj"));
+  const auto file = object.GetSymbol(0), name = object.GetSymbol(1);
+  ASSERT_TRUE(file && name);
+  ASSERT_EQ(std::string(file->Name.begin(), file->Name.begin() + 5), ".file");
+  ASSERT_EQ(file->NumberOfAuxSymbols, 1);
+  std::array<char, sizeof(IMAGE_SYMBOL)> aux{};
+  std::memcpy(aux.data(), &*name, aux.size());
+  EXPECT_EQ(std::string(aux.data(), ::strnlen(aux.data(), aux.size())), "exit7.asm");
 }

@@ -12,8 +12,6 @@ std::unique_ptr<TDialogs>& Current() {
   return dialogs;
 }
 
-QString Title() { return QString::fromUtf8(tessel::ApplicationTitle); }
-
 QString ChooseFile(QWidget* owner, const TFileDialogSpec& spec, QFileDialog::AcceptMode mode) {
   QFileDialog dialog(owner);
   dialog.setWindowTitle(spec.title);
@@ -28,6 +26,8 @@ QString ChooseFile(QWidget* owner, const TFileDialogSpec& spec, QFileDialog::Acc
 }
 
 }  // namespace
+
+QString ApplicationTitleText() { return QString::fromUtf8(tessel::ApplicationTitle); }
 
 QMessageBox::StandardButton TDialogs::Message(QWidget* owner, const QString& text, const QString& caption,
                                               QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
@@ -53,7 +53,7 @@ std::unique_ptr<TDialogs> SetDialogs(std::unique_ptr<TDialogs> dialogs) {
 }
 
 void ShowMessage(QWidget* owner, const QString& text, QMessageBox::Icon icon) {
-  Dialogs().Message(owner, text, Title(), icon, QMessageBox::Ok, QMessageBox::Ok);
+  Dialogs().Message(owner, text, ApplicationTitleText(), icon, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void ShowDefaultError(QWidget* owner, const QString& message) {

@@ -10,8 +10,9 @@
 using namespace tessel;
 
 void TfmMain::LinkerLoadCheck() {
-  if (!ValidateIntoProtocol()) return;
-  const std::vector<std::string> warnings = CheckLoading(*Workspace().PEImage());
+  const auto outcome = ValidateIntoProtocol(TAfterValidation::CheckLoading);
+  if (!outcome) return;
+  const std::vector<std::string>& warnings = outcome->warnings;
   for (const auto& line : warnings) lbErrors->addItem(QString::fromStdString(line));
   if (warnings.empty())
     ShowMessage(this, QStringLiteral("Проверка загрузки не нашла препятствий"), QMessageBox::Information);
