@@ -54,9 +54,10 @@ void ComposeCommonParts(const TCOFFView& object, TPE& image) {
   image.SetPartOffset(ppSectionTable, 0x1F8);
   image.SetLfanew(0x100);
   image.Signature = IMAGE_NT_SIGNATURE;
-  IMAGE_FILE_HEADER& fh = image.GetFileHeader();
+  IMAGE_FILE_HEADER fh = image.GetFileHeader();
   fh.Machine = IMAGE_FILE_MACHINE_I386;
   fh.Characteristics = 0x0102;  // executable, 32-bit
+  image.SetFileHeader(fh);
   image.SetSectionCount(3);
   SetSection(image, 0, ".text", kCodeRva, 0x400, 0x60000020);
   SetSection(image, 1, ".idata", kImportRva, 0x600, 0xC0000040);
@@ -81,7 +82,7 @@ void ComposeHelloImage(const TCOFFView& object, TPE& image) {
   oh.SizeOfInitializedData = 2 * kFileAlignment;
   oh.SizeOfImage = 0x4000;
   oh.SizeOfHeaders = 0x400;
-  oh.Subsystem = 3;  // console
+  oh.Subsystem = IMAGE_SUBSYSTEM_WINDOWS_CUI;
   oh.SizeOfStackReserve = 0x100000;
   oh.SizeOfStackCommit = 0x1000;
   oh.SizeOfHeapReserve = 0x100000;

@@ -27,11 +27,12 @@ void TypeHeaderParts(TTypist& type, TPE& image, std::uint16_t sectionCount) {
   image.Signature = IMAGE_NT_SIGNATURE;
 
   image.SetPartOffset(ppFileHeader, type.Hex("Файловое смещение заголовка", 0x104));
-  IMAGE_FILE_HEADER& fh = image.GetFileHeader();
+  IMAGE_FILE_HEADER fh = image.GetFileHeader();
   type.Text("Machine", "IA-32");
   fh.Machine = IMAGE_FILE_MACHINE_I386;
   image.SetSectionCount(static_cast<std::uint16_t>(type.Hex("NumberOfSections", sectionCount, 4)));
   fh.Characteristics = static_cast<std::uint16_t>(type.Hex("Characteristics", 0x0103, 4));
+  image.SetFileHeader(fh);
 }
 
 void TypeOptionalHeader(TTypist& type, TPE& image, const TTutorialPlan& plan) {
@@ -49,7 +50,7 @@ void TypeOptionalHeader(TTypist& type, TPE& image, const TTutorialPlan& plan) {
   oh.SizeOfImage = type.Hex("SizeOfImage", plan.sizeOfImage);
   oh.SizeOfHeaders = type.Hex("SizeOfHeaders", 0x400);
   type.Text("Subsystem", "windows_cui");
-  oh.Subsystem = 3;  // what the pick list stores for windows_cui
+  oh.Subsystem = IMAGE_SUBSYSTEM_WINDOWS_CUI;  // what the pick list stores for windows_cui
   oh.SizeOfStackReserve = type.Hex("SizeOfStackReserve", 0x100000);
   oh.SizeOfStackCommit = type.Hex("SizeOfStackCommit", 0x1000);
   oh.SizeOfHeapReserve = type.Hex("SizeOfHeapReserve", 0x100000);

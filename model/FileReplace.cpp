@@ -39,7 +39,7 @@ void SyncFolder(const std::string& path) {
 }
 
 void RewriteInPlace(const std::string& path, const std::string& shown, const struct stat& old,
-                    const TContentWriter& write) {
+                    const std::string& modeOf, const TContentWriter& write) {
   std::unique_ptr<TFileStream> file;
   try {
     file = std::make_unique<TFileStream>(path, TFileMode::Rewrite);
@@ -50,20 +50,24 @@ void RewriteInPlace(const std::string& path, const std::string& shown, const str
     throw CannotCreateFile(shown);  // replaced by another file since it was looked at
   write(*file);
   file->Truncate();
+  if (modeOf != path) file->TakeOwnerAndMode(modeOf);
   file->Flush();
 }
 
-void WriteBesideAndRename(const std::string& path, const std::string& shown, bool replacesAFile,
+void WriteBesideAndRename(const std::string& path, const std::string& shown, const std::string& modeOf,
                           const TContentWriter& write) {
-  // Private while it is written when it replaces a file with its own mode.
-  const auto temporary = TFileStream::CreateTemporaryBeside(path, replacesAFile ? 0600 : 0666, shown);
+  TFileStream::RemoveLeftTemporaries(path);
+  // Private while it is written when it is to take a file's mode.
+  const bool takesMode = IsRegularFile(modeOf);
+  const auto temporary = TFileStream::CreateTemporaryBeside(path, takesMode ? 0600 : 0666, shown);
   try {
     write(*temporary);
-    if (replacesAFile) temporary->TakeOwnerAndMode(path);
+    if (takesMode) temporary->TakeOwnerAndMode(modeOf);
     temporary->Flush();
+    temporary->GiveTemporaryName(shown);
     if (std::rename(temporary->Path().c_str(), path.c_str()) != 0) throw CannotCreateFile(shown);
   } catch (...) {
-    ::unlink(temporary->Path().c_str());
+    if (!temporary->Path().empty()) ::unlink(temporary->Path().c_str());
     throw;
   }
   SyncFolder(path);
@@ -104,14 +108,16 @@ bool IsRegularFile(const std::string& path) {
   return st && S_ISREG(st->st_mode);
 }
 
-void ReplaceFile(const std::string& path, const std::string& shown, TReplaceHow how, const TContentWriter& write) {
+void ReplaceFile(const std::string& path, const std::string& shown, TReplaceHow how, const TContentWriter& write,
+                 const std::string& modeOf) {
   CheckReplaceable(path, shown);
   const auto old = LinkStatus(path);
   const bool replacesAFile = old && S_ISREG(old->st_mode);
+  const std::string& takesModeOf = modeOf.empty() ? path : modeOf;
   if (how == TReplaceHow::KeepingLinks && replacesAFile && (old->st_nlink > 1 || !FolderTakesNewFiles(path))) {
-    RewriteInPlace(path, shown, *old, write);
+    RewriteInPlace(path, shown, *old, takesModeOf, write);
   } else {
-    WriteBesideAndRename(path, shown, replacesAFile, write);
+    WriteBesideAndRename(path, shown, takesModeOf, write);
   }
 }
 

@@ -39,10 +39,13 @@ enum class TReplaceHow {
 };
 
 // Writes the content that write() makes into a new file beside path, makes
-// it durable and renames it over path; a failure on the way removes the new
-// file and leaves path as it was. The new file takes the old one's mode and,
-// where allowed, its owner. Fails with "Cannot create file <shown>" (after
-// CheckReplaceable's test) or with the write's own error.
-void ReplaceFile(const std::string& path, const std::string& shown, TReplaceHow how, const TContentWriter& write);
+// it durable and renames it over path; a failure on the way, even a killed
+// process, leaves path as it was and no new file behind (what an older,
+// killed one left beside path goes first). The new file takes the mode
+// and, where allowed, the owner of modeOf: by default the old file at path.
+// Fails with "Cannot create file <shown>" (after CheckReplaceable's test)
+// or with the write's own error.
+void ReplaceFile(const std::string& path, const std::string& shown, TReplaceHow how, const TContentWriter& write,
+                 const std::string& modeOf = {});
 
 }  // namespace tessel

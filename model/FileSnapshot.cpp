@@ -16,6 +16,12 @@ namespace tessel {
 namespace {
 
 constexpr int kLeaseSignal = SIGIO;
+// Files up to this size are copied, not leased: a lease makes every other
+// program that writes the file wait (tens of milliseconds even for a small
+// one), and objects are rewritten often while they are open. Measured from
+// the page cache on a loaded machine, best of 200: copying 8 MiB takes
+// 0.75 ms, 16 MiB 1.7 ms, 64 MiB 19 ms, against 0.04 ms for lease and map.
+constexpr std::uint64_t kAlwaysCopied = std::uint64_t{8} << 20;
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 enum TGuardState : int { kFree, kSettingUp, kGuarded, kCopying, kPrivate, kClosing };
@@ -96,7 +102,7 @@ int ClaimGuard() {
 }  // namespace
 
 TFileSnapshot::TFileSnapshot(TFileStream& file, const TProgress& progress) {
-  if (!MapUnderLease(file)) Copy(file, progress);
+  if (file.Size() <= kAlwaysCopied || !MapUnderLease(file)) Copy(file, progress);
 }
 
 bool TFileSnapshot::MapUnderLease(TFileStream& file) {

@@ -2,7 +2,9 @@
 // whatever other programs do to the file afterwards: nothing they write or
 // cut off reaches the bytes, and reading them never faults.
 //
-// Where the system grants a read lease (the user's own files on local file
+// Small files are read into memory of their own at once: that costs under
+// a millisecond and never makes another program wait. For a big one, where
+// the system grants a read lease (the user's own files on local file
 // systems) the file is mapped, which costs neither time nor memory up
 // front: another program that opens the file for writing or truncates it
 // waits until the mapping has been replaced, at the same address, by a

@@ -168,6 +168,8 @@ inline constexpr std::uint16_t IMAGE_FILE_EXECUTABLE_IMAGE = 0x0002;
 inline constexpr std::uint32_t IMAGE_NT_SIGNATURE = 0x00004550;
 inline constexpr std::uint16_t IMAGE_NT_OPTIONAL_HDR32_MAGIC = 0x010B;
 inline constexpr int IMAGE_DIRECTORY_ENTRY_EXPORT = 0;
+// The highest subsystem a 32-bit image may name: the console's.
+inline constexpr std::uint16_t IMAGE_SUBSYSTEM_WINDOWS_CUI = 3;
 inline constexpr int IMAGE_DIRECTORY_ENTRY_IMPORT = 1;
 inline constexpr int IMAGE_DIRECTORY_ENTRY_SECURITY = 4;       // holds a file offset, not an address
 inline constexpr int IMAGE_DIRECTORY_ENTRY_BOUND_IMPORT = 11;  // kept in the headers, not in a section

@@ -72,6 +72,12 @@ void TPE::SetSectionCount(std::uint16_t count) {
   FileHeader.NumberOfSections = count;
 }
 
+void TPE::SetFileHeader(const IMAGE_FILE_HEADER& header) {
+  const std::uint16_t count = FileHeader.NumberOfSections;
+  FileHeader = header;
+  FileHeader.NumberOfSections = count;
+}
+
 void TPE::SetSectionHeader(int index, const IMAGE_SECTION_HEADER& header) {
   IMAGE_SECTION_HEADER& stored = SectionHeaders.at(static_cast<std::size_t>(index));
   const std::uint32_t size = stored.SizeOfRawData;

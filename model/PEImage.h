@@ -37,8 +37,10 @@ class TPE {
 
   TDOSStub& GetDOSStub() { return DOSStub; }
   const TDOSStub& GetDOSStub() const { return DOSStub; }
-  IMAGE_FILE_HEADER& GetFileHeader() { return FileHeader; }
   const IMAGE_FILE_HEADER& GetFileHeader() const { return FileHeader; }
+  // Stores every field of header but NumberOfSections: that is the count of
+  // the section records, and only SetSectionCount changes it.
+  void SetFileHeader(const IMAGE_FILE_HEADER& header);
   IMAGE_OPTIONAL_HEADER& GetOptionalHeader() { return OptionalHeader; }
   const IMAGE_OPTIONAL_HEADER& GetOptionalHeader() const { return OptionalHeader; }
 

@@ -2,6 +2,7 @@
 // the project file and the executable writer, and the workspace state.
 #pragma once
 
+#include "BuildSteps.h"
 #include "COFF.h"
 #include "COFFStructure.h"
 #include "Cp1251.h"

@@ -86,11 +86,15 @@ bool IsObjectFile(const TWriteOptions& options, const std::string& path) {
 // The old project, byte for byte, as the backup.
 void MakeBackup(const std::string& project, const std::string& backup, const TProgress& progress) {
   TFileStream source(project, TFileMode::OpenRead);
-  ReplaceFile(backup, backup, TReplaceHow::KeepingLinks, [&](TStream& target) {
-    TProgressStream reporting(target, source.Size(), progress);
-    std::vector<char> buffer(1 << 20);
-    while (const std::size_t got = source.Read(buffer.data(), buffer.size())) reporting.Write(buffer.data(), got);
-  });
+  // The backup holds what the project holds: it is as private as the project.
+  ReplaceFile(
+      backup, backup, TReplaceHow::KeepingLinks,
+      [&](TStream& target) {
+        TProgressStream reporting(target, source.Size(), progress);
+        std::vector<char> buffer(1 << 20);
+        while (const std::size_t got = source.Read(buffer.data(), buffer.size())) reporting.Write(buffer.data(), got);
+      },
+      project);
 }
 
 void WriteImage(TStream& file, const TPE& image) {

@@ -54,7 +54,8 @@ struct TWriteOptions {
 // Saves the project at path, or changes nothing and fails with "Cannot
 // create file P" or "Cannot open file P". A symbolic link is followed and
 // its target saved. An existing file is first copied to its ".bak" (itself
-// replaced whole, so a failed copy keeps the older backup), then replaced
+// replaced whole, so a failed copy keeps the older backup; with the
+// project's mode and, where allowed, owner), then replaced
 // whole by a new file with its mode and owner; a file with other hard links,
 // or in a folder that takes no new file, is rewritten in place after the
 // backup. A file the user may not write, or the object file, is refused.

@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -51,14 +54,50 @@ int OpenRegularFile(const std::string& path, int flags) {
   return fd;
 }
 
+constexpr std::size_t kRandomLength = 10;
+
 std::string RandomName() {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::random_device random;
   std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
-  std::string name(10, ' ');
+  std::string name(kRandomLength, ' ');
   for (char& c : name) c = kLetters[pick(random)];
   return name;
 }
+
+std::string FolderOf(const std::filesystem::path& path) {
+  const std::filesystem::path folder = path.parent_path();
+  return folder.empty() ? "." : folder.string();
+}
+
+// What the temporary names of path begin with: ".name.", the name cut
+// short (at the start of a character) so that the random part still fits
+// in the longest name the file system takes.
+std::string TemporaryPrefix(const std::filesystem::path& path) {
+  const long longest = ::pathconf(FolderOf(path).c_str(), _PC_NAME_MAX);
+  const std::size_t room = static_cast<std::size_t>(longest > 0 ? longest : NAME_MAX) - 2 - kRandomLength;
+  std::string name = path.filename().string();
+  if (name.size() > room) {
+    std::size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;  // a UTF-8 continuation
+    name.resize(cut);
+  }
+  return "." + name + ".";
+}
+
+bool IsTemporaryName(const std::string& name, const std::string& prefix) {
+  if (name.size() != prefix.size() + kRandomLength || !name.starts_with(prefix)) return false;
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+// A file with no name in folder (O_TMPFILE); -1 where the file system makes none.
+int OpenUnnamed(const std::string& folder, unsigned permissions, int flags) {
+  return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC | flags, permissions);
+}
+
+// Another process's temporary is locked as long as it is open.
+bool Unused(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
 
 }  // namespace
 
@@ -85,18 +124,82 @@ TFileStream::TFileStream(const std::string& path, TFileMode mode) : path_(path) 
   if (::flock(fd_, lock | LOCK_NB) != 0) throw fail();
 }
 
-std::unique_ptr<TFileStream> TFileStream::CreateTemporaryBeside(const std::string& path, unsigned permissions,
-                                                                const std::string& shown) {
+std::unique_ptr<TFileStream> TFileStream::CreateNamedBeside(const std::string& path, unsigned permissions,
+                                                            const std::string& shown) {
   const std::filesystem::path target(path);
+  const std::string prefix = (target.parent_path() / TemporaryPrefix(target)).string();
   // A name taken meanwhile (or planted) is passed over; ten random letters
   // make a second collision all but impossible.
   for (int attempt = 0; attempt < 8; ++attempt) {
-    const std::string name = (target.parent_path() / ("." + target.filename().string() + "." + RandomName())).string();
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions);
-    if (fd >= 0) return std::unique_ptr<TFileStream>(new TFileStream(fd, name));
+    const std::string name = prefix + RandomName();
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions);
+    if (fd >= 0) {
+      (void)Unused(fd);  // locks it: a fresh file nobody else has open
+      return std::unique_ptr<TFileStream>(new TFileStream(fd, name, path));
+    }
     if (errno != EEXIST) break;
   }
   throw CannotCreateFile(shown);
+}
+
+std::unique_ptr<TFileStream> TFileStream::CreateTemporaryBeside(const std::string& path, unsigned permissions,
+                                                                const std::string& shown) {
+  const int fd = OpenUnnamed(FolderOf(path), permissions, 0);
+  if (fd < 0) return CreateNamedBeside(path, permissions, shown);
+  (void)Unused(fd);
+  return std::unique_ptr<TFileStream>(new TFileStream(fd, {}, path));
+}
+
+void TFileStream::GiveTemporaryName(const std::string& shown) {
+  if (!path_.empty()) return;
+  const std::filesystem::path target(replaces_);
+  const std::string prefix = (target.parent_path() / TemporaryPrefix(target)).string();
+  const std::string viaProc = "/proc/self/fd/" + std::to_string(fd_);
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const std::string name = prefix + RandomName();
+    // Through /proc for everyone; without /proc, AT_EMPTY_PATH for those allowed it.
+    if (::linkat(AT_FDCWD, viaProc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+        (errno != EEXIST && ::linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)) {
+      path_ = name;
+      return;
+    }
+    if (errno != EEXIST) break;
+  }
+  throw CannotCreateFile(shown);
+}
+
+void TFileStream::RemoveLeftTemporaries(const std::string& path) {
+  const std::filesystem::path target(path);
+  const std::string prefix = TemporaryPrefix(target);
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(FolderOf(target), ec)) {
+    const std::string name = entry.path().string();
+    if (!IsTemporaryName(entry.path().filename().string(), prefix)) continue;
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat opened {}, named {};
+    // Only the same file still under that name, the user's own, and unused.
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() && Unused(fd) &&
+        ::lstat(name.c_str(), &named) == 0 && FileIdOf(named) == FileIdOf(opened))
+      ::unlink(name.c_str());
+    ::close(fd);
+  }
+}
+
+std::unique_ptr<TFileStream> TFileStream::CreateScratch(const std::string& folder) {
+  const int fd = OpenUnnamed(folder, 0600, O_EXCL);  // O_EXCL: it can never be given a name
+  if (fd >= 0) return std::unique_ptr<TFileStream>(new TFileStream(fd, {}));
+  // Older file systems refuse a file with no name: one with a name is
+  // removed before anything is written, so only a crash in between leaves it.
+  auto named = CreateNamedBeside((std::filesystem::path(folder) / "tessel-scratch").string(), 0600, folder);
+  ::unlink(named->path_.c_str());
+  named->path_.clear();
+  return named;
+}
+
+std::string TFileStream::ScratchFolder() {
+  const char* folder = std::getenv("TMPDIR");
+  return folder != nullptr && *folder != '\0' ? folder : "/tmp";
 }
 
 TFileStream::~TFileStream() {

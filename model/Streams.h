@@ -60,11 +60,29 @@ class TFileStream final : public TStream {
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
 
-  // A new file in the folder of path, under a random name that no file
-  // had (never through a link), with the given permissions before the
-  // umask. "Cannot create file <shown>" when none can be made there.
+  // A new file in the folder of path, to take path's place once written,
+  // with the given permissions before the umask: a file with no name
+  // where the file system makes one, so that a killed process leaves
+  // nothing behind; else one under a temporary name of path that no file
+  // had (never through a link). Either is locked while it is open, which
+  // tells a live one from one left by a killed process. "Cannot create
+  // file <shown>" when none can be made there.
   static std::unique_ptr<TFileStream> CreateTemporaryBeside(const std::string& path, unsigned permissions,
                                                             const std::string& shown);
+  // Gives a file from CreateTemporaryBeside a temporary name of its path,
+  // when it has none yet: the last step before it is renamed into place.
+  void GiveTemporaryName(const std::string& shown);
+  // Removes the temporaries of path that killed processes left: files
+  // under a temporary name of path, the user's own, that nobody holds open.
+  static void RemoveLeftTemporaries(const std::string& path);
+
+  // A private scratch file in folder (read and write, mode 0600) that no
+  // other program can open and that nothing outlives, not even a killed
+  // process: a file with no name where the file system makes one, else a
+  // named one removed at once. "Cannot create file <folder>" when neither.
+  static std::unique_ptr<TFileStream> CreateScratch(const std::string& folder);
+  // The folder for scratch files: $TMPDIR, else /tmp.
+  static std::string ScratchFolder();
 
   std::size_t Read(void* buffer, std::size_t n) override;
   void Write(const void* buffer, std::size_t n) override;
@@ -72,6 +90,7 @@ class TFileStream final : public TStream {
   std::uint64_t Position() const override { return position_; }
   std::uint64_t Size() const override;
 
+  // Empty for a file with no name.
   const std::string& Path() const { return path_; }
   // The system's handle of the open file, for mapping it.
   int Handle() const { return fd_; }
@@ -86,10 +105,14 @@ class TFileStream final : public TStream {
   void TakeOwnerAndMode(const std::string& of);
 
  private:
-  TFileStream(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  TFileStream(int fd, std::string path, std::string replaces = {})
+      : fd_(fd), path_(std::move(path)), replaces_(std::move(replaces)) {}
+  static std::unique_ptr<TFileStream> CreateNamedBeside(const std::string& path, unsigned permissions,
+                                                        const std::string& shown);
 
   int fd_ = -1;
   std::string path_;
+  std::string replaces_;  // the path a temporary is to take the place of
   std::uint64_t position_ = 0;
 };
 

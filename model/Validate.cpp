@@ -56,7 +56,7 @@ std::vector<TFinding> TPE::Findings() const {
   const std::uint32_t tableEnd = PartOffsets[ppSectionTable] + GetPartSize(ppSectionTable);  // 32-bit sum
   check(fileAlignment == 0 || tableEnd > sizeOfHeaders || sizeOfHeaders % fileAlignment != 0, SizeOfHeaders,
         "Неверный суммарный размер заголовков");
-  check(oh.Subsystem == 0 || oh.Subsystem > 3, Subsystem, "Неверная подсистема пользовательского интерфейса");
+  check(oh.Subsystem == 0 || oh.Subsystem > IMAGE_SUBSYSTEM_WINDOWS_CUI, Subsystem, "Неверная подсистема пользовательского интерфейса");
   check(oh.SizeOfStackReserve < 0x1000, SizeOfStackReserve, "Неверный размер резервируемой под стек памяти");
   check(oh.SizeOfHeapReserve < 0x1000, SizeOfHeapReserve, "Неверный размер резервируемой под кучу памяти");
   check(oh.SizeOfStackCommit < 0x1000, SizeOfStackCommit, "Неверный размер связываемой под стек памяти");

@@ -42,40 +42,44 @@ int PrintLines(const std::vector<std::string>& lines) {
   return lines.empty() ? kClean : kFindings;
 }
 
-std::vector<std::string> Findings(const TPE& image) {
-  std::vector<std::string> findings;
-  image.Validate(findings);
-  return findings;
-}
-
-int Check(const std::string& path) { return PrintLines(Findings(*LoadProjectFile(path).Image)); }
-
-// As the workbench's load check: the findings, or with none the warnings.
-// The object file is looked for beside the project; without it the
-// relocations cannot be verified, and a first line says so.
-int CheckLoader(const std::string& path) {
-  const auto project = LoadProjectFile(path);
-  const auto findings = Findings(*project.Image);
-  if (!findings.empty()) return PrintLines(findings);
+// The findings, or with none what came after them: the load check's
+// warnings, the executable's path.
+int PrintOutcome(const TBuildOutcome& outcome) {
   std::vector<std::string> lines;
-  std::unique_ptr<TCOFF> object;
-  const std::string objectPath = (std::filesystem::path(path).parent_path() / project.ObjectFileName).string();
-  try {
-    object = std::make_unique<TCOFF>(objectPath);
-  } catch (const TesselError& e) {
-    lines.push_back(kLoaderWarningPrefix + std::string("поправки объектного файла не проверены: ") + e.what());
-  }
-  const auto warnings =
-      CheckLoading(*project.Image, {object.get(), LibraryFoldersFor(ExecutablePathOf(path))});
-  lines.insert(lines.end(), warnings.begin(), warnings.end());
-  return PrintLines(lines);
+  for (const TFinding& finding : outcome.findings) lines.push_back(finding.text);
+  if (lines.empty()) lines = outcome.warnings;
+  const int status = PrintLines(lines);
+  if (!outcome.executable.empty()) std::cout << outcome.executable << '\n';
+  return status;
 }
 
-int Build(const std::string& path) {
+// The project's object file, looked for beside the project for the load
+// check: without it the relocations cannot be verified, and a note says so.
+struct TObjectBeside {
+  std::unique_ptr<TCOFF> file;
+  std::string missingNote;
+};
+
+TObjectBeside OpenObjectBeside(const std::string& projectPath, const std::string& objectName) {
+  TObjectBeside object;
+  try {
+    object.file = std::make_unique<TCOFF>((std::filesystem::path(projectPath).parent_path() / objectName).string());
+  } catch (const TesselError& e) {
+    object.missingNote = kLoaderWarningPrefix + std::string("поправки объектного файла не проверены: ") + e.what();
+  }
+  return object;
+}
+
+int ValidateProject(const std::string& path, TAfterValidation then) {
   const auto project = LoadProjectFile(path);
-  const int status = PrintLines(Findings(*project.Image));
-  if (status == kClean) std::cout << WriteExecutable(*project.Image, path) << '\n';
-  return status;
+  const TPE& image = *project.Image;
+  TObjectBeside object;
+  if (then == TAfterValidation::CheckLoading) object = OpenObjectBeside(path, project.ObjectFileName);
+  TBuildOutcome outcome = ValidateThen(image, then, {object.file.get(), LibraryFoldersFor(ExecutablePathOf(path))},
+                                       [&] { return WriteExecutable(image, path); });
+  if (!object.missingNote.empty() && outcome.findings.empty())
+    outcome.warnings.insert(outcome.warnings.begin(), object.missingNote);
+  return PrintOutcome(outcome);
 }
 
 void PrintTree(const TCOFFStructure& tree, const TCOFFNode& node, int depth) {
@@ -112,9 +116,10 @@ int Dump(const std::string& path, const std::string& sectionText) {
 
 int RunCommand(const std::vector<std::string>& args) {
   const std::string& command = args[0];
-  if (command == "check" && args.size() == 2) return Check(args[1]);
-  if (command == "check" && args.size() == 3 && args[1] == "--loader") return CheckLoader(args[2]);
-  if (command == "build" && args.size() == 2) return Build(args[1]);
+  if (command == "check" && args.size() == 2) return ValidateProject(args[1], TAfterValidation::Nothing);
+  if (command == "check" && args.size() == 3 && args[1] == "--loader")
+    return ValidateProject(args[2], TAfterValidation::CheckLoading);
+  if (command == "build" && args.size() == 2) return ValidateProject(args[1], TAfterValidation::WriteExecutable);
   if (command == "coff" && args.size() == 2) return Coff(args[1]);
   if (command == "dump" && args.size() == 3) return Dump(args[1], args[2]);
   std::cerr << kUsage;

@@ -3,6 +3,7 @@
 // was read, whatever happens to it on disk afterwards.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,6 +29,8 @@ constexpr uid_t kNobody = 65534;
 const Bytes kOld = {'o', 'l', 'd'};
 const Bytes kOlder = {'o', 'l', 'd', 'e', 'r'};
 const Bytes kVictim = {'v', 'i', 'c', 't', 'i', 'm'};
+// Past the size up to which object files are copied at open.
+constexpr std::size_t kBigObject = 9u << 20;
 
 TPE SmallImage() {
   TPE image;
@@ -159,7 +162,19 @@ TEST(SafeSave, ProjectSavesKeepTheUsersFilesWhole) {
          WriteAll(d / "a.llp", kOld);
          fs::permissions(d / "a.llp", fs::perms(0600));
        },
-       {{"a.llp", saved}, {"a.bak", kOld}}, "", [](const TempDir& d) { EXPECT_EQ(ModeOf(d / "a.llp"), 0600u); }},
+       {{"a.llp", saved}, {"a.bak", kOld}}, "",
+       [](const TempDir& d) {
+         EXPECT_EQ(ModeOf(d / "a.llp"), 0600u);
+         EXPECT_EQ(ModeOf(d / "a.bak"), 0600u);
+       }},
+      {"an older backup open to all takes the private project's mode",
+       [&](const TempDir& d) {
+         WriteAll(d / "a.llp", kOld);
+         WriteAll(d / "a.bak", kOlder);
+         fs::permissions(d / "a.llp", fs::perms(0640));
+         fs::permissions(d / "a.bak", fs::perms(0666));
+       },
+       {{"a.llp", saved}, {"a.bak", kOld}}, "", [](const TempDir& d) { EXPECT_EQ(ModeOf(d / "a.bak"), 0640u); }},
       {"a symbolic link is followed: its target is saved, the link stays",
        [&](const TempDir& d) {
          fs::create_directory(d / "store");
@@ -241,6 +256,90 @@ TEST(SafeSave, ProjectSavesKeepTheUsersFilesWhole) {
     EXPECT_EQ(error, Replace(c.error, "{dir}", dir.path().string()));
     EXPECT_EQ(FolderContents(dir), c.after);
     if (c.check) c.check(dir);
+  }
+}
+
+// A save killed at any point leaves the project and its backup whole, and
+// no other file: the new ones have no name until they replace the old.
+TEST(SafeSave, AKilledSaveLeavesNothingBehind) {
+  TPE image;
+  image.SetSectionCount(1);
+  EditSectionHeader(image, 0, [](auto& h) { h.PointerToRawData = 0x400; });
+  image.SetSectionDataSize(0, 40u << 20);  // three chunks: reports while the backup and the project are written
+  const Bytes old(30u << 20, 0x11);
+  for (const int killedAtReport : {1, 3}) {
+    SCOPED_TRACE(killedAtReport);
+    TempDir dir;
+    WriteAll(dir / "a.llp", old);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      int reports = 0;
+      const TProgress stopHalfWay = [&](std::uint64_t, std::uint64_t) {
+        if (++reports != killedAtReport) return;
+        (void)!::write(ready[1], "!", 1);
+        for (;;) ::pause();  // killed here, with the new file half written
+      };
+      ErrorOf([&] { SaveProjectFile(dir / "a.llp", "hello.obj", image, {.progress = stopHalfWay}); });
+      ::_exit(0);
+    }
+    char signal = 0;
+    const bool reached = ::read(ready[0], &signal, 1) == 1;
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_TRUE(reached) << "the save ended before its report " << killedAtReport;
+    const auto after = FolderContents(dir);
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : after) names.push_back(name);
+    const std::vector<std::string> expected =
+        killedAtReport == 1 ? std::vector<std::string>{"a.llp"} : std::vector<std::string>{"a.bak", "a.llp"};
+    EXPECT_EQ(names, expected);
+    EXPECT_TRUE(after.at("a.llp") == old);
+  }
+}
+
+// What a killed save of an older build left under a temporary name goes
+// with the next save of that file; a temporary that another save holds
+// open, and names of other files, stay.
+TEST(SafeSave, TemporariesOfAKilledSaveGoWithTheNextSave) {
+  TempDir dir;
+  WriteAll(dir / "a.llp", kOld);
+  for (const char* name : {".a.llp.u9MuDCvInr", ".a.bak.1BxCKbSU90", ".a.llp.short", ".b.llp.sjxkv6rFDc"})
+    WriteAll(dir / name, kVictim);
+  const int held = ::open((dir / ".a.llp.HeldOpen00").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  SaveProjectFile(dir / "a.llp", "hello.obj", SmallImage());
+  ::close(held);
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : FolderContents(dir)) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{".a.llp.HeldOpen00", ".a.llp.short", ".b.llp.sjxkv6rFDc", "a.bak",
+                                             "a.llp"}));
+}
+
+// Any name the file system takes can be saved and built, up to 255 bytes:
+// the temporary names stay within that length.
+TEST(SafeSave, TheLongestNamesSaveAndBuild) {
+  const TPE image = SmallImage();
+  const std::string cyrillic = [] {
+    std::string name;
+    for (int i = 0; i < 125; ++i) name += "\xD1\x8F";  // я, two bytes each
+    return name;
+  }();
+  for (const std::string& stem : {std::string(251, 'p'), std::string(240, 'p'), cyrillic, "p" + cyrillic}) {
+    SCOPED_TRACE(stem.size());
+    TempDir dir;
+    const std::string project = dir / (stem + ".llp");
+    ASSERT_LE(stem.size() + 4, 255u);
+    SaveProjectFile(project, "hello.obj", image);
+    SaveProjectFile(project, "hello.obj", image);  // the second save makes the backup
+    EXPECT_EQ(WriteExecutable(image, project), dir / (stem + ".exe"));
+    EXPECT_EQ(FolderContents(dir), (std::map<std::string, Bytes>{{stem + ".llp", ProjectBytes(image)},
+                                                                {stem + ".bak", ProjectBytes(image)},
+                                                                {stem + ".exe", ExecutableBytes(image)}}));
   }
 }
 
@@ -357,21 +456,26 @@ TEST(SafeSave, SpecialFilesAreRefusedAtOnce) {
 // write waits for; a file that is open for writing elsewhere when it is
 // opened gets no lease and is copied at once.
 TEST(ObjectFileSnapshot, RewritingOrTruncatingTheFileChangesNothingShown) {
-  const Bytes original = ReadAll(FixturePath("sections.obj"));
+  const Bytes small = ReadAll(FixturePath("sections.obj"));
+  Bytes big = small;
+  big.resize(kBigObject);  // bytes after the object's own are never read as its records
   Bytes shorter = ReadAll(FixturePath("hello.obj"));
-  shorter.resize(std::min(shorter.size(), original.size() / 2));
+  shorter.resize(std::min(shorter.size(), small.size() / 2));
   struct Case {
     const char* what;
+    const Bytes& original;
     bool openForWritingElsewhere;
     bool byAnotherProcess;
   };
   const Case cases[] = {
-      {"mapped, rewritten by another program", false, true},
-      {"mapped, rewritten by this one", false, false},
-      {"copied, rewritten by another program", true, true},
+      {"big, mapped, rewritten by another program", big, false, true},
+      {"big, mapped, rewritten by this one", big, false, false},
+      {"big, copied, rewritten by another program", big, true, true},
+      {"small, copied, rewritten by another program", small, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    const Bytes& original = c.original;
     TempDir dir;
     const std::string path = dir / "sections.obj";
     WriteAll(path, original);
@@ -403,6 +507,30 @@ TEST(ObjectFileSnapshot, RewritingOrTruncatingTheFileChangesNothingShown) {
     EXPECT_EQ(RunCommand({"truncate", "-s", "0", path}).exitCode, 0);
     EXPECT_EQ(shown(), before);
     EXPECT_TRUE(std::ranges::equal(coff.Bytes(0, coff.FileSize()), original));
+  }
+}
+
+// A small object is copied at open, so that an assembler rewriting it never
+// waits; only a big one is held under a lease, which makes writers wait.
+TEST(ObjectFileSnapshot, OnlyBigObjectsMakeWritersWait) {
+  for (const bool isBig : {false, true}) {
+    SCOPED_TRACE(isBig ? "big" : "small");
+    TempDir dir;
+    const std::string path = dir / "a.obj";
+    Bytes bytes = ReadAll(FixturePath("hello.obj"));
+    if (isBig) bytes.resize(kBigObject);
+    WriteAll(path, bytes);
+    const TCOFF coff(path);
+    const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    const int error = errno;
+    EXPECT_EQ(writer < 0, isBig);
+    if (writer < 0) {
+      EXPECT_EQ(error, EWOULDBLOCK);
+    } else {
+      ::close(writer);
+    }
+    EXPECT_EQ(RunCommand({"truncate", "-s", "10", path}).exitCode, 0);
+    EXPECT_TRUE(std::ranges::equal(coff.Bytes(0, coff.FileSize()), bytes));
   }
 }
 

@@ -67,7 +67,7 @@ std::vector<TBrokenImage> BrokenImages() {
   return {
       {"no PE32 magic", [](TPE& i) { i.GetOptionalHeader().Magic = 0; },
        "поле Magic дополнительного заголовка равно 0000h, а 32-разрядный образ загружается только с 010Bh"},
-      {"optional header size", [](TPE& i) { i.GetFileHeader().SizeOfOptionalHeader = 0xF0; },
+      {"optional header size", [](TPE& i) { EditFileHeader(i, [](IMAGE_FILE_HEADER& h) { h.SizeOfOptionalHeader = 0xF0; }); },
        "поле SizeOfOptionalHeader файлового заголовка равно 00F0h вместо 00E0h: загрузчик будет искать таблицу секций "
        "не там, где она записана"},
       {"unaligned section",

@@ -27,7 +27,7 @@ TPE SampleImage() {
   image.SetLfanew(0xA1B2C3D4);
   image.GetDOSStub()[200] = 0x5A;
   image.Signature = 0x00004550;
-  image.GetFileHeader().TimeDateStamp = 0xDEADBEEF;
+  test::EditFileHeader(image, [](IMAGE_FILE_HEADER& h) { h.TimeDateStamp = 0xDEADBEEF; });
   image.GetOptionalHeader().ImageBase = 0x400000;
   image.GetOptionalHeader().DataDirectory[15].Size = 0x77;
   image.SetSectionCount(3);
@@ -83,6 +83,27 @@ TEST(TPE, StandardStubReadsAsDosHeader) {
   EXPECT_EQ(text, "This program must be run under Win32\r\n$");
   EXPECT_EQ(StandardDOSStub[0x77], 0x37);
   EXPECT_TRUE(std::all_of(StandardDOSStub.begin() + 0x78, StandardDOSStub.end(), [](auto b) { return b == 0; }));
+}
+
+TEST(TPE, FileHeaderStoresEveryFieldButTheSectionCount) {
+  TPE image;
+  image.SetSectionCount(2);
+  image.SetSectionDataSize(1, 16);
+  IMAGE_FILE_HEADER header{};
+  header.Machine = IMAGE_FILE_MACHINE_I386;
+  header.NumberOfSections = 40;  // a count the section records do not have
+  header.TimeDateStamp = 0x12345678;
+  header.PointerToSymbolTable = 0x99;
+  header.NumberOfSymbols = 7;
+  header.SizeOfOptionalHeader = 0xE0;
+  header.Characteristics = 0x0103;
+  image.SetFileHeader(header);
+  header.NumberOfSections = 2;
+  EXPECT_TRUE(std::ranges::equal(BytesOf(image.GetFileHeader()), BytesOf(header)));
+  EXPECT_EQ(image.SectionCount(), 2);
+  EXPECT_EQ(image.GetSectionData(1).size(), 16u);
+  EXPECT_TRUE(image.GetSectionData(39).empty());
+  EXPECT_THROW(image.GetSectionHeader(2), std::out_of_range);
 }
 
 TEST(TPE, SectionCountGrowsWithZeroHeadersAndShrinksKeepingTheRest) {

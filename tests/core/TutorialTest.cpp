@@ -4,6 +4,8 @@
 // The second chapter's object is the same wherever it is compiled.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
@@ -93,4 +95,17 @@ TEST(Tutorial, TheCompiledProgramIsTheSameWhereverItIsBuilt) {
   for (const std::string& folder : {dir.path().string(), std::string(TESSEL_SOURCE_DIR), std::string(TESSEL_BINARY_DIR)})
     EXPECT_EQ(Text(built).find(folder), std::string::npos) << folder;
   EXPECT_NE(Text(built).find("greet.c"), std::string::npos) << "the .file record names the source by its bare name";
+}
+
+// The object's .file record names its source alone: the same object on
+// every machine, whatever folder it was built in.
+TEST(Tutorial, TheObjectNamesItsSourceWithoutAFolder) {
+  const TCOFF object(FixturePath("exit7.obj"));
+  const auto file = object.GetSymbol(0), name = object.GetSymbol(1);
+  ASSERT_TRUE(file && name);
+  ASSERT_EQ(std::string(file->Name.begin(), file->Name.begin() + 5), ".file");
+  ASSERT_EQ(file->NumberOfAuxSymbols, 1);
+  std::array<char, sizeof(IMAGE_SYMBOL)> aux{};
+  std::memcpy(aux.data(), &*name, aux.size());
+  EXPECT_EQ(std::string(aux.data(), ::strnlen(aux.data(), aux.size())), "exit7.asm");
 }

@@ -18,9 +18,10 @@ TPE ValidImage() {
   for (int p = 0; p < kPartCount; ++p) image.SetPartOffset(static_cast<TPEPart>(p), offsets[p]);
   image.SetLfanew(256);
   image.Signature = 0x00004550;
-  auto& fh = image.GetFileHeader();
-  fh.Machine = 0x014C;
-  fh.Characteristics = 0x0002;
+  test::EditFileHeader(image, [](IMAGE_FILE_HEADER& fh) {
+    fh.Machine = 0x014C;
+    fh.Characteristics = 0x0002;
+  });
   image.SetSectionCount(1);
   auto& oh = image.GetOptionalHeader();
   oh.AddressOfEntryPoint = 0x1000;
@@ -94,8 +95,8 @@ TEST(Validate, EachRuleOnItsOwn) {
   const Case cases[] = {
       {"stub offset", [](TPE& i) { i.SetPartOffset(ppDOSStub, 1); }, {"Неверное файловое смещение DOS-заглушки"}},
       {"signature wrong", [](TPE& i) { i.Signature = 0x50450000; }, {"Неверная сигнатура PE-файла"}},
-      {"machine", [](TPE& i) { i.GetFileHeader().Machine = 0x8664; }, {"Неверный тип процессора"}},
-      {"not executable", [](TPE& i) { i.GetFileHeader().Characteristics = 0x0100; },
+      {"machine", [](TPE& i) { test::EditFileHeader(i, [](IMAGE_FILE_HEADER& h) { h.Machine = 0x8664; }); }, {"Неверный тип процессора"}},
+      {"not executable", [](TPE& i) { test::EditFileHeader(i, [](IMAGE_FILE_HEADER& h) { h.Characteristics = 0x0100; }); },
        {"Проект не является образом исполняемого файла"}},
       {"entry", [&](TPE& i) { oh(i).AddressOfEntryPoint = 0xFFF; }, {"Неверный адрес точки входа"}},
       {"image base", [&](TPE& i) { oh(i).ImageBase = 0x3FFFFF; },
@@ -191,8 +192,8 @@ TEST(Validate, EachFindingNamesTheFieldItIsAbout) {
       {[](TPE& i) { i.SetPartOffset(ppSectionTable, 0x1F0); }, SectionTableOffset},
       {[](TPE& i) { i.SetLfanew(0x80); }, Lfanew},
       {[](TPE& i) { i.Signature = 0; }, TFindingField::Signature},
-      {[](TPE& i) { i.GetFileHeader().Machine = 0x8664; }, Machine},
-      {[](TPE& i) { i.GetFileHeader().Characteristics = 0; }, Characteristics},
+      {[](TPE& i) { test::EditFileHeader(i, [](IMAGE_FILE_HEADER& h) { h.Machine = 0x8664; }); }, Machine},
+      {[](TPE& i) { test::EditFileHeader(i, [](IMAGE_FILE_HEADER& h) { h.Characteristics = 0; }); }, Characteristics},
       {[&](TPE& i) { oh(i).AddressOfEntryPoint = 0; }, AddressOfEntryPoint},
       {[&](TPE& i) { oh(i).ImageBase = 0x10000; }, ImageBase},
       {[&](TPE& i) { oh(i).SectionAlignment = 0x100; }, SectionAlignment},

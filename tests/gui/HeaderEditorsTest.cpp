@@ -206,7 +206,7 @@ void HeaderEditorsTest::sectionCountFollowsTheFileHeader() {
 void HeaderEditorsTest::fileHeaderCharacteristicsChangeOnlyTheClickedFlag() {
   TWorkbench bench;
   if (!NewUnmodifiedProject(bench)) return;
-  Workspace().PEImage()->GetFileHeader().Characteristics = 0x0142;
+  test::EditFileHeader(*Workspace().PEImage(), [](IMAGE_FILE_HEADER& h) { h.Characteristics = 0x0142; });
   TfmFH* fh = OpenFileHeader(bench);
   QCOMPARE(fh->edChar->Edit()->text(), QStringLiteral("0142"));
   for (int k = 0; k < 15; ++k) QCOMPARE(fh->edChar->IsChecked(k), k == 1 || k == 7);

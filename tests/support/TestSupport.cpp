@@ -178,6 +178,12 @@ void EditSectionHeader(TPE& image, int index, const std::function<void(IMAGE_SEC
   image.SetSectionHeader(index, header);
 }
 
+void EditFileHeader(TPE& image, const std::function<void(IMAGE_FILE_HEADER&)>& edit) {
+  IMAGE_FILE_HEADER header = image.GetFileHeader();
+  edit(header);
+  image.SetFileHeader(header);
+}
+
 void NameSection(TPE& image, int index, const std::string& name) {
   EditSectionHeader(image, index, [&](IMAGE_SECTION_HEADER& header) { StrToSectionName(name, header.Name); });
 }

@@ -39,6 +39,8 @@ class ProgressReports {
 
 // Changes fields of section index's header through a copy, as an editor does.
 void EditSectionHeader(TPE& image, int index, const std::function<void(IMAGE_SECTION_HEADER&)>& edit);
+// Changes fields of the file header through a copy, as its editor does.
+void EditFileHeader(TPE& image, const std::function<void(IMAGE_FILE_HEADER&)>& edit);
 void NameSection(TPE& image, int index, const std::string& name);
 
 // A fresh folder under the system's temporary folder, removed on destruction.

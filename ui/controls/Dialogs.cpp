@@ -15,8 +15,6 @@ std::unique_ptr<TDialogs>& Current() {
   return dialogs;
 }
 
-QString Title() { return QString::fromUtf8(tessel::ApplicationTitle); }
-
 // Qt's file dialog writes sizes and dates by the system's locale, English
 // under LANG=C, and its word for a folder has no Russian translation; the
 // columns are written here in the program's own locale.
@@ -59,6 +57,8 @@ QString ChooseFile(QWidget* owner, const TFileDialogSpec& spec, QFileDialog::Acc
 
 }  // namespace
 
+QString ApplicationTitleText() { return QString::fromUtf8(tessel::ApplicationTitle); }
+
 QMessageBox::StandardButton TDialogs::Message(QWidget* owner, const QString& text, const QString& caption,
                                               QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
                                               QMessageBox::StandardButton defaultButton) {
@@ -83,7 +83,7 @@ std::unique_ptr<TDialogs> SetDialogs(std::unique_ptr<TDialogs> dialogs) {
 }
 
 void ShowMessage(QWidget* owner, const QString& text, QMessageBox::Icon icon) {
-  Dialogs().Message(owner, text, Title(), icon, QMessageBox::Ok, QMessageBox::Ok);
+  Dialogs().Message(owner, text, ApplicationTitleText(), icon, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void ShowDefaultError(QWidget* owner, const QString& message) {

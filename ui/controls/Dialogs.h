@@ -31,6 +31,8 @@ TDialogs& Dialogs();
 // Replaces the dialogs (tests); returns the previous ones.
 std::unique_ptr<TDialogs> SetDialogs(std::unique_ptr<TDialogs> dialogs);
 
+// The application's title, the caption of its boxes and of the main window.
+QString ApplicationTitleText();
 // A box with the application title as caption and one OK button.
 void ShowMessage(QWidget* owner, const QString& text, QMessageBox::Icon icon = QMessageBox::NoIcon);
 // The box for an error that no command handled: its message with a full

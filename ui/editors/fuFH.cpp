@@ -87,7 +87,7 @@ void TfmFH::CharacteristicsItemClicked(int item) {
 
 void TfmFH::Store() {
   TPE& image = *Workspace().PEImage();
-  IMAGE_FILE_HEADER& h = image.GetFileHeader();
+  IMAGE_FILE_HEADER h = image.GetFileHeader();
   if (const auto machine = ChosenPickValue(cbFHMach, kMachines)) h.Machine = static_cast<std::uint16_t>(*machine);
   const auto count = static_cast<std::uint16_t>(edFHNumSec->Value());
   image.SetSectionCount(count);
@@ -96,5 +96,6 @@ void TfmFH::Store() {
   h.NumberOfSymbols = edFHNumSym->Value();
   h.SizeOfOptionalHeader = static_cast<std::uint16_t>(edFHSizeOH->Value());
   h.Characteristics = static_cast<std::uint16_t>(CharacteristicsValue());
+  image.SetFileHeader(h);
   emit SectionCountApplied(count);
 }

@@ -8,9 +8,11 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <cstdint>
+#include <optional>
 
 #include "ui/bases/ChildWindow.h"
 #include "ui/windows/WindowRegistry.h"
+#include "model/BuildSteps.h"
 
 class QAction;
 class QListWidget;
@@ -119,8 +121,9 @@ class TfmMain : public QMainWindow {
   bool SavePromptAllowsContinuing();
   bool ExitQueryAllowsClose();
   void SetProjectCaption(const QString& name);
-  bool ValidateIntoProtocol();
-  QString WriteExecutableFile();
+  // Validates into the error protocol, then does what follows; none when
+  // there were findings (the user has been told).
+  std::optional<tessel::TBuildOutcome> ValidateIntoProtocol(tessel::TAfterValidation then);
 
   THelpViewer* help_;
   QStringList arguments_;

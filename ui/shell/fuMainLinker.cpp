@@ -11,38 +11,33 @@
 
 using namespace tessel;
 
-namespace {
-
-constexpr std::uint16_t kConsoleSubsystem = 3;  // IMAGE_SUBSYSTEM_WINDOWS_CUI
-
-}  // namespace
-
-bool TfmMain::ValidateIntoProtocol() {
-  const std::vector<TFinding> findings = Workspace().PEImage()->Findings();
+std::optional<TBuildOutcome> TfmMain::ValidateIntoProtocol(TAfterValidation then) {
   lbErrors->clear();
-  for (const TFinding& finding : findings) AddFindingLine(*lbErrors, finding);
-  if (findings.empty()) return true;
+  const TWorkspace& workspace = Workspace();
+  const TLoadCheckInputs checkInputs{workspace.COFFFile(), LibraryFoldersFor(ExecutablePathOf(workspace.ProjectFileName()))};
+  const TBuildOutcome outcome = ValidateThen(*workspace.PEImage(), then, checkInputs, [this] {
+    TLongOperation writing(this, QStringLiteral("Запись исполняемого файла"));
+    return Workspace().WriteExecutable(writing.Progress());
+  });
+  for (const TFinding& finding : outcome.findings) AddFindingLine(*lbErrors, finding);
+  if (outcome.findings.empty()) return outcome;
   ShowMessage(this, QStringLiteral("Обнаружены ошибки при проверке корректности исполняемого образа"),
               QMessageBox::Critical);
-  return false;
-}
-
-QString TfmMain::WriteExecutableFile() {
-  TLongOperation writing(this, QStringLiteral("Запись исполняемого файла"));
-  return QString::fromStdString(Workspace().WriteExecutable(writing.Progress()));
+  return std::nullopt;
 }
 
 void TfmMain::LinkerBuild() {
-  if (!ValidateIntoProtocol()) return;
-  const QString path = WriteExecutableFile();
+  const auto outcome = ValidateIntoProtocol(TAfterValidation::WriteExecutable);
+  if (!outcome) return;
   ShowMessage(this,
               QStringLiteral("Проверка корректности исполняемого образа успешно завершена!\r\nСоздан исполняемый файл «%1»")
-                  .arg(path),
+                  .arg(QString::fromStdString(outcome->executable)),
               QMessageBox::Information);
 }
 
 void TfmMain::LinkerRun() {
-  if (!ValidateIntoProtocol()) return;
-  const QString path = WriteExecutableFile();
-  StartBuiltProgram(path, Workspace().PEImage()->GetOptionalHeader().Subsystem == kConsoleSubsystem);
+  const auto outcome = ValidateIntoProtocol(TAfterValidation::WriteExecutable);
+  if (!outcome) return;
+  StartBuiltProgram(QString::fromStdString(outcome->executable),
+                    Workspace().PEImage()->GetOptionalHeader().Subsystem == IMAGE_SUBSYSTEM_WINDOWS_CUI);
 }

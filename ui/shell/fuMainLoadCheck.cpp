@@ -12,11 +12,9 @@
 using namespace tessel;
 
 void TfmMain::LinkerLoadCheck() {
-  if (!ValidateIntoProtocol()) return;
-  const TWorkspace& workspace = Workspace();
-  const TLoadCheckInputs inputs{workspace.COFFFile(),
-                                LibraryFoldersFor(ExecutablePathOf(workspace.ProjectFileName()))};
-  const std::vector<std::string> warnings = CheckLoading(*workspace.PEImage(), inputs);
+  const auto outcome = ValidateIntoProtocol(TAfterValidation::CheckLoading);
+  if (!outcome) return;
+  const std::vector<std::string>& warnings = outcome->warnings;
   for (const auto& line : warnings) lbErrors->addItem(QString::fromStdString(line));
   if (warnings.empty())
     ShowMessage(this, QStringLiteral("Проверка загрузки не нашла препятствий"), QMessageBox::Information);

@@ -15,7 +15,6 @@ namespace {
 
 const QStringList kProjectFilters = {QStringLiteral("Файлы проектов (*.llp)"), QStringLiteral("Все файлы (*.*)")};
 
-QString Title() { return QString::fromUtf8(ApplicationTitle); }
 std::string Path(const QString& path) { return path.toStdString(); }
 
 // A chosen file's folder becomes the current folder: projects name their
@@ -31,7 +30,7 @@ QString ChooseFileToOpen(QWidget* owner, const QStringList& filters, const QStri
 
 }  // namespace
 
-void TfmMain::SetProjectCaption(const QString& name) { setWindowTitle(name + QStringLiteral(" - ") + Title()); }
+void TfmMain::SetProjectCaption(const QString& name) { setWindowTitle(name + QStringLiteral(" - ") + ApplicationTitleText()); }
 
 bool TfmMain::SavePromptAllowsContinuing() {
   if (Workspace().NoProject() || !Workspace().Modified()) return true;
@@ -110,7 +109,7 @@ void TfmMain::SaveProject(const QString& path) {
 }
 
 bool TfmMain::ExitQueryAllowsClose() {
-  if (Dialogs().Message(this, QStringLiteral("Вы действительно хотите выйти?"), Title(), QMessageBox::Question,
+  if (Dialogs().Message(this, QStringLiteral("Вы действительно хотите выйти?"), ApplicationTitleText(), QMessageBox::Question,
                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes)
     return false;
   if (Workspace().NoProject() || !Workspace().Modified()) return true;

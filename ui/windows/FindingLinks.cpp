@@ -55,8 +55,7 @@ TfmSecHdr* TFieldEditors::SectionHeaderEditor(int section) const {
 QWidget* TFieldEditors::ImportDirectoryField() const {
   TfmOH* editor = OptionalHeaderEditor();
   QListWidget* directories = editor->lbDataDir;
-  directories->setCurrentRow(kImportDirectory);
-  emit directories->itemClicked(directories->item(kImportDirectory));  // loads its fields, as a click does
+  directories->setCurrentRow(kImportDirectory);  // selecting the row loads its fields
   return editor->edOHDDVa;
 }
 
