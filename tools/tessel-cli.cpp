@@ -34,6 +34,30 @@ constexpr std::string_view kUsage =
     "on stderr).\n"
     "check and build do not need the project's object file.\n";
 
+// Lines gathered into one reused block and written to standard output a
+// block at a time: a dump of millions of lines costs few writes.
+class TOutputBuffer {
+ public:
+  TOutputBuffer() { text_.reserve(kBlock + kBlock / 8); }
+  ~TOutputBuffer() { Write(); }
+  TOutputBuffer(const TOutputBuffer&) = delete;
+  TOutputBuffer& operator=(const TOutputBuffer&) = delete;
+
+  std::string& Text() { return text_; }
+  void EndLine() {
+    text_ += '\n';
+    if (text_.size() >= kBlock) Write();
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 1 << 16;
+  void Write() {
+    std::cout.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+    text_.clear();
+  }
+  std::string text_;
+};
+
 int PrintLines(const std::vector<std::string>& lines) {
   for (const auto& line : lines) std::cout << line << '\n';
   return lines.empty() ? kClean : kFindings;
@@ -45,31 +69,37 @@ std::vector<std::string> Findings(const TPE& image) {
   return findings;
 }
 
-int Check(const std::string& path) { return PrintLines(Findings(*LoadProjectFile(path).Image)); }
+int Check(const std::string& path) { return PrintLines(Findings(*MapProjectFile(path).Image)); }
 
 // As the workbench's load check: the findings, or with none the warnings.
 int CheckLoader(const std::string& path) {
-  const auto image = LoadProjectFile(path).Image;
+  const auto image = MapProjectFile(path).Image;
   const auto findings = Findings(*image);
   return PrintLines(findings.empty() ? CheckLoading(*image) : findings);
 }
 
 int Build(const std::string& path) {
-  const auto project = LoadProjectFile(path);
+  const auto project = MapProjectFile(path);
   const int status = PrintLines(Findings(*project.Image));
   if (status == kClean) std::cout << WriteExecutable(*project.Image, path) << '\n';
   return status;
 }
 
-void PrintTree(const TCOFFStructure& tree, const TCOFFNode& node, int depth) {
-  std::cout << std::string(2 * depth, ' ') << tree.Name(node) << '\t' << tree.Value(node) << '\n';
+void PrintTree(const TCOFFStructure& tree, const TCOFFNode& node, int depth, TOutputBuffer& out) {
+  std::string& text = out.Text();
+  text.append(static_cast<std::size_t>(2 * depth), ' ');
+  text += tree.Name(node);
+  text += '\t';
+  text += tree.Value(node);
+  out.EndLine();
   const int children = tree.ChildCount(node);
-  for (int i = 0; i < children; ++i) PrintTree(tree, tree.Child(node, i), depth + 1);
+  for (int i = 0; i < children; ++i) PrintTree(tree, tree.Child(node, i), depth + 1, out);
 }
 
 int Coff(const std::string& path) {
   const TCOFF file(path);
-  PrintTree(TCOFFStructure(file, file.FileName()), TCOFFStructure::Root(), 0);
+  TOutputBuffer out;
+  PrintTree(TCOFFStructure(file, file.FileName()), TCOFFStructure::Root(), 0, out);
   return kClean;
 }
 
@@ -89,7 +119,11 @@ int Dump(const std::string& path, const std::string& sectionText) {
             << "Размер " << dump.SizeLabel() << '\n';
   if (dump.ShowsFileStart()) std::cout << kNoRawDataNote << '\n';
   std::cout << kDumpHeader << '\n';
-  for (std::int64_t row = 0; row < dump.LineCount(); ++row) std::cout << dump.Line(row) << '\n';
+  TOutputBuffer out;
+  for (std::int64_t row = 0; row < dump.LineCount(); ++row) {
+    dump.AppendLine(row, out.Text());
+    out.EndLine();
+  }
   return kClean;
 }
 
