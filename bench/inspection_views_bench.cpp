@@ -1,8 +1,8 @@
 // The inspection views on big object files: the structure view of a file
-// with 200,000 symbols and 2,000 sections with relocations, timed beside
-// llvm-readobj printing the same, with the memory it takes, and expanded
-// whole with '*' against a budget of 2 seconds; and the dump view of a
-// 64 MiB section beside that of a 4 KiB one.
+// with 200,000 symbols and 2,000 sections with relocations expanded whole
+// with '*', every node made, beside llvm-readobj printing the same, with
+// the memory the view takes; and the dump view of a 64 MiB section beside
+// that of a 4 KiB one. Every figure is a ratio of works timed in one run.
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -78,7 +78,6 @@ int main(int argc, char* argv[]) {
   WriteManySymbols(big, 2000, 200000);
   const double readobj = ReadobjSeconds(big);
   Workspace().New(big);
-  const double structure = ShowSeconds([] { return new TfmCOFF(); });
   const std::uint64_t before = ResidentBytes();
   auto* view = new TfmCOFF();
   fmMain->ShowChildWindow(view);
@@ -88,6 +87,7 @@ int main(int argc, char* argv[]) {
   view->close();
   QApplication::processEvents();
   const double expandAll = ExpandAllSeconds();
+  const double readobjAgain = ReadobjSeconds(big);  // beside the expansion, under the same load
 
   const std::string dumps = scratch / "two-sections.obj";
   WriteTwoSections(dumps, 4 << 10, 64u << 20);
@@ -105,14 +105,13 @@ int main(int argc, char* argv[]) {
   const double small = ShowSeconds(openDump(0));
   const double large = ShowSeconds(openDump(1));
 
-  std::printf("structure view of 200,000 symbols and 2,000 sections: ready in %.1f ms; llvm-readobj %.1f ms\n",
-              structure * 1e3, readobj * 1e3);
-  std::printf("structure view of 200,000 symbols expanded whole with '*': %.2f s\n", expandAll);
+  const double readobjBest = std::min(readobj, readobjAgain);
+  std::printf("structure view of 200,000 symbols and 2,000 sections expanded whole with '*': %.2f s; "
+              "llvm-readobj %.2f s\n",
+              expandAll, readobjBest);
   std::printf("dump view shown and scrolled to its end: 4 KiB %.2f ms, 64 MiB %.2f ms\n", small * 1e3, large * 1e3);
-  Report("structure view ready / llvm-readobj printing", structure / readobj, 1.1);
+  Report("structure view expand-all / llvm-readobj printing", expandAll / readobjBest, 1.0);
   Report("structure view memory, bytes per field shown", bytesPerField, 16.0);
   Report("dump view 64 MiB / dump view 4 KiB", large / small, 2.0);
-  // An absolute budget: nothing else on the machine expands a tree side by side.
-  Report("structure view expand-all, seconds / 2 s", expandAll / 2.0, 1.0);
   return ExitStatus();
 }
