@@ -98,33 +98,13 @@ void WriteDumpObject(const std::string& path, const std::string& bytesPath, std:
 
 // A project that passes validation, with one code section of size bytes.
 void WriteBigProject(const std::string& path, std::uint32_t size) {
-  TPE image;
-  image.SetSectionCount(1);
-  IMAGE_OPTIONAL_HEADER& oh = image.GetOptionalHeader();
-  oh.AddressOfEntryPoint = 0x1000;
-  oh.ImageBase = 0x400000;
-  oh.SectionAlignment = 0x1000;
-  oh.FileAlignment = 0x200;
-  oh.SizeOfImage = 0x1000 + size;
-  oh.SizeOfHeaders = 0x400;
-  oh.Subsystem = 3;
-  oh.SizeOfStackReserve = oh.SizeOfHeapReserve = 0x100000;
-  oh.SizeOfStackCommit = oh.SizeOfHeapCommit = 0x1000;
-  oh.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT] = {0x1000, 40};
-  image.GetFileHeader().Machine = IMAGE_FILE_MACHINE_I386;
-  image.GetFileHeader().Characteristics = IMAGE_FILE_EXECUTABLE_IMAGE;
-  image.Signature = IMAGE_NT_SIGNATURE;
-  image.SetLfanew(0x100);
-  const std::uint32_t offsets[kPartCount] = {0, 0x100, 0x104, 0x118, 0x1F8};
-  for (int part = 0; part < kPartCount; ++part) image.SetPartOffset(static_cast<TPEPart>(part), offsets[part]);
+  TPE image = test::ValidImage();
   image.SetSectionDataSize(0, size);
   test::EditSectionHeader(image, 0, [size](IMAGE_SECTION_HEADER& h) {
-    StrToSectionName(".text", h.Name);
     h.VirtualSize = size;
-    h.VirtualAddress = 0x1000;
-    h.PointerToRawData = 0x400;
     h.Characteristics = 0x60000020;
   });
+  image.GetOptionalHeader().SizeOfImage = 0x1000 + size;
   auto bytes = image.GetSectionData(0);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 131 + (i >> 12));
   SaveProjectFile(path, "big.obj", image);
