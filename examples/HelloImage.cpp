@@ -1,7 +1,5 @@
 #include "HelloImage.h"
 
-#include <filesystem>
-
 namespace tessel::examples {
 namespace {
 
@@ -95,20 +93,5 @@ void ComposeHelloImage(const TCOFFView& object, TPE& image) {
 }
 
 void ComposeUnfinishedImage(const TCOFFView& object, TPE& image) { ComposeCommonParts(object, image); }
-
-void WriteExampleProjects(const std::string& objectPath, const std::string& helloFolder,
-                          const std::string& unfinishedFolder) {
-  namespace fs = std::filesystem;
-  const TCOFF object(objectPath);
-  const auto write = [&](const std::string& folder, const std::string& project, auto compose) {
-    fs::create_directories(folder);
-    fs::copy_file(objectPath, fs::path(folder) / object.FileName(), fs::copy_options::overwrite_existing);
-    TPE image;
-    compose(object, image);
-    SaveProjectFile((fs::path(folder) / project).string(), object.FileName(), image);
-  };
-  write(helloFolder, "hello.llp", ComposeHelloImage);
-  write(unfinishedFolder, "unfinished.llp", ComposeUnfinishedImage);
-}
 
 }  // namespace tessel::examples

@@ -25,9 +25,4 @@ void ComposeHelloImage(const TCOFFView& object, TPE& image);
 // validation has findings that show what to do next.
 void ComposeUnfinishedImage(const TCOFFView& object, TPE& image);
 
-// Writes both examples' projects into folder, each beside a copy of the
-// object file (a project names its object file without a folder).
-void WriteExampleProjects(const std::string& objectPath, const std::string& helloFolder,
-                          const std::string& unfinishedFolder);
-
 }  // namespace tessel::examples

@@ -13,6 +13,13 @@
 
 using namespace tessel;
 
+namespace {
+
+// No library folder: the check reads no file of this machine.
+const TLoadCheckInputs kNoLibraries{};
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   TMemoryStream stream(std::vector<std::uint8_t>(data, data + size));
   if (!ReadProjectMagic(stream)) return 0;
@@ -23,10 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     imageStart = stream.Position();
     image.LoadFromStream(stream);
   } catch (const TesselError&) {
-    CheckLoading(image);
+    CheckLoading(image, kNoLibraries);
     return 0;
   }
-  CheckLoading(image);
+  CheckLoading(image, kNoLibraries);
   TMemoryStream saved;
   image.SaveToStream(saved);
   const std::uint64_t imageEnd = stream.Position();

@@ -7,12 +7,6 @@
 
 namespace tessel {
 
-std::span<const std::uint8_t> TCOFFView::Bytes(std::uint64_t offset, std::uint64_t size) const {
-  if (offset >= file_.size()) return {};
-  const std::uint64_t available = file_.size() - offset;
-  return file_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(std::min(size, available)));
-}
-
 bool TCOFFView::IsX86Object() const {
   const auto header = RecordAt<IMAGE_FILE_HEADER>(0);
   return header && header->Machine == IMAGE_FILE_MACHINE_I386 && header->SizeOfOptionalHeader == 0;

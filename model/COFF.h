@@ -1,8 +1,7 @@
 // Read-only access to an x86 COFF object file.
 //
-// TCOFFView reads records and bytes of a file image in memory. Every access
-// goes through Bytes(), which clips to the file, so no header of the file,
-// however forged, can make a reader look past its end. TCOFF adds the file
+// TCOFFView reads records and bytes of a file image in memory, every access
+// clipped to the file by TFileBytes. TCOFF adds the file
 // itself: kept open and locked shared against writers, and seen through a
 // snapshot of its bytes as they were when it was opened.
 #pragma once
@@ -13,6 +12,7 @@
 #include <span>
 #include <string>
 
+#include "FileBytes.h"
 #include "FileSnapshot.h"
 #include "PEFormat.h"
 #include "Progress.h"
@@ -20,24 +20,9 @@
 
 namespace tessel {
 
-class TCOFFView {
+class TCOFFView : public TFileBytes {
  public:
-  explicit TCOFFView(std::span<const std::uint8_t> file) : file_(file) {}
-
-  std::uint64_t FileSize() const { return file_.size(); }
-
-  // The bytes from offset on, at most size of them, clipped to the file;
-  // empty when offset lies at or beyond its end. Offsets and sizes are
-  // 64-bit so that sums of 32-bit file fields cannot wrap.
-  std::span<const std::uint8_t> Bytes(std::uint64_t offset, std::uint64_t size) const;
-
-  // A whole record at offset, or none when it does not fit in the file.
-  template <OnDiskRecord Record>
-  std::optional<Record> RecordAt(std::uint64_t offset) const {
-    const auto bytes = Bytes(offset, sizeof(Record));
-    if (bytes.size() < sizeof(Record)) return std::nullopt;
-    return RecordFrom<Record>(bytes);
-  }
+  explicit TCOFFView(std::span<const std::uint8_t> file) : TFileBytes(file) {}
 
   // Machine 014Ch, no optional header, and the whole file header present.
   bool IsX86Object() const;
@@ -59,9 +44,6 @@ class TCOFFView {
   std::optional<IMAGE_SYMBOL> GetSymbol(std::uint32_t index) const;
   // Relocation record n of a section; none when it is not wholly in the file.
   std::optional<IMAGE_RELOCATION> GetRelocation(const IMAGE_SECTION_HEADER& section, std::uint32_t n) const;
-
- private:
-  std::span<const std::uint8_t> file_;
 };
 
 // Another program may rewrite or truncate the object file while a project

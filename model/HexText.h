@@ -25,6 +25,8 @@ inline char* WriteHexDigits(char* out, std::uint32_t value, int digits) {
   for (int i = digits - 1; i >= 0; --i, value >>= 4) out[i] = kHexDigits[value & 0xF];
   return out + digits;
 }
+// Eight digits and "h", as the lines of the checks write addresses and sizes.
+inline std::string Hex32(std::uint64_t value) { return HexText(static_cast<std::uint32_t>(value), 8) + "h"; }
 // A signed 16-bit value widened with its sign: -3 shows as FFFFFFFD.
 std::string SignedHexText(std::int16_t value, int digits);
 

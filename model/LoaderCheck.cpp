@@ -6,7 +6,8 @@
 #include <optional>
 #include <tuple>
 
-#include "HexText.h"
+#include "Cp1251.h"
+#include "LoaderCheckParts.h"
 #include "PEImage.h"
 
 namespace tessel {
@@ -14,33 +15,11 @@ namespace {
 
 // A program's first instruction lies in these bytes; all zero means no code was put there.
 constexpr std::uint64_t kEntryBytes = 16;
-// A forged image could yield a line for every few bytes; nobody reads more.
-constexpr std::size_t kMaxWarnings = 1000;
-
-std::string Hex32(std::uint64_t value) { return HexText(static_cast<std::uint32_t>(value), 8) + "h"; }
-
 // The size a section takes in memory: its VirtualSize, or its raw size when
 // that is zero, as the loader reads it.
 std::uint64_t MemorySize(const IMAGE_SECTION_HEADER& h) {
   return h.VirtualSize != 0 ? std::uint32_t{h.VirtualSize} : std::uint32_t{h.SizeOfRawData};
 }
-
-class TWarnings {
- public:
-  void Add(const std::string& text) {
-    if (Full()) return;
-    if (lines_.size() == kMaxWarnings)
-      lines_.push_back(kLoaderWarningPrefix + std::string("предупреждений больше ") + std::to_string(kMaxWarnings) +
-                       ", остальные не показаны");
-    else
-      lines_.push_back(kLoaderWarningPrefix + text);
-  }
-  bool Full() const { return lines_.size() > kMaxWarnings; }
-  std::vector<std::string> Take() { return std::move(lines_); }
-
- private:
-  std::vector<std::string> lines_;
-};
 
 // Where each section lies, half-open, in memory or in the file.
 struct TSpan {
@@ -116,6 +95,13 @@ class TImageMemory {
     le32 value;
     Read(section, rva, BytesOf(value));
     return value;
+  }
+
+  // length bytes from rva on, as text of the image's bytes.
+  std::string Text(int section, std::uint64_t rva, std::uint64_t length) const {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+    Read(section, rva, bytes);
+    return std::string(bytes.begin(), bytes.end());
   }
 
   // The length of the zero-terminated text at rva, or none when the section
@@ -233,7 +219,46 @@ class TImportCheck {
     for (int i = 0; i < image.SectionCount(); ++i) budget_ += 4 * image.GetSectionData(i).size();
   }
 
-  void Run() {
+  // Walks the table; true when it is sound: no line was added.
+  bool Run() {
+    const std::size_t before = warnings_.Count();
+    Walk();
+    return warnings_.Count() == before;
+  }
+
+  // The libraries and functions walked, with their names; only for a table
+  // that Run found sound, whose every name ends inside its section.
+  TImports Imports() const {
+    TImports imports;
+    for (const TWalkedDescriptor& d : walked_) {
+      TImportedLibrary library{TextAt(d.name), {}};
+      for (std::size_t i = 0; i < d.entries.size(); ++i) {
+        const std::uint32_t cell = d.firstThunk + static_cast<std::uint32_t>(4 * i), entry = d.entries[i];
+        if ((entry & IMAGE_ORDINAL_FLAG32) != 0)
+          library.functions.push_back({cell, {}, static_cast<std::uint16_t>(entry)});
+        else
+          library.functions.push_back({cell, TextAt(entry + 2), std::nullopt});
+      }
+      imports.push_back(std::move(library));
+    }
+    return imports;
+  }
+
+ private:
+  // A descriptor as the walk found it: where its name lies, its address
+  // table and the entries of its lookup table.
+  struct TWalkedDescriptor {
+    std::uint32_t name, firstThunk;
+    std::vector<std::uint32_t> entries;
+  };
+
+  std::string TextAt(std::uint64_t rva) const {
+    const int section = *memory_.SectionOf(rva);
+    std::uint64_t scanned = 0;
+    return memory_.Text(section, rva, memory_.TextLength(section, rva, scanned).value_or(0));
+  }
+
+  void Walk() {
     const IMAGE_DATA_DIRECTORY& directory = image_.GetOptionalHeader().DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     const std::uint64_t start = directory.VirtualAddress;
     if (start == 0) return;
@@ -257,7 +282,6 @@ class TImportCheck {
     }
   }
 
- private:
   static std::string DescriptorText(int k, std::uint64_t at) {
     return "дескриптора импорта " + std::to_string(k) + " (RVA " + Hex32(at) + ")";
   }
@@ -290,7 +314,9 @@ class TImportCheck {
     const std::string lookup = (separateLookup ? "таблицы поиска (OriginalFirstThunk " + Hex32(d.OriginalFirstThunk)
                                                : "таблицы адресов (FirstThunk " + Hex32(d.FirstThunk)) +
                                ") " + descriptor;
-    const auto entries = CheckLookupTable(lookup, separateLookup ? d.OriginalFirstThunk : d.FirstThunk);
+    TWalkedDescriptor& walked = walked_.emplace_back(TWalkedDescriptor{d.Name, d.FirstThunk, {}});
+    const auto entries =
+        CheckLookupTable(lookup, separateLookup ? d.OriginalFirstThunk : d.FirstThunk, walked.entries);
     if (entries == 0)
       warnings_.Add("у " + descriptor + " нет ни одной функции: первый элемент его таблицы поиска нулевой");
     if (!separateLookup) return;
@@ -328,7 +354,8 @@ class TImportCheck {
   // not lie in a section or has no end there. table names it in the
   // genitive. Of bad entries only the first is told: the rest of a broken
   // table says nothing new.
-  std::optional<std::uint64_t> CheckLookupTable(const std::string& table, std::uint64_t rva) {
+  std::optional<std::uint64_t> CheckLookupTable(const std::string& table, std::uint64_t rva,
+                                                std::vector<std::uint32_t>& entries) {
     const auto section = memory_.SectionOf(rva);
     if (!section) {
       warnings_.Add("начало " + table + " лежит вне секций");
@@ -344,6 +371,7 @@ class TImportCheck {
       if (!Spend(4)) return std::nullopt;
       const std::uint32_t entry = memory_.Dword(*section, at);
       if (entry == 0) return i;
+      entries.push_back(entry);
       if ((entry & IMAGE_ORDINAL_FLAG32) != 0 || told) continue;
       const std::string element = "элемент " + std::to_string(i) + " " + table;
       const auto hintName = memory_.SectionHolding(entry, 3);  // a hint and at least the zero of a name
@@ -364,6 +392,7 @@ class TImportCheck {
   TWarnings& warnings_;
   std::uint64_t budget_ = 4096;
   bool stopped_ = false;
+  std::vector<TWalkedDescriptor> walked_;
 };
 
 bool IsIndirectCall(std::uint8_t opcode, std::uint8_t modrm) {
@@ -422,14 +451,18 @@ void CheckAbsoluteCalls(const TPE& image, TWarnings& warnings) {
 
 }  // namespace
 
-std::vector<std::string> CheckLoading(const TPE& image) {
+std::vector<std::string> CheckLoading(const TPE& image, const TLoadCheckInputs& inputs) {
   TWarnings warnings;
   const TImageMemory memory(image);
   CheckHeaders(image, warnings);
   CheckSectionLayout(image, memory, warnings);
   CheckEntryPoint(image, memory, warnings);
   CheckDirectories(image, memory, warnings);
-  TImportCheck(image, memory, warnings).Run();
+  TImportCheck walk(image, memory, warnings);
+  // Names of a broken table are not worth looking up: its own lines come first.
+  const TImports imports = walk.Run() ? walk.Imports() : TImports{};
+  ResolveImports(imports, inputs.libraries, warnings);
+  if (inputs.object != nullptr) CheckRelocations(image, *inputs.object, imports, warnings);
   CheckAbsoluteCalls(image, warnings);
   return warnings.Take();
 }

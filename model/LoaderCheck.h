@@ -8,16 +8,28 @@
 #include <string>
 #include <vector>
 
+#include "LibrarySearch.h"
+
 namespace tessel {
 
+class TCOFFView;
 class TPE;
 
 inline constexpr const char* kLoaderWarningPrefix = "Предупреждение: ";
 
+// What the check compares the image with besides itself.
+struct TLoadCheckInputs {
+  // The project's object file: every relocation of its sections that were
+  // copied into the image is verified. None: no relocation is.
+  const TCOFFView* object = nullptr;
+  // Where the libraries the image imports are looked for.
+  TLibraryFolders libraries;
+};
+
 // One line per obstacle, each beginning with kLoaderWarningPrefix; none for
 // an image a loader would map, bind and start. Reads only inside the
-// image's buffers, and its work is bounded by their size, whatever the
-// addresses in them say.
-std::vector<std::string> CheckLoading(const TPE& image);
+// image's buffers, the object file and the libraries' files, and its work
+// is bounded by their sizes, whatever the addresses in them say.
+std::vector<std::string> CheckLoading(const TPE& image, const TLoadCheckInputs& inputs);
 
 }  // namespace tessel

@@ -122,6 +122,20 @@ struct IMAGE_IMPORT_DESCRIPTOR {
   le32 FirstThunk;
 };
 
+struct IMAGE_EXPORT_DIRECTORY {
+  le32 Characteristics;
+  le32 TimeDateStamp;
+  le16 MajorVersion;
+  le16 MinorVersion;
+  le32 Name;
+  le32 Base;
+  le32 NumberOfFunctions;
+  le32 NumberOfNames;
+  le32 AddressOfFunctions;
+  le32 AddressOfNames;
+  le32 AddressOfNameOrdinals;
+};
+
 // A COFF symbol table record; auxiliary records share its size.
 struct IMAGE_SYMBOL {
   std::array<std::uint8_t, 8> Name;  // short name, or 4 zero bytes and a string-table offset
@@ -144,13 +158,16 @@ static_assert(sizeof(IMAGE_DATA_DIRECTORY) == 8);
 static_assert(sizeof(IMAGE_OPTIONAL_HEADER) == 224);
 static_assert(sizeof(IMAGE_SECTION_HEADER) == 40);
 static_assert(sizeof(IMAGE_IMPORT_DESCRIPTOR) == 20);
+static_assert(sizeof(IMAGE_EXPORT_DIRECTORY) == 40);
 static_assert(sizeof(IMAGE_SYMBOL) == 18);
 static_assert(sizeof(IMAGE_RELOCATION) == 10);
 
+inline constexpr std::uint16_t IMAGE_DOS_SIGNATURE = 0x5A4D;  // "MZ"
 inline constexpr std::uint16_t IMAGE_FILE_MACHINE_I386 = 0x014C;
 inline constexpr std::uint16_t IMAGE_FILE_EXECUTABLE_IMAGE = 0x0002;
 inline constexpr std::uint32_t IMAGE_NT_SIGNATURE = 0x00004550;
 inline constexpr std::uint16_t IMAGE_NT_OPTIONAL_HDR32_MAGIC = 0x010B;
+inline constexpr int IMAGE_DIRECTORY_ENTRY_EXPORT = 0;
 inline constexpr int IMAGE_DIRECTORY_ENTRY_IMPORT = 1;
 inline constexpr int IMAGE_DIRECTORY_ENTRY_SECURITY = 4;       // holds a file offset, not an address
 inline constexpr int IMAGE_DIRECTORY_ENTRY_BOUND_IMPORT = 11;  // kept in the headers, not in a section

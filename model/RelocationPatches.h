@@ -31,6 +31,8 @@ class TRelocationPatches {
   // file. The view must outlive the patches.
   TRelocationPatches(const TCOFFView& file, int section);
 
+  // By offset.
+  const std::vector<TRelocationPatch>& All() const { return patches_; }
   // The patch that covers the byte at offset from the section's start, or none.
   const TRelocationPatch* At(std::uint64_t offset) const;
   // At() of each byte from offset first on, one entry of bytes each: a

@@ -1,6 +1,8 @@
 // tessel-cli: the workbench's checks and build without a window, for
 // scripts and for checking many projects at once.
+#include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,7 +34,8 @@ constexpr std::string_view kUsage =
     "\n"
     "Exit status: 0 success and no findings, 1 findings or warnings, 2 error (message\n"
     "on stderr).\n"
-    "check and build do not need the project's object file.\n";
+    "build and check without --loader do not need the project's object file;\n"
+    "check --loader verifies its relocations when it lies beside the project.\n";
 
 // Lines gathered into one reused block and written to standard output a
 // block at a time: a dump of millions of lines costs few writes.
@@ -72,10 +75,24 @@ std::vector<std::string> Findings(const TPE& image) {
 int Check(const std::string& path) { return PrintLines(Findings(*MapProjectFile(path).Image)); }
 
 // As the workbench's load check: the findings, or with none the warnings.
+// The object file is looked for beside the project; without it the
+// relocations cannot be verified, and a first line says so.
 int CheckLoader(const std::string& path) {
-  const auto image = MapProjectFile(path).Image;
-  const auto findings = Findings(*image);
-  return PrintLines(findings.empty() ? CheckLoading(*image) : findings);
+  const auto project = MapProjectFile(path);
+  const auto findings = Findings(*project.Image);
+  if (!findings.empty()) return PrintLines(findings);
+  std::vector<std::string> lines;
+  std::unique_ptr<TCOFF> object;
+  const std::string objectPath = (std::filesystem::path(path).parent_path() / project.ObjectFileName).string();
+  try {
+    object = std::make_unique<TCOFF>(objectPath);
+  } catch (const TesselError& e) {
+    lines.push_back(kLoaderWarningPrefix + std::string("поправки объектного файла не проверены: ") + e.what());
+  }
+  const auto warnings =
+      CheckLoading(*project.Image, {object.get(), LibraryFoldersFor(ExecutablePathOf(path))});
+  lines.insert(lines.end(), warnings.begin(), warnings.end());
+  return PrintLines(lines);
 }
 
 int Build(const std::string& path) {

@@ -59,19 +59,29 @@ TEST(TesselCli, CheckLoaderPrintsTheFindingsOrElseTheWarnings) {
   EXPECT_EQ(invalid.output, Joined(findings));
 
   TPE image;
-  tessel::examples::ComposeTutorialImage(TCOFF(FixturePath("exit7.obj")), image);
-  SaveProjectFile(dir / "exit7.llp", "exit7.obj", image);
-  const auto clean = Cli({"check", "--loader", dir / "exit7.llp"});
+  const TCOFF object(FixturePath("exit7.obj"));
+  tessel::examples::ComposeTutorialImage(object, image);
+  const auto clean = Cli({"check", "--loader", SaveProjectBeside(dir / "clean", "exit7.obj", image, "exit7.llp")});
   EXPECT_EQ(clean.exitCode, 0);
   EXPECT_EQ(clean.output, "");
 
-  image.GetOptionalHeader().AddressOfEntryPoint = 0x1100;
-  SaveProjectFile(dir / "zeros.llp", "exit7.obj", image);
-  const auto warned = Cli({"check", "--loader", dir / "zeros.llp"});
+  // Its relocation unpatched: the object file beside the project tells what the field must hold.
+  InsertWord(image.GetSectionData(0), 4, 0x402034);
+  const std::string wrongCell = SaveProjectBeside(dir / "cell", "exit7.obj", image, "cell.llp");
+  const auto warned = Cli({"check", "--loader", wrongCell});
   EXPECT_EQ(warned.exitCode, 1);
-  EXPECT_EQ(warned.output, Joined(CheckLoading(image)));
-  EXPECT_EQ(Cli({"check", dir / "zeros.llp"}).exitCode, 0);  // validation alone finds nothing
-  EXPECT_EQ(Cli({"check", "--loder", dir / "zeros.llp"}).exitCode, 2);
+  EXPECT_EQ(warned.output, Joined(CheckLoading(image, {&object, LibraryFoldersFor(ExecutablePathOf(wrongCell))})));
+  EXPECT_EQ(warned.output, "Предупреждение: поправка DIR32 в 0-й секции «.text» по смещению 00000004h (символ "
+                           "__imp__ExitProcess@4): ожидается 00402030h, записано 00402034h\n");
+  EXPECT_EQ(Cli({"check", wrongCell}).exitCode, 0);  // validation alone finds nothing
+  EXPECT_EQ(Cli({"check", "--loder", wrongCell}).exitCode, 2);
+
+  // Without its object file beside it, the relocations cannot be verified.
+  SaveProjectFile(dir / "alone.llp", "exit7.obj", image);
+  const auto alone = Cli({"check", "--loader", dir / "alone.llp"});
+  EXPECT_EQ(alone.exitCode, 1);
+  EXPECT_EQ(alone.output, "Предупреждение: поправки объектного файла не проверены: Ошибка при открытии файла " +
+                              (dir / "exit7.obj") + "\n");
 }
 
 TEST(TesselCli, BuildWritesTheExecutableOnlyWhenClean) {

@@ -6,6 +6,7 @@
 
 #include "model/PEProject.h"
 #include "HelloImage.h"
+#include "GreetImage.h"
 #include "TutorialImage.h"
 #include "support/TestSupport.h"
 
@@ -44,18 +45,37 @@ TEST(EndToEnd, HelloExitsWith42UnderWine) {
   EXPECT_NE(run.output.find("Hello from Tessel!"), std::string::npos) << run.output;
 }
 
-// The tutorial's values, typed in the tutorial's order, make a program
-// that loads and exits with the code it pushes.
-TEST(EndToEnd, TheTutorialsProgramExitsWith7UnderWine) {
+// The tutorial's values, typed in each chapter's order, make programs that
+// load, print what they should and exit with their codes (that their images
+// have no findings and no warnings, the tutorial's own test checks). One
+// test each, as every start of wine may take minutes.
+struct TTutorialProgram {
+  const char* name;
+  const char* object;
+  std::vector<tessel::examples::TTypedValue> (*compose)(const TCOFFView&, TPE&);
+  int exitCode;
+  const char* output;
+};
+
+// Names the case in the test's name, where the bytes of the structure would stand.
+void PrintTo(const TTutorialProgram& program, std::ostream* out) { *out << program.name; }
+
+class TutorialProgram : public testing::TestWithParam<TTutorialProgram> {};
+
+TEST_P(TutorialProgram, RunsUnderWine) {
+  const TTutorialProgram& program = GetParam();
   TempDir dir;
   TPE image;
-  tessel::examples::ComposeTutorialImage(TCOFF(FixturePath("exit7.obj")), image);
-  std::vector<std::string> findings;
-  image.Validate(findings);
-  EXPECT_EQ(findings, std::vector<std::string>{});
-  EXPECT_EQ(CheckLoading(image), std::vector<std::string>{});
-  const std::string exe = WriteExecutable(image, dir / "exit7.llp");
+  program.compose(TCOFF(FixturePath(program.object)), image);
+  const std::string exe = WriteExecutable(image, dir / "program.llp");
 
   const auto run = RunCommand({TESSEL_WINE, exe}, dir.path().string(), {"WINEDEBUG=-all"});
-  EXPECT_EQ(run.exitCode, 7) << run.output;
+  EXPECT_EQ(run.exitCode, program.exitCode) << run.output;
+  EXPECT_NE(run.output.find(program.output), std::string::npos) << run.output;
 }
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, TutorialProgram,
+                         testing::Values(TTutorialProgram{"Exit7", "exit7.obj", tessel::examples::ComposeTutorialImage, 7, ""},
+                                         TTutorialProgram{"Greet", "greet.obj", tessel::examples::ComposeGreetImage, 3,
+                                                          "Hello from greet!\r\n"}),
+                         [](const testing::TestParamInfo<TTutorialProgram>& info) { return std::string(info.param.name); });

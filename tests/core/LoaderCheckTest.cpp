@@ -22,6 +22,9 @@ TPE TutorialImage() {
   return image;
 }
 
+// The image alone, its imports bound against the stand-in kernel32.dll.
+Lines Check(const TPE& image) { return CheckLoading(image, {nullptr, FixtureLibraries()}); }
+
 Lines Findings(const TPE& image) {
   Lines findings;
   image.Validate(findings);
@@ -155,11 +158,13 @@ std::vector<TBrokenImage> BrokenImages() {
 TEST(LoaderCheck, TheTutorialsProgramAndTheExampleLoadClean) {
   const TPE tutorial = TutorialImage();
   EXPECT_EQ(Findings(tutorial), Lines{});
-  EXPECT_EQ(CheckLoading(tutorial), Lines{});
+  const TCOFF exit7(FixturePath("exit7.obj"));
+  EXPECT_EQ(CheckLoading(tutorial, {&exit7, FixtureLibraries()}), Lines{});
 
   TPE hello;
-  tessel::examples::ComposeHelloImage(TCOFF(FixturePath("hello.obj")), hello);
-  EXPECT_EQ(CheckLoading(hello), Lines{});
+  const TCOFF helloObject(FixturePath("hello.obj"));
+  tessel::examples::ComposeHelloImage(helloObject, hello);
+  EXPECT_EQ(CheckLoading(hello, {&helloObject, FixtureLibraries()}), Lines{});
 }
 
 TEST(LoaderCheck, EachObstacleOfAValidImageGivesItsLine) {
@@ -168,7 +173,7 @@ TEST(LoaderCheck, EachObstacleOfAValidImageGivesItsLine) {
     TPE image = TutorialImage();
     broken.breakIt(image);
     ASSERT_EQ(Findings(image), Lines{});
-    EXPECT_EQ(CheckLoading(image), Lines{kLoaderWarningPrefix + broken.line});
+    EXPECT_EQ(Check(image), Lines{kLoaderWarningPrefix + broken.line});
   }
 }
 
@@ -178,7 +183,7 @@ TEST(LoaderCheck, TheAllZeroImageIsToldWhatIsMissing) {
   TPE image = TutorialImage();
   for (int i = 0; i < image.SectionCount(); ++i) FillBytes(image.GetSectionData(i), 0, 0x200, 0);
   ASSERT_EQ(Findings(image), Lines{});
-  EXPECT_EQ(CheckLoading(image),
+  EXPECT_EQ(Check(image),
             (Lines{"Предупреждение: по точке входа RVA 00001000h в 0-й секции «.text   » одни нули: код программы туда "
                    "не вставлен",
                    "Предупреждение: таблица импорта по RVA 00002000h пуста: её первый дескриптор нулевой"}));
@@ -187,7 +192,7 @@ TEST(LoaderCheck, TheAllZeroImageIsToldWhatIsMissing) {
   const TPE complete = TutorialImage();
   std::copy_n(complete.GetSectionData(0).begin(), 8, image.GetSectionData(0).begin());
   InsertWord(image.GetSectionData(0), 4, 0);
-  EXPECT_EQ(CheckLoading(image),
+  EXPECT_EQ(Check(image),
             (Lines{"Предупреждение: таблица импорта по RVA 00002000h пуста: её первый дескриптор нулевой",
                    "Предупреждение: команда call [00000000h] по RVA 00001002h в 0-й секции «.text   » берёт адрес из "
                    "ячейки вне образа (ImageBase 00400000h, SizeOfImage 00003000h)"}));
@@ -200,7 +205,7 @@ TEST(LoaderCheck, CountsTheCallsThroughCellsOutsideTheImage) {
   std::copy(std::begin(jump), std::end(jump), code.begin() + 0x10);
   std::copy(std::begin(jump), std::end(jump), code.begin() + 0x1FA);  // the last bytes of the section
   InsertWord(code, 4, 0x403000);  // the first cell after the image
-  EXPECT_EQ(CheckLoading(image),
+  EXPECT_EQ(Check(image),
             Lines{"Предупреждение: команда call [00403000h] по RVA 00001002h в 0-й секции «.text   » берёт адрес из "
                   "ячейки вне образа (ImageBase 00400000h, SizeOfImage 00003000h); таких команд в секции: 3"});
 }
@@ -222,12 +227,12 @@ TEST(LoaderCheck, ForgedImportTablesStopTheWalkAndTheLines) {
   for (std::uint32_t at = kFirst; at < kEnd; at += sizeof shared) InsertImportDescriptor(idata, at, shared);
   FillBytes(idata, kEnd, 0xF0000, 'A');  // the name; its zero follows
   ASSERT_EQ(Findings(image), Lines{});
-  EXPECT_EQ(CheckLoading(image),
+  EXPECT_EQ(Check(image),
             Lines{"Предупреждение: проверка таблицы импорта остановлена: её элементы много раз ссылаются на одни и "
                   "те же байты"});
 
   for (std::uint32_t at = kFirst; at < kEnd; at += sizeof shared) InsertWord(idata, at + kNameField, 0x90000000);
-  const Lines capped = CheckLoading(image);
+  const Lines capped = Check(image);
   ASSERT_EQ(capped.size(), 1001u);
   EXPECT_EQ(capped[0], "Предупреждение: имя библиотеки (Name 90000000h) дескриптора импорта 0 (RVA 00002100h) лежит "
                        "вне секций");

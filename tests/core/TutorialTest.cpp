@@ -1,37 +1,96 @@
-// The tutorial page and its program agree: every value the composer types
-// stands in the page's tables, field and value, in the order typed.
+// The tutorial's pages and their programs agree: every value a composer
+// types stands in its chapter's tables, field and value, in the order
+// typed, and the image typed so is clean for the workbench and the loader.
+// The second chapter's object is the same wherever it is compiled.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sstream>
+
+#include "GreetImage.h"
 #include "TutorialImage.h"
+#include "model/LoaderCheck.h"
 #include "model/PEProject.h"
 #include "support/TestSupport.h"
 
 using namespace tessel;
 using namespace tessel::test;
+using tessel::examples::TTypedValue;
 
 namespace {
 
-std::string TutorialPage() {
-  const auto bytes = ReadAll(std::string(TESSEL_HELP_DIR) + "/tutorial.html");
+struct TChapter {
+  const char* page;
+  const char* object;
+  std::vector<TTypedValue> (*compose)(const TCOFFView&, TPE&);
+};
+
+const TChapter kChapters[] = {
+    {"tutorial.html", "exit7.obj", tessel::examples::ComposeTutorialImage},
+    {"tutorial-greet.html", "greet.obj", tessel::examples::ComposeGreetImage},
+};
+
+std::string HelpPage(const std::string& name) {
+  const auto bytes = ReadAll(std::string(TESSEL_HELP_DIR) + "/" + name);
   return std::string(bytes.begin(), bytes.end());
 }
 
 // A table row of the page: the field's caption, then the value in code type.
-std::string Row(const tessel::examples::TTypedValue& typed) {
+std::string Row(const TTypedValue& typed) {
   return "<tr><td>" + typed.field + "</td><td><code>" + typed.text + "</code></td>";
 }
 
+std::string Text(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
 }  // namespace
 
-TEST(Tutorial, ThePageTellsEveryTypedValueInTheOrderTyped) {
-  TPE image;
-  const auto typed = tessel::examples::ComposeTutorialImage(TCOFF(FixturePath("exit7.obj")), image);
-  ASSERT_GT(typed.size(), 50u);
-  const std::string page = TutorialPage();
-  std::size_t at = 0;
-  for (const auto& value : typed) {
-    const std::size_t found = page.find(Row(value), at);
-    ASSERT_NE(found, std::string::npos) << "not in the page after the previous value: " << Row(value);
-    at = found + 1;
+TEST(Tutorial, EachPageTellsEveryTypedValueInTheOrderTyped) {
+  for (const TChapter& chapter : kChapters) {
+    SCOPED_TRACE(chapter.page);
+    TPE image;
+    const auto typed = chapter.compose(TCOFF(FixturePath(chapter.object)), image);
+    ASSERT_GT(typed.size(), 50u);
+    const std::string page = HelpPage(chapter.page);
+    std::size_t at = 0;
+    for (const auto& value : typed) {
+      const std::size_t found = page.find(Row(value), at);
+      ASSERT_NE(found, std::string::npos) << "not in the page after the previous value: " << Row(value);
+      at = found + 1;
+    }
   }
+}
+
+TEST(Tutorial, EachChaptersImageHasNoFindingsAndNoWarnings) {
+  for (const TChapter& chapter : kChapters) {
+    SCOPED_TRACE(chapter.page);
+    TempDir dir;
+    TPE image;
+    const TCOFF object(FixturePath(chapter.object));
+    chapter.compose(object, image);
+    std::vector<std::string> findings;
+    image.Validate(findings);
+    EXPECT_EQ(findings, std::vector<std::string>{});
+    // Every relocation verified against the object, the imports against wine's libraries.
+    EXPECT_EQ(CheckLoading(image, {&object, LibraryFoldersFor(dir / "program.exe")}), std::vector<std::string>{});
+  }
+}
+
+// Compiled again in a scratch folder, as the build compiles it, the object
+// is byte for byte the build's: nothing of the folder it was made in, nor
+// of the source or build tree, is inside.
+TEST(Tutorial, TheCompiledProgramIsTheSameWhereverItIsBuilt) {
+  TempDir dir;
+  std::filesystem::copy_file(std::string(TESSEL_EXAMPLES_DIR) + "/tutorial/greet.c", dir / "greet.c");
+  std::vector<std::string> command{TESSEL_MINGW_GCC};
+  std::istringstream flags(TESSEL_GREET_CFLAGS);
+  for (std::string flag; flags >> flag;) command.push_back(flag);
+  command.insert(command.end(), {"greet.c", "-o", "again.obj"});
+  const auto compiled = RunCommand(command, dir.path().string());
+  ASSERT_EQ(compiled.exitCode, 0) << compiled.output;
+
+  const auto built = ReadAll(FixturePath("greet.obj"));
+  EXPECT_EQ(ReadAll(dir / "again.obj"), built);
+  for (const std::string& folder : {dir.path().string(), std::string(TESSEL_SOURCE_DIR), std::string(TESSEL_BINARY_DIR)})
+    EXPECT_EQ(Text(built).find(folder), std::string::npos) << folder;
+  EXPECT_NE(Text(built).find("greet.c"), std::string::npos) << "the .file record names the source by its bare name";
 }

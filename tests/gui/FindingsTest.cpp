@@ -126,6 +126,8 @@ void FindingsTest::everyFindingLeadsToItsField() {
     PressEnterOn(protocol, row);
     QVERIFY2(QApplication::focusWidget() == field(), text);
     QVERIFY2(bench.main().mdiArea->activeSubWindow()->isAncestorOf(field()), text);
+    QWidget* view = bench.main().mdiArea->viewport();  // scrolled to the field
+    QVERIFY2(view->rect().contains(QRect(field()->mapTo(view, QPoint()), field()->size())), text);
   }
 }
 

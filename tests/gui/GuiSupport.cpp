@@ -1,6 +1,10 @@
 #include "GuiSupport.h"
 
+#include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QDir>
 #include <QAction>
 #include <QEventLoop>
@@ -13,7 +17,13 @@
 
 #include "model/Workspace.h"
 #include "model/PEImage.h"
+#include "ui/bases/ChildWindow.h"
+#include "ui/bases/EditorForm.h"
+#include "ui/controls/HexEdit.h"
+#include "ui/editors/fuFH.h"
 #include "ui/views/fuDump.h"
+#include "ui/windows/NavigationTag.h"
+#include "ui/windows/WindowRegistry.h"
 
 using namespace tessel;
 
@@ -58,9 +68,24 @@ TWorkbench::~TWorkbench() {
 }
 
 void TWorkbench::Idle() {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  // With nothing left, the dispatcher announces that it is about to block,
+  // which is when the interface counts as idle; a zero-time timer brings the
+  // loop back after that announcement, whatever the time it takes.
   QEventLoop loop;
-  QTimer::singleShot(5, &loop, &QEventLoop::quit);
-  loop.exec();  // blocks in the dispatcher, which is when the interface counts as idle
+  bool blocked = false;
+  QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop,
+                   [&blocked] { blocked = true; });
+  QTimer wake;
+  QObject::connect(&wake, &QTimer::timeout, &loop, [&] {
+    if (blocked) loop.quit();
+  });
+  wake.start(0);
+  loop.exec();
+  // Paints wait for a timer of the window system's; what is pending is drawn now.
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (window->isVisible()) window->repaint();
 }
 
 void TWorkbench::Trigger(QAction* action) {
@@ -80,10 +105,6 @@ QStringList DumpLines(const TfmDump* dump) {
   return lines;
 }
 
-void SetImageSectionCount(TWorkbench& bench, int count) {
-  Workspace().PEImage()->SetSectionCount(static_cast<std::uint16_t>(count));
-  bench.main().dxControl->RebuildSectionItems(count);
-}
 
 QString Fixture(const QString& name) { return QString::fromStdString(test::FixturesDir()) + '/' + name; }
 QString CorpusFile(const QString& name) { return QString::fromStdString(test::CorpusDir()) + '/' + name; }
@@ -144,17 +165,50 @@ bool ShowMainWindow(TWorkbench& bench, std::source_location where) {
 }
 
 QMdiSubWindow* ClickPanelItem(TWorkbench& bench, TNavigationPanel::Group group, int row, std::source_location where) {
-  QListView* list = bench.main().dxControl->GroupList(group);
-  if (row >= list->model()->rowCount()) {
-    Check(false, "no panel item " + QString::number(row), where);
+  TNavigationPanel* panel = bench.main().dxControl;
+  QListView* list = panel->GroupList(group);
+  const QString item = "panel item " + QString::number(row) + " of group " + QString::number(group);
+  if (!Check(row < list->model()->rowCount(), "no " + item, where)) return nullptr;
+  if (!bench.main().isVisible() && !ShowMainWindow(bench, where)) return nullptr;
+  // The group's own button opens it, as the user's click does.
+  const QList<QAbstractButton*> groupButtons =
+      panel->findChildren<QAbstractButton*>(QStringLiteral("qt_toolbox_toolboxbutton"));
+  if (!Check(group < groupButtons.size(), "no button for group " + QString::number(group), where)) return nullptr;
+  QTest::mouseClick(groupButtons[group], Qt::LeftButton);
+  bench.Idle();
+  const QModelIndex index = list->model()->index(row, 0);
+  list->scrollTo(index);
+  const QRect place = list->visualRect(index);
+  if (!Check(list->isVisible() && list->viewport()->rect().contains(place.center()), item + " is not on screen", where))
     return nullptr;
-  }
-  emit list->clicked(list->model()->index(row, 0));
-  return bench.main().mdiArea->activeSubWindow();
+  const WindowItem::Target target = NavigationTag::Decode(index.data(TPanelGroupModel::TagRole).toInt());
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, place.center());
+  auto* front = qobject_cast<TChildWindow*>(bench.main().mdiArea->activeSubWindow());
+  const bool opened = front && front->Item() == target && front->isVisible();
+  return Check(opened, "clicking " + item + " brought no window of it to the front", where) ? front : nullptr;
 }
 
 bool SaveAside(TWorkbench& bench, std::source_location where) {
   const QString path = QString::fromStdString(bench.folder() / "aside.llp");
   RunGuarded(&bench.main(), [&] { bench.main().SaveProject(path); });
   return Check(!Workspace().Modified(), "cannot save to " + path + ": " + bench.dialogs().Texts().join(" / "), where);
+}
+
+void SetImageSectionCount(TWorkbench& bench, int count, std::source_location where) {
+  const bool wasOpen = bench.windows().fmFH() != nullptr;
+  QMdiSubWindow* window = ClickPanelItem(bench, TNavigationPanel::grHeaders, 2, where);
+  TfmFH* editor = bench.windows().fmFH();
+  if (!Check(window && window == editor, "the file header editor did not open", where)) return;
+  THexEdit* field = editor->edFHNumSec;
+  field->setFocus();
+  field->lineEdit()->selectAll();
+  QTest::keyClicks(field, QString::number(count, 16));
+  QTest::mouseClick(editor->form->bnApply, Qt::LeftButton);
+  const int panelRows = bench.main().dxControl->GroupModel(TNavigationPanel::grSections)->rowCount();
+  if (!Check(Workspace().PEImage()->SectionCount() == count && panelRows == count,
+             "Apply left " + QString::number(Workspace().PEImage()->SectionCount()) + " sections and " +
+                 QString::number(panelRows) + " panel items, not " + QString::number(count),
+             where))
+    return;
+  if (!wasOpen) editor->close();
 }

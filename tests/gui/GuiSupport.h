@@ -72,8 +72,11 @@ inline QString Q(const std::string& s) { return QString::fromStdString(s); }
 QStringList Captions(const QAbstractItemModel* items);
 QStringList DumpLines(const TfmDump* dump);
 
-// Sets the image's section count as the file header editor does, with the panel's items.
-void SetImageSectionCount(TWorkbench& bench, int count);
+// Sets the image's section count in the file header editor, as the user
+// does: types NumberOfSections and applies. The editor closes again unless
+// it was open before.
+void SetImageSectionCount(TWorkbench& bench, int count,
+                          std::source_location where = std::source_location::current());
 
 // Test files: objects assembled for the tests, and the corpus of real ones.
 QString Fixture(const QString& name);
@@ -100,8 +103,10 @@ QString CorpusFile(const QString& name);
 // Shows the main window and waits until it is on the (offscreen) screen, for
 // what needs real geometry and painting.
 [[nodiscard]] bool ShowMainWindow(TWorkbench& bench, std::source_location where = std::source_location::current());
-// Clicks the panel's item as the user does; the child window in front then,
-// none when the group has no such row.
+// Shows the main window if it is hidden, opens the group and clicks the
+// panel's item as the user does; the item's window, in front. Fails the
+// test (and gives none) when there is no such item, it cannot be clicked
+// (the panel is disabled) or its window did not come to the front.
 QMdiSubWindow* ClickPanelItem(TWorkbench& bench, TNavigationPanel::Group group, int row,
                               std::source_location where = std::source_location::current());
 // Saves the open project into the bench's folder, as Save As does: from

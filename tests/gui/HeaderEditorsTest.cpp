@@ -85,6 +85,7 @@ class HeaderEditorsTest : public QObject {
   void fileHeaderCharacteristicsChangeOnlyTheClickedFlag();
   void sectionCharacteristicsAreRebuiltFromTheList();
   void characteristicsPopupClosesLikeADropDown();
+  void characteristicsPopupOpensFromTheKeyboard();
   void characteristicsPopupShowsEveryItemOnScreen();
   void popupOpensBelowOrAboveInsideTheScreen();
   void directoryCopyLivesUntilApply();
@@ -256,6 +257,23 @@ void HeaderEditorsTest::characteristicsPopupClosesLikeADropDown() {
     close();
     QVERIFY2(!popup->isVisible(), what);
   }
+}
+
+void HeaderEditorsTest::characteristicsPopupOpensFromTheKeyboard() {
+  TWorkbench bench;
+  bench.main().show();
+  if (!NewUnmodifiedProject(bench)) return;
+  TfmFH* fh = OpenFileHeader(bench);
+  const std::pair<Qt::Key, Qt::KeyboardModifiers> openers[] = {{Qt::Key_Down, Qt::AltModifier},
+                                                               {Qt::Key_F4, Qt::NoModifier}};
+  for (const auto& [key, modifiers] : openers) {
+    QTest::keyClick(fh->edChar->Edit(), key, modifiers);
+    QVERIFY2(fh->edChar->Popup()->isVisible(), qPrintable(QKeySequence(key | modifiers).toString()));
+    QTest::keyClick(fh->edChar->List(), Qt::Key_Escape);
+    QVERIFY(!fh->edChar->Popup()->isVisible());
+  }
+  QTest::keyClick(fh->edChar->Edit(), Qt::Key_Down);  // Down alone is no drop-down key
+  QVERIFY(!fh->edChar->Popup()->isVisible());
 }
 
 void HeaderEditorsTest::characteristicsPopupShowsEveryItemOnScreen() {

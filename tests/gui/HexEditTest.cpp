@@ -19,6 +19,7 @@ class HexEditTest : public QObject {
   void stepsWrapAtTheBounds();
   void everyStepIsOne();
   void typingRules();
+  void leavingAfterEnterGivesTheCanonicalText();
   void readOnlyRefusesTheUser();
   void changeIsRaisedOnlyWhenTheTextChanges();
 };
@@ -125,6 +126,25 @@ void HexEditTest::typingRules() {
   QFocusEvent leave(QEvent::FocusOut);
   QApplication::sendEvent(edit.get(), &leave);
   QCOMPARE(edit->text(), QStringLiteral("00A1"));  // canonical once left
+}
+
+void HexEditTest::leavingAfterEnterGivesTheCanonicalText() {
+  QWidget form;
+  auto* edit = new THexEdit(&form);
+  auto* next = new QLineEdit(&form);
+  next->move(0, 40);
+  form.show();
+  QApplication::setActiveWindow(&form);
+  QVERIFY(QTest::qWaitForWindowActive(&form));
+  edit->setFocus();
+  QTRY_VERIFY2(edit->hasFocus(), "the field never took the focus");
+  edit->lineEdit()->selectAll();
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("cd"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QCOMPARE(edit->text(), QStringLiteral("cd"));  // Enter alone leaves the text as typed
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QTRY_VERIFY2(next->hasFocus(), "Tab did not leave the field");
+  QCOMPARE(edit->text(), QStringLiteral("00CD"));
 }
 
 void HexEditTest::readOnlyRefusesTheUser() {

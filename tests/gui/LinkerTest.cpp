@@ -11,6 +11,7 @@
 #include "model/PEProject.h"
 #include "HelloImage.h"
 #include "support/TestSupport.h"
+#include "ui/shell/ProgramLauncher.h"
 
 using namespace tessel;
 using tessel::test::ReadAll;
@@ -44,6 +45,7 @@ class LinkerTest : public QObject {
   void buildWritesTheImageBesideTheProject();
   void runShowsAConsoleProgramInATerminal();
   void runStartsOtherProgramsThroughWineAlone();
+  void anXtermDrawsTheRunnerWithAFontThatHasCyrillic();
 };
 
 void LinkerTest::buildWithFindingsWritesNothing() {
@@ -171,6 +173,22 @@ void LinkerTest::runStartsOtherProgramsThroughWineAlone() {
     QCOMPARE(TStandIns::Lines(standIns.Log("wine")), (QStringList{Q(folder), "1", Q(folder + "/hello.exe")}));
     QVERIFY2(!QFile::exists(standIns.Log("xterm")), c.what);
   }
+}
+
+// The desktop's terminal a link to xterm, as xterm's package makes it.
+void LinkerTest::anXtermDrawsTheRunnerWithAFontThatHasCyrillic() {
+  TempDir dir;
+  TStandIns standIns(dir);
+  standIns.AddTerminal("xterm");
+  standIns.AddConsoleRunner();
+  std::filesystem::create_symlink("xterm", dir / "bin/x-terminal-emulator");
+  const QByteArray oldPath = qgetenv("PATH");
+  qputenv("PATH", QByteArray::fromStdString(dir / "bin"));
+  const TCommand command = BuiltProgramCommand(QStringLiteral("/p/hello.exe"), true);
+  qputenv("PATH", oldPath);
+  QCOMPARE(command.program, Q(dir / "bin/x-terminal-emulator"));
+  QCOMPARE(command.arguments, (QStringList{"-xrm", "*locale: false", "-u8", "-fa", "DejaVu Sans Mono", "-fs", "10", "-e",
+                                           Q(dir / "bin/tessel-console"), "/p/hello.exe"}));
 }
 
 QTEST_MAIN(LinkerTest)

@@ -109,7 +109,8 @@ void LoadCheckCommandTest::listsTheWarningsAndWritesNothing() {
   bench.main().lbErrors->addItem(QStringLiteral("old line"));
   bench.Trigger(bench.main().acLinkerLoadCheck);
   const QStringList protocol = Protocol(bench);
-  QCOMPARE(protocol, Texts(CheckLoading(image)));
+  const TLoadCheckInputs inputs{Workspace().COFFFile(), LibraryFoldersFor(folder_ + "/exit7.exe")};
+  QCOMPARE(protocol, Texts(CheckLoading(image, inputs)));
   QCOMPARE(protocol.size(), 2);
   for (const QString& line : protocol) QVERIFY(line.startsWith(QStringLiteral("Предупреждение: ")));
   QCOMPARE(bench.dialogs().shown.size(), 1);

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QProgressDialog>
 #include <QTest>
-#include <QThread>
 #include <stdexcept>
 
 #include "ui/controls/LongOperation.h"
@@ -31,7 +30,8 @@ void LongOperationTest::busyCursorAtOnceAndRestoredAfter() {
 
 void LongOperationTest::shortWorkShowsNoDialog() {
   QWidget owner;
-  TLongOperation operation(&owner, QStringLiteral("Заполнение секции"));
+  TLongOperation operation(&owner, QStringLiteral("Заполнение секции"),
+                           [] { return qint64{TLongOperation::kDialogDelayMs - 1}; });
   const tessel::TProgress progress = operation.Progress();
   for (int i = 1; i <= 10; ++i) progress(i, 10);
   QVERIFY(!owner.findChild<QProgressDialog*>());
@@ -41,11 +41,12 @@ void LongOperationTest::longWorkShowsItsProgress() {
   QWidget owner;
   owner.show();
   {
-    TLongOperation operation(&owner, QStringLiteral("Заполнение секции"));
+    qint64 now = 0;
+    TLongOperation operation(&owner, QStringLiteral("Заполнение секции"), [&now] { return now; });
     const tessel::TProgress progress = operation.Progress();
     progress(1, 4);
     QVERIFY(!owner.findChild<QProgressDialog*>());
-    QThread::msleep(TLongOperation::kDialogDelayMs + 50);
+    now = TLongOperation::kDialogDelayMs;
     progress(2, 4);
     auto* dialog = owner.findChild<QProgressDialog*>();
     QVERIFY(dialog);

@@ -21,7 +21,6 @@
 #include <QSet>
 #include <QTabWidget>
 #include <QTest>
-#include <QThread>
 #include <QTreeView>
 #include <algorithm>
 
@@ -61,6 +60,23 @@ QFont FontOfRow() {
   QFETCH_GLOBAL(QString, family);
   QFETCH_GLOBAL(int, points);
   return QFont(family, points);
+}
+
+// Tahoma 8, for which the windows were drawn: each has exactly its drawn
+// size then, and grows only for a font that needs more room.
+bool AtDesignFont() {
+  QFETCH_GLOBAL(QString, family);
+  QFETCH_GLOBAL(int, points);
+  return family == QStringLiteral("Tahoma") && points == 8;
+}
+
+bool HasAtLeast(QSize size, QSize drawn) { return size.width() >= drawn.width() && size.height() >= drawn.height(); }
+
+// Drawn size at the design font, at least that at any other.
+bool HasItsSize(QSize size, QSize drawn) { return AtDesignFont() ? size == drawn : HasAtLeast(size, drawn); }
+
+QString SizeText(const char* window, QSize size) {
+  return QStringLiteral("%1 is %2 × %3").arg(QLatin1String(window)).arg(size.width()).arg(size.height());
 }
 
 // The row's font for the whole program, after the workbench has set up its own;
@@ -149,11 +165,14 @@ void Look(QWidget* widget, const QString& name) {
   return ShowMainWindow(bench) && NewProject(bench, object);
 }
 
-// The image's sections, named.
+// The image's sections, counted in the file header editor and named, with
+// the panel's items renamed as the section header editor renames them.
 void NameSections(TWorkbench& bench, const QStringList& names) {
-  Workspace().PEImage()->SetSectionCount(static_cast<std::uint16_t>(names.size()));
-  for (int i = 0; i < names.size(); ++i) test::NameSection(*Workspace().PEImage(), i, names[i].toStdString());
-  bench.main().dxControl->RebuildSectionItems(static_cast<int>(names.size()));
+  SetImageSectionCount(bench, static_cast<int>(names.size()));
+  for (int i = 0; i < names.size(); ++i) {
+    test::NameSection(*Workspace().PEImage(), i, names[i].toStdString());
+    bench.main().dxControl->RenameSectionItems(i, names[i]);
+  }
 }
 
 // Fills every hex field with its widest text of as many digits as it shows.
@@ -224,8 +243,8 @@ void LooksTest::aboutBox() {
   Look(&box, QStringLiteral("about"));
 }
 
-// Each editor with its widest digits in every field keeps at least its
-// design client size; both Characteristics pop-ups show every item whole.
+// Each editor with its widest digits in every field has its drawn client
+// size; both Characteristics pop-ups show every item whole.
 void LooksTest::headerEditors() {
   TWorkbench bench;
   if (!UseFontOfRow() || !ShownWithProject(bench, Fixture("sections.obj"))) return;
@@ -236,13 +255,14 @@ void LooksTest::headerEditors() {
     int row;
     const char* name;
     QSize clientSize;
+    bool drawnSizeHeld;  // the optional header's columns are still wider than drawn
   };
   const TEditor editors[] = {
-      {TNavigationPanel::grHeaders, 0, "dos-stub", {341, 198}},
-      {TNavigationPanel::grHeaders, 1, "signature", {318, 128}},
-      {TNavigationPanel::grHeaders, 2, "file-header", {317, 341}},
-      {TNavigationPanel::grHeaders, 3, "optional-header", {487, 473}},
-      {TNavigationPanel::grSectionTable, 0, "section-header", {358, 355}},
+      {TNavigationPanel::grHeaders, 0, "dos-stub", {341, 198}, true},
+      {TNavigationPanel::grHeaders, 1, "signature", {318, 128}, true},
+      {TNavigationPanel::grHeaders, 2, "file-header", {317, 341}, true},
+      {TNavigationPanel::grHeaders, 3, "optional-header", {487, 473}, false},
+      {TNavigationPanel::grSectionTable, 0, "section-header", {358, 355}, true},
   };
   for (const TEditor& editor : editors) {
     QMdiSubWindow* window = ClickPanelItem(bench, editor.group, editor.row);
@@ -250,9 +270,9 @@ void LooksTest::headerEditors() {
     bench.Idle();
     if (editor.row == 1) window->findChild<QComboBox*>()->setCurrentIndex(3);  // the PE signature
     ShowWidestDigits(window);
-    QVERIFY2(window->widget()->width() >= editor.clientSize.width() &&
-                 window->widget()->height() >= editor.clientSize.height(),
-             editor.name);
+    const QSize client = window->widget()->size();
+    QVERIFY2(editor.drawnSizeHeld ? HasItsSize(client, editor.clientSize) : HasAtLeast(client, editor.clientSize),
+             qPrintable(SizeText(editor.name, client)));
     Look(window, QString::fromLatin1(editor.name));
     for (const QListWidget* list : window->findChildren<QListWidget*>()) {  // the directories, never scrolled sideways
       if (!list->isVisibleTo(window)) continue;
@@ -284,8 +304,8 @@ void LooksTest::sectionBuilder() {
   auto* builder = qobject_cast<TfmSecBuilder*>(ClickPanelItem(bench, TNavigationPanel::grSections, 0));
   QVERIFY(builder);
   QVERIFY(builder->Grid->SelectCell(16, 1));
-  QVERIFY(builder->width() >= 514);
-  QVERIFY(builder->height() >= 375);
+  // Wider than drawn at the design font still: the grid's fixed-pitch columns need more.
+  QVERIFY2(HasAtLeast(builder->size(), {514, 375}), qPrintable(SizeText("section builder", builder->size())));
   const char* const pages[] = {"copy", "fill", "import-descriptor", "dword-asciiz"};
   for (int page = 0; page < builder->PC->count(); ++page) {
     builder->PC->setCurrentIndex(page);
@@ -353,9 +373,9 @@ void LooksTest::progressDialog() {
   TWorkbench bench;
   if (!UseFontOfRow()) return;
   bench.main().show();
-  TLongOperation operation(&bench.main(), QStringLiteral("Запись исполняемого файла"));
+  TLongOperation operation(&bench.main(), QStringLiteral("Запись исполняемого файла"),
+                           [] { return qint64{TLongOperation::kDialogDelayMs}; });
   const TProgress progress = operation.Progress();
-  QThread::msleep(TLongOperation::kDialogDelayMs + 50);
   progress(1, 3);
   auto* dialog = bench.main().findChild<QProgressDialog*>();
   QVERIFY(dialog);

@@ -75,6 +75,7 @@ void ProjectCommandsTest::newFromARealObjectFile() {
   QCOMPARE(bench.dialogs().fileDialogKinds.last(), QStringLiteral("save"));
   QCOMPARE(bench.dialogs().fileDialogs.last().title, QStringLiteral("Сохранение проекта"));
   QCOMPARE(bench.dialogs().fileDialogs.last().filters, (QStringList{"Файлы проектов (*.llp)", "Все файлы (*.*)"}));
+  QCOMPARE(bench.dialogs().fileDialogs.last().folder, QFileInfo(Fixture("sections.obj")).absolutePath());
 }
 
 void ProjectCommandsTest::newFromAFileThatIsNoObject() {

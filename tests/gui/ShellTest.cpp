@@ -5,13 +5,18 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTreeView>
+#include <QDeadlineTimer>
 #include <QScreen>
 #include <QSettings>
 #include <QSplitter>
@@ -35,6 +40,7 @@
 #include "ui/editors/fuFH.h"
 #include "ui/editors/fuOH.h"
 #include "ui/shell/HelpViewer.h"
+#include "ui/shell/WindowTiling.h"
 #include "ui/windows/NavigationPanel.h"
 #include "ui/windows/WindowRegistry.h"
 
@@ -54,6 +60,27 @@ QImage OnScreen(QWidget* widget) {
   QWidget* window = widget->window();
   const QRect area(widget->mapTo(window, QPoint(0, 0)), widget->size());
   return window->screen()->grabWindow(window->winId(), area.x(), area.y(), area.width(), area.height()).toImage();
+}
+
+// While open runs, waits for its file dialog on the screen, lets look see
+// it, then cancels it; fails when no file dialog shows within ten seconds.
+void WhileFileDialogShows(const std::function<void()>& open, const std::function<void(QFileDialog&)>& look) {
+  bool seen = false;
+  const QDeadlineTimer bound(10000);
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<QFileDialog*>(window);
+      if (!dialog || !(dialog->isVisible() || bound.hasExpired())) continue;
+      poll.stop();
+      seen = dialog->isVisible();
+      if (seen) look(*dialog);
+      dialog->reject();
+    }
+  });
+  poll.start(10);
+  open();
+  QVERIFY2(seen, "no file dialog was shown");
 }
 
 }  // namespace
@@ -78,11 +105,15 @@ class ShellTest : public QObject {
   void windowListKeepsCreationCaptionsAndMarksTheActiveWindow();
   void chosenWindowIsRestoredFromMinimized();
   void newWindowsOpenInsideTheClientArea();
+  void tilePlacesFixedWindowsSideBySide();
+  void tileOverlapsNoHeaderEditor();
   void onlyCommandsWithAHintShowATooltip();
   void qtTextsAreInRussian();
+  void fileDialogColumnsAreInRussian();
   void dialogsStoreNothing();
   void f11AndF12HideAndShowPanelAndProtocol();
   void aboutShowsNameAndVersion();
+  void aboutIsCentredOnTheMainWindow();
   void aboutOffersOnlyClose();
   void versionTextFromOtherRecords();
   void missingHelpFileIsReported();
@@ -417,6 +448,50 @@ void ShellTest::newWindowsOpenInsideTheClientArea() {
   }
 }
 
+void ShellTest::tilePlacesFixedWindowsSideBySide() {
+  const QSize area(700, 500), unbounded(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  const auto fixed = [](int width, int height) {
+    return TTiledWindow{{width, height}, {width, height}, {width, height}};
+  };
+  const TTiledWindow resizable{{100, 50}, unbounded, {300, 300}};
+  const struct {
+    const char* what;
+    QList<TTiledWindow> windows;
+    QList<QRect> places;
+  } cases[] = {
+      {"resizable windows in rows", {resizable, resizable}, {{0, 0, 700, 250}, {0, 250, 700, 250}}},
+      {"fixed ones side by side, a new row where the width ends",
+       {fixed(350, 200), fixed(330, 130), fixed(320, 340)},
+       {{0, 0, 350, 200}, {350, 0, 330, 130}, {0, 200, 320, 340}}},
+      {"resizable ones below the fixed", {resizable, fixed(350, 200)}, {{0, 200, 700, 300}, {0, 0, 350, 200}}},
+      {"no height left: the least, past the bottom", {fixed(400, 480), resizable}, {{0, 0, 400, 480}, {0, 480, 700, 50}}},
+      {"a window wider than the area keeps its row", {fixed(800, 100), fixed(100, 100)},
+       {{0, 0, 800, 100}, {0, 100, 100, 100}}},
+  };
+  for (const auto& c : cases) QVERIFY2(TilePlaces(c.windows, area) == c.places, c.what);
+}
+
+// The four header editors, fixed in size, each whole after Tile.
+void ShellTest::tileOverlapsNoHeaderEditor() {
+  TWorkbench bench;
+  if (!ShowMainWindow(bench) || !NewProject(bench, Fixture("sections.obj"))) return;
+  bench.main().showNormal();
+  bench.main().resize(1600, 1200);
+  QList<QMdiSubWindow*> editors;
+  for (int row = 0; row < 4; ++row) editors << ClickPanelItem(bench, TNavigationPanel::grHeaders, row);
+  QList<QSize> sizes;
+  for (QMdiSubWindow* editor : editors) sizes << editor->size();
+  bench.Trigger(bench.main().acWindowTile);
+  const QRect area = bench.main().mdiArea->viewport()->rect();
+  for (int i = 0; i < editors.size(); ++i) {
+    QCOMPARE(editors[i]->size(), sizes[i]);
+    QVERIFY2(area.contains(editors[i]->geometry()), qPrintable(editors[i]->windowTitle()));
+    for (int j = 0; j < i; ++j)
+      QVERIFY2(!editors[i]->geometry().intersects(editors[j]->geometry()),
+               qPrintable(editors[i]->windowTitle() + " over " + editors[j]->windowTitle()));
+  }
+}
+
 void ShellTest::onlyCommandsWithAHintShowATooltip() {
   TWorkbench bench;
   TfmMain& main = bench.main();
@@ -449,21 +524,44 @@ void ShellTest::qtTextsAreInRussian() {
   QCOMPARE(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->text(), QStringLiteral("&Открыть"));
 }
 
+// Under the tests' C locale: what Qt would write in English.
+void ShellTest::fileDialogColumnsAreInRussian() {
+  TWorkbench bench;
+  const std::unique_ptr<TDialogs> scripted = SetDialogs(std::make_unique<TDialogs>());
+  TempDir folder;
+  std::filesystem::create_directory(folder / "sub");
+  test::WriteAll(folder / "notes.txt", std::vector<std::uint8_t>(2200, 'a'));
+  const QString path = Q(folder.path().string());
+  const TFileDialogSpec spec{QStringLiteral("Открытие проекта"), {QStringLiteral("Все файлы (*.*)")}, {}, path};
+  WhileFileDialogShows([&] { Dialogs().OpenFileName(&bench.main(), spec); }, [&](QFileDialog& dialog) {
+    const QTreeView* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    const QAbstractItemModel* files = view->model();
+    QTRY_COMPARE(view->rootIndex().data().toString(), QFileInfo(path).fileName());
+    const QModelIndex root = view->rootIndex();
+    QTRY_COMPARE(files->rowCount(root), 2);
+    QStringList rows;
+    for (int row = 0; row < 2; ++row) {
+      QStringList columns;
+      for (int column = 0; column < 3; ++column) columns << files->index(row, column, root).data().toString();
+      rows << columns.join(" | ");
+      const QString date = files->index(row, 3, root).data().toString();
+      QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d$")).match(date).hasMatch(),
+               qPrintable(date));
+    }
+    QCOMPARE(rows, (QStringList{"sub |  | Папка", "notes.txt | 2,15 KiB | Текстовый документ"}));
+  });
+  SetDialogs(std::make_unique<TScriptedDialogs>());
+}
+
 void ShellTest::dialogsStoreNothing() {
   TWorkbench bench;
   const std::unique_ptr<TDialogs> scripted = SetDialogs(std::make_unique<TDialogs>());
   TempDir folder;
   test::WriteAll(folder / "a.llp", {1});
-  auto closeTheDialog = [] {
-    QTimer::singleShot(0, [] {
-      if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) dialog->reject();
-    });
-  };
-  const TFileDialogSpec spec{QStringLiteral("Открытие проекта"), {QStringLiteral("Все файлы (*.*)")}, {}};
-  closeTheDialog();
-  QCOMPARE(Dialogs().OpenFileName(&bench.main(), spec), QString());
-  closeTheDialog();
-  QCOMPARE(Dialogs().SaveFileName(&bench.main(), spec), QString());
+  const TFileDialogSpec spec{QStringLiteral("Открытие проекта"), {QStringLiteral("Все файлы (*.*)")}, {}, {}};
+  const auto lookAtNothing = [](QFileDialog&) {};
+  WhileFileDialogShows([&] { QCOMPARE(Dialogs().OpenFileName(&bench.main(), spec), QString()); }, lookAtNothing);
+  WhileFileDialogShows([&] { QCOMPARE(Dialogs().SaveFileName(&bench.main(), spec), QString()); }, lookAtNothing);
   SetDialogs(std::make_unique<TScriptedDialogs>());
   QSettings(QSettings::UserScope, QStringLiteral("QtProject")).sync();
   QStringList written;
@@ -515,6 +613,16 @@ void ShellTest::aboutShowsNameAndVersion() {
   QVERIFY(!fmAbout);
 }
 
+void ShellTest::aboutIsCentredOnTheMainWindow() {
+  TWorkbench bench;
+  if (!ShowMainWindow(bench)) return;
+  bench.main().move(37, 21);
+  TfmAbout box(&bench.main());
+  box.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&box));
+  QCOMPARE(box.frameGeometry().center(), bench.main().frameGeometry().center());
+}
+
 void ShellTest::aboutOffersOnlyClose() {
   TfmAbout box;
   const Qt::WindowFlags flags = box.windowFlags();
@@ -560,19 +668,29 @@ void ShellTest::oneHelpViewerShowsTheAskedPage() {
     TWorkbench bench;
     THelpViewer help(&bench.main(), book);
     auto running = [](const QString& start) { return ::kill(start.section('|', 0, 0).toInt(), 0) == 0; };
+    // A viewer starts only as a new process of the help's own.
+    auto viewers = [&help] {
+      QList<qint64> ids;
+      for (const QProcess* viewer : help.findChildren<QProcess*>()) ids << viewer->processId();
+      return ids;
+    };
     help.Show();
     QTRY_COMPARE(starts().size(), 1);
     QCOMPARE(starts()[0].section('|', 1), book + '|');
+    const QList<qint64> first = viewers();
+    QCOMPARE(first.size(), 1);
     help.Show();  // the viewer is open already
-    QTest::qWait(300);
+    QCOMPARE(viewers(), first);
     QCOMPARE(starts().size(), 1);
     QVERIFY(running(starts()[0]));
     help.Show(QStringLiteral("findings.html#machine"));  // replaces it
     QTRY_COMPARE(starts().size(), 2);
-    QCOMPARE(starts()[1].section('|', 1), "file:" + book + "#xchm:/findings.html#machine|");
+    QCOMPARE(starts()[1].section('|', 1), "--notopics|file:" + book + "#xchm:/findings.html#machine|");
     QVERIFY(!running(starts()[0]));
+    const QList<qint64> second = viewers();
+    QCOMPARE(second.size(), 1);
     help.Show(QStringLiteral("findings.html#machine"));
-    QTest::qWait(300);
+    QCOMPARE(viewers(), second);
     QCOMPARE(starts().size(), 2);
     QVERIFY(bench.dialogs().shown.isEmpty());
   }

@@ -225,6 +225,10 @@ std::string Readable(const std::string& path) {
 std::string FixturesDir() { return TESSEL_FIXTURES_DIR; }
 std::string CorpusDir() { return TESSEL_CORPUS_DIR; }
 std::string FixturePath(const std::string& name) { return Readable(FixturesDir() + "/" + name); }
+
+TLibraryFolders FixtureLibraries() {
+  return {FixturesDir() + "/no-such-folder", {std::filesystem::path(FixturePath("system/kernel32.dll")).parent_path().string()}};
+}
 std::string CorpusFile(const std::string& name) { return Readable(CorpusDir() + "/" + name); }
 
 std::string SaveProjectBeside(const std::string& folder, const std::string& object, const TPE& image,

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/LibrarySearch.h"
 #include "model/PEFormat.h"
 #include "model/Progress.h"
 
@@ -104,5 +105,10 @@ std::string CorpusDir();
 std::string FixturePath(const std::string& name);
 std::string CorpusFile(const std::string& name);
 std::vector<std::string> CorpusFiles();  // every object of the corpus, sorted by path
+
+// Library folders of the fixtures: the program's own folder holds nothing,
+// the system's the stand-in kernel32.dll with ExitProcess, GetStdHandle,
+// WriteFile and ordinal 7.
+TLibraryFolders FixtureLibraries();
 
 }  // namespace tessel::test

@@ -21,7 +21,9 @@ TEditorForm::TEditorForm(TPEPart part, std::function<void()> store)
       part_(part),
       store_(std::move(store)),
       column_(new QVBoxLayout(this)),
-      rows_(new QFormLayout) {
+      rows_(NewRows()) {
+  column_->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+  column_->setSpacing(kSpacing);
   column_->addLayout(rows_);
   column_->addWidget(bnApply, 0, Qt::AlignRight);
   bnApply->setDefault(true);
@@ -52,6 +54,13 @@ void TEditorForm::Apply() {
     Workspace().PEImage()->SetPartOffset(part_, offset_->Value());
     Workspace().MarkModified();
   });
+}
+
+QFormLayout* TEditorForm::NewRows() {
+  auto* rows = new QFormLayout;
+  rows->setVerticalSpacing(kRowGap);
+  rows->setHorizontalSpacing(kSpacing);
+  return rows;
 }
 
 THexEdit* TEditorForm::AddHex(QFormLayout* form, const QString& label, int digits, std::uint32_t maxValue,

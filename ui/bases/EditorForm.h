@@ -40,6 +40,12 @@ class TEditorForm : public QWidget {
   // Shows the part's size and file offset as the image has them.
   void LoadPart();
 
+  // Rows as the editors were drawn: close together, so that the design font
+  // gives the drawn size and a wider font makes the fields taller, not the
+  // gaps. For the rows of an editor's own group.
+  static QFormLayout* NewRows();
+  static constexpr int kRowGap = 2, kMargin = 6, kSpacing = 4;
+
   // The row "label: field" appended to form, the field a hex value field
   // with MinValue 0.
   static THexEdit* AddHex(QFormLayout* form, const QString& label, int digits, std::uint32_t maxValue,

@@ -7,7 +7,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -23,6 +25,23 @@ using namespace tessel;
 namespace {
 
 constexpr int kWidth = 514, kInitialHeight = 375, kPagesHeight = 154;
+
+// A tab a few pixels wider than its caption, which brings its own blanks,
+// as the window was drawn; the style's wider padding would make the four
+// captions wider than the window.
+class TTightTabsStyle : public QProxyStyle {
+ public:
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    constexpr int kTabPadding = 8;
+    if (metric == PM_TabBarTabHSpace) return kTabPadding;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+};
+
+QStyle* TightTabsStyle() {
+  static auto* style = new TTightTabsStyle;  // shared by every builder, lives as long as the program
+  return style;
+}
 
 QPushButton* Button(const QString& caption, QWidget* owner, void (TfmSecBuilder::*handler)(), TfmSecBuilder* window) {
   auto* button = new QPushButton(caption, owner);
@@ -69,6 +88,7 @@ TfmSecBuilder::TfmSecBuilder(int sectionIndex)
   lAddresses->setTextInteractionFlags(Qt::TextSelectableByMouse);  // an address to copy
   connect(this, &QMdiSubWindow::aboutToActivate, this, &TfmSecBuilder::ShowAddresses);
   PC = new QTabWidget;
+  PC->tabBar()->setStyle(TightTabsStyle());
   PC->setUsesScrollButtons(false);  // every caption whole
   PC->setElideMode(Qt::ElideNone);
   PC->addTab(BuildCopyPage(), QStringLiteral(" Вставка из секций COFF "));

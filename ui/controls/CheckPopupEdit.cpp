@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -12,6 +13,11 @@
 namespace {
 
 constexpr int kPopupHeight = 600, kPopupMinWidth = 200;
+
+// The keys that open any drop-down.
+bool OpensDropDown(const QKeyEvent& key) {
+  return key.key() == Qt::Key_F4 || (key.key() == Qt::Key_Down && key.modifiers() == Qt::AltModifier);
+}
 
 }  // namespace
 
@@ -26,6 +32,8 @@ TCheckPopupEdit::TCheckPopupEdit(const QStringList& items, bool typeable, QWidge
   row->addWidget(edit_);
   row->addWidget(drop);
   connect(drop, &QToolButton::clicked, this, &TCheckPopupEdit::ShowPopup);
+  edit_->installEventFilter(this);
+  drop->installEventFilter(this);
 
   const QString caption = QStringLiteral("Characteristics");
   popup_->setWindowTitle(caption);
@@ -80,6 +88,14 @@ void TCheckPopupEdit::HidePopup() { popup_->hide(); }
 void TCheckPopupEdit::hideEvent(QHideEvent* event) {
   HidePopup();  // the window of the field closes or goes away
   QWidget::hideEvent(event);
+}
+
+bool TCheckPopupEdit::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && OpensDropDown(*static_cast<QKeyEvent*>(event))) {
+    ShowPopup();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 QRect PopupPlace(const QRect& fieldRect, QSize size, const QRect& screen) {

@@ -1,7 +1,8 @@
 // A text field with a drop-down button that opens a check list in a
 // pop-up captioned "Characteristics". The pop-up behaves like a drop-down:
-// it opens on screen next to the field and closes on a click outside it,
-// on Escape, and when the field's window closes.
+// it opens on screen next to the field, from the button or from the keys
+// Alt+Down and F4 in the field, and closes on a click outside it, on
+// Escape, and when the field's window closes.
 #pragma once
 
 #include <QWidget>
@@ -32,6 +33,7 @@ class TCheckPopupEdit : public QWidget {
 
  protected:
   void hideEvent(QHideEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // 600 high and at least 200 wide, with room for every item.

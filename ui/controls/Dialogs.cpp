@@ -1,6 +1,9 @@
 #include "Dialogs.h"
 
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 
 #include "model/Error.h"
 #include "model/Workspace.h"
@@ -14,12 +17,39 @@ std::unique_ptr<TDialogs>& Current() {
 
 QString Title() { return QString::fromUtf8(tessel::ApplicationTitle); }
 
+// Qt's file dialog writes sizes and dates by the system's locale, English
+// under LANG=C, and its word for a folder has no Russian translation; the
+// columns are written here in the program's own locale.
+class TRussianFileColumns : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  enum { kSize = 1, kType = 2, kDate = 3 };
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (role != Qt::DisplayRole || !files) return QIdentityProxyModel::data(index, role);
+    const QModelIndex file = mapToSource(index);
+    switch (index.column()) {
+      case kSize:
+        return files->isDir(file) ? QString() : QLocale().formattedDataSize(files->size(file));
+      case kType:
+        return files->isDir(file) ? QStringLiteral("Папка") : files->type(file);
+      case kDate:
+        return QLocale().toString(files->lastModified(file), QLocale::ShortFormat);
+      default:
+        return QIdentityProxyModel::data(index, role);
+    }
+  }
+};
+
 QString ChooseFile(QWidget* owner, const TFileDialogSpec& spec, QFileDialog::AcceptMode mode) {
   QFileDialog dialog(owner);
+  dialog.setProxyModel(new TRussianFileColumns(&dialog));
   dialog.setWindowTitle(spec.title);
   dialog.setNameFilters(spec.filters);
   dialog.selectNameFilter(spec.filters.value(0));
   dialog.setDefaultSuffix(spec.defaultSuffix);
+  if (!spec.folder.isEmpty()) dialog.setDirectory(spec.folder);
   dialog.setSizeGripEnabled(true);
   dialog.setAcceptMode(mode);
   // Opening needs an existing file; saving asks before overwriting one.

@@ -12,6 +12,7 @@ struct TFileDialogSpec {
   QString title;
   QStringList filters;     // "Text (*.ext)" entries; the first is selected
   QString defaultSuffix;   // appended to a name typed without one
+  QString folder;          // where the dialog starts; empty: where it was last
 };
 
 class TDialogs {

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QProxyStyle>
 #include <QStyleOptionSpinBox>
+#include <algorithm>
 #include <string_view>
 
 #include "HexQString.h"
@@ -41,6 +42,7 @@ THexEdit::THexEdit(QWidget* parent) : QAbstractSpinBox(parent) {
   setButtonSymbols(QAbstractSpinBox::UpDownArrows);
   setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
   connect(lineEdit(), &QLineEdit::textChanged, this, &THexEdit::OnChange);
+  connect(lineEdit(), &QLineEdit::textEdited, this, [this] { edited_ = true; });
   lineEdit()->setText(HexQString(0, digits_));
 }
 
@@ -73,6 +75,7 @@ void THexEdit::SetValue(std::uint32_t value) {
   const QString text = HexQString(Clamp(value), digits_);
   if (lineEdit()->text() != text) lineEdit()->setText(text);
   lineEdit()->setModified(false);
+  edited_ = false;
 }
 
 void THexEdit::stepBy(int steps) {
@@ -102,7 +105,12 @@ QSize THexEdit::sizeHint() const {
   const QSize text(ShownDigits() * digitWidth + kSideMargins + kCursorWidth, lineEdit()->sizeHint().height());
   QStyleOptionSpinBox option;
   initStyleOption(&option);
-  return style()->sizeFromContents(QStyle::CT_SpinBox, &option, text, this);
+  QSize size = style()->sizeFromContents(QStyle::CT_SpinBox, &option, text, this);
+  // As high as the fields were drawn, taller only for a taller font: the
+  // style's own height would not let the editors' rows fit their windows.
+  constexpr int kDrawnHeight = 21, kFrameAndMargins = 8;
+  size.setHeight(std::max(kDrawnHeight, metrics.height() + kFrameAndMargins));
+  return size;
 }
 
 QSize THexEdit::minimumSizeHint() const { return sizeHint(); }
@@ -131,6 +139,6 @@ void THexEdit::keyPressEvent(QKeyEvent* event) {
 }
 
 void THexEdit::focusOutEvent(QFocusEvent* event) {
-  if (lineEdit()->isModified()) SetValue(Value());  // the canonical text
+  if (edited_) SetValue(Value());  // the canonical text
   QAbstractSpinBox::focusOutEvent(event);
 }

@@ -45,6 +45,9 @@ class THexEdit : public QAbstractSpinBox {
   std::uint32_t Clamp(std::uint32_t value) const;
 
   int digits_ = 4;
+  // The user typed since the text was last set: Enter forgets the line
+  // edit's own modified state, this survives it until the field is left.
+  bool edited_ = false;
   std::uint32_t min_ = 0;
   std::uint32_t max_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QProgressDialog>
+#include <utility>
 
 namespace {
 
@@ -13,10 +14,12 @@ void KeepAlive() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputE
 
 }  // namespace
 
-TLongOperation::TLongOperation(QWidget* owner, const QString& label) : owner_(owner), label_(label) {
+TLongOperation::TLongOperation(QWidget* owner, const QString& label, TClock clock)
+    : owner_(owner), label_(label), clock_(std::move(clock)) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   KeepAlive();
   started_.start();
+  if (!clock_) clock_ = [this] { return started_.elapsed(); };
 }
 
 TLongOperation::~TLongOperation() {
@@ -29,7 +32,7 @@ tessel::TProgress TLongOperation::Progress() {
 }
 
 void TLongOperation::Report(std::uint64_t done, std::uint64_t total) {
-  if (!dialog_ && started_.elapsed() >= kDialogDelayMs) {
+  if (!dialog_ && clock_() >= kDialogDelayMs) {
     dialog_ = new QProgressDialog(label_, QString(), 0, kSteps, owner_);
     dialog_->setWindowTitle(QApplication::applicationName());
     dialog_->setCancelButton(nullptr);

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
+#include <functional>
 
 #include "model/Progress.h"
 
@@ -15,8 +16,12 @@ class QWidget;
 
 class TLongOperation {
  public:
-  // label: what the dialog says the work is, for example "Заполнение секции".
-  TLongOperation(QWidget* owner, const QString& label);
+  // Milliseconds since the work began.
+  using TClock = std::function<qint64()>;
+
+  // label: what the dialog says the work is, for example "Заполнение секции";
+  // clock: the real time unless given (a test steps its own).
+  TLongOperation(QWidget* owner, const QString& label, TClock clock = {});
   ~TLongOperation();
   TLongOperation(const TLongOperation&) = delete;
   TLongOperation& operator=(const TLongOperation&) = delete;
@@ -32,5 +37,6 @@ class TLongOperation {
   QPointer<QWidget> owner_;
   QString label_;
   QElapsedTimer started_;
+  TClock clock_;
   QPointer<QProgressDialog> dialog_;
 };

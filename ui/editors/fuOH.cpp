@@ -2,12 +2,13 @@
 
 #include <QComboBox>
 #include <QFormLayout>
-#include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
+#include <QVBoxLayout>
 
 #include "ui/controls/HexEdit.h"
 #include "model/Workspace.h"
@@ -43,21 +44,14 @@ const char* const kDirectoryNames[IMAGE_NUMBEROF_DIRECTORY_ENTRIES] = {
 constexpr std::uint8_t kLinkerMajor = 2, kLinkerMinor = 23;
 constexpr std::uint16_t kOSMajor = 4, kOSMinor = 0, kImageVersion = 6666;
 
+// As wide as its text needs, not as a line edit asks: the columns would
+// not fit the window at the design font.
 QLineEdit* FixedText(const char* text) {
   auto* edit = new QLineEdit(QString::fromLatin1(text));
   edit->setReadOnly(true);
+  constexpr int kFrameAndMargins = 12;
+  edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(edit->text()) + kFrameAndMargins);
   return edit;
-}
-
-// "ImageDataDirectory" followed by a line across the group.
-QLayout* DirectoriesTitle() {
-  auto* line = new QFrame;
-  line->setFrameShape(QFrame::HLine);
-  line->setFrameShadow(QFrame::Sunken);
-  auto* title = new QHBoxLayout;
-  title->addWidget(new QLabel(QStringLiteral("ImageDataDirectory")));
-  title->addWidget(line, 1);
-  return title;
 }
 
 }  // namespace
@@ -67,17 +61,17 @@ TfmOH::TfmOH()
                     WindowItem::Target{WindowItem::Kind::OptionalHeader}) {
   edOHSize = form->AddPartSize(QStringLiteral("Размер дополнительного заголовка"), 4, 65535);
   edOHPos = form->AddPartOffset(QStringLiteral("Файловое смещение заголовка"));
-  auto* columns = new QHBoxLayout;
+  auto* columns = new QHBoxLayout(form->Group());
+  columns->setContentsMargins(TEditorForm::kMargin, TEditorForm::kMargin, TEditorForm::kMargin, TEditorForm::kMargin);
+  columns->setSpacing(TEditorForm::kSpacing);
   columns->addLayout(BuildLeftColumn());
   columns->addLayout(BuildRightColumn());
-  auto* group = new QVBoxLayout(form->Group());
-  group->addLayout(columns);
-  group->addLayout(BuildDirectories());
   Open(QSize(487, 473));
 }
 
-QFormLayout* TfmOH::BuildLeftColumn() {
-  auto* left = new QFormLayout;
+// The rows, then the list of directories under its title.
+QLayout* TfmOH::BuildLeftColumn() {
+  QFormLayout* left = TEditorForm::NewRows();
   edOHMagic = TEditorForm::AddHex(left, QStringLiteral("Magic"), 4, 65535);
   left->addRow(QStringLiteral("LinkerVer"), edOHLinkVer = FixedText("02.23"));
   edOHSizeCode = TEditorForm::AddDword(left, QStringLiteral("SizeOfCode"));
@@ -91,11 +85,18 @@ QFormLayout* TfmOH::BuildLeftColumn() {
   edOHFileAlg = TEditorForm::AddDword(left, QStringLiteral("FileAlignment"));
   left->addRow(QStringLiteral("OSVer"), edOHOSVer = FixedText("0004.0000"));
   left->addRow(QStringLiteral("ImageVer"), edOHIMVer = FixedText("0000.0000"));
-  return left;
+  auto* column = new QVBoxLayout;
+  column->setSpacing(TEditorForm::kRowGap);
+  column->addLayout(left);
+  column->addWidget(new QLabel(QStringLiteral("ImageDataDirectory")));
+  column->addWidget(BuildDirectoryList());
+  column->addStretch(1);
+  return column;
 }
 
+// The rows, then the two fields of the selected directory.
 QFormLayout* TfmOH::BuildRightColumn() {
-  auto* right = new QFormLayout;
+  QFormLayout* right = TEditorForm::NewRows();
   right->addRow(QStringLiteral("SubsystemVer"), edOHSSVer = FixedText("0004.0000"));
   edReserved = TEditorForm::AddHex(right, QStringLiteral("Reserved"), 8, 0, true);
   edOHSizeImage = TEditorForm::AddDword(right, QStringLiteral("SizeOfImage"));
@@ -113,33 +114,28 @@ QFormLayout* TfmOH::BuildRightColumn() {
   edOHLoaderFlags = TEditorForm::AddHex(right, QStringLiteral("LoaderFlags"), 8, 0, true);
   edOHNumRVA = TEditorForm::AddDword(right, QStringLiteral("NumberOfRVAandSizes"), true);
   edOHNumRVA->SetValue(IMAGE_NUMBEROF_DIRECTORY_ENTRIES);
-  return right;
-}
-
-// The directories' title, and below it the list of directories beside the
-// two fields of the selected one.
-QLayout* TfmOH::BuildDirectories() {
-  lbDataDir = new QListWidget;
-  for (const char* name : kDirectoryNames) lbDataDir->addItem(QString::fromLatin1(name));
-  lbDataDir->setFixedHeight(3 * lbDataDir->sizeHintForRow(0) + 2 * lbDataDir->frameWidth());
-  // The selection, not the click: keys and the program move it too.
-  connect(lbDataDir, &QListWidget::itemSelectionChanged, this, &TfmOH::DirectorySelected);
-  auto* fields = new QFormLayout;
-  edOHDDVa = TEditorForm::AddDword(fields, QStringLiteral("VirtualAdress"));
-  edOHDDSize = TEditorForm::AddDword(fields, QStringLiteral("Size"));
+  edOHDDVa = TEditorForm::AddDword(right, QStringLiteral("VirtualAdress"));
+  edOHDDSize = TEditorForm::AddDword(right, QStringLiteral("Size"));
   connect(edOHDDVa, &THexEdit::OnChange, this, [this] {
     if (const int k = SelectedDirectory(); k >= 0) directories_[k].VirtualAddress = edOHDDVa->Value();
   });
   connect(edOHDDSize, &THexEdit::OnChange, this, [this] {
     if (const int k = SelectedDirectory(); k >= 0) directories_[k].Size = edOHDDSize->Value();
   });
-  auto* list = new QHBoxLayout;
-  list->addWidget(lbDataDir, 1);
-  list->addLayout(fields, 1);
-  auto* directories = new QVBoxLayout;
-  directories->addLayout(DirectoriesTitle());
-  directories->addLayout(list);
-  return directories;
+  return right;
+}
+
+// Three lines high; the selected directory's fields are in the right column.
+QListWidget* TfmOH::BuildDirectoryList() {
+  lbDataDir = new QListWidget;
+  for (const char* name : kDirectoryNames) lbDataDir->addItem(QString::fromLatin1(name));
+  lbDataDir->setFixedHeight(3 * lbDataDir->sizeHintForRow(0) + 2 * lbDataDir->frameWidth());
+  // Never scrolled sideways: every name whole beside the vertical scroll bar.
+  lbDataDir->setMinimumWidth(lbDataDir->sizeHintForColumn(0) + 2 * lbDataDir->frameWidth() +
+                             lbDataDir->verticalScrollBar()->sizeHint().width());
+  // The selection, not the click: keys and the program move it too.
+  connect(lbDataDir, &QListWidget::itemSelectionChanged, this, &TfmOH::DirectorySelected);
+  return lbDataDir;
 }
 
 void TfmOH::Load() {

@@ -53,9 +53,9 @@ class TfmOH : public TEditorWindow<TChildWindow> {
   THexEdit* edOHDDSize;
 
  private:
-  QFormLayout* BuildLeftColumn();
+  QLayout* BuildLeftColumn();
   QFormLayout* BuildRightColumn();
-  QLayout* BuildDirectories();
+  QListWidget* BuildDirectoryList();
   void Load() override;
   void Store() override;
   void DirectorySelected();

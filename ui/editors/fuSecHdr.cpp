@@ -41,7 +41,9 @@ TfmSecHdr::TfmSecHdr(int sectionIndex)
     : TEditorWindow(ppSectionTable, QStringLiteral("Заголовок "), WindowItem::Kind::SectionHeader, sectionIndex) {
   edSHSize = form->AddPartSize(QStringLiteral("Размер таблицы секций"), 8, 0);
   edSHFileOfs = form->AddPartOffset(QStringLiteral("Файловое смещение таблицы секций"));
-  auto* fields = new QFormLayout(form->Group());
+  QFormLayout* fields = TEditorForm::NewRows();
+  form->Group()->setLayout(fields);
+  fields->setContentsMargins(TEditorForm::kMargin, TEditorForm::kMargin, TEditorForm::kMargin, TEditorForm::kMargin);
   edSHName = new QLineEdit;
   fields->addRow(QStringLiteral("Name"), edSHName);
   edSHVirtualSize = TEditorForm::AddDword(fields, QStringLiteral("VirtualSize"));

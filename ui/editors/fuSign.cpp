@@ -2,6 +2,8 @@
 
 #include <QComboBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 
 #include "ui/controls/FixedPitchFont.h"
 #include "ui/controls/HexEdit.h"
@@ -31,7 +33,11 @@ TfmSign::TfmSign()
   fixed.setPixelSize(13);
   cbPESign->setFont(fixed);
   FillPickList(cbPESign, kSignatures);
-  form->Rows()->addRow(QStringLiteral("Значение"), cbPESign);
+  // Across the window: the list is wider than the field column, and its short label leaves room.
+  auto* value = new QHBoxLayout;
+  value->addWidget(new QLabel(QStringLiteral("Значение")));
+  value->addWidget(cbPESign, 1);
+  form->Rows()->addRow(value);
   Open(QSize(318, 128));
 }
 

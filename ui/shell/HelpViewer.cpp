@@ -26,10 +26,15 @@ QString HelpFilePath() {
 }
 
 // xchm opens a page of a book when given its own address of the page:
-// "file:" the book "#xchm:/" the page, an anchor after the page.
+// "file:" the book "#xchm:/" the page, an anchor after the page. It scrolls
+// to an anchor before its contents tree narrows the page, which then wraps
+// longer and leaves the anchor's text below the fold; at an anchor the
+// tree stays closed (its toolbar button opens it).
 QStringList HelpViewerArguments(const QString& helpFile, const QString& page) {
   if (page.isEmpty()) return {helpFile};
-  return {QStringLiteral("file:") + helpFile + QStringLiteral("#xchm:/") + page};
+  const QString address = QStringLiteral("file:") + helpFile + QStringLiteral("#xchm:/") + page;
+  if (page.contains('#')) return {QStringLiteral("--notopics"), address};
+  return {address};
 }
 
 THelpViewer::THelpViewer(QWidget* owner, QString helpFile)

@@ -23,6 +23,18 @@ constexpr TTerminal kTerminals[] = {
 
 const char* const kConsoleRunner = "tessel-console";
 
+// xterm and its wrappers draw with the X core fonts unless told otherwise,
+// and those have no Cyrillic here: the runner's Russian lines would be blanks.
+// A face of fonts-dejavu-core has every glyph. The runner writes UTF-8,
+// which xterm decodes whatever the locale (under LANG=C it would not).
+QStringList TerminalFontOptions(const QString& terminal) {
+  static const QStringList xterms = {QStringLiteral("xterm"), QStringLiteral("uxterm"), QStringLiteral("lxterm"),
+                                     QStringLiteral("koi8rxterm")};
+  if (!xterms.contains(QFileInfo(QFileInfo(terminal).canonicalFilePath()).fileName())) return {};
+  return {QStringLiteral("-xrm"), QStringLiteral("*locale: false"), QStringLiteral("-u8"), QStringLiteral("-fa"),
+          QStringLiteral("DejaVu Sans Mono"), QStringLiteral("-fs"), QStringLiteral("10")};
+}
+
 // Beside the program once installed; on the PATH otherwise.
 QString FindConsoleRunner() {
   const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(kConsoleRunner));
@@ -42,7 +54,8 @@ TCommand BuiltProgramCommand(const QString& path, bool console) {
   if (runner.isEmpty()) return wine;
   for (const TTerminal& terminal : kTerminals) {
     const QString program = QStandardPaths::findExecutable(QString::fromLatin1(terminal.name));
-    if (!program.isEmpty()) return {program, {QString::fromLatin1(terminal.executeOption), runner, path}};
+    if (!program.isEmpty())
+      return {program, TerminalFontOptions(program) + QStringList{QString::fromLatin1(terminal.executeOption), runner, path}};
   }
   return wine;
 #endif

@@ -13,8 +13,9 @@ struct TCommand {
 };
 
 // What starts the executable at path: on Linux through wine, for a console
-// program inside the desktop's terminal running tessel-console; wine alone
-// when there is no terminal or no tessel-console.
+// program inside the desktop's terminal running tessel-console (an xterm
+// with a font that has Cyrillic); wine alone when there is no terminal or
+// no tessel-console.
 TCommand BuiltProgramCommand(const QString& path, bool console);
 
 // Starts it in the current folder, with the workbench's environment; a

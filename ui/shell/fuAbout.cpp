@@ -55,5 +55,21 @@ void TfmAbout::showEvent(QShowEvent* event) {
   lbVersion->setText(QString::fromStdString(VersionText(ProgramVersionRecord())));
   lbVersion->adjustSize();
   lbCopyright->adjustSize();
+  CentreOnOwner();
   QDialog::showEvent(event);
+}
+
+// Frame on frame, on the owner's window. Qt's own placement guesses the
+// dialog's frame and misses by up to 20 pixels; the dialog's frame is not
+// known before it is on screen, and the owner's, from the same window
+// manager, stands in for it.
+void TfmAbout::CentreOnOwner() {
+  if (!parentWidget()) return;
+  const QWidget* owner = parentWidget()->window();
+  const QRect inner = owner->geometry(), outer = owner->frameGeometry();
+  const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                       outer.bottom() - inner.bottom());
+  QRect place(QPoint(), size().grownBy(frame));
+  place.moveCenter(outer.center());
+  move(place.topLeft());
 }

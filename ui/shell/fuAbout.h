@@ -19,6 +19,9 @@ class TfmAbout : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+
+ private:
+  void CentreOnOwner();
 };
 
 inline QPointer<TfmAbout> fmAbout;

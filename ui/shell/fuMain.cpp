@@ -8,10 +8,12 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSplitter>
 #include <QStyledItemDelegate>
@@ -24,6 +26,7 @@
 #include "ui/windows/FindingLinks.h"
 #include "HelpViewer.h"
 #include "ui/windows/NavigationPanel.h"
+#include "WindowTiling.h"
 #include "WorkspaceEvents.h"
 #include "fuAbout.h"
 #include "ui/builder/fuSection.h"
@@ -36,9 +39,10 @@ static void RegisterResources() { Q_INIT_RESOURCE(tessel); }
 
 namespace {
 
-// Qt's own texts (message box buttons, the file dialog) in Russian, whatever
-// the locale: the whole interface is Russian.
+// Qt's own texts (message box buttons, the file dialog, the names of file
+// types) in Russian, whatever the locale: the whole interface is Russian.
 void TranslateQtTexts() {
+  QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
   const QString name = QStringLiteral("qtbase_ru");
   if (qApp->findChild<QTranslator*>(name) != nullptr) return;
   auto* translator = new QTranslator(qApp);
@@ -111,6 +115,21 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
   // The enabling rules are re-evaluated whenever the event loop runs out of work.
   connect(QAbstractEventDispatcher::instance(thread()), &QAbstractEventDispatcher::aboutToBlock, this,
           &TfmMain::UpdateActions);
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { ScrollToFocus(now); });
+}
+
+// A field of a child window that takes the focus (from a finding, by Tab)
+// is brought into view: the area scrolls where the window reaches past it.
+void TfmMain::ScrollToFocus(QWidget* focused) {
+  QWidget* view = mdiArea->viewport();
+  if (focused == nullptr || !view->isAncestorOf(focused)) return;
+  const QRect field(focused->mapTo(view, QPoint()), focused->size());
+  const auto bring = [](QScrollBar* bar, int low, int high, int size) {
+    if (high >= size) bar->setValue(bar->value() + std::min(high - size + 1, low));
+    else if (low < 0) bar->setValue(bar->value() + low);
+  };
+  bring(mdiArea->verticalScrollBar(), field.top(), field.bottom(), view->height());
+  bring(mdiArea->horizontalScrollBar(), field.left(), field.right(), view->width());
 }
 
 TfmMain::~TfmMain() = default;
@@ -290,16 +309,16 @@ void TfmMain::ShowProto() {
 void TfmMain::WindowCascade() { mdiArea->cascadeSubWindows(); }
 
 void TfmMain::WindowTile() {
-  QList<QMdiSubWindow*> rows;
-  for (QMdiSubWindow* w : ChildWindows())
-    if (w->isVisible() && !w->isMinimized()) rows << w;
-  if (rows.isEmpty()) return;
-  const QRect area = mdiArea->viewport()->rect();
-  const int height = area.height() / static_cast<int>(rows.size());
-  for (int i = 0; i < rows.size(); ++i) {
-    rows[i]->showNormal();
-    rows[i]->setGeometry(0, i * height, area.width(), height);
+  QList<QMdiSubWindow*> shown;
+  QList<TTiledWindow> sizes;
+  for (QMdiSubWindow* w : ChildWindows()) {
+    if (!w->isVisible() || w->isMinimized()) continue;
+    w->showNormal();
+    shown << w;
+    sizes << TTiledWindow{w->minimumSize(), w->maximumSize(), w->size()};
   }
+  const QList<QRect> places = TilePlaces(sizes, mdiArea->viewport()->size());
+  for (qsizetype i = 0; i < shown.size(); ++i) shown[i]->setGeometry(places[i]);
 }
 
 void TfmMain::WindowArrange() {

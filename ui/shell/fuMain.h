@@ -84,6 +84,7 @@ class TfmMain : public QMainWindow {
   void CreateMenus();
   void CreateLayout();
   void UpdateActions();
+  void ScrollToFocus(QWidget* focused);
   void ConnectWorkspace();
 
   // Child windows.

@@ -26,7 +26,7 @@ QString FollowChosenFile(const QString& path) {
 }
 
 QString ChooseFileToOpen(QWidget* owner, const QStringList& filters, const QString& suffix) {
-  return FollowChosenFile(Dialogs().OpenFileName(owner, {QStringLiteral("Открытие проекта"), filters, suffix}));
+  return FollowChosenFile(Dialogs().OpenFileName(owner, {QStringLiteral("Открытие проекта"), filters, suffix, {}}));
 }
 
 }  // namespace
@@ -74,10 +74,12 @@ void TfmMain::FileSave() {
   }
 }
 
+// The dialog starts in the project's folder, for an untitled project that of
+// its object file: a project saved elsewhere would not find its object file.
 void TfmMain::FileSaveAs() {
-  const QString path =
-      FollowChosenFile(Dialogs().SaveFileName(this, {QStringLiteral("Сохранение проекта"), kProjectFilters,
-                                                     QStringLiteral("llp")}));
+  const QString folder = QFileInfo(QString::fromStdString(Workspace().ProjectFileName())).absolutePath();
+  const QString path = FollowChosenFile(Dialogs().SaveFileName(
+      this, {QStringLiteral("Сохранение проекта"), kProjectFilters, QStringLiteral("llp"), folder}));
   if (!path.isEmpty()) SaveProject(path);
 }
 

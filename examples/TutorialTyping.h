@@ -1,0 +1,59 @@
+// What both chapters of the tutorial have the user do, window after
+// window, each value recorded as its field shows it and then written into
+// the image through the operations the workbench's windows use.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "TutorialImage.h"
+
+namespace tessel::examples {
+
+// Records each value as its field shows it and hands it on, so what is
+// written into the image is what the record says was typed.
+class TTypist {
+ public:
+  std::uint32_t Hex(const char* field, std::uint32_t value, int digits = 8);
+  std::string Text(const char* field, const std::string& text);
+  void Tick(const char* checkBox);
+  std::vector<TTypedValue> Typed() &&;
+
+ private:
+  std::vector<TTypedValue> typed_;
+};
+
+inline constexpr std::uint32_t kTutorialImageBase = 0x400000;
+
+// The values of the optional header that differ between the chapters.
+struct TTutorialPlan {
+  std::uint16_t sectionCount;
+  std::uint32_t sizeOfInitializedData;
+  std::uint32_t entryPoint;
+  std::uint32_t sizeOfImage;
+  std::uint32_t importRva, importSize;            // directory 1
+  std::uint32_t addressTableRva, addressTableSize;  // directory 12
+};
+
+// The DOS stub, the signature, the file header and the optional header.
+void TypeHeaders(TTypist& type, TPE& image, const TTutorialPlan& plan);
+
+// One section header: a page of memory and 200h bytes of file.
+void TypeSectionHeader(TTypist& type, TPE& image, int index, const char* name, std::uint32_t rva,
+                       std::uint32_t filePos, std::uint32_t characteristics);
+
+// "Вставка из секций COFF": the whole object section at offset of the image section.
+void TypeCopy(TTypist& type, const TCOFFView& object, int objectSection, std::span<std::uint8_t> section,
+              std::uint32_t offset);
+
+// "Вставка DWORD/ASCIIZ": a value, then where it goes.
+void TypeWord(TTypist& type, std::span<std::uint8_t> section, std::uint32_t value, std::uint32_t offset);
+void TypeString(TTypist& type, std::span<std::uint8_t> section, const std::string& text, std::uint32_t offset);
+
+// "ImageImportDescriptor": one library's descriptor at offset of the section.
+void TypeImportDescriptor(TTypist& type, std::span<std::uint8_t> section, std::uint32_t lookupRva,
+                          std::uint32_t nameRva, std::uint32_t addressTableRva, std::uint32_t offset);
+
+}  // namespace tessel::examples
