@@ -3,9 +3,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <map>
 #include <stdexcept>
+
+#include "model/PEImage.h"
 
 namespace tessel::bench {
 
@@ -84,6 +87,57 @@ std::uint64_t ResidentBytes() {
 
 void RunProgram(const std::vector<std::string>& argv, const std::string& outputPath) {
   if (test::RunCommandInto(argv, outputPath) != 0) throw std::runtime_error(argv.at(0) + " failed");
+}
+
+void WriteManySymbols(const std::string& path, int sections, int symbols, int relocations) {
+  using test::AppendRecord;
+  std::vector<std::uint8_t> out;
+  IMAGE_FILE_HEADER header{};
+  header.Machine = IMAGE_FILE_MACHINE_I386;
+  header.NumberOfSections = static_cast<std::uint16_t>(sections);
+  header.NumberOfSymbols = static_cast<std::uint32_t>(symbols);
+  const std::uint32_t rawStart = 20 + 40 * sections;
+  const std::uint32_t relocStart = rawStart + 16 * sections;
+  header.PointerToSymbolTable = relocStart + 10 * relocations * sections;
+  AppendRecord(out, header);
+  for (int i = 0; i < sections; ++i) {
+    IMAGE_SECTION_HEADER s{};
+    StrToSectionName(".text$" + std::to_string(i % 100), s.Name);
+    s.SizeOfRawData = 16;
+    s.PointerToRawData = rawStart + 16 * i;
+    s.PointerToRelocations = relocStart + 10 * relocations * i;
+    s.NumberOfRelocations = relocations;
+    s.Characteristics = 0x60500020;
+    AppendRecord(out, s);
+  }
+  out.resize(relocStart, 0xCC);
+  for (int i = 0; i < sections * relocations; ++i) {
+    IMAGE_RELOCATION r{};
+    r.VirtualAddress = static_cast<std::uint32_t>(i % 12);
+    r.SymbolTableIndex = static_cast<std::uint32_t>(i % symbols);
+    r.Type = 0x0014;
+    AppendRecord(out, r);
+  }
+  std::string strings = "    ";
+  for (int k = 0; k < symbols; ++k) {
+    IMAGE_SYMBOL s{};
+    if (k % 100 == 0) {
+      const le32 offset = static_cast<std::uint32_t>(strings.size());
+      std::memcpy(s.Name.data() + 4, &offset, 4);
+      strings += "_a_long_symbol_name_" + std::to_string(k) + '\0';
+    } else {
+      const std::string name = "_s" + std::to_string(k);
+      std::memcpy(s.Name.data(), name.data(), std::min<std::size_t>(8, name.size()));
+    }
+    s.Value = static_cast<std::uint32_t>(k);
+    s.SectionNumber = static_cast<std::int16_t>(1 + k % sections);
+    s.StorageClass = 2;
+    AppendRecord(out, s);
+  }
+  const le32 size = static_cast<std::uint32_t>(strings.size());
+  std::memcpy(strings.data(), &size, 4);
+  out.insert(out.end(), strings.begin(), strings.end());
+  test::WriteAll(path, out);
 }
 
 void Report(const char* what, double ratio, double target) {

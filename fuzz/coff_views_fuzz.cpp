@@ -1,9 +1,11 @@
-// Any bytes as an object file, through both inspection views: every node
-// of the structure tree and every dump line with its relocation marks is
-// made, and none may read outside the input.
+// Any bytes as an object file, through both inspection views as a screen
+// shows them: the structure tree's nodes a user can see at once, and of each
+// section a page of dump lines with their relocation marks and the text of
+// a mark. None may read outside the input.
 #include <cstdint>
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "model/COFFStructure.h"
 #include "model/SectionDump.h"
@@ -12,10 +14,10 @@ using namespace tessel;
 
 namespace {
 
-// Bounds the work on files that claim huge counts; the views make nodes
-// and lines only when asked, so a budget is what a user's scrolling is.
-constexpr int kNodeBudget = 2000;
-constexpr std::int64_t kLineBudget = 200;
+// What one screen shows: the views make nodes and lines only when asked.
+constexpr int kVisibleNodes = 100;  // of each top-level group, expanded
+constexpr int kSectionsShown = 16;
+constexpr std::int64_t kPageLines = 40;
 
 int Walk(const TCOFFStructure& tree, const TCOFFNode& node, int budget) {
   tree.Name(node);
@@ -26,21 +28,32 @@ int Walk(const TCOFFStructure& tree, const TCOFFNode& node, int budget) {
   return used;
 }
 
+// The page at the dump's end as well as its first: the lines past the
+// file's end and the declared size show there.
+void ShowPage(const TSectionDump& dump, std::int64_t first) {
+  std::string line;
+  for (std::int64_t row = std::max<std::int64_t>(first, 0); row < dump.LineCount() && row < first + kPageLines; ++row) {
+    line.clear();
+    dump.AppendLine(row, line);
+    const std::vector<int> marked = dump.PatchedColumns(row);
+    if (!marked.empty()) dump.PatchAt(row, marked.back());  // the text a pointer on a mark shows
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const TCOFFView file(std::span(data, size));
   if (!file.IsX86Object()) return 0;
-  Walk(TCOFFStructure(file, "fuzz.obj"), TCOFFStructure::Root(), kNodeBudget);
-  for (int i = 0; i < std::min(file.SectionHeadersInFile(), 16); ++i) {
+  const TCOFFStructure tree(file, "fuzz.obj");
+  for (int group = 0; group < tree.ChildCount(TCOFFStructure::Root()); ++group)
+    Walk(tree, tree.Child(TCOFFStructure::Root(), group), kVisibleNodes);
+  for (int i = 0; i < std::min(file.SectionHeadersInFile(), kSectionsShown); ++i) {
     const TSectionDump dump = *SectionDumpOf(file, i);
     dump.StartLabel();
     dump.EndLabel();
-    for (std::int64_t line = 0; line < dump.LineCount() && line < kLineBudget; ++line) {
-      dump.Line(line);
-      dump.PatchedColumns(line);
-      for (int character = 62; character < 78; ++character) dump.PatchAt(line, character);
-    }
+    ShowPage(dump, 0);
+    ShowPage(dump, dump.LineCount() - kPageLines);
   }
   return 0;
 }

@@ -12,12 +12,12 @@ trap 'rm -rf "$work"' EXIT
 passed=0
 failed=0
 
-run() {  # name, seed folders...
-  local name=$1; shift
+run() {  # name, extra options, seed folders...
+  local name=$1 options=$2; shift 2
   local log=$work/$name.log
   mkdir -p "$work/$name"
   echo "fuzzing $name for ${seconds}s"
-  if ! "$bin/$name" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 "$work/$name" "$@" 2>"$log"; then
+  if ! "$bin/$name" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 $options "$work/$name" "$@" 2>"$log"; then
     tail -40 "$log"
     failed=$((failed + 1))
     return
@@ -25,7 +25,9 @@ run() {  # name, seed folders...
   local units
   units=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
   if [ "${units:-0}" -gt 0 ]; then
-    echo "$name: $units inputs run"
+    local rate
+    rate=$(sed -n 's/^#[0-9]*[[:space:]]*DONE .* exec\/s: \([0-9]*\).*/\1/p' "$log")
+    echo "$name: $units inputs run, ${rate:-?} inputs/s"
     passed=$((passed + 1))
   else
     tail -40 "$log"
@@ -34,9 +36,11 @@ run() {  # name, seed folders...
   fi
 }
 
-run coff_reader_fuzz "$corpus"
-run coff_views_fuzz "$corpus"
-run project_loader_fuzz "$here/seeds/projects"
-run pe_exports_fuzz "$here/seeds/dlls"
+# The views' inputs stay small: without a bound they grow to the largest
+# seed, and each costs the work of its size.
+run coff_reader_fuzz "" "$corpus"
+run coff_views_fuzz "-max_len=8192" "$corpus"
+run project_loader_fuzz "" "$here/seeds/projects"
+run pe_exports_fuzz "" "$here/seeds/dlls"
 echo "fuzzers: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

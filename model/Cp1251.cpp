@@ -1,5 +1,6 @@
 #include "Cp1251.h"
 
+#include <algorithm>
 #include <array>
 
 namespace tessel {
@@ -16,6 +17,12 @@ constexpr std::array<char16_t, 64> kHighTable = {
     0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,  // B0
     0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,  // B8
 };
+
+constexpr char32_t UnicodeOf(std::uint8_t byte) {
+  if (byte < 0x80) return byte;
+  if (byte >= 0xC0) return 0x0410 + (byte - 0xC0);
+  return kHighTable[byte - 0x80];
+}
 
 int UnicodeToCp1251(char32_t c) {
   if (c < 0x80) return static_cast<int>(c);
@@ -41,11 +48,7 @@ char32_t NextCodePoint(std::string_view s, std::size_t& i) {
 
 }  // namespace
 
-char32_t Cp1251ToUnicode(std::uint8_t byte) {
-  if (byte < 0x80) return byte;
-  if (byte >= 0xC0) return 0x0410 + (byte - 0xC0);
-  return kHighTable[byte - 0x80];
-}
+char32_t Cp1251ToUnicode(std::uint8_t byte) { return UnicodeOf(byte); }
 
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
@@ -65,10 +68,31 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
+namespace {
+
+constexpr TUtf8Char Utf8Of(char32_t c) {
+  if (c < 0x80) return {{static_cast<char>(c), 0, 0}, 1};
+  if (c < 0x800) return {{static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F)), 0}, 2};
+  return {{static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+           static_cast<char>(0x80 | (c & 0x3F))},
+          3};
+}
+
+constexpr std::array<TUtf8Char, 256> Utf8Table() {
+  std::array<TUtf8Char, 256> table{};
+  for (int byte = 0; byte < 256; ++byte) table[byte] = Utf8Of(UnicodeOf(static_cast<std::uint8_t>(byte)));
+  return table;
+}
+
+}  // namespace
+
+// Made at compile time: no start-up order to depend on.
+constinit const std::array<TUtf8Char, 256> kCp1251Utf8Chars = Utf8Table();
+
 std::string Cp1251ToUtf8(std::span<const std::uint8_t> bytes) {
   std::string out;
   out.reserve(bytes.size() * 2);
-  for (std::uint8_t b : bytes) AppendUtf8(out, Cp1251ToUnicode(b));
+  for (std::uint8_t b : bytes) out.append(kCp1251Utf8Chars[b].bytes.data(), kCp1251Utf8Chars[b].length);
   return out;
 }
 

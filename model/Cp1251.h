@@ -3,6 +3,7 @@
 // Core texts are UTF-8; this is the only place that converts.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -23,5 +24,13 @@ std::string Cp1251ToUtf8(std::string_view bytes);
 std::string Utf8ToCp1251(std::string_view utf8);
 
 void AppendUtf8(std::string& out, char32_t c);
+
+// The UTF-8 bytes of one byte's character, by table, for text made per
+// byte: the first length of the three bytes.
+struct TUtf8Char {
+  std::array<char, 3> bytes;
+  std::uint8_t length;
+};
+extern const std::array<TUtf8Char, 256> kCp1251Utf8Chars;
 
 }  // namespace tessel

@@ -1,12 +1,21 @@
 #include "HexText.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <bit>
 
 namespace tessel {
 
+void AppendHex(std::string& out, std::uint32_t value, int digits) {
+  const int significant = std::max(1, (static_cast<int>(std::bit_width(value)) + 3) / 4);
+  const int width = std::max(significant, digits);
+  const std::size_t at = out.size();
+  out.resize(at + static_cast<std::size_t>(width), '0');
+  WriteHexDigits(out.data() + at + (width - std::min(width, 8)), value, std::min(width, 8));
+}
+
 std::string HexText(std::uint32_t value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%0*X", digits, value);
+  std::string text;
+  AppendHex(text, value, digits);
   return text;
 }
 

@@ -11,6 +11,20 @@ namespace tessel {
 
 // The value zero-padded to at least digits digits; a wider value shows all of them.
 std::string HexText(std::uint32_t value, int digits);
+// The same digits appended to out, without a temporary: for text made per byte.
+void AppendHex(std::string& out, std::uint32_t value, int digits);
+// The two digits of a byte, by table.
+inline constexpr char kHexDigits[] = "0123456789ABCDEF";
+inline char* WriteHexByte(char* out, std::uint8_t byte) {
+  out[0] = kHexDigits[byte >> 4];
+  out[1] = kHexDigits[byte & 0xF];
+  return out + 2;
+}
+// Exactly digits digits (at most 8), the low ones of value.
+inline char* WriteHexDigits(char* out, std::uint32_t value, int digits) {
+  for (int i = digits - 1; i >= 0; --i, value >>= 4) out[i] = kHexDigits[value & 0xF];
+  return out + digits;
+}
 // Eight digits and "h", as the lines of the checks write addresses and sizes.
 inline std::string Hex32(std::uint64_t value) { return HexText(static_cast<std::uint32_t>(value), 8) + "h"; }
 // A signed 16-bit value widened with its sign: -3 shows as FFFFFFFD.

@@ -58,11 +58,20 @@ void TPE::SetLfanew(std::uint32_t value) {
 
 std::span<std::uint8_t> TPE::GetSectionData(int index) {
   if (index < 0 || index >= SectionCount() || !SectionData[index]) return {};
+  SectionData[index].LeaveFile();
   return {SectionData[index].data(), SectionData[index].size()};
 }
 
 std::span<const std::uint8_t> TPE::GetSectionData(int index) const {
-  return const_cast<TPE*>(this)->GetSectionData(index);
+  if (index < 0 || index >= SectionCount() || !SectionData[index]) return {};
+  return {SectionData[index].data(), SectionData[index].size()};
+}
+
+std::optional<TPE::TStoredBytes> TPE::StoredSectionData(int index) const {
+  if (index < 0 || index >= SectionCount() || !StoredIn) return std::nullopt;
+  const auto offset = SectionData[index].FileOffset();
+  if (!offset) return std::nullopt;
+  return TStoredBytes{*StoredIn, *offset};
 }
 
 void TPE::SetSectionCount(std::uint16_t count) {
@@ -97,8 +106,10 @@ void TPE::SetSectionDataSize(int index, std::uint32_t size, const TProgress& pro
   header.SizeOfRawData = size;
 }
 
-void TPE::LoadFromStream(TStream& stream) {
+template <class TakeBytes>
+void TPE::Load(TStream& stream, TakeBytes takeBytes) {
   SetSectionCount(0);
+  StoredIn.reset();
   std::array<le32, kPartCount> offsets;
   ReadRecord(stream, offsets);
   std::copy(offsets.begin(), offsets.end(), PartOffsets.begin());
@@ -124,12 +135,29 @@ void TPE::LoadFromStream(TStream& stream) {
     // allocation of gigabytes.
     if (size > kMaxSectionSize) throw TesselError(kOutOfMemory);
     if (size > stream.Remaining()) throw TesselError(kStreamReadError);
-    TByteBuffer buffer(size);
-    stream.ReadBuffer(buffer.data(), size);
+    TByteBuffer buffer = takeBytes(size);
     SectionHeaders.push_back(header);
     SectionData.push_back(std::move(buffer));
     FileHeader.NumberOfSections = static_cast<std::uint16_t>(i + 1);
   }
+}
+
+void TPE::LoadFromStream(TStream& stream) {
+  Load(stream, [&stream](std::uint32_t size) {
+    TByteBuffer buffer(size);
+    stream.ReadBuffer(buffer.data(), size);
+    return buffer;
+  });
+}
+
+void TPE::LoadInPlace(std::shared_ptr<TFileStream> file) {
+  TFileStream& stream = *file;
+  Load(stream, [&stream](std::uint32_t size) {
+    TByteBuffer buffer = TByteBuffer::MapFile(stream.Handle(), stream.Position(), size);
+    stream.Seek(stream.Position() + size);
+    return buffer;
+  });
+  StoredIn = std::move(file);
 }
 
 void TPE::SaveToStream(TStream& stream) const {

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 namespace tessel {
 
 class TStream;
+class TFileStream;
 
 enum TPEPart : std::uint8_t { ppDOSStub = 0, ppSignature, ppFileHeader, ppOptionalHeader, ppSectionTable };
 inline constexpr int kPartCount = 5;
@@ -73,6 +76,20 @@ class TPE {
   // Replaces the whole image; "Stream read error" on a short stream. A failed
   // load leaves a consistent image holding the sections read completely.
   void LoadFromStream(TStream& stream);
+  // The same from the file's position on, but each section's bytes left where
+  // the file stores them: mapped, read only where touched, and copied file
+  // to file by the executable writer. For headless checks and builds; an
+  // editor's image is read into memory, so that saving over its own file
+  // cannot change the bytes under it.
+  void LoadInPlace(std::shared_ptr<TFileStream> file);
+
+  // Where section index's bytes stand in the file of LoadInPlace, while no
+  // one has been given them to change.
+  struct TStoredBytes {
+    const TFileStream& file;
+    std::uint64_t offset;
+  };
+  std::optional<TStoredBytes> StoredSectionData(int index) const;
   void SaveToStream(TStream& stream) const;
 
   // One finding per broken rule, in the fixed order; none for a valid image.
@@ -89,6 +106,10 @@ class TPE {
   IMAGE_OPTIONAL_HEADER OptionalHeader{};
   std::vector<IMAGE_SECTION_HEADER> SectionHeaders;
   std::vector<TByteBuffer> SectionData;
+  std::shared_ptr<const TFileStream> StoredIn;
+
+  template <class TakeBytes>
+  void Load(TStream& stream, TakeBytes takeBytes);
 };
 
 // The 8-byte Name field as text: up to the first zero byte, blanks kept.

@@ -59,6 +59,10 @@ class TCountingStream final : public TStream {
     written_ += n;
     position_ += n;
   }
+  void CopyFrom(const TFileStream&, std::uint64_t, std::uint64_t n) override {
+    written_ += n;
+    position_ += n;
+  }
   void Seek(std::uint64_t position) override { position_ = position; }
   std::uint64_t Position() const override { return position_; }
   std::uint64_t Size() const override { return 0; }
@@ -90,9 +94,9 @@ void MakeBackup(const std::string& project, const std::string& backup, const TPr
   ReplaceFile(
       backup, backup, TReplaceHow::KeepingLinks,
       [&](TStream& target) {
-        TProgressStream reporting(target, source.Size(), progress);
-        std::vector<char> buffer(1 << 20);
-        while (const std::size_t got = source.Read(buffer.data(), buffer.size())) reporting.Write(buffer.data(), got);
+        const std::uint64_t size = source.Size();
+        TProgressStream reporting(target, size, progress);
+        reporting.CopyFrom(source, 0, size);
       },
       project);
 }
@@ -107,7 +111,11 @@ void WriteImage(TStream& file, const TPE& image) {
   for (int i = 0; i < image.SectionCount(); ++i) {
     const auto bytes = image.GetSectionData(i);
     file.Seek(image.GetSectionHeader(i).PointerToRawData);
-    file.Write(bytes.data(), bytes.size());
+    if (const auto stored = image.StoredSectionData(i)) {
+      file.CopyFrom(stored->file, stored->offset, bytes.size());  // never through this process's memory
+    } else {
+      file.Write(bytes.data(), bytes.size());
+    }
   }
 }
 
@@ -140,13 +148,30 @@ void SaveProjectFile(const std::string& path, const std::string& objectFileName,
               Reporting([&](TStream& file) { WriteProject(file, objectFileName, image); }, options.progress));
 }
 
-TLoadedProject LoadProjectFile(const std::string& path, TFileMode mode, const TProgress& progress) {
-  TFileStream stream(path, mode);
+namespace {
+
+// The magic and the object file's name, and an image still to be loaded.
+TLoadedProject ReadProjectHead(TStream& stream, const std::string& path) {
   if (!ReadProjectMagic(stream)) throw TesselError(WrongFormatMessage(path));
   TLoadedProject project;
   project.ObjectFileName = ReadObjectFileName(stream);
   project.Image = std::make_unique<TPE>();
+  return project;
+}
+
+}  // namespace
+
+TLoadedProject LoadProjectFile(const std::string& path, TFileMode mode, const TProgress& progress) {
+  TFileStream stream(path, mode);
+  TLoadedProject project = ReadProjectHead(stream, path);
   ReadProjectImage(stream, *project.Image, progress);
+  return project;
+}
+
+TLoadedProject MapProjectFile(const std::string& path) {
+  auto stream = std::make_shared<TFileStream>(path, TFileMode::OpenRead);
+  TLoadedProject project = ReadProjectHead(*stream, path);
+  project.Image->LoadInPlace(std::move(stream));
   return project;
 }
 

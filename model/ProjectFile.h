@@ -71,6 +71,10 @@ struct TLoadedProject {
 // magic is wrong. The object file is not opened.
 TLoadedProject LoadProjectFile(const std::string& path, TFileMode mode = TFileMode::OpenRead,
                                const TProgress& progress = {});
+// The same, with the sections' bytes left in the file (TPE::LoadInPlace):
+// checks read only the bytes they look at, and a build copies the rest
+// file to file. For an image that is read and written, never edited.
+TLoadedProject MapProjectFile(const std::string& path);
 
 // Writes the image as an executable beside the project (its ".exe") and
 // returns that path: headers back to back from offset 0, each section's

@@ -75,6 +75,21 @@ const TRelocationPatch* TRelocationPatches::At(std::uint64_t offset) const {
   return nullptr;
 }
 
+void TRelocationPatches::Cover(std::uint64_t first, std::span<const TRelocationPatch*> bytes) const {
+  std::fill(bytes.begin(), bytes.end(), nullptr);
+  const std::uint64_t end = first + bytes.size();
+  auto it = std::upper_bound(patches_.begin(), patches_.end(), first,
+                             [](std::uint64_t at, const TRelocationPatch& p) { return at < p.offset; });
+  // Patches that start before the first byte can reach into it; a later
+  // patch covers a byte in place of an earlier one, as in At().
+  it -= std::min<std::ptrdiff_t>(kLongestPatch, it - patches_.begin());
+  for (; it != patches_.end() && it->offset < end; ++it) {
+    const std::uint64_t from = std::max<std::uint64_t>(it->offset, first);
+    const std::uint64_t to = std::min<std::uint64_t>(std::uint64_t{it->offset} + it->length, end);
+    for (std::uint64_t at = from; at < to; ++at) bytes[at - first] = &*it;
+  }
+}
+
 std::string TRelocationPatches::TargetName(std::uint32_t symbolIndex) const {
   if (symbolIndex >= file_->FileHeader().NumberOfSymbols) return kBeyondSymbolTable;
   const auto symbol = file_->GetSymbol(symbolIndex);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ class TRelocationPatches {
   const std::vector<TRelocationPatch>& All() const { return patches_; }
   // The patch that covers the byte at offset from the section's start, or none.
   const TRelocationPatch* At(std::uint64_t offset) const;
+  // At() of each byte from offset first on, one entry of bytes each: a
+  // whole line of a dump with one search.
+  void Cover(std::uint64_t first, std::span<const TRelocationPatch*> bytes) const;
   // "Поправка DIR32 по адресу 0000001C: символ _ExitProcess@4 (индекс 0009)"
   std::string Describe(const TRelocationPatch& patch) const;
 

@@ -49,37 +49,60 @@ std::int64_t TSectionDump::LineCount() const {
 }
 
 std::string TSectionDump::Line(std::int64_t row) const {
+  std::string line;
+  AppendLine(row, line);
+  return line;
+}
+
+void TSectionDump::AppendLine(std::int64_t row, std::string& out) const {
+  constexpr std::size_t kLongest = 11 + kCellWidth * kBytesPerLine + 3 + 3 * kBytesPerLine;  // UTF-8 characters
   const std::int64_t first = kBytesPerLine * row;
-  std::string hex = HexText(static_cast<std::uint32_t>(first), 8) + "   ";
-  std::string chars;
+  const std::size_t start = out.size();
+  out.resize(start + kLongest);
+  char* hex = WriteHexDigits(out.data() + start, static_cast<std::uint32_t>(first), 8);
+  hex = std::fill_n(hex, 3, ' ');
+  char* chars = hex + kCellWidth * kBytesPerLine + 3;
+  std::fill_n(chars - 3, 3, ' ');
   for (std::int64_t p = first; p < first + kBytesPerLine; ++p) {
     if (p >= size_) {
-      hex += "?? ";
-      chars += '?';
+      *hex++ = '?', *hex++ = '?';
+      *chars++ = '?';
     } else if (p >= static_cast<std::int64_t>(bytes_.size())) {
-      hex += "-- ";  // declared by the header, but beyond the end of the file
-      chars += '-';
+      *hex++ = '-', *hex++ = '-';  // declared by the header, but beyond the end of the file
+      *chars++ = '-';
     } else {
       const std::uint8_t byte = bytes_[static_cast<std::size_t>(p)];
-      hex += HexText(byte, 2) + " ";
-      AppendUtf8(chars, byte < 0x20 ? U' ' : Cp1251ToUnicode(byte));
+      hex = WriteHexByte(hex, byte);
+      const TUtf8Char& character = kCp1251Utf8Chars[byte < 0x20 ? ' ' : byte];
+      chars[0] = character.bytes[0], chars[1] = character.bytes[1], chars[2] = character.bytes[2];
+      chars += character.length;
     }
+    *hex++ = ' ';
   }
-  return hex + "   " + chars;
+  out.resize(static_cast<std::size_t>(chars - out.data()));
 }
 
 const TRelocationPatch* TSectionDump::PatchOfByte(std::int64_t position) const {
   return position >= 0 && position < size_ ? patches_.At(static_cast<std::uint64_t>(position)) : nullptr;
 }
 
+std::array<const TRelocationPatch*, kBytesPerLine> TSectionDump::LinePatches(std::int64_t row) const {
+  std::array<const TRelocationPatch*, kBytesPerLine> patches{};
+  const std::int64_t first = kBytesPerLine * row;
+  if (first < 0 || first >= size_) return patches;
+  const int inSection = static_cast<int>(std::min<std::int64_t>(kBytesPerLine, size_ - first));
+  patches_.Cover(static_cast<std::uint64_t>(first), std::span(patches.data(), static_cast<std::size_t>(inSection)));
+  return patches;
+}
+
 std::vector<int> TSectionDump::PatchedColumns(std::int64_t row) const {
   std::vector<int> columns;
-  const std::int64_t first = kBytesPerLine * row;
+  const auto patches = LinePatches(row);
   for (int j = 0; j < kBytesPerLine; ++j) {
-    const TRelocationPatch* patch = PatchOfByte(first + j);
+    const TRelocationPatch* patch = patches[j];
     if (!patch) continue;
     columns.insert(columns.end(), {CellColumn(j), CellColumn(j) + 1});
-    const bool patchGoesOn = j + 1 < kBytesPerLine && PatchOfByte(first + j + 1) == patch;
+    const bool patchGoesOn = j + 1 < kBytesPerLine && patches[j + 1] == patch;
     if (patchGoesOn) columns.push_back(CellColumn(j) + 2);  // the blank between its bytes
     columns.push_back(CharColumn(j));
   }

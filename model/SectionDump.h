@@ -3,6 +3,7 @@
 // and, in those lines, the bytes that the section's relocations patch.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -42,6 +43,9 @@ class TSectionDump {
   // (size - 1) div 16 + 1, truncated toward zero; none when below 1.
   std::int64_t LineCount() const;
   std::string Line(std::int64_t row) const;
+  // The same line appended to out: a caller that reuses out makes the
+  // lines of a whole section without an allocation per line.
+  void AppendLine(std::int64_t row, std::string& out) const;
 
   // The character columns of line row that show bytes patched by a
   // relocation: both digits of each byte cell, the blank between two bytes
@@ -53,6 +57,8 @@ class TSectionDump {
 
  private:
   const TRelocationPatch* PatchOfByte(std::int64_t position) const;
+  // The patch of each of the line's bytes, found with one search.
+  std::array<const TRelocationPatch*, 16> LinePatches(std::int64_t row) const;
 
   std::span<const std::uint8_t> bytes_;
   std::int32_t size_;

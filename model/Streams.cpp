@@ -21,6 +21,8 @@ namespace tessel {
 TesselError CannotOpenFile(const std::string& path) { return TesselError("Cannot open file " + path); }
 TesselError CannotCreateFile(const std::string& path) { return TesselError("Cannot create file " + path); }
 
+constexpr std::size_t kCopyBlock = 1 << 20;  // the buffer of a copy made by reading and writing
+
 std::uint64_t TStream::Remaining() const {
   const std::uint64_t size = Size(), pos = Position();
   return pos < size ? size - pos : 0;
@@ -207,16 +209,44 @@ TFileStream::~TFileStream() {
 }
 
 std::size_t TFileStream::Read(void* buffer, std::size_t n) {
+  const std::size_t done = ReadAt(buffer, n, position_);
+  position_ += done;
+  return done;
+}
+
+std::size_t TFileStream::ReadAt(void* buffer, std::size_t n, std::uint64_t offset) const {
   auto* out = static_cast<char*>(buffer);
   std::size_t done = 0;
   while (done < n) {
-    const ssize_t got = ::pread(fd_, out + done, n - done, static_cast<off_t>(position_));
+    const ssize_t got = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     done += static_cast<std::size_t>(got);
-    position_ += static_cast<std::uint64_t>(got);
   }
   return done;
+}
+
+void TStream::CopyFrom(const TFileStream& source, std::uint64_t offset, std::uint64_t n) {
+  std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(n, kCopyBlock)));
+  for (std::uint64_t done = 0; done < n;) {
+    const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(n - done, buffer.size()));
+    if (source.ReadAt(buffer.data(), piece, offset + done) != piece) throw TesselError(kStreamReadError);
+    Write(buffer.data(), piece);
+    done += piece;
+  }
+}
+
+void TFileStream::CopyFrom(const TFileStream& source, std::uint64_t offset, std::uint64_t n) {
+  std::uint64_t done = 0;
+  while (done < n) {
+    auto from = static_cast<off_t>(offset + done), to = static_cast<off_t>(position_);
+    const ssize_t put = ::copy_file_range(source.fd_, &from, fd_, &to, static_cast<std::size_t>(n - done), 0);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) break;  // not offered here, or the source ended: the plain way finds out which
+    done += static_cast<std::uint64_t>(put);
+    position_ += static_cast<std::uint64_t>(put);
+  }
+  if (done < n) TStream::CopyFrom(source, offset + done, n - done);
 }
 
 void TFileStream::Write(const void* buffer, std::size_t n) {
@@ -289,6 +319,13 @@ std::size_t TProgressStream::Read(void* buffer, std::size_t n) {
 void TProgressStream::Write(const void* buffer, std::size_t n) {
   InChunks(n, {}, [&](std::uint64_t offset, std::uint64_t count) {
     inner_.Write(static_cast<const char*>(buffer) + offset, count);
+    Passed(count);
+  });
+}
+
+void TProgressStream::CopyFrom(const TFileStream& source, std::uint64_t offset, std::uint64_t n) {
+  InChunks(n, {}, [&](std::uint64_t at, std::uint64_t count) {
+    inner_.CopyFrom(source, offset + at, count);
     Passed(count);
   });
 }

@@ -16,6 +16,8 @@ struct stat;  // <sys/stat.h>
 
 namespace tessel {
 
+class TFileStream;
+
 class TStream {
  public:
   virtual ~TStream() = default;
@@ -26,6 +28,10 @@ class TStream {
   virtual void Seek(std::uint64_t position) = 0;
   virtual std::uint64_t Position() const = 0;
   virtual std::uint64_t Size() const = 0;
+
+  // n bytes of source from offset on, written here as Write would: read
+  // through a buffer, unless the stream can do better.
+  virtual void CopyFrom(const TFileStream& source, std::uint64_t offset, std::uint64_t n);
 
   std::uint64_t Remaining() const;
   // Exactly n bytes, or "Stream read error".
@@ -86,9 +92,14 @@ class TFileStream final : public TStream {
 
   std::size_t Read(void* buffer, std::size_t n) override;
   void Write(const void* buffer, std::size_t n) override;
+  // In the kernel, file to file, where it offers that (copy_file_range).
+  void CopyFrom(const TFileStream& source, std::uint64_t offset, std::uint64_t n) override;
   void Seek(std::uint64_t position) override { position_ = position; }
   std::uint64_t Position() const override { return position_; }
   std::uint64_t Size() const override;
+
+  // Up to n bytes from offset on, whatever the position; fewer only at the end.
+  std::size_t ReadAt(void* buffer, std::size_t n, std::uint64_t offset) const;
 
   // Empty for a file with no name.
   const std::string& Path() const { return path_; }
@@ -142,6 +153,7 @@ class TProgressStream final : public TStream {
 
   std::size_t Read(void* buffer, std::size_t n) override;
   void Write(const void* buffer, std::size_t n) override;
+  void CopyFrom(const TFileStream& source, std::uint64_t offset, std::uint64_t n) override;
   void Seek(std::uint64_t position) override { inner_.Seek(position); }
   std::uint64_t Position() const override { return inner_.Position(); }
   std::uint64_t Size() const override { return inner_.Size(); }

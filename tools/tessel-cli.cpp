@@ -37,6 +37,30 @@ constexpr std::string_view kUsage =
     "build and check without --loader do not need the project's object file;\n"
     "check --loader verifies its relocations when it lies beside the project.\n";
 
+// Lines gathered into one reused block and written to standard output a
+// block at a time: a dump of millions of lines costs few writes.
+class TOutputBuffer {
+ public:
+  TOutputBuffer() { text_.reserve(kBlock + kBlock / 8); }
+  ~TOutputBuffer() { Write(); }
+  TOutputBuffer(const TOutputBuffer&) = delete;
+  TOutputBuffer& operator=(const TOutputBuffer&) = delete;
+
+  std::string& Text() { return text_; }
+  void EndLine() {
+    text_ += '\n';
+    if (text_.size() >= kBlock) Write();
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 1 << 16;
+  void Write() {
+    std::cout.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+    text_.clear();
+  }
+  std::string text_;
+};
+
 int PrintLines(const std::vector<std::string>& lines) {
   for (const auto& line : lines) std::cout << line << '\n';
   return lines.empty() ? kClean : kFindings;
@@ -71,7 +95,7 @@ TObjectBeside OpenObjectBeside(const std::string& projectPath, const std::string
 }
 
 int ValidateProject(const std::string& path, TAfterValidation then) {
-  const auto project = LoadProjectFile(path);
+  const auto project = MapProjectFile(path);
   const TPE& image = *project.Image;
   TObjectBeside object;
   if (then == TAfterValidation::CheckLoading) object = OpenObjectBeside(path, project.ObjectFileName);
@@ -82,15 +106,21 @@ int ValidateProject(const std::string& path, TAfterValidation then) {
   return PrintOutcome(outcome);
 }
 
-void PrintTree(const TCOFFStructure& tree, const TCOFFNode& node, int depth) {
-  std::cout << std::string(2 * depth, ' ') << tree.Name(node) << '\t' << tree.Value(node) << '\n';
+void PrintTree(const TCOFFStructure& tree, const TCOFFNode& node, int depth, TOutputBuffer& out) {
+  std::string& text = out.Text();
+  text.append(static_cast<std::size_t>(2 * depth), ' ');
+  text += tree.Name(node);
+  text += '\t';
+  text += tree.Value(node);
+  out.EndLine();
   const int children = tree.ChildCount(node);
-  for (int i = 0; i < children; ++i) PrintTree(tree, tree.Child(node, i), depth + 1);
+  for (int i = 0; i < children; ++i) PrintTree(tree, tree.Child(node, i), depth + 1, out);
 }
 
 int Coff(const std::string& path) {
   const TCOFF file(path);
-  PrintTree(TCOFFStructure(file, file.FileName()), TCOFFStructure::Root(), 0);
+  TOutputBuffer out;
+  PrintTree(TCOFFStructure(file, file.FileName()), TCOFFStructure::Root(), 0, out);
   return kClean;
 }
 
@@ -110,7 +140,11 @@ int Dump(const std::string& path, const std::string& sectionText) {
             << "Размер " << dump.SizeLabel() << '\n';
   if (dump.ShowsFileStart()) std::cout << kNoRawDataNote << '\n';
   std::cout << kDumpHeader << '\n';
-  for (std::int64_t row = 0; row < dump.LineCount(); ++row) std::cout << dump.Line(row) << '\n';
+  TOutputBuffer out;
+  for (std::int64_t row = 0; row < dump.LineCount(); ++row) {
+    dump.AppendLine(row, out.Text());
+    out.EndLine();
+  }
   return kClean;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 
 #include "model/PEProject.h"
@@ -338,6 +339,12 @@ TEST(SectionDump, LinesOfFullPartialAndEmptySections) {
   EXPECT_EQ(column(kDumpHeader, "00"), 11u);
   EXPECT_EQ(column(kDumpHeader, "0123456789ABCDEF"), 62u);
   EXPECT_EQ(sixteen.Line(0).find("0A"), 11u);
+  // Appended to what the buffer holds; every byte's character as the code page has it.
+  std::vector<std::uint8_t> high(16);
+  for (int i = 0; i < 16; ++i) high[i] = static_cast<std::uint8_t>(0x90 + 7 * i);  // 90h, 97h, ..., FBh
+  std::string reused = "kept";
+  TSectionDump(high, 16, 0).AppendLine(0, reused);
+  EXPECT_EQ(reused, "kept00000000   90 97 9E A5 AC B3 BA C1 C8 CF D6 DD E4 EB F2 F9    " + Cp1251ToUtf8(high));
 }
 
 TEST(SectionDump, LabelsAndLastLine) {
@@ -414,6 +421,11 @@ TEST(RelocationPatches, BytesPatchedByEachType) {
       if (patch) {
         EXPECT_EQ(patch->offset, covering->offset) << byte;
       }
+    }
+    for (std::uint32_t first = 0; first < 0x50; ++first) {  // a line's worth at each start
+      std::array<const TRelocationPatch*, 16> line;
+      patches.Cover(first, line);
+      for (std::uint32_t j = 0; j < 16; ++j) EXPECT_EQ(line[j], patches.At(first + j)) << first << "+" << j;
     }
   }
   const TCOFF file(CorpusFile("relocs.obj.coff-i386"));

@@ -83,6 +83,38 @@ TEST(ProjectFile, BackupNeedsTheOldFile) {
   EXPECT_EQ(ReadAll(path), (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
+// A mapped project holds the same image, and builds the same executable by
+// copying its sections file to file, until a section is given out for
+// change: that one is written from memory, and the project stays as it was.
+TEST(ProjectFile, AMappedProjectBuildsLikeALoadedOne) {
+  TempDir dir;
+  const std::string path = dir / "p.llp";
+  TPE image = ImageWithOneSection();
+  image.SetSectionCount(2);
+  image.SetSectionDataSize(1, 5000);
+  EditSectionHeader(image, 0, [](IMAGE_SECTION_HEADER& h) { h.PointerToRawData = 0x400; });
+  EditSectionHeader(image, 1, [](IMAGE_SECTION_HEADER& h) { h.PointerToRawData = 0x600; });
+  for (std::size_t i = 0; i < 5000; ++i) image.GetSectionData(1)[i] = static_cast<std::uint8_t>(i * 7);
+  SaveProjectFile(path, "a.obj", image);
+  const auto projectBytes = ReadAll(path);
+  const auto built = ReadAll(WriteExecutable(image, path));
+
+  const auto mapped = MapProjectFile(path);
+  EXPECT_EQ(mapped.ObjectFileName, "a.obj");
+  EXPECT_EQ(ProjectBytes("x", *mapped.Image), ProjectBytes("x", image));
+  ASSERT_TRUE(mapped.Image->StoredSectionData(1));
+  EXPECT_EQ(mapped.Image->StoredSectionData(1)->offset, projectBytes.size() - 5000);
+  EXPECT_EQ(ReadAll(WriteExecutable(*mapped.Image, path)), built);
+
+  mapped.Image->GetSectionData(1)[0] = 0xEE;
+  EXPECT_FALSE(mapped.Image->StoredSectionData(1));
+  EXPECT_TRUE(mapped.Image->StoredSectionData(0));
+  auto changed = built;
+  changed[0x600] = 0xEE;
+  EXPECT_EQ(ReadAll(WriteExecutable(*mapped.Image, path)), changed);
+  EXPECT_EQ(ReadAll(path), projectBytes);
+}
+
 TEST(ProjectFile, ReadingRefusesAndFailsAsExpected) {
   TempDir dir;
   struct Case {
@@ -110,8 +142,10 @@ TEST(ProjectFile, ReadingRefusesAndFailsAsExpected) {
   for (const auto& c : cases) {
     WriteAll(path, c.bytes);
     EXPECT_EQ(ErrorOf([&] { LoadProjectFile(path); }), c.error) << c.what;
+    EXPECT_EQ(ErrorOf([&] { MapProjectFile(path); }), c.error) << c.what << ", mapped";
   }
   EXPECT_EQ(ErrorOf([&] { LoadProjectFile(dir / "none.llp"); }), "Cannot open file " + (dir / "none.llp"));
+  EXPECT_EQ(ErrorOf([&] { MapProjectFile(dir / "none.llp"); }), "Cannot open file " + (dir / "none.llp"));
 }
 
 TEST(ProjectFile, ThreeByteMagicReadsAsAnEmptyName) {

@@ -172,6 +172,37 @@ std::string ErrorOf(const std::function<void()>& action) {
   return "";
 }
 
+TPE ValidImage() {
+  TPE image;
+  const std::uint32_t offsets[] = {0, 256, 260, 280, 504};
+  for (int p = 0; p < kPartCount; ++p) image.SetPartOffset(static_cast<TPEPart>(p), offsets[p]);
+  image.SetLfanew(256);
+  image.Signature = 0x00004550;
+  EditFileHeader(image, [](IMAGE_FILE_HEADER& fh) {
+    fh.Machine = 0x014C;
+    fh.Characteristics = 0x0002;
+  });
+  image.SetSectionCount(1);
+  auto& oh = image.GetOptionalHeader();
+  oh.AddressOfEntryPoint = 0x1000;
+  oh.ImageBase = 0x400000;
+  oh.SectionAlignment = 0x1000;
+  oh.FileAlignment = 0x200;
+  oh.SizeOfHeaders = 0x400;
+  oh.Subsystem = 2;
+  oh.SizeOfStackReserve = oh.SizeOfHeapReserve = oh.SizeOfStackCommit = oh.SizeOfHeapCommit = 0x1000;
+  oh.DataDirectory[1] = {le32(0x2000), le32(40)};
+  EditSectionHeader(image, 0, [](IMAGE_SECTION_HEADER& s) {
+    StrToSectionName(".text", s.Name);
+    s.VirtualSize = 0x1000;
+    s.VirtualAddress = 0x1000;
+    s.PointerToRawData = 0x400;
+  });
+  image.SetSectionDataSize(0, 0x200);
+  oh.SizeOfImage = 0x2000;
+  return image;
+}
+
 void EditSectionHeader(TPE& image, int index, const std::function<void(IMAGE_SECTION_HEADER&)>& edit) {
   IMAGE_SECTION_HEADER header = image.GetSectionHeader(index);
   edit(header);

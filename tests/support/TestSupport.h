@@ -38,6 +38,8 @@ class ProgressReports {
 };
 
 // Changes fields of section index's header through a copy, as an editor does.
+// The smallest image that passes every rule: one section of 200h bytes.
+TPE ValidImage();
 void EditSectionHeader(TPE& image, int index, const std::function<void(IMAGE_SECTION_HEADER&)>& edit);
 // Changes fields of the file header through a copy, as its editor does.
 void EditFileHeader(TPE& image, const std::function<void(IMAGE_FILE_HEADER&)>& edit);
