@@ -304,8 +304,10 @@ void LooksTest::sectionBuilder() {
   auto* builder = qobject_cast<TfmSecBuilder*>(ClickPanelItem(bench, TNavigationPanel::grSections, 0));
   QVERIFY(builder);
   QVERIFY(builder->Grid->SelectCell(16, 1));
-  // Wider than drawn at the design font still: the grid's fixed-pitch columns need more.
-  QVERIFY2(HasAtLeast(builder->size(), {514, 375}), qPrintable(SizeText("section builder", builder->size())));
+  // Its drawn width at the design font; the pages still need more height than drawn.
+  const QSize size = builder->size();
+  QVERIFY2(HasItsSize({size.width(), 375}, {514, 375}) && size.height() >= 375,
+           qPrintable(SizeText("section builder", size)));
   const char* const pages[] = {"copy", "fill", "import-descriptor", "dword-asciiz"};
   for (int page = 0; page < builder->PC->count(); ++page) {
     builder->PC->setCurrentIndex(page);
