@@ -255,14 +255,13 @@ void LooksTest::headerEditors() {
     int row;
     const char* name;
     QSize clientSize;
-    bool drawnSizeHeld;  // the optional header's columns are still wider than drawn
   };
   const TEditor editors[] = {
-      {TNavigationPanel::grHeaders, 0, "dos-stub", {341, 198}, true},
-      {TNavigationPanel::grHeaders, 1, "signature", {318, 128}, true},
-      {TNavigationPanel::grHeaders, 2, "file-header", {317, 341}, true},
-      {TNavigationPanel::grHeaders, 3, "optional-header", {487, 473}, false},
-      {TNavigationPanel::grSectionTable, 0, "section-header", {358, 355}, true},
+      {TNavigationPanel::grHeaders, 0, "dos-stub", {341, 198}},
+      {TNavigationPanel::grHeaders, 1, "signature", {318, 128}},
+      {TNavigationPanel::grHeaders, 2, "file-header", {317, 341}},
+      {TNavigationPanel::grHeaders, 3, "optional-header", {487, 473}},
+      {TNavigationPanel::grSectionTable, 0, "section-header", {358, 355}},
   };
   for (const TEditor& editor : editors) {
     QMdiSubWindow* window = ClickPanelItem(bench, editor.group, editor.row);
@@ -271,8 +270,7 @@ void LooksTest::headerEditors() {
     if (editor.row == 1) window->findChild<QComboBox*>()->setCurrentIndex(3);  // the PE signature
     ShowWidestDigits(window);
     const QSize client = window->widget()->size();
-    QVERIFY2(editor.drawnSizeHeld ? HasItsSize(client, editor.clientSize) : HasAtLeast(client, editor.clientSize),
-             qPrintable(SizeText(editor.name, client)));
+    QVERIFY2(HasItsSize(client, editor.clientSize), qPrintable(SizeText(editor.name, client)));
     Look(window, QString::fromLatin1(editor.name));
     for (const QListWidget* list : window->findChildren<QListWidget*>()) {  // the directories, never scrolled sideways
       if (!list->isVisibleTo(window)) continue;
