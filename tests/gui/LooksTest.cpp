@@ -255,14 +255,13 @@ void LooksTest::headerEditors() {
     int row;
     const char* name;
     QSize clientSize;
-    bool drawnSizeHeld;  // the optional header's columns are still wider than drawn
   };
   const TEditor editors[] = {
-      {TNavigationPanel::grHeaders, 0, "dos-stub", {341, 198}, true},
-      {TNavigationPanel::grHeaders, 1, "signature", {318, 128}, true},
-      {TNavigationPanel::grHeaders, 2, "file-header", {317, 341}, true},
-      {TNavigationPanel::grHeaders, 3, "optional-header", {487, 473}, false},
-      {TNavigationPanel::grSectionTable, 0, "section-header", {358, 355}, true},
+      {TNavigationPanel::grHeaders, 0, "dos-stub", {341, 198}},
+      {TNavigationPanel::grHeaders, 1, "signature", {318, 128}},
+      {TNavigationPanel::grHeaders, 2, "file-header", {317, 341}},
+      {TNavigationPanel::grHeaders, 3, "optional-header", {487, 473}},
+      {TNavigationPanel::grSectionTable, 0, "section-header", {358, 355}},
   };
   for (const TEditor& editor : editors) {
     QMdiSubWindow* window = ClickPanelItem(bench, editor.group, editor.row);
@@ -271,8 +270,7 @@ void LooksTest::headerEditors() {
     if (editor.row == 1) window->findChild<QComboBox*>()->setCurrentIndex(3);  // the PE signature
     ShowWidestDigits(window);
     const QSize client = window->widget()->size();
-    QVERIFY2(editor.drawnSizeHeld ? HasItsSize(client, editor.clientSize) : HasAtLeast(client, editor.clientSize),
-             qPrintable(SizeText(editor.name, client)));
+    QVERIFY2(HasItsSize(client, editor.clientSize), qPrintable(SizeText(editor.name, client)));
     Look(window, QString::fromLatin1(editor.name));
     for (const QListWidget* list : window->findChildren<QListWidget*>()) {  // the directories, never scrolled sideways
       if (!list->isVisibleTo(window)) continue;
@@ -304,8 +302,10 @@ void LooksTest::sectionBuilder() {
   auto* builder = qobject_cast<TfmSecBuilder*>(ClickPanelItem(bench, TNavigationPanel::grSections, 0));
   QVERIFY(builder);
   QVERIFY(builder->Grid->SelectCell(16, 1));
-  // Wider than drawn at the design font still: the grid's fixed-pitch columns need more.
-  QVERIFY2(HasAtLeast(builder->size(), {514, 375}), qPrintable(SizeText("section builder", builder->size())));
+  // Its drawn width at the design font; the pages still need more height than drawn.
+  const QSize size = builder->size();
+  QVERIFY2(HasItsSize({size.width(), 375}, {514, 375}) && size.height() >= 375,
+           qPrintable(SizeText("section builder", size)));
   const char* const pages[] = {"copy", "fill", "import-descriptor", "dword-asciiz"};
   for (int page = 0; page < builder->PC->count(); ++page) {
     builder->PC->setCurrentIndex(page);

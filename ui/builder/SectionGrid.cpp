@@ -124,9 +124,15 @@ TByteGrid::TByteGrid(TSectionByteModel* model, QWidget* parent) : QAbstractScrol
   QFont font = FixedPitchFont();
   font.setPixelSize(11);
   setFont(font);
-  addressWidth_ = fontMetrics().horizontalAdvance(QStringLiteral("   00000000  "));
-  charWidth_ = fontMetrics().horizontalAdvance(QStringLiteral("   0123456789ABCDEF  "));
   charPitch_ = fontMetrics().horizontalAdvance(QChar('0'));
+  // Each text column as wide as its widest text and one blank after it: the
+  // wider padding the grid was drawn with would make the window wider than
+  // drawn; a wider font still widens the columns, and the window with them.
+  const auto fitting = [this](int textWidth) { return textWidth + 2 * kTextInset + charPitch_; };
+  const QString addressTitle = model_->headerData(TSectionByteModel::kAddressColumn, Qt::Horizontal).toString();
+  addressWidth_ = fitting(std::max(fontMetrics().horizontalAdvance(addressTitle),
+                                   fontMetrics().horizontalAdvance(HexQString(0, 8))));
+  charWidth_ = fitting(kBytesPerRow * charPitch_);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setFocusPolicy(Qt::StrongFocus);
@@ -139,7 +145,9 @@ TByteGrid::TByteGrid(TSectionByteModel* model, QWidget* parent) : QAbstractScrol
 
 int TByteGrid::ColumnWidth(int column) const {
   if (column == TSectionByteModel::kAddressColumn) return addressWidth_;
-  return column == TSectionByteModel::kCharColumn ? charWidth_ : kCellSize;
+  if (column != TSectionByteModel::kCharColumn) return kCellSize;
+  // The last column takes what the window leaves, so no unpainted strip follows it.
+  return std::max(charWidth_, viewport()->width() - ColumnLeft(column));
 }
 
 // The left edge of a column; kColumns gives the right edge of the last one.

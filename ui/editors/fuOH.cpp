@@ -130,9 +130,10 @@ QListWidget* TfmOH::BuildDirectoryList() {
   lbDataDir = new QListWidget;
   for (const char* name : kDirectoryNames) lbDataDir->addItem(QString::fromLatin1(name));
   lbDataDir->setFixedHeight(3 * lbDataDir->sizeHintForRow(0) + 2 * lbDataDir->frameWidth());
-  // Never scrolled sideways: every name whole beside the vertical scroll bar.
-  lbDataDir->setMinimumWidth(lbDataDir->sizeHintForColumn(0) + 2 * lbDataDir->frameWidth() +
-                             lbDataDir->verticalScrollBar()->sizeHint().width());
+  // Never scrolled sideways: every name whole beside the vertical scroll bar;
+  // no wider, as a scroll area's own hint would make the window wider than drawn.
+  lbDataDir->setFixedWidth(lbDataDir->sizeHintForColumn(0) + 2 * lbDataDir->frameWidth() +
+                           lbDataDir->verticalScrollBar()->sizeHint().width());
   // The selection, not the click: keys and the program move it too.
   connect(lbDataDir, &QListWidget::itemSelectionChanged, this, &TfmOH::DirectorySelected);
   return lbDataDir;
