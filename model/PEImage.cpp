@@ -144,6 +144,11 @@ std::string SectionNameToStr(const SectionName& name) {
   return Cp1251ToUtf8(std::span<const std::uint8_t>(name.begin(), end));
 }
 
+std::string TrimmedRight(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
 void StrToSectionName(const std::string& text, SectionName& name) {
   const std::string bytes = Utf8ToCp1251(text);
   name.fill(' ');

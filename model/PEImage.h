@@ -91,6 +91,8 @@ class TPE {
 
 // The 8-byte Name field as text: up to the first zero byte, blanks kept.
 std::string SectionNameToStr(const SectionName& name);
+// A name padded with blanks to its field, without them.
+std::string TrimmedRight(std::string text);
 // Blank-padded, cut to eight single-byte characters, no zero byte written.
 void StrToSectionName(const std::string& text, SectionName& name);
 // Section index of the image as the lines of findings name it: "N-й секции «имя»".
