@@ -157,11 +157,16 @@ struct TDisassembly::TZydis {
 };
 
 TDisassembly::TDisassembly(std::span<const std::uint8_t> bytes, std::uint64_t base,
-                           std::shared_ptr<const TOperandNames> names)
+                           std::shared_ptr<const TOperandNames> names, std::vector<std::uint64_t> starts)
     : bytes_(bytes),
       base_(base),
       names_(names ? std::move(names) : std::make_shared<TOperandNames>()),
-      zydis_(std::make_unique<TZydis>()) {}
+      starts_(std::move(starts)),
+      zydis_(std::make_unique<TZydis>()) {
+  std::erase_if(starts_, [&](std::uint64_t start) { return start >= bytes_.size(); });
+  std::sort(starts_.begin(), starts_.end());
+  starts_.erase(std::unique(starts_.begin(), starts_.end()), starts_.end());
+}
 
 TDisassembly::~TDisassembly() = default;
 TDisassembly::TDisassembly(TDisassembly&&) noexcept = default;
@@ -175,11 +180,19 @@ std::uint32_t TDisassembly::LengthAt(std::uint64_t offset) const {
   return instruction.length;
 }
 
+std::uint64_t TDisassembly::Next(std::uint64_t start) const {
+  const std::uint64_t end = start + LengthAt(start);
+  const auto known = std::upper_bound(starts_.begin(), starts_.end(), start);
+  return known != starts_.end() && *known < end ? *known : end;
+}
+
 std::uint64_t TDisassembly::StartOf(std::uint64_t offset) const {
   std::uint64_t at = offset < kSyncDistance ? 0 : (offset - kSyncDistance) / kSyncAlignment * kSyncAlignment;
+  if (const auto known = std::upper_bound(starts_.begin(), starts_.end(), offset); known != starts_.begin())
+    at = std::max(at, *(known - 1));
   // Each step passes at least one byte, so this ends within kSyncDistance + kSyncAlignment steps.
   for (;;) {
-    const std::uint64_t next = at + LengthAt(at);
+    const std::uint64_t next = Next(at);
     if (next > offset) return at;
     at = next;
   }
@@ -221,7 +234,7 @@ std::vector<TInstruction> TDisassembly::From(std::uint64_t offset, std::size_t c
   if (offset >= Size()) return instructions;
   for (std::uint64_t at = StartOf(offset); at < Size() && instructions.size() < count;) {
     instructions.push_back(At(at));
-    at += instructions.back().length;
+    at = Next(at);
   }
   return instructions;
 }

@@ -43,9 +43,13 @@ struct TInstruction {
 class TDisassembly {
  public:
   // bytes: the section's, which must outlive the disassembly; base: the
-  // address of its first byte (0 in an object file, the VA in an image).
+  // address of its first byte (0 in an object file, the VA in an image);
+  // starts: offsets known to begin an instruction, such as the symbols of
+  // an object file's section. Decoding starts afresh at each of them, as
+  // llvm-objdump does at symbols, even where the instruction before runs
+  // on across one.
   TDisassembly(std::span<const std::uint8_t> bytes, std::uint64_t base,
-               std::shared_ptr<const TOperandNames> names = nullptr);
+               std::shared_ptr<const TOperandNames> names = nullptr, std::vector<std::uint64_t> starts = {});
   ~TDisassembly();
   TDisassembly(TDisassembly&&) noexcept;
   TDisassembly& operator=(TDisassembly&&) noexcept;
@@ -60,6 +64,9 @@ class TDisassembly {
   std::uint64_t Previous(std::uint64_t start) const;
   // The length of the instruction at offset (below Size): 1 for a byte that decodes to nothing.
   std::uint32_t LengthAt(std::uint64_t offset) const;
+  // Where the instruction after the one at start begins: at the end of
+  // that one, or at a known start before its end.
+  std::uint64_t Next(std::uint64_t start) const;
   // The instruction at offset (below Size), written out.
   TInstruction At(std::uint64_t offset) const;
   // Up to count instructions, from the one that covers offset on.
@@ -70,6 +77,7 @@ class TDisassembly {
   std::span<const std::uint8_t> bytes_;
   std::uint64_t base_;
   std::shared_ptr<const TOperandNames> names_;
+  std::vector<std::uint64_t> starts_;  // sorted, each below the size
   std::unique_ptr<TZydis> zydis_;
 };
 

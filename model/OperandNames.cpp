@@ -115,6 +115,19 @@ std::string TRelocationNames::PatchHint(std::uint64_t offset, std::uint64_t size
   return hint;
 }
 
+std::vector<std::uint64_t> SymbolOffsets(const TCOFFView& file, int section) {
+  std::vector<std::uint64_t> offsets;
+  const std::uint32_t count = file.FileHeader().NumberOfSymbols;
+  // Every record read lies inside the file, so a forged count costs no more than the file's size.
+  for (std::uint32_t i = 0; i < count;) {
+    const auto symbol = file.GetSymbol(i);
+    if (!symbol) break;
+    if (symbol->SectionNumber == section + 1) offsets.push_back(symbol->Value);
+    i += 1 + std::uint32_t{symbol->NumberOfAuxSymbols};
+  }
+  return offsets;
+}
+
 TImageNames::TImageNames(const TPE& image) : imageBase_(image.GetOptionalHeader().ImageBase) {
   for (const TSpan& span : SortedSpans(image, InMemory))
     sections_.push_back({span.begin, span.end, TrimmedRight(SectionNameToStr(image.GetSectionHeader(span.section).Name))});

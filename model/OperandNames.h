@@ -35,6 +35,10 @@ class TRelocationNames : public TOperandNames {
   TRelocationPatches patches_;
 };
 
+// The offsets in an object file's section that its symbols mark: where
+// functions and labels begin, known starts of instructions.
+std::vector<std::uint64_t> SymbolOffsets(const TCOFFView& file, int section);
+
 class TImageNames : public TOperandNames {
  public:
   // Takes what it needs from the image as it is now: the image base, the

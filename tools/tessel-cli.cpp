@@ -109,7 +109,7 @@ int Dump(const std::string& path, const std::string& sectionText) {
 }
 
 int PrintDisassembly(const TDisassembly& disassembly) {
-  for (std::uint64_t at = 0; at < disassembly.Size(); at += disassembly.LengthAt(at))
+  for (std::uint64_t at = 0; at < disassembly.Size(); at = disassembly.Next(at))
     std::cout << DisassemblyLine(disassembly, disassembly.At(at)) << '\n';
   return kClean;
 }
@@ -130,7 +130,8 @@ int Disasm(const std::string& path, const std::string& sectionText) {
   }
   const TCOFF file(path);
   if (!file.GetSectionHeader(section)) NoSection(path, sectionText);
-  return PrintDisassembly(TDisassembly(file.GetSectionData(section), 0, std::make_shared<TRelocationNames>(file, section)));
+  return PrintDisassembly(TDisassembly(file.GetSectionData(section), 0, std::make_shared<TRelocationNames>(file, section),
+                                       SymbolOffsets(file, section)));
 }
 
 int RunCommand(const std::vector<std::string>& args) {
