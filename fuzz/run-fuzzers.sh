@@ -37,5 +37,6 @@ run() {  # name, seed folders...
 run coff_reader_fuzz "$corpus"
 run coff_views_fuzz "$corpus"
 run project_loader_fuzz "$here/seeds/projects"
+run disassembly_fuzz "$corpus" "$here/seeds/projects"
 echo "fuzzers: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

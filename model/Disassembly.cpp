@@ -59,7 +59,7 @@ struct TDisassembly::TZydis {
   ZydisFormatterFunc Hook(ZydisFormatterFunction type, ZydisFormatterFunc hook) {
     const void* function = reinterpret_cast<const void*>(hook);
     ZydisFormatterSetHook(&formatter, type, &function);
-    return reinterpret_cast<ZydisFormatterFunc>(function);
+    return reinterpret_cast<ZydisFormatterFunc>(const_cast<void*>(function));
   }
 
   // What the hooks of one instruction's formatting share.

@@ -13,6 +13,7 @@
 
 #include "ui/bases/EditorForm.h"
 #include "SectionGrid.h"
+#include "ui/views/DisassemblyPane.h"
 #include "ui/controls/HexEdit.h"
 #include "ui/controls/HexQString.h"
 #include "ui/controls/LongOperation.h"
@@ -68,6 +69,19 @@ TfmSecBuilder::TfmSecBuilder(int sectionIndex)
   lAddresses->setContentsMargins(4, 2, 4, 2);
   lAddresses->setTextInteractionFlags(Qt::TextSelectableByMouse);  // an address to copy
   connect(this, &QMdiSubWindow::aboutToActivate, this, &TfmSecBuilder::ShowAddresses);
+  // At the VAs of the headers of the moment, with the imports as the section bytes have them now.
+  pnDisasm = new TDisassemblyPane([this] {
+    const TPE& image = *Workspace().PEImage();
+    return TDisassembly(Section(), std::uint64_t{image.GetOptionalHeader().ImageBase} +
+                                       image.GetSectionHeader(SectionIndex()).VirtualAddress,
+                        std::make_shared<TImageNames>(image));
+  });
+  pnDisasm->setVisible((Workspace().PEImage()->GetSectionHeader(sectionIndex).Characteristics & IMAGE_SCN_CNT_CODE) != 0);
+  connect(model, &QAbstractItemModel::dataChanged, pnDisasm, &TDisassemblyPane::Refresh);
+  connect(this, &QMdiSubWindow::aboutToActivate, pnDisasm, &TDisassemblyPane::Refresh);
+  connect(pnDisasm, &TDisassemblyPane::OffsetChosen, this, &TfmSecBuilder::InstructionChosen);
+  chkDisasm = pnDisasm->MakeSwitch(client);
+  connect(chkDisasm, &QCheckBox::toggled, this, &TfmSecBuilder::FitToFrame);
   PC = new QTabWidget;
   PC->setUsesScrollButtons(false);  // every caption whole
   PC->setElideMode(Qt::ElideNone);
@@ -79,8 +93,15 @@ TfmSecBuilder::TfmSecBuilder(int sectionIndex)
   auto* column = new QVBoxLayout(client);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  column->addWidget(Grid, 1);
-  column->addWidget(lAddresses);
+  auto* bytes = new QHBoxLayout;
+  bytes->setSpacing(0);
+  bytes->addWidget(Grid, 1);
+  bytes->addWidget(pnDisasm);
+  column->addLayout(bytes, 1);
+  auto* status = new QHBoxLayout;
+  status->addWidget(lAddresses, 1);
+  status->addWidget(chkDisasm);
+  column->addLayout(status);
   column->addWidget(PC);
   setWidget(client);
   setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
@@ -92,10 +113,18 @@ TfmSecBuilder::TfmSecBuilder(int sectionIndex)
 
 // As wide as the pages need, at least as drawn; only the height changes.
 void TfmSecBuilder::FitToFrame() {
-  const int width = std::max(kWidth, sizeHint().width());
+  // The pane may just have been shown or hidden: every layout's size must be worked out again.
+  for (QLayout* layout : widget()->findChildren<QLayout*>()) layout->invalidate();
+  const int pane = pnDisasm->isHidden() ? 0 : TDisassemblyPane::kWidth;
+  const int width = std::max(kWidth + pane, sizeHint().width());
   setMinimumSize(width, kInitialHeight);
   setMaximumWidth(width);
-  resize(width, kInitialHeight);
+  resize(width, std::max(height(), kInitialHeight));
+}
+
+void TfmSecBuilder::InstructionChosen(std::uint64_t offset) {
+  Grid->SelectCell(static_cast<int>(offset % 16) + 1, static_cast<int>(offset / 16));
+  Grid->setFocus();
 }
 
 std::span<std::uint8_t> TfmSecBuilder::Section() const {
@@ -207,6 +236,7 @@ QWidget* TfmSecBuilder::BuildWordAndStringPage() {
 }
 
 void TfmSecBuilder::CellSelected(std::uint32_t offset) {
+  pnDisasm->Select(offset);
   for (THexEdit* field : {edDestoffs, edIIDoffs, edDWoffs, edASCIIZoffs}) field->SetValue(offset);
   if (!chkTempAll->isChecked()) edTempoffs->SetValue(offset);
   ShowAddresses();

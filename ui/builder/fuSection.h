@@ -1,6 +1,7 @@
-// The section builder: the byte grid of one image section above four pages
-// of operations (copy from an object-file section, fill, import
-// descriptor, 32-bit word and zero-terminated string).
+// The section builder: the byte grid of one image section, with its
+// disassembly beside it, above four pages of operations (copy from an
+// object-file section, fill, import descriptor, 32-bit word and
+// zero-terminated string).
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class TByteGrid;
+class TDisassemblyPane;
 class THexEdit;
 class TSectionByteModel;
 
@@ -31,6 +33,9 @@ class TfmSecBuilder : public TSectionWindow {
   TByteGrid* Grid;
   // Where the selected byte lies: offset, RVA, VA and file offset.
   QLabel* lAddresses;
+  // The section's instructions at their VAs, beside the grid; shown at first for code.
+  TDisassemblyPane* pnDisasm;
+  QCheckBox* chkDisasm;
   QTabWidget* PC;
   // Copy from an object-file section.
   QComboBox* cbCOFF;
@@ -70,6 +75,7 @@ class TfmSecBuilder : public TSectionWindow {
   QWidget* BuildDescriptorPage();
   QWidget* BuildWordAndStringPage();
   void CellSelected(std::uint32_t offset);
+  void InstructionChosen(std::uint64_t offset);
   // From the headers of the moment: the editors may have changed them.
   void ShowAddresses();
   void CopySourceChosen();
