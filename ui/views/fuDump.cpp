@@ -9,7 +9,7 @@
 
 #include "ui/controls/FixedPitchFont.h"
 #include "ui/controls/LinesView.h"
-#include "model/Workspace.h"
+#include "ui/document/ProjectDocument.h"
 
 using namespace tessel;
 
@@ -46,9 +46,9 @@ QFont DumpFont() {
 
 }  // namespace
 
-TfmDump::TfmDump(const QString& caption, int sectionIndex)
+TfmDump::TfmDump(const TProjectDocument& document, const QString& caption, int sectionIndex)
     : TChildWindow(caption, {WindowItem::Kind::Dump, sectionIndex}),
-      dump_(*SectionDumpOf(*Workspace().COFFFile(), sectionIndex)) {
+      dump_(*SectionDumpOf(document.ObjectFile(), sectionIndex)) {
   auto* client = new QWidget;
   lNoRawData = new QLabel(QString::fromUtf8(kNoRawDataNote));
   lNoRawData->setWordWrap(true);
