@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -44,6 +45,8 @@ class TSavedBytes {
     std::uint64_t length = 0;
     std::uint8_t value = 0;
   };
+
+  class TWriter;
 
   std::uint64_t size_ = 0;
   std::vector<TRun> runs_;
