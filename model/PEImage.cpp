@@ -51,10 +51,12 @@ std::uint32_t TPE::GetLfanew() const {
   return RecordFrom<IMAGE_DOS_HEADER>(DOSStub).e_lfanew;
 }
 
-void TPE::SetLfanew(std::uint32_t value) {
+void SetLfanew(TDOSStub& stub, std::uint32_t value) {
   const le32 field = value;
-  std::memcpy(DOSStub.data() + kLfanewOffset, &field, sizeof(field));
+  std::memcpy(stub.data() + kLfanewOffset, &field, sizeof(field));
 }
+
+void TPE::SetLfanew(std::uint32_t value) { tessel::SetLfanew(DOSStub, value); }
 
 std::span<std::uint8_t> TPE::GetSectionData(int index) {
   if (index < 0 || index >= SectionCount() || !SectionData[index]) return {};

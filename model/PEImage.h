@@ -28,6 +28,9 @@ using TDOSStub = std::array<std::uint8_t, kDOSStubSize>;
 // The standard 256-byte DOS stub, e_lfanew 100h.
 extern const TDOSStub StandardDOSStub;
 
+// Writes e_lfanew, bytes 60 to 63 of a DOS stub block.
+void SetLfanew(TDOSStub& stub, std::uint32_t value);
+
 // Largest section size an image accepts; anything beyond fails as out of memory.
 inline constexpr std::uint32_t kMaxSectionSize = 0x7FFFFFFF;
 

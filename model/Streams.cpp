@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -92,11 +93,27 @@ std::unique_ptr<TFileStream> TFileStream::CreateTemporaryBeside(const std::strin
   // make a second collision all but impossible.
   for (int attempt = 0; attempt < 8; ++attempt) {
     const std::string name = (target.parent_path() / ("." + target.filename().string() + "." + RandomName())).string();
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions);
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions);
     if (fd >= 0) return std::unique_ptr<TFileStream>(new TFileStream(fd, name));
     if (errno != EEXIST) break;
   }
   throw CannotCreateFile(shown);
+}
+
+std::unique_ptr<TFileStream> TFileStream::CreateScratch(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) return std::unique_ptr<TFileStream>(new TFileStream(fd, folder));
+  // Older file systems refuse a file with no name: one with a name is
+  // removed before anything is written, so only a crash in between leaves it.
+  auto named = CreateTemporaryBeside((std::filesystem::path(folder) / "tessel-scratch").string(), 0600, folder);
+  ::unlink(named->path_.c_str());
+  named->path_ = folder;
+  return named;
+}
+
+std::string TFileStream::ScratchFolder() {
+  const char* folder = std::getenv("TMPDIR");
+  return folder != nullptr && *folder != '\0' ? folder : "/tmp";
 }
 
 TFileStream::~TFileStream() {

@@ -66,6 +66,14 @@ class TFileStream final : public TStream {
   static std::unique_ptr<TFileStream> CreateTemporaryBeside(const std::string& path, unsigned permissions,
                                                             const std::string& shown);
 
+  // A private scratch file in folder (read and write, mode 0600) that no
+  // other program can open and that nothing outlives, not even a killed
+  // process: a file with no name where the file system makes one, else a
+  // named one removed at once. "Cannot create file <folder>" when neither.
+  static std::unique_ptr<TFileStream> CreateScratch(const std::string& folder);
+  // The folder for scratch files: $TMPDIR, else /tmp.
+  static std::string ScratchFolder();
+
   std::size_t Read(void* buffer, std::size_t n) override;
   void Write(const void* buffer, std::size_t n) override;
   void Seek(std::uint64_t position) override { position_ = position; }

@@ -80,9 +80,11 @@ QStringList DumpLines(const TfmDump* dump) {
   return lines;
 }
 
+TProjectDocument& Document(TWorkbench& bench) { return *bench.main().findChild<TProjectDocument*>(); }
+
 void SetImageSectionCount(TWorkbench& bench, int count) {
-  Workspace().PEImage()->SetSectionCount(static_cast<std::uint16_t>(count));
-  bench.main().dxControl->RebuildSectionItems(count);
+  Document(bench).ApplyHeaders(QStringLiteral("Файловый заголовок"), [](TFixedHeaders&) {},
+                               static_cast<std::uint16_t>(count));
 }
 
 QString Fixture(const QString& name) { return QString::fromStdString(test::FixturesDir()) + '/' + name; }

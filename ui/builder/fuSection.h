@@ -9,6 +9,7 @@
 
 #include "ui/bases/SectionWindow.h"
 
+class TProjectDocument;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -24,10 +25,7 @@ class TfmSecBuilder : public TSectionWindow {
   Q_OBJECT
 
  public:
-  explicit TfmSecBuilder(int sectionIndex);
-
-  // Redraws the bytes an operation wrote and sets Modified.
-  void RefreshBytes(std::int64_t start, std::int64_t count);
+  TfmSecBuilder(TProjectDocument& document, int sectionIndex);
 
   TSectionByteModel* model;
   TByteGrid* Grid;
@@ -85,5 +83,6 @@ class TfmSecBuilder : public TSectionWindow {
   void InsertDescriptor();
   void InsertWord();
   void InsertString();
-  std::span<std::uint8_t> Section() const;
+
+  TProjectDocument& document_;
 };

@@ -7,6 +7,7 @@
 #include "ui/controls/Dialogs.h"
 #include "ui/controls/LongOperation.h"
 #include "fuMain.h"
+#include "ui/document/ProjectDocument.h"
 #include "model/PEProject.h"
 
 using namespace tessel;
@@ -31,10 +32,11 @@ QString ChooseFileToOpen(QWidget* owner, const QStringList& filters, const QStri
 
 }  // namespace
 
-void TfmMain::SetProjectCaption(const QString& name) { setWindowTitle(name + QStringLiteral(" - ") + Title()); }
+// "[*]" is where the title marks a project that differs from its saved state.
+void TfmMain::SetProjectCaption(const QString& name) { setWindowTitle(name + QStringLiteral("[*] - ") + Title()); }
 
 bool TfmMain::SavePromptAllowsContinuing() {
-  if (Workspace().NoProject() || !Workspace().Modified()) return true;
+  if (document_->NoProject() || !document_->Modified()) return true;
   const auto answer = Dialogs().Message(this, QStringLiteral("Вы хотите сохранить старый проект?"),
                                         QStringLiteral("Проект не сохранен"), QMessageBox::Warning,
                                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
@@ -104,6 +106,7 @@ void TfmMain::SaveProject(const QString& path) {
     TLongOperation saving(this, QStringLiteral("Сохранение проекта"));
     Workspace().Save(Path(path), saving.Progress());
   }
+  document_->MarkSaved();
   if (renamed) SetProjectCaption(path);
 }
 
@@ -111,7 +114,7 @@ bool TfmMain::ExitQueryAllowsClose() {
   if (Dialogs().Message(this, QStringLiteral("Вы действительно хотите выйти?"), Title(), QMessageBox::Question,
                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes)
     return false;
-  if (Workspace().NoProject() || !Workspace().Modified()) return true;
+  if (document_->NoProject() || !document_->Modified()) return true;
   const auto answer =
       Dialogs().Message(this, QStringLiteral("Вы хотите сохранить проект?"), QStringLiteral("Проект не сохранен"),
                         QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
@@ -120,5 +123,5 @@ bool TfmMain::ExitQueryAllowsClose() {
   // A save that failed or whose file dialog was cancelled keeps the window
   // open: closing now would lose the work.
   RunGuarded(this, [this] { FileSave(); });
-  return !Workspace().Modified();
+  return !document_->Modified();
 }

@@ -13,7 +13,7 @@
 #include "DisassemblyPane.h"
 #include "ui/controls/LinesView.h"
 #include "model/OperandNames.h"
-#include "model/Workspace.h"
+#include "ui/document/ProjectDocument.h"
 
 using namespace tessel;
 
@@ -50,9 +50,9 @@ QFont DumpFont() {
 
 }  // namespace
 
-TfmDump::TfmDump(const QString& caption, int sectionIndex)
+TfmDump::TfmDump(const TProjectDocument& document, const QString& caption, int sectionIndex)
     : TChildWindow(caption, {WindowItem::Kind::Dump, sectionIndex}),
-      dump_(*SectionDumpOf(*Workspace().COFFFile(), sectionIndex)) {
+      dump_(*SectionDumpOf(document.ObjectFile(), sectionIndex)) {
   auto* client = new QWidget;
   lNoRawData = new QLabel(QString::fromUtf8(kNoRawDataNote));
   lNoRawData->setWordWrap(true);
@@ -66,7 +66,7 @@ TfmDump::TfmDump(const QString& caption, int sectionIndex)
   Label7->setFont(DumpFont());
   // The header stands over the columns of the lines: the list's frame and text margin in.
   Label7->setContentsMargins(lbDump->frameWidth() + TLinesView::kTextMargin, 0, 0, 0);
-  const TCOFF& file = *Workspace().COFFFile();
+  const TCOFF& file = document.ObjectFile();
   pnDisasm = new TDisassemblyPane([&file, sectionIndex] {
     return TDisassembly(file.GetSectionData(sectionIndex), 0, std::make_shared<TRelocationNames>(file, sectionIndex),
                         SymbolOffsets(file, sectionIndex));

@@ -14,12 +14,13 @@ class QLabel;
 class QAbstractListModel;
 class TDisassemblyPane;
 class TLinesView;
+class TProjectDocument;
 
 class TfmDump : public TChildWindow {
   Q_OBJECT
 
  public:
-  TfmDump(const QString& caption, int sectionIndex);
+  TfmDump(const TProjectDocument& document, const QString& caption, int sectionIndex);
   int Tag() const { return Item().index; }
 
   QLabel* lFileOffsB;
