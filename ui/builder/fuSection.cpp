@@ -13,6 +13,7 @@
 
 #include "ui/bases/EditorForm.h"
 #include "SectionGrid.h"
+#include "model/OperandNames.h"
 #include "ui/views/DisassemblyPane.h"
 #include "ui/controls/HexEdit.h"
 #include "ui/controls/HexQString.h"
