@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "BenchSupport.h"
+#include "ui/document/ProjectDocument.h"
 #include "ui/shell/fuMain.h"
 
 namespace tessel::bench {
@@ -27,5 +28,8 @@ class TBenchWorkbench {
   TempDir scratch_;
   std::unique_ptr<TfmMain> window_;
 };
+
+// The document the main window's windows work on.
+inline TProjectDocument& BenchDocument() { return *fmMain->findChild<TProjectDocument*>(); }
 
 }  // namespace tessel::bench

@@ -52,7 +52,7 @@ double ShowSeconds(Open open) {
 double ExpandAllSeconds() {
   double best = 1e30;
   for (int run = 0; run < 2; ++run) {
-    auto* view = new TfmCOFF();
+    auto* view = new TfmCOFF(BenchDocument());
     fmMain->ShowChildWindow(view);
     QApplication::processEvents();
     view->COFFTree->setCurrentIndex(view->model->index(0, 0));
@@ -79,7 +79,7 @@ int main(int argc, char* argv[]) {
   const double readobj = ReadobjSeconds(big);
   Workspace().New(big);
   const std::uint64_t before = ResidentBytes();
-  auto* view = new TfmCOFF();
+  auto* view = new TfmCOFF(BenchDocument());
   fmMain->ShowChildWindow(view);
   QApplication::processEvents();
   const double fields = 7 + 2000.0 * (10 + 3) + 2000.0 * (1 + 30) + 200000.0 * 6;
@@ -94,7 +94,7 @@ int main(int argc, char* argv[]) {
   Workspace().New(dumps);
   auto openDump = [](int section) {
     return [section] {
-      auto* dump = new TfmDump(QStringLiteral("dump"), section);
+      auto* dump = new TfmDump(BenchDocument(), QStringLiteral("dump"), section);
       fmMain->ShowChildWindow(dump);
       QApplication::processEvents();
       dump->lbDump->verticalScrollBar()->setValue(dump->lbDump->verticalScrollBar()->maximum());

@@ -31,7 +31,7 @@ constexpr double kStallUnit = 0.1;  // a window that answers within 100 ms feels
 // Opens the builder of a section and jumps to its last byte, painted.
 double OpenAndJumpToTheEnd(int section) {
   return BestSeconds(5, [section] {
-    auto* builder = new TfmSecBuilder(section);
+    auto* builder = new TfmSecBuilder(BenchDocument(), section);
     fmMain->ShowChildWindow(builder);
     const std::int64_t last = Workspace().PEImage()->GetSectionHeader(section).SizeOfRawData - 1;
     builder->Grid->SelectCell(static_cast<int>(last % 16) + 1, static_cast<int>(last / 16));
@@ -91,7 +91,7 @@ THugeFill FillHugeSection() {
   // kernel first makes room): both measurements below come after that.
   std::memset(FreshHugeSection(2).data(), 0, kHuge);
   FreshHugeSection(2);
-  auto* builder = new TfmSecBuilder(2);
+  auto* builder = new TfmSecBuilder(BenchDocument(), 2);
   fmMain->ShowChildWindow(builder);
   builder->chkTempAll->click();
   builder->edTemplate->SetValue(0x44);
@@ -124,7 +124,7 @@ int main(int argc, char* argv[]) {
   const double small = OpenAndJumpToTheEnd(0);
   const double large = OpenAndJumpToTheEnd(1);
   const std::uint64_t before = ResidentBytes();
-  auto* builder = new TfmSecBuilder(1);
+  auto* builder = new TfmSecBuilder(BenchDocument(), 1);
   fmMain->ShowChildWindow(builder);
   builder->Grid->SelectCell(16, static_cast<int>(kLarge / 16 - 1));
   builder->Grid->viewport()->repaint();

@@ -42,5 +42,6 @@ run coff_reader_fuzz "" "$corpus"
 run coff_views_fuzz "-max_len=8192" "$corpus"
 run project_loader_fuzz "" "$here/seeds/projects"
 run pe_exports_fuzz "" "$here/seeds/dlls"
+run disassembly_fuzz "" "$corpus" "$here/seeds/projects"
 echo "fuzzers: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "Cp1251.h"
+#include "ImageMemory.h"
 #include "LoaderCheckParts.h"
 #include "PEImage.h"
 
@@ -15,121 +16,6 @@ namespace {
 
 // A program's first instruction lies in these bytes; all zero means no code was put there.
 constexpr std::uint64_t kEntryBytes = 16;
-// The size a section takes in memory: its VirtualSize, or its raw size when
-// that is zero, as the loader reads it.
-std::uint64_t MemorySize(const IMAGE_SECTION_HEADER& h) {
-  return h.VirtualSize != 0 ? std::uint32_t{h.VirtualSize} : std::uint32_t{h.SizeOfRawData};
-}
-
-// Where each section lies, half-open, in memory or in the file.
-struct TSpan {
-  std::uint64_t begin, end;
-  int section;
-};
-
-// The sections that take room, ordered by where they begin.
-template <class Place>
-std::vector<TSpan> SortedSpans(const TPE& image, Place place) {
-  std::vector<TSpan> spans;
-  for (int i = 0; i < image.SectionCount(); ++i) {
-    const auto [begin, size] = place(image.GetSectionHeader(i));
-    if (size > 0) spans.push_back({begin, begin + size, i});
-  }
-  std::sort(spans.begin(), spans.end(),
-            [](const TSpan& a, const TSpan& b) { return std::tie(a.begin, a.section) < std::tie(b.begin, b.section); });
-  return spans;
-}
-
-std::pair<std::uint64_t, std::uint64_t> InMemory(const IMAGE_SECTION_HEADER& h) {
-  return {std::uint32_t{h.VirtualAddress}, MemorySize(h)};
-}
-
-std::pair<std::uint64_t, std::uint64_t> InFile(const IMAGE_SECTION_HEADER& h) {
-  return {std::uint32_t{h.PointerToRawData}, std::uint32_t{h.SizeOfRawData}};
-}
-
-// The image as the loader maps it: each section's bytes at its address and
-// zeros after them up to its size in memory.
-class TImageMemory {
- public:
-  explicit TImageMemory(const TPE& image) : image_(image), spans_(SortedSpans(image, InMemory)) {
-    std::size_t furthest = 0;
-    for (std::size_t k = 0; k < spans_.size(); ++k) {
-      if (spans_[k].end > spans_[furthest].end) furthest = k;
-      furthest_.push_back(furthest);
-    }
-  }
-
-  // The sections that take room in memory, by address.
-  const std::vector<TSpan>& Spans() const { return spans_; }
-
-  // The section whose memory holds rva; of several, the one reaching furthest.
-  std::optional<int> SectionOf(std::uint64_t rva) const {
-    const auto after = std::upper_bound(spans_.begin(), spans_.end(), rva,
-                                        [](std::uint64_t value, const TSpan& s) { return value < s.begin; });
-    if (after == spans_.begin()) return std::nullopt;
-    const TSpan& reach = spans_[furthest_[after - spans_.begin() - 1]];
-    if (reach.end <= rva) return std::nullopt;
-    return reach.section;
-  }
-
-  // The section that holds all of [rva, rva + size): if the one reaching
-  // furthest from rva does not, none does.
-  std::optional<int> SectionHolding(std::uint64_t rva, std::uint64_t size) const {
-    const auto section = SectionOf(rva);
-    if (section && rva + size <= End(*section)) return section;
-    return std::nullopt;
-  }
-
-  std::uint64_t Begin(int section) const { return std::uint32_t{image_.GetSectionHeader(section).VirtualAddress}; }
-  std::uint64_t End(int section) const { return Begin(section) + MemorySize(image_.GetSectionHeader(section)); }
-
-  // The bytes from rva on; the caller keeps them inside the section.
-  void Read(int section, std::uint64_t rva, std::span<std::uint8_t> out) const {
-    const auto data = image_.GetSectionData(section);
-    const std::uint64_t offset = rva - Begin(section);
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = offset + i < data.size() ? data[offset + i] : 0;
-  }
-
-  std::uint32_t Dword(int section, std::uint64_t rva) const {
-    le32 value;
-    Read(section, rva, BytesOf(value));
-    return value;
-  }
-
-  // length bytes from rva on, as text of the image's bytes.
-  std::string Text(int section, std::uint64_t rva, std::uint64_t length) const {
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
-    Read(section, rva, bytes);
-    return std::string(bytes.begin(), bytes.end());
-  }
-
-  // The length of the zero-terminated text at rva, or none when the section
-  // ends before its zero. scanned tells how many raw bytes were looked at.
-  std::optional<std::uint64_t> TextLength(int section, std::uint64_t rva, std::uint64_t& scanned) const {
-    const auto data = image_.GetSectionData(section);
-    const std::uint64_t offset = rva - Begin(section), end = End(section) - Begin(section);
-    const std::uint64_t rawEnd = std::min<std::uint64_t>(data.size(), end);
-    scanned = 0;
-    if (offset < rawEnd) {
-      const auto* text = data.data() + offset;
-      const void* zero = std::memchr(text, 0, rawEnd - offset);
-      if (zero != nullptr) {
-        const std::uint64_t length = static_cast<const std::uint8_t*>(zero) - text;
-        scanned = length + 1;
-        return length;
-      }
-      scanned = rawEnd - offset;
-    }
-    if (rawEnd < end) return std::max(rawEnd, offset) - offset;  // the zeros after the raw data end it
-    return std::nullopt;
-  }
-
- private:
-  const TPE& image_;
-  std::vector<TSpan> spans_;
-  std::vector<std::size_t> furthest_;  // furthest_[k]: of spans_[0..k], the one ending last
-};
 
 void CheckHeaders(const TPE& image, TWarnings& warnings) {
   const std::uint16_t magic = image.GetOptionalHeader().Magic;

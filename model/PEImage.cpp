@@ -51,10 +51,12 @@ std::uint32_t TPE::GetLfanew() const {
   return RecordFrom<IMAGE_DOS_HEADER>(DOSStub).e_lfanew;
 }
 
-void TPE::SetLfanew(std::uint32_t value) {
+void SetLfanew(TDOSStub& stub, std::uint32_t value) {
   const le32 field = value;
-  std::memcpy(DOSStub.data() + kLfanewOffset, &field, sizeof(field));
+  std::memcpy(stub.data() + kLfanewOffset, &field, sizeof(field));
 }
+
+void TPE::SetLfanew(std::uint32_t value) { tessel::SetLfanew(DOSStub, value); }
 
 std::span<std::uint8_t> TPE::GetSectionData(int index) {
   if (index < 0 || index >= SectionCount() || !SectionData[index]) return {};
@@ -176,6 +178,11 @@ void TPE::SaveToStream(TStream& stream) const {
 std::string SectionNameToStr(const SectionName& name) {
   const auto end = std::find(name.begin(), name.end(), 0);
   return Cp1251ToUtf8(std::span<const std::uint8_t>(name.begin(), end));
+}
+
+std::string TrimmedRight(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
 }
 
 void StrToSectionName(const std::string& text, SectionName& name) {

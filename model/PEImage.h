@@ -31,6 +31,9 @@ using TDOSStub = std::array<std::uint8_t, kDOSStubSize>;
 // The standard 256-byte DOS stub, e_lfanew 100h.
 extern const TDOSStub StandardDOSStub;
 
+// Writes e_lfanew, bytes 60 to 63 of a DOS stub block.
+void SetLfanew(TDOSStub& stub, std::uint32_t value);
+
 // Largest section size an image accepts; anything beyond fails as out of memory.
 inline constexpr std::uint32_t kMaxSectionSize = 0x7FFFFFFF;
 
@@ -114,6 +117,8 @@ class TPE {
 
 // The 8-byte Name field as text: up to the first zero byte, blanks kept.
 std::string SectionNameToStr(const SectionName& name);
+// A name padded with blanks to its field, without them.
+std::string TrimmedRight(std::string text);
 // Blank-padded, cut to eight single-byte characters, no zero byte written.
 void StrToSectionName(const std::string& text, SectionName& name);
 // Section index of the image as the lines of findings name it: "N-й секции «имя»".

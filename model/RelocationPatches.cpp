@@ -4,6 +4,7 @@
 
 #include "COFFStructure.h"
 #include "HexText.h"
+#include "PEImage.h"
 #include "tables/SHints.h"
 
 namespace tessel {
@@ -23,11 +24,6 @@ TRecordRange RecordsOf(const TCOFFView& file, const IMAGE_SECTION_HEADER& header
     return {0, header.NumberOfRelocations};
   const auto counter = file.GetRelocation(header, 0);
   return {1, counter ? std::uint32_t{counter->VirtualAddress} : 0};
-}
-
-std::string TrimmedRight(std::string text) {
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
 }
 
 }  // namespace

@@ -40,9 +40,10 @@ class TRelocationPatches {
   void Cover(std::uint64_t first, std::span<const TRelocationPatch*> bytes) const;
   // "Поправка DIR32 по адресу 0000001C: символ _ExitProcess@4 (индекс 0009)"
   std::string Describe(const TRelocationPatch& patch) const;
+  // The symbol's name, or why there is none: kBeyondSymbolTable, kBeyondFile.
+  std::string TargetName(std::uint32_t symbolIndex) const;
 
  private:
-  std::string TargetName(std::uint32_t symbolIndex) const;
 
   const TCOFFView* file_ = nullptr;
   // By offset; of relocations at the same offset only the first in the file.

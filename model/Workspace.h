@@ -1,6 +1,7 @@
 // The one open project: its image, its object-file reader, the path of its
 // project file and three flags. Only the workspace's own transitions change
-// them; everyone else reads them, and edits the image's records in place.
+// them, but for Modified, which follows the edit history; the image's
+// records are changed by the edit steps of the user interface's document.
 #pragma once
 
 #include <memory>
@@ -68,8 +69,9 @@ class TWorkspace {
   void Save(const std::string& path, const TProgress& progress = {});
   // Writes the image as the executable beside the project file; its path.
   std::string WriteExecutable(const TProgress& progress = {}) const;
-  // The image has been changed.
-  void MarkModified() { modified_ = true; }
+  // Whether the image differs from the project file, as the edit history
+  // knows it; New, Open and Save set it themselves.
+  void SetModified(bool modified) { modified_ = modified; }
   // Back to the state at start: no project, no image, no reader.
   void Release();
 

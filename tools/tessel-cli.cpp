@@ -29,6 +29,12 @@ constexpr std::string_view kUsage =
     "  coff FILE.obj       print the object file's structure tree: two blanks per\n"
     "                      level, the name, a tab, the value\n"
     "  dump FILE.obj N     print the labels and the dump lines of section N (from 0)\n"
+    "  disasm FILE.obj N   print the instructions of section N (from 0), one a line:\n"
+    "                      offset, bytes, instruction, and after \"; \" a note;\n"
+    "                      relocated fields show their symbols\n"
+    "  disasm PROJECT.llp N\n"
+    "                      the same for section N of the project's image, at its\n"
+    "                      addresses, with imports and sections named\n"
     "  --help              show this text\n"
     "  --version           show the program's version\n"
     "\n"
@@ -124,16 +130,25 @@ int Coff(const std::string& path) {
   return kClean;
 }
 
-int Dump(const std::string& path, const std::string& sectionText) {
-  const TCOFF file(path);
+[[noreturn]] void NoSection(const std::string& path, const std::string& sectionText) {
+  throw TesselError("Нет секции " + sectionText + " в файле " + path);
+}
+
+// A section number in decimal; -1 for anything else.
+int SectionNumber(const std::string& text) {
   std::size_t used = 0;
   int section = -1;
   try {
-    section = std::stoi(sectionText, &used);
+    section = std::stoi(text, &used);
   } catch (const std::exception&) {
   }
-  const auto found = used == sectionText.size() ? SectionDumpOf(file, section) : std::nullopt;
-  if (!found) throw TesselError("Нет секции " + sectionText + " в файле " + path);
+  return used == text.size() ? section : -1;
+}
+
+int Dump(const std::string& path, const std::string& sectionText) {
+  const TCOFF file(path);
+  const auto found = SectionDumpOf(file, SectionNumber(sectionText));
+  if (!found) NoSection(path, sectionText);
   const TSectionDump& dump = *found;
   std::cout << "Начальный адрес " << dump.StartLabel() << '\n'
             << "Конечный адрес " << dump.EndLabel() << '\n'
@@ -148,6 +163,32 @@ int Dump(const std::string& path, const std::string& sectionText) {
   return kClean;
 }
 
+int PrintDisassembly(const TDisassembly& disassembly) {
+  for (std::uint64_t at = 0; at < disassembly.Size(); at = disassembly.Next(at))
+    std::cout << DisassemblyLine(disassembly, disassembly.At(at)) << '\n';
+  return kClean;
+}
+
+bool IsProjectPath(const std::string& path) {
+  return path.size() >= 4 && path.compare(path.size() - 4, 4, ".llp") == 0;
+}
+
+int Disasm(const std::string& path, const std::string& sectionText) {
+  const int section = SectionNumber(sectionText);
+  if (IsProjectPath(path)) {
+    const auto image = LoadProjectFile(path).Image;
+    if (section < 0 || section >= image->SectionCount()) NoSection(path, sectionText);
+    const auto& header = image->GetSectionHeader(section);
+    return PrintDisassembly(TDisassembly(image->GetSectionData(section),
+                                         std::uint64_t{image->GetOptionalHeader().ImageBase} + header.VirtualAddress,
+                                         std::make_shared<TImageNames>(*image)));
+  }
+  const TCOFF file(path);
+  if (!file.GetSectionHeader(section)) NoSection(path, sectionText);
+  return PrintDisassembly(TDisassembly(file.GetSectionData(section), 0, std::make_shared<TRelocationNames>(file, section),
+                                       SymbolOffsets(file, section)));
+}
+
 int RunCommand(const std::vector<std::string>& args) {
   const std::string& command = args[0];
   if (command == "check" && args.size() == 2) return ValidateProject(args[1], TAfterValidation::Nothing);
@@ -156,6 +197,7 @@ int RunCommand(const std::vector<std::string>& args) {
   if (command == "build" && args.size() == 2) return ValidateProject(args[1], TAfterValidation::WriteExecutable);
   if (command == "coff" && args.size() == 2) return Coff(args[1]);
   if (command == "dump" && args.size() == 3) return Dump(args[1], args[2]);
+  if (command == "disasm" && args.size() == 3) return Disasm(args[1], args[2]);
   std::cerr << kUsage;
   return kError;
 }

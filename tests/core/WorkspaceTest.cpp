@@ -143,7 +143,7 @@ TEST_F(WorkspaceTest, SaveAdoptsThePathOrChangesNothing) {
   EXPECT_FALSE(workspace.NoProject() || workspace.Modified() || workspace.Untitled());
   EXPECT_EQ(workspace.ProjectFileName(), dir / "saved.llp");
   EXPECT_EQ(LoadProjectFile(dir / "saved.llp").ObjectFileName, "sections.obj");
-  workspace.MarkModified();
+  workspace.SetModified(true);
   EXPECT_TRUE(workspace.Modified());
 }
 

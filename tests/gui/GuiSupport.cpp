@@ -105,6 +105,7 @@ QStringList DumpLines(const TfmDump* dump) {
   return lines;
 }
 
+TProjectDocument& Document(TWorkbench& bench) { return *bench.main().findChild<TProjectDocument*>(); }
 
 QString Fixture(const QString& name) { return QString::fromStdString(test::FixturesDir()) + '/' + name; }
 QString CorpusFile(const QString& name) { return QString::fromStdString(test::CorpusDir()) + '/' + name; }

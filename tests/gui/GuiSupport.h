@@ -11,6 +11,7 @@
 #include "support/TestSupport.h"
 #include "ui/windows/NavigationPanel.h"
 #include "ui/controls/Dialogs.h"
+#include "ui/document/ProjectDocument.h"
 #include "ui/shell/fuMain.h"
 
 class QAbstractItemModel;
@@ -71,6 +72,9 @@ inline QString Q(const std::string& s) { return QString::fromStdString(s); }
 // What the window shows of the bench: the captions of a list's items, the lines of a dump.
 QStringList Captions(const QAbstractItemModel* items);
 QStringList DumpLines(const TfmDump* dump);
+
+// The document the main window's windows work on.
+TProjectDocument& Document(TWorkbench& bench);
 
 // Sets the image's section count in the file header editor, as the user
 // does: types NumberOfSections and applies. The editor closes again unless

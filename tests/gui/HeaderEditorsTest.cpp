@@ -92,7 +92,7 @@ class HeaderEditorsTest : public QObject {
   void directoryFieldsFollowTheCurrentItem();
   void tenLetterSectionName();
   void rawSizeGrowsKeepingBytesAndClosesItsBuilder();
-  void badCharacteristicsTextStopsApplyHalfway();
+  void badCharacteristicsTextStopsApplyBeforeAnyChange();
   void characteristicsTextOfDigitsOnly();
   void editorsAloneReachAValidImage();
 };
@@ -427,7 +427,7 @@ void HeaderEditorsTest::rawSizeGrowsKeepingBytesAndClosesItsBuilder() {
   QCOMPARE(Workspace().PEImage()->GetPartOffset(ppSectionTable), 0x1F8u);
 }
 
-void HeaderEditorsTest::badCharacteristicsTextStopsApplyHalfway() {
+void HeaderEditorsTest::badCharacteristicsTextStopsApplyBeforeAnyChange() {
   TWorkbench bench;
   if (!NewUnmodifiedProject(bench)) return;
   SetSectionCount(bench, 1);
@@ -438,13 +438,16 @@ void HeaderEditorsTest::badCharacteristicsTextStopsApplyHalfway() {
   Type(editor->edSHVirtualSize, QStringLiteral("1000"));
   Type(editor->edSHFileOfs, QStringLiteral("1F8"));
   editor->edSHChar->Edit()->setText(QStringLiteral("XYZ"));
+  const int steps = Document(bench).History()->count();
   Apply(editor->form);
   QCOMPARE(bench.dialogs().Texts(), QStringList{"'$XYZ' is not a valid integer value."});
   QCOMPARE(bench.dialogs().shown.first().icon, QMessageBox::Critical);
+  // Nothing happened: an Apply is one step, whole or not at all.
   QVERIFY(!Workspace().Modified());
-  QCOMPARE(SectionNameToStr(Workspace().PEImage()->GetSectionHeader(0).Name),
-           std::string(".code   "));  // steps 1 to 6 happened
-  QCOMPARE(Workspace().PEImage()->GetSectionHeader(0).VirtualSize, 0x1000u);
+  QCOMPARE(Document(bench).History()->count(), steps);
+  QCOMPARE(SectionNameToStr(Workspace().PEImage()->GetSectionHeader(0).Name), std::string());
+  QCOMPARE(Workspace().PEImage()->GetSectionHeader(0).VirtualSize, 0u);
+  QCOMPARE(editor->windowTitle(), QStringLiteral("Заголовок 1-й секции «»"));
   QCOMPARE(Captions(bench.main().dxControl->GroupModel(TNavigationPanel::grSections)), QStringList{"Секция «»"});
   QCOMPARE(Workspace().PEImage()->GetPartOffset(ppSectionTable), 0u);
   for (const char* bad : {"", "123456789", "-1"}) QVERIFY_THROWS_EXCEPTION(TesselError, HexTextToInteger(bad));

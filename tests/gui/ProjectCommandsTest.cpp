@@ -61,7 +61,7 @@ void ProjectCommandsTest::newFromARealObjectFile() {
   QCOMPARE(dialog.title, QStringLiteral("Открытие проекта"));
   QCOMPARE(dialog.filters,
            (QStringList{"Обьектные файлы формата COFF (*.obj)", "Все файлы (*.*)"}));
-  QCOMPARE(bench.main().windowTitle(), QStringLiteral("Unknown.llp - Tessel"));
+  QCOMPARE(bench.main().windowTitle(), QStringLiteral("Unknown.llp[*] - Tessel"));
   QVERIFY(!Workspace().NoProject() && Workspace().Modified() && Workspace().Untitled());
   QCOMPARE(QDir::currentPath(), QFileInfo(Fixture("sections.obj")).absolutePath());
   // Saved or built, an untitled project goes beside its object file.
@@ -92,7 +92,7 @@ void ProjectCommandsTest::newFromAFileThatIsNoObject() {
   QCOMPARE(shown.text, notObject + " не является COFF-файлом процессора x86");
   QCOMPARE(shown.caption, QStringLiteral("Tessel"));
   QCOMPARE(shown.icon, QMessageBox::NoIcon);
-  QCOMPARE(bench.main().windowTitle(), QStringLiteral("Unknown.llp - Tessel"));
+  QCOMPARE(bench.main().windowTitle(), QStringLiteral("Unknown.llp[*] - Tessel"));
   QVERIFY(!Workspace().COFFFile());
   AssertNoProject(bench);
 }
@@ -107,7 +107,7 @@ void ProjectCommandsTest::saveAsOverAnExistingProjectMakesABackup() {
   bench.Trigger(bench.main().acFileSaveAs);
   bench.Idle();
   QCOMPARE(tessel::test::ReadAll(dir / "a.bak"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
-  QCOMPARE(bench.main().windowTitle(), path + " - Tessel");
+  QCOMPARE(bench.main().windowTitle(), path + "[*] - Tessel");
   QVERIFY(!Workspace().Modified() && !Workspace().Untitled() && !Workspace().NoProject());
   QVERIFY(!bench.main().acFileSave->isEnabled());
   const auto saved = LoadProjectFile(path.toStdString());
@@ -125,7 +125,7 @@ void ProjectCommandsTest::openRestoresTheProjectAndFollowsItsFolder() {
   bench.Trigger(bench.main().acOpen);
   bench.Idle();
   QCOMPARE(bench.dialogs().fileDialogs.value(0).title, QStringLiteral("Открытие проекта"));
-  QCOMPARE(bench.main().windowTitle(), project + " - Tessel");
+  QCOMPARE(bench.main().windowTitle(), project + "[*] - Tessel");
   QVERIFY(!Workspace().NoProject() && !Workspace().Modified() && !Workspace().Untitled());
   QCOMPARE(bench.main().lbErrors->count(), 0);
   QCOMPARE(bench.main().dxControl->GroupModel(TNavigationPanel::grCOFF)->rowCount(), 4);
@@ -146,7 +146,7 @@ void ProjectCommandsTest::openRefusesAForeignFileAndKeepsTheProject() {
   QCOMPARE(bench.dialogs().Texts(), QStringList{"Неверный формат файла " + Fixture("hello.obj")});
   QCOMPARE(bench.dialogs().shown.first().icon, QMessageBox::NoIcon);
   QCOMPARE(bench.main().lbErrors->count(), 0);
-  QCOMPARE(bench.main().windowTitle(), project + " - Tessel");
+  QCOMPARE(bench.main().windowTitle(), project + "[*] - Tessel");
   QVERIFY(!Workspace().NoProject());
   QCOMPARE(Q(Workspace().ProjectFileName()), project);
 }
@@ -234,7 +234,7 @@ void ProjectCommandsTest::exitQueryAnswers() {
   for (const auto& c : cases) {
     TWorkbench bench;
     if (!OpenProject(bench, project)) return;
-    if (c.modified) Workspace().MarkModified();
+    if (c.modified) Document(bench).ApplyHeaders(QStringLiteral("Файловый заголовок"), [](TFixedHeaders&) {});
     bench.main().show();
     bench.dialogs().answers = c.answers;
     QCOMPARE(bench.main().close(), c.closes);
@@ -259,7 +259,7 @@ void ProjectCommandsTest::firstCommandLineArgumentIsOpened() {
   QDir::setCurrent(Q(dir.path().string()));  // the object file is looked for here
   TWorkbench bench({first, second});
   bench.main().show();
-  QTRY_COMPARE(bench.main().windowTitle(), first + " - Tessel");
+  QTRY_COMPARE(bench.main().windowTitle(), first + "[*] - Tessel");
   QCOMPARE(Q(Workspace().COFFFile()->FileName()), QStringLiteral("sections.obj"));
   QVERIFY(bench.dialogs().shown.isEmpty());
 }

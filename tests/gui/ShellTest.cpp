@@ -220,9 +220,9 @@ void ShellTest::commandsHaveTheirCaptionsKeysAndHints() {
   QCOMPARE(m.acShowControl->toolTip(), QStringLiteral("Панель управления (F11)"));
   QCOMPARE(m.tbStandard->windowTitle(), QStringLiteral("Стандартная"));
   QCOMPARE(m.tbStandard->actions(),
-           (QList<QAction*>{m.acFileNew, m.acOpen, m.acFileSave, m.tbStandard->actions()[3], m.acLinkerBuild,
-                            m.acLinkerRun}));
-  QVERIFY(m.tbStandard->actions()[3]->isSeparator());
+           (QList<QAction*>{m.acFileNew, m.acOpen, m.acFileSave, m.acUndo, m.acRedo, m.tbStandard->actions()[5],
+                            m.acLinkerBuild, m.acLinkerRun}));
+  QVERIFY(m.tbStandard->actions()[5]->isSeparator());
 }
 
 void ShellTest::panelListsTheObjectFileAfterNew() {

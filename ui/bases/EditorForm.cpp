@@ -12,12 +12,13 @@
 #include "ui/controls/Dialogs.h"
 #include "ui/controls/HexEdit.h"
 #include "ui/controls/HexQString.h"
-#include "model/Workspace.h"
+#include "ui/document/ProjectDocument.h"
 
 using namespace tessel;
 
-TEditorForm::TEditorForm(TPEPart part, std::function<void()> store)
+TEditorForm::TEditorForm(const TProjectDocument& document, TPEPart part, std::function<void()> store)
     : bnApply(new QPushButton(QStringLiteral("Применить"))),
+      document_(document),
       part_(part),
       store_(std::move(store)),
       column_(new QVBoxLayout(this)),
@@ -42,18 +43,45 @@ QGroupBox* TEditorForm::Group() {
 }
 
 void TEditorForm::LoadPart() {
-  const TPE& image = *Workspace().PEImage();
+  const TPE& image = document_.Image();
   size_->SetValue(image.GetPartSize(part_));
   offset_->SetValue(image.GetPartOffset(part_));
 }
 
+std::uint32_t TEditorForm::PartOffset() const { return offset_->Value(); }
+
+void TEditorForm::NoteShown() {
+  shownTexts_.clear();
+  shownChoices_.clear();
+  for (QLineEdit* field : findChildren<QLineEdit*>()) shownTexts_.insert(field, field->text());
+  for (QComboBox* list : findChildren<QComboBox*>()) shownChoices_.insert(list, list->currentIndex());
+}
+
+void TEditorForm::ReloadKeepingTyped(const std::function<void()>& load) {
+  if (applying_) return;  // Apply leaves the fields as they are
+  QHash<QLineEdit*, QString> typedTexts;
+  QHash<QComboBox*, int> typedChoices;
+  for (QLineEdit* field : findChildren<QLineEdit*>())
+    if (field->text() != shownTexts_.value(field)) typedTexts.insert(field, field->text());
+  for (QComboBox* list : findChildren<QComboBox*>())
+    if (list->currentIndex() != shownChoices_.value(list)) typedChoices.insert(list, list->currentIndex());
+  load();
+  NoteShown();
+  for (auto typed = typedTexts.cbegin(); typed != typedTexts.cend(); ++typed) typed.key()->setText(typed.value());
+  for (auto typed = typedChoices.cbegin(); typed != typedChoices.cend(); ++typed)
+    typed.key()->setCurrentIndex(typed.value());
+}
+
 void TEditorForm::Apply() {
   for (auto* checkList : findChildren<TCheckPopupEdit*>()) checkList->HidePopup();
-  RunGuarded(window(), [this] {
+  bool applied = false;
+  applying_ = true;
+  RunGuarded(window(), [this, &applied] {
     store_();
-    Workspace().PEImage()->SetPartOffset(part_, offset_->Value());
-    Workspace().MarkModified();
+    applied = true;
   });
+  applying_ = false;
+  if (applied) NoteShown();
 }
 
 QFormLayout* TEditorForm::NewRows() {

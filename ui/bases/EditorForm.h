@@ -2,9 +2,12 @@
 // and file offset, the editor's own rows (above or in a framed group), and
 // "Применить", the default button, which Enter presses too. Apply runs
 // guarded (an error it raises goes to the default error box): the editor
-// writes its fields, then the part's file offset is stored and Modified set.
+// hands its fields, the part's file offset among them, to the document as
+// one step. The form knows which fields the user typed into and has not
+// applied, so that loading the fields again keeps them.
 #pragma once
 
+#include <QHash>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -13,6 +16,7 @@
 
 #include "model/PEImage.h"
 
+class TProjectDocument;
 class QComboBox;
 class QFormLayout;
 class QGroupBox;
@@ -25,8 +29,8 @@ class TEditorForm : public QWidget {
   Q_OBJECT
 
  public:
-  // store writes the editor's fields into the image.
-  TEditorForm(tessel::TPEPart part, std::function<void()> store);
+  // store hands the editor's fields to the document.
+  TEditorForm(const TProjectDocument& document, tessel::TPEPart part, std::function<void()> store);
 
   QPushButton* bnApply;
 
@@ -39,6 +43,12 @@ class TEditorForm : public QWidget {
   QGroupBox* Group();
   // Shows the part's size and file offset as the image has them.
   void LoadPart();
+  std::uint32_t PartOffset() const;
+  // Every field as it shows now counts as loaded: none is typed into.
+  void NoteShown();
+  // Loads the fields again (load), keeping what the user typed and has not
+  // applied; nothing while the form's own Apply runs.
+  void ReloadKeepingTyped(const std::function<void()>& load);
 
   // Rows as the editors were drawn: close together, so that the design font
   // gives the drawn size and a wider font makes the fields taller, not the
@@ -59,6 +69,7 @@ class TEditorForm : public QWidget {
  private:
   void Apply();
 
+  const TProjectDocument& document_;
   tessel::TPEPart part_;
   std::function<void()> store_;
   QVBoxLayout* column_;
@@ -66,6 +77,9 @@ class TEditorForm : public QWidget {
   QGroupBox* group_ = nullptr;
   THexEdit* size_ = nullptr;
   THexEdit* offset_ = nullptr;
+  bool applying_ = false;
+  QHash<QObject*, QString> shownTexts_;
+  QHash<QObject*, int> shownChoices_;
 };
 
 // MaxValue -1 of the window descriptions: the upper bound FFFFFFFF.

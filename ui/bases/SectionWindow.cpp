@@ -1,6 +1,6 @@
 #include "SectionWindow.h"
 
-#include "model/Workspace.h"
+#include "ui/document/ProjectDocument.h"
 
 using namespace tessel;
 
@@ -10,8 +10,9 @@ QString SectionCaption(const QString& prefix, int sectionIndex, const QString& n
 
 QString DumpCaption(const QString& name) { return QStringLiteral("Дамп секции «") + name + QStringLiteral("»"); }
 
-TSectionWindow::TSectionWindow(const QString& captionPrefix, WindowItem::Kind kind, int sectionIndex)
+TSectionWindow::TSectionWindow(const TProjectDocument& document, const QString& captionPrefix, WindowItem::Kind kind,
+                               int sectionIndex)
     : TChildWindow(SectionCaption(captionPrefix, sectionIndex,
                                   QString::fromStdString(
-                                      SectionNameToStr(Workspace().PEImage()->GetSectionHeader(sectionIndex).Name))),
+                                      SectionNameToStr(document.Image().GetSectionHeader(sectionIndex).Name))),
                    {kind, sectionIndex}) {}

@@ -4,6 +4,7 @@
 
 #include "ChildWindow.h"
 
+class TProjectDocument;
 QString SectionCaption(const QString& prefix, int sectionIndex, const QString& name);
 // "Дамп секции «<name>»": the caption of a COFF section's dump window and of
 // its panel item.
@@ -16,5 +17,6 @@ class TSectionWindow : public TChildWindow {
   int SectionIndex() const { return Item().index; }
 
  protected:
-  TSectionWindow(const QString& captionPrefix, WindowItem::Kind kind, int sectionIndex);
+  TSectionWindow(const TProjectDocument& document, const QString& captionPrefix, WindowItem::Kind kind,
+                 int sectionIndex);
 };

@@ -9,7 +9,7 @@
 #include "ui/controls/RowScrolling.h"
 #include "model/Cp1251.h"
 #include "model/HexText.h"
-#include "model/Workspace.h"
+#include "ui/document/ProjectDocument.h"
 
 using namespace tessel;
 
@@ -49,11 +49,16 @@ QString CharText(std::span<const std::uint8_t> bytes, int row) {
 
 // The model.
 
-TSectionByteModel::TSectionByteModel(int sectionIndex, QObject* parent)
-    : QAbstractTableModel(parent), sectionIndex_(sectionIndex) {}
+TSectionByteModel::TSectionByteModel(TProjectDocument& document, int sectionIndex, QObject* parent)
+    : QAbstractTableModel(parent), document_(document), sectionIndex_(sectionIndex) {
+  connect(&document, &TProjectDocument::SectionBytesChanged, this,
+          [this](int section, std::uint32_t offset, std::int64_t count) {
+            if (section == sectionIndex_) RefreshBytes(offset, count);
+          });
+}
 
-std::span<std::uint8_t> TSectionByteModel::Bytes() const {
-  return Workspace().PEImage()->GetSectionData(sectionIndex_);
+std::span<const std::uint8_t> TSectionByteModel::Bytes() const {
+  return document_.Image().GetSectionData(sectionIndex_);
 }
 
 std::uint32_t TSectionByteModel::Size() const { return static_cast<std::uint32_t>(Bytes().size()); }
@@ -90,17 +95,15 @@ void TSectionByteModel::TypeDigit(int column, int row, QChar digit) {
   if (!IsSelectable(column, row)) return;
   QString text = data(index(row, column)).toString();
   text = text.size() >= 2 ? QString(digit) : text + digit;
-  const auto offset = static_cast<std::size_t>(OffsetOf(column, row));
-  Bytes()[offset] = static_cast<std::uint8_t>(ParseHex(text.toStdString())->value);  // one or two digits
+  const auto offset = static_cast<std::uint32_t>(OffsetOf(column, row));
+  // One or two digits; the document's report of the change redraws the row.
+  document_.TypeByte(sectionIndex_, offset, static_cast<std::uint8_t>(ParseHex(text.toStdString())->value));
   if (text.size() < 2) {
     pendingColumn_ = column;
     pendingRow_ = row;
     pendingText_ = text;
-  } else {
-    pendingColumn_ = pendingRow_ = -1;
+    emit dataChanged(index(row, column), index(row, column));
   }
-  Workspace().MarkModified();
-  emit dataChanged(index(row, column), index(row, kCharColumn));
 }
 
 void TSectionByteModel::CompleteCell(int column, int row) {
@@ -110,12 +113,10 @@ void TSectionByteModel::CompleteCell(int column, int row) {
 }
 
 void TSectionByteModel::RefreshBytes(std::int64_t start, std::int64_t count) {
-  if (count > 0) {
-    pendingColumn_ = pendingRow_ = -1;
-    emit dataChanged(index(static_cast<int>(start / kBytesPerRow), 1),
-                     index(static_cast<int>((start + count - 1) / kBytesPerRow), kCharColumn));
-  }
-  Workspace().MarkModified();
+  if (count <= 0) return;
+  pendingColumn_ = pendingRow_ = -1;
+  emit dataChanged(index(static_cast<int>(start / kBytesPerRow), 1),
+                   index(static_cast<int>((start + count - 1) / kBytesPerRow), kCharColumn));
 }
 
 // The view.

@@ -11,6 +11,7 @@
 #include <span>
 
 class QPainter;
+class TProjectDocument;
 
 // Columns: 0 address, 1 to 16 the bytes, 17 their characters. Row r holds
 // the bytes from offset r * 16 on (the header row is the header).
@@ -20,7 +21,7 @@ class TSectionByteModel : public QAbstractTableModel {
  public:
   static constexpr int kAddressColumn = 0, kCharColumn = 17, kColumns = 18;
 
-  explicit TSectionByteModel(int sectionIndex, QObject* parent = nullptr);
+  TSectionByteModel(TProjectDocument& document, int sectionIndex, QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -35,16 +36,17 @@ class TSectionByteModel : public QAbstractTableModel {
   bool IsSelectable(int column, int row) const;
 
   // One typed hexadecimal digit into a byte cell: two digits set a byte,
-  // a third starts it again. Writes the byte and sets Modified.
+  // a third starts it again. The document writes the byte.
   void TypeDigit(int column, int row, QChar digit);
   // A one-digit cell gets its leading zero.
   void CompleteCell(int column, int row);
-  // Redraws count bytes from start on and sets Modified.
+  // Redraws count bytes from start on.
   void RefreshBytes(std::int64_t start, std::int64_t count);
 
  private:
-  std::span<std::uint8_t> Bytes() const;
+  std::span<const std::uint8_t> Bytes() const;
 
+  TProjectDocument& document_;
   int sectionIndex_;
   int pendingColumn_ = -1, pendingRow_ = -1;  // the cell typed into, while it shows fewer than two digits
   QString pendingText_;

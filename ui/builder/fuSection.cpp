@@ -15,10 +15,12 @@
 
 #include "ui/bases/EditorForm.h"
 #include "SectionGrid.h"
+#include "model/OperandNames.h"
+#include "ui/views/DisassemblyPane.h"
 #include "ui/controls/HexEdit.h"
 #include "ui/controls/HexQString.h"
-#include "ui/controls/LongOperation.h"
-#include "model/PEProject.h"
+#include "ui/document/ProjectDocument.h"
+#include "model/SectionOps.h"
 
 using namespace tessel;
 
@@ -77,16 +79,30 @@ void EnableRow(QFormLayout* form, QWidget* field, bool enabled) {
 
 }  // namespace
 
-TfmSecBuilder::TfmSecBuilder(int sectionIndex)
-    : TSectionWindow(QStringLiteral("Конструктор "), WindowItem::Kind::Section, sectionIndex) {
+TfmSecBuilder::TfmSecBuilder(TProjectDocument& document, int sectionIndex)
+    : TSectionWindow(document, QStringLiteral("Конструктор "), WindowItem::Kind::Section, sectionIndex),
+      document_(document) {
   auto* client = new QWidget;
-  model = new TSectionByteModel(sectionIndex, client);
+  model = new TSectionByteModel(document, sectionIndex, client);
   Grid = new TByteGrid(model, client);
   connect(Grid, &TByteGrid::CellSelected, this, &TfmSecBuilder::CellSelected);
   lAddresses = new QLabel;
   lAddresses->setContentsMargins(4, 2, 4, 2);
   lAddresses->setTextInteractionFlags(Qt::TextSelectableByMouse);  // an address to copy
   connect(this, &QMdiSubWindow::aboutToActivate, this, &TfmSecBuilder::ShowAddresses);
+  // At the VAs of the headers of the moment, with the imports as the section bytes have them now.
+  pnDisasm = new TDisassemblyPane([this] {
+    const TPE& image = document_.Image();
+    return TDisassembly(image.GetSectionData(SectionIndex()), std::uint64_t{image.GetOptionalHeader().ImageBase} +
+                                       image.GetSectionHeader(SectionIndex()).VirtualAddress,
+                        std::make_shared<TImageNames>(image));
+  });
+  pnDisasm->setVisible((document.Image().GetSectionHeader(sectionIndex).Characteristics & IMAGE_SCN_CNT_CODE) != 0);
+  // Any section's bytes may hold the import table that names the calls.
+  connect(&document, &TProjectDocument::SectionBytesChanged, pnDisasm, &TDisassemblyPane::Refresh);
+  connect(pnDisasm, &TDisassemblyPane::OffsetChosen, this, &TfmSecBuilder::InstructionChosen);
+  chkDisasm = pnDisasm->MakeSwitch(client);
+  connect(chkDisasm, &QCheckBox::toggled, this, &TfmSecBuilder::FitToFrame);
   PC = new QTabWidget;
   PC->tabBar()->setStyle(TightTabsStyle());
   PC->setUsesScrollButtons(false);  // every caption whole
@@ -99,8 +115,15 @@ TfmSecBuilder::TfmSecBuilder(int sectionIndex)
   auto* column = new QVBoxLayout(client);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  column->addWidget(Grid, 1);
-  column->addWidget(lAddresses);
+  auto* bytes = new QHBoxLayout;
+  bytes->setSpacing(0);
+  bytes->addWidget(Grid, 1);
+  bytes->addWidget(pnDisasm);
+  column->addLayout(bytes, 1);
+  auto* status = new QHBoxLayout;
+  status->addWidget(lAddresses, 1);
+  status->addWidget(chkDisasm);
+  column->addLayout(status);
   column->addWidget(PC);
   setWidget(client);
   setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
@@ -108,18 +131,32 @@ TfmSecBuilder::TfmSecBuilder(int sectionIndex)
   const bool hasBytes = model->Size() > 0;
   for (QPushButton* button : {Button2, Button3, bnInsert, bnDWORD, bnACIIZ}) button->setEnabled(hasBytes);
   Grid->SelectCell(1, 0);
+  // The builder shows the section's bytes as they are: new bytes of another
+  // size close it, as they always did; changed headers move its addresses.
+  connect(&document, &TProjectDocument::SectionResized, this, [this](int section) {
+    if (section == SectionIndex()) close();
+  });
+  connect(&document, &TProjectDocument::HeadersChanged, this, [this] {
+    if (SectionIndex() >= document_.Image().SectionCount()) return;
+    ShowAddresses();
+    pnDisasm->Refresh();
+  });
 }
 
 // As wide as the pages need, at least as drawn; only the height changes.
 void TfmSecBuilder::FitToFrame() {
-  const int width = std::max(kWidth, sizeHint().width());
+  // The pane may just have been shown or hidden: every layout's size must be worked out again.
+  for (QLayout* layout : widget()->findChildren<QLayout*>()) layout->invalidate();
+  const int pane = pnDisasm->isHidden() ? 0 : TDisassemblyPane::kWidth;
+  const int width = std::max(kWidth + pane, sizeHint().width());
   setMinimumSize(width, kInitialHeight);
   setMaximumWidth(width);
-  resize(width, kInitialHeight);
+  resize(width, std::max(height(), kInitialHeight));
 }
 
-std::span<std::uint8_t> TfmSecBuilder::Section() const {
-  return Workspace().PEImage()->GetSectionData(SectionIndex());
+void TfmSecBuilder::InstructionChosen(std::uint64_t offset) {
+  Grid->SelectCell(static_cast<int>(offset % 16) + 1, static_cast<int>(offset / 16));
+  Grid->setFocus();
 }
 
 QWidget* TfmSecBuilder::BuildCopyPage() {
@@ -129,7 +166,7 @@ QWidget* TfmSecBuilder::BuildCopyPage() {
   QFormLayout* form = columns.right;
   cbCOFF = new QComboBox;
   cbCOFF->setMaxVisibleItems(8);
-  const TCOFF& object = *Workspace().COFFFile();
+  const TCOFF& object = document_.ObjectFile();
   for (int i = 0; i < object.SectionHeadersInFile(); ++i)
     cbCOFF->addItem(QString::fromStdString(SectionNameToStr(object.GetSectionHeader(i)->Name)));
   cbAll = new QCheckBox(QStringLiteral("Копировать всю секцию"));
@@ -153,7 +190,7 @@ QWidget* TfmSecBuilder::BuildCopyPage() {
 }
 
 void TfmSecBuilder::CopySourceChosen() {
-  const auto header = Workspace().COFFFile()->GetSectionHeader(cbCOFF->currentIndex());
+  const auto header = document_.ObjectFile().GetSectionHeader(cbCOFF->currentIndex());
   edCoffofs->SetValue(0);
   edCOFFsize->SetValue(header ? std::uint32_t{header->SizeOfRawData} : 0u);
 }
@@ -227,6 +264,7 @@ QWidget* TfmSecBuilder::BuildWordAndStringPage() {
 }
 
 void TfmSecBuilder::CellSelected(std::uint32_t offset) {
+  pnDisasm->Select(offset);
   for (THexEdit* field : {edDestoffs, edIIDoffs, edDWoffs, edASCIIZoffs}) field->SetValue(offset);
   if (!chkTempAll->isChecked()) edTempoffs->SetValue(offset);
   ShowAddresses();
@@ -234,32 +272,20 @@ void TfmSecBuilder::CellSelected(std::uint32_t offset) {
 
 void TfmSecBuilder::ShowAddresses() {
   const auto offset = Grid->CurrentOffset();
-  const TPE& image = *Workspace().PEImage();
+  const TPE& image = document_.Image();
   lAddresses->setText(offset ? AddressesText(AddressesOf(*offset, image.GetSectionHeader(SectionIndex()),
                                                          image.GetOptionalHeader()))
                              : QString());
 }
 
-void TfmSecBuilder::RefreshBytes(std::int64_t start, std::int64_t count) { model->RefreshBytes(start, count); }
-
 void TfmSecBuilder::Copy() {
-  const int picked = cbCOFF->currentIndex();
-  const TCOFF& object = *Workspace().COFFFile();
-  const auto header = object.GetSectionHeader(picked);
-  const std::uint32_t destination = edDestoffs->Value();
-  TLongOperation operation(this, QStringLiteral("Копирование в секцию"));
-  const std::int64_t n =
-      header ? CopyBytes(Section(), destination, object.GetSectionData(picked), header->SizeOfRawData,
-                         edCoffofs->Value(), static_cast<std::int32_t>(edCOFFsize->Value()), operation.Progress())
-             : 0;
-  RefreshBytes(destination, n);
+  document_.Copy(SectionIndex(), edDestoffs->Value(), cbCOFF->currentIndex(), edCoffofs->Value(),
+                 static_cast<std::int32_t>(edCOFFsize->Value()));
 }
 
 void TfmSecBuilder::Fill() {
-  const std::uint32_t offset = edTempoffs->Value();
-  TLongOperation operation(this, QStringLiteral("Заполнение секции"));
-  RefreshBytes(offset, FillBytes(Section(), offset, static_cast<std::int32_t>(edTempCount->Value()),
-                                 static_cast<std::uint8_t>(edTemplate->Value()), operation.Progress()));
+  document_.Fill(SectionIndex(), edTempoffs->Value(), static_cast<std::int32_t>(edTempCount->Value()),
+                 static_cast<std::uint8_t>(edTemplate->Value()));
 }
 
 void TfmSecBuilder::InsertDescriptor() {
@@ -269,18 +295,13 @@ void TfmSecBuilder::InsertDescriptor() {
   descriptor.ForwarderChain = edForwarderChain->Value();
   descriptor.Name = edName->Value();
   descriptor.FirstThunk = edFirstThunk->Value();
-  const std::uint32_t offset = edIIDoffs->Value();
-  RefreshBytes(offset, InsertImportDescriptor(Section(), offset, descriptor));
+  document_.InsertDescriptor(SectionIndex(), edIIDoffs->Value(), descriptor);
 }
 
-void TfmSecBuilder::InsertWord() {
-  const std::uint32_t offset = edDWoffs->Value();
-  RefreshBytes(offset, tessel::InsertWord(Section(), offset, edDWORD->Value()));
-}
+void TfmSecBuilder::InsertWord() { document_.InsertWord(SectionIndex(), edDWoffs->Value(), edDWORD->Value()); }
 
 void TfmSecBuilder::InsertString() {
   const QString text = edASCIIZ->text();
   if (text.isEmpty()) return;  // nothing written, nothing modified
-  const std::uint32_t offset = edASCIIZoffs->Value();
-  RefreshBytes(offset, tessel::InsertString(Section(), offset, Utf8ToCp1251(text.toStdString())));
+  document_.InsertString(SectionIndex(), edASCIIZoffs->Value(), text);
 }

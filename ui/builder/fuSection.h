@@ -1,6 +1,7 @@
-// The section builder: the byte grid of one image section above four pages
-// of operations (copy from an object-file section, fill, import
-// descriptor, 32-bit word and zero-terminated string).
+// The section builder: the byte grid of one image section, with its
+// disassembly beside it, above four pages of operations (copy from an
+// object-file section, fill, import descriptor, 32-bit word and
+// zero-terminated string).
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 
 #include "ui/bases/SectionWindow.h"
 
+class TProjectDocument;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -15,6 +17,7 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class TByteGrid;
+class TDisassemblyPane;
 class THexEdit;
 class TSectionByteModel;
 
@@ -22,15 +25,15 @@ class TfmSecBuilder : public TSectionWindow {
   Q_OBJECT
 
  public:
-  explicit TfmSecBuilder(int sectionIndex);
-
-  // Redraws the bytes an operation wrote and sets Modified.
-  void RefreshBytes(std::int64_t start, std::int64_t count);
+  TfmSecBuilder(TProjectDocument& document, int sectionIndex);
 
   TSectionByteModel* model;
   TByteGrid* Grid;
   // Where the selected byte lies: offset, RVA, VA and file offset.
   QLabel* lAddresses;
+  // The section's instructions at their VAs, beside the grid; shown at first for code.
+  TDisassemblyPane* pnDisasm;
+  QCheckBox* chkDisasm;
   QTabWidget* PC;
   // Copy from an object-file section.
   QComboBox* cbCOFF;
@@ -70,6 +73,7 @@ class TfmSecBuilder : public TSectionWindow {
   QWidget* BuildDescriptorPage();
   QWidget* BuildWordAndStringPage();
   void CellSelected(std::uint32_t offset);
+  void InstructionChosen(std::uint64_t offset);
   // From the headers of the moment: the editors may have changed them.
   void ShowAddresses();
   void CopySourceChosen();
@@ -79,5 +83,6 @@ class TfmSecBuilder : public TSectionWindow {
   void InsertDescriptor();
   void InsertWord();
   void InsertString();
-  std::span<std::uint8_t> Section() const;
+
+  TProjectDocument& document_;
 };

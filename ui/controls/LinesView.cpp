@@ -52,8 +52,10 @@ void TLinesView::UpdateScrollRange() { SetRowRange(verticalScrollBar(), LineCoun
 void TLinesView::SetCurrentLine(int line) {
   if (line < 0 || line >= LineCount()) return;
   ScrollRowIntoView(verticalScrollBar(), line, VisibleLines());
+  const bool moved = current_ != line;
   current_ = line;
   viewport()->update();
+  if (moved) emit CurrentLineChanged(line);
 }
 
 std::optional<TLinesView::TPlace> TLinesView::CharacterAt(QPoint point) const {

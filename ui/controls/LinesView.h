@@ -34,6 +34,11 @@ class TLinesView : public QAbstractScrollArea {
   // The line and the character under a point of the viewport; none below
   // the last line or beside its text.
   std::optional<TPlace> CharacterAt(QPoint point) const;
+  // Makes line current and brings it into view; a line outside the model is ignored.
+  void SetCurrentLine(int line);
+
+ signals:
+  void CurrentLineChanged(int line);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -48,7 +53,6 @@ class TLinesView : public QAbstractScrollArea {
   QString Text(int line) const;
   int ColumnX(const QString& text, int column) const;
   void UpdateScrollRange();
-  void SetCurrentLine(int line);
   void PaintLine(QPainter& painter, int line, int y) const;
 
   int lineHeight_;

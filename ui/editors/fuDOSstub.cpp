@@ -5,12 +5,11 @@
 #include <QLabel>
 
 #include "ui/controls/HexEdit.h"
-#include "model/Workspace.h"
 
 using namespace tessel;
 
-TfmDOSstub::TfmDOSstub()
-    : TEditorWindow(ppDOSStub, QStringLiteral("DOS-заглушка"), WindowItem::Target{WindowItem::Kind::DOSStub}) {
+TfmDOSstub::TfmDOSstub(TProjectDocument& document)
+    : TEditorWindow(document, ppDOSStub, QStringLiteral("DOS-заглушка"), WindowItem::Target{WindowItem::Kind::DOSStub}) {
   edDOSSize = form->AddPartSize(QStringLiteral("Размер DOS-заглушки"), 8, kNoUpperBound);
   edDOSPos = form->AddPartOffset(QStringLiteral("Файловое смещение DOS-заглушки"));
   auto* note = new QLabel(QStringLiteral("Заглушка создается стандартно, все её поля уже инициализированы кроме поля "
@@ -22,6 +21,8 @@ TfmDOSstub::TfmDOSstub()
   Open(QSize(341, 198));
 }
 
-void TfmDOSstub::Load() { edDOSelfa_new->SetValue(Workspace().PEImage()->GetLfanew()); }
+void TfmDOSstub::Load() { edDOSelfa_new->SetValue(document_.Image().GetLfanew()); }
 
-void TfmDOSstub::Store() { Workspace().PEImage()->SetLfanew(edDOSelfa_new->Value()); }
+void TfmDOSstub::Store() {
+  ApplyHeaders([this](TFixedHeaders& headers) { SetLfanew(headers.dosStub, edDOSelfa_new->Value()); });
+}

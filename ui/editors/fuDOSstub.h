@@ -8,7 +8,7 @@ class TfmDOSstub : public TEditorWindow<TChildWindow> {
   Q_OBJECT
 
  public:
-  TfmDOSstub();
+  explicit TfmDOSstub(TProjectDocument& document);
 
   THexEdit* edDOSSize;
   THexEdit* edDOSPos;

@@ -8,7 +8,6 @@
 #include "ui/controls/CheckPopupEdit.h"
 #include "ui/controls/HexEdit.h"
 #include "model/HexText.h"
-#include "model/Workspace.h"
 
 using namespace tessel;
 
@@ -40,8 +39,8 @@ constexpr TPickItem kCharacteristics[] = {
 
 }  // namespace
 
-TfmFH::TfmFH()
-    : TEditorWindow(ppFileHeader, QStringLiteral("Файловый заголовок"),
+TfmFH::TfmFH(TProjectDocument& document)
+    : TEditorWindow(document, ppFileHeader, QStringLiteral("Файловый заголовок"),
                     WindowItem::Target{WindowItem::Kind::FileHeader}) {
   edFHSize = form->AddPartSize(QStringLiteral("Размер файлового заголовка"), 8, kNoUpperBound);
   edFHPos = form->AddPartOffset(QStringLiteral("Файловое смещение заголовка"));
@@ -63,7 +62,7 @@ TfmFH::TfmFH()
 }
 
 void TfmFH::Load() {
-  const IMAGE_FILE_HEADER& h = Workspace().PEImage()->GetFileHeader();
+  const IMAGE_FILE_HEADER& h = document_.Image().GetFileHeader();
   ChoosePickItem(cbFHMach, kMachines, h.Machine);
   edFHDateStamp->SetValue(h.TimeDateStamp);
   edFHNumSec->SetValue(h.NumberOfSections);
@@ -86,16 +85,16 @@ void TfmFH::CharacteristicsItemClicked(int item) {
 }
 
 void TfmFH::Store() {
-  TPE& image = *Workspace().PEImage();
-  IMAGE_FILE_HEADER h = image.GetFileHeader();
-  if (const auto machine = ChosenPickValue(cbFHMach, kMachines)) h.Machine = static_cast<std::uint16_t>(*machine);
   const auto count = static_cast<std::uint16_t>(edFHNumSec->Value());
-  image.SetSectionCount(count);
-  h.TimeDateStamp = edFHDateStamp->Value();
-  h.PointerToSymbolTable = edFHPSymTab->Value();
-  h.NumberOfSymbols = edFHNumSym->Value();
-  h.SizeOfOptionalHeader = static_cast<std::uint16_t>(edFHSizeOH->Value());
-  h.Characteristics = static_cast<std::uint16_t>(CharacteristicsValue());
-  image.SetFileHeader(h);
-  emit SectionCountApplied(count);
+  ApplyHeaders(
+      [this](TFixedHeaders& headers) {
+        IMAGE_FILE_HEADER& h = headers.fileHeader;
+        if (const auto machine = ChosenPickValue(cbFHMach, kMachines)) h.Machine = static_cast<std::uint16_t>(*machine);
+        h.TimeDateStamp = edFHDateStamp->Value();
+        h.PointerToSymbolTable = edFHPSymTab->Value();
+        h.NumberOfSymbols = edFHNumSym->Value();
+        h.SizeOfOptionalHeader = static_cast<std::uint16_t>(edFHSizeOH->Value());
+        h.Characteristics = static_cast<std::uint16_t>(CharacteristicsValue());
+      },
+      count);
 }

@@ -1,5 +1,5 @@
 // The file header editor. Its NumberOfSections resizes the section table;
-// what that changes in other windows is the main window's to do.
+// the document tells the other windows.
 #pragma once
 
 #include "ui/bases/ChildWindow.h"
@@ -11,7 +11,7 @@ class TfmFH : public TEditorWindow<TChildWindow> {
   Q_OBJECT
 
  public:
-  TfmFH();
+  explicit TfmFH(TProjectDocument& document);
 
   THexEdit* edFHSize;
   THexEdit* edFHPos;
@@ -22,10 +22,6 @@ class TfmFH : public TEditorWindow<TChildWindow> {
   THexEdit* edFHNumSym;
   THexEdit* edFHSizeOH;
   TCheckPopupEdit* edChar;
-
- signals:
-  // Apply gave the image count sections.
-  void SectionCountApplied(int count);
 
  private:
   void Load() override;

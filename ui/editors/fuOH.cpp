@@ -11,7 +11,6 @@
 #include <QVBoxLayout>
 
 #include "ui/controls/HexEdit.h"
-#include "model/Workspace.h"
 
 using namespace tessel;
 
@@ -56,8 +55,8 @@ QLineEdit* FixedText(const char* text) {
 
 }  // namespace
 
-TfmOH::TfmOH()
-    : TEditorWindow(ppOptionalHeader, QStringLiteral("Дополнительный заголовок"),
+TfmOH::TfmOH(TProjectDocument& document)
+    : TEditorWindow(document, ppOptionalHeader, QStringLiteral("Дополнительный заголовок"),
                     WindowItem::Target{WindowItem::Kind::OptionalHeader}) {
   edOHSize = form->AddPartSize(QStringLiteral("Размер дополнительного заголовка"), 4, 65535);
   edOHPos = form->AddPartOffset(QStringLiteral("Файловое смещение заголовка"));
@@ -140,7 +139,7 @@ QListWidget* TfmOH::BuildDirectoryList() {
 }
 
 void TfmOH::Load() {
-  const IMAGE_OPTIONAL_HEADER& o = Workspace().PEImage()->GetOptionalHeader();
+  const IMAGE_OPTIONAL_HEADER& o = document_.Image().GetOptionalHeader();
   edOHMagic->SetValue(o.Magic);
   edOHSizeCode->SetValue(o.SizeOfCode);
   edOHSIData->SetValue(o.SizeOfInitializedData);
@@ -160,6 +159,7 @@ void TfmOH::Load() {
   edOHHeapRes->SetValue(o.SizeOfHeapReserve);
   edOHHeapCom->SetValue(o.SizeOfHeapCommit);
   directories_ = o.DataDirectory;
+  DirectorySelected();  // the selected directory's fields as loaded
 }
 
 int TfmOH::SelectedDirectory() const {
@@ -176,7 +176,10 @@ void TfmOH::DirectorySelected() {
 }
 
 void TfmOH::Store() {
-  IMAGE_OPTIONAL_HEADER& o = Workspace().PEImage()->GetOptionalHeader();
+  ApplyHeaders([this](TFixedHeaders& headers) { StoreFields(headers.optionalHeader); });
+}
+
+void TfmOH::StoreFields(IMAGE_OPTIONAL_HEADER& o) const {
   o.Magic = static_cast<std::uint16_t>(edOHMagic->Value());
   o.MajorLinkerVersion = kLinkerMajor;
   o.MinorLinkerVersion = kLinkerMinor;

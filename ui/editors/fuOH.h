@@ -18,7 +18,7 @@ class TfmOH : public TEditorWindow<TChildWindow> {
   Q_OBJECT
 
  public:
-  TfmOH();
+  explicit TfmOH(TProjectDocument& document);
 
   THexEdit* edOHSize;
   THexEdit* edOHPos;
@@ -58,6 +58,7 @@ class TfmOH : public TEditorWindow<TChildWindow> {
   QListWidget* BuildDirectoryList();
   void Load() override;
   void Store() override;
+  void StoreFields(tessel::IMAGE_OPTIONAL_HEADER& o) const;
   void DirectorySelected();
   int SelectedDirectory() const;
 

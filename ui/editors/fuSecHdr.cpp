@@ -6,10 +6,8 @@
 
 #include "ui/controls/CheckPopupEdit.h"
 #include "ui/controls/HexEdit.h"
-#include "ui/controls/LongOperation.h"
 #include "model/Error.h"
 #include "model/HexText.h"
-#include "model/Workspace.h"
 
 using namespace tessel;
 
@@ -37,8 +35,9 @@ std::uint32_t HexTextToInteger(const QString& text) {
   return number->value;
 }
 
-TfmSecHdr::TfmSecHdr(int sectionIndex)
-    : TEditorWindow(ppSectionTable, QStringLiteral("Заголовок "), WindowItem::Kind::SectionHeader, sectionIndex) {
+TfmSecHdr::TfmSecHdr(TProjectDocument& document, int sectionIndex)
+    : TEditorWindow(document, ppSectionTable, document, QStringLiteral("Заголовок "), WindowItem::Kind::SectionHeader,
+                    sectionIndex) {
   edSHSize = form->AddPartSize(QStringLiteral("Размер таблицы секций"), 8, 0);
   edSHFileOfs = form->AddPartOffset(QStringLiteral("Файловое смещение таблицы секций"));
   QFormLayout* fields = TEditorForm::NewRows();
@@ -57,11 +56,17 @@ TfmSecHdr::TfmSecHdr(int sectionIndex)
   edSHChar = new TCheckPopupEdit(PickTexts(kCharacteristics), true);
   fields->addRow(QStringLiteral("Characteristics"), edSHChar);
   connect(edSHChar, &TCheckPopupEdit::ItemClicked, this, &TfmSecHdr::CharacteristicsItemClicked);
+  // The caption shows the name as the last Apply typed it, or as undo restored it.
+  connect(&document, &TProjectDocument::SectionRenamed, this, [this](int section, const QString& name) {
+    if (section == SectionIndex()) setWindowTitle(SectionCaption(QStringLiteral("Заголовок "), section, name));
+  });
   Open(QSize(358, 355));
 }
 
+bool TfmSecHdr::Shows() const { return SectionIndex() < document_.Image().SectionCount(); }
+
 void TfmSecHdr::Load() {
-  const IMAGE_SECTION_HEADER& h = Workspace().PEImage()->GetSectionHeader(SectionIndex());
+  const IMAGE_SECTION_HEADER& h = document_.Image().GetSectionHeader(SectionIndex());
   edSHName->setText(QString::fromStdString(SectionNameToStr(h.Name)));
   edSHVirtualSize->SetValue(h.VirtualSize);
   edSHVirtualAdress->SetValue(h.VirtualAddress);
@@ -74,10 +79,6 @@ void TfmSecHdr::Load() {
   ShowFlags(edSHChar, kCharacteristics, h.Characteristics, 8);
 }
 
-void TfmSecHdr::ShowSectionTableSize() { edSHSize->SetValue(Workspace().PEImage()->GetPartSize(ppSectionTable)); }
-
-void TfmSecHdr::ShowSectionTableOffset(std::uint32_t offset) { edSHFileOfs->SetValue(offset); }
-
 // The value is rebuilt from the check marks alone: bits without an item
 // (the alignment field, for one) are dropped.
 void TfmSecHdr::CharacteristicsItemClicked() {
@@ -87,29 +88,20 @@ void TfmSecHdr::CharacteristicsItemClicked() {
   ShowFlags(edSHChar, kCharacteristics, c, 8);
 }
 
-// Stops at the Characteristics when their text is no number: what came
-// before it has taken effect, the items' captions and the table offset not.
+// The Characteristics text is read first: when it is no number, Apply
+// stops with its error before anything changes.
 void TfmSecHdr::Store() {
-  TPE& image = *Workspace().PEImage();
-  const int index = SectionIndex();
+  const std::uint32_t characteristics = HexTextToInteger(edSHChar->Edit()->text());
   const QString name = edSHName->text();
-  IMAGE_SECTION_HEADER h = image.GetSectionHeader(index);
+  IMAGE_SECTION_HEADER h = document_.Image().GetSectionHeader(SectionIndex());
   StrToSectionName(name.toStdString(), h.Name);
-  setWindowTitle(SectionCaption(QStringLiteral("Заголовок "), index, name));
   h.VirtualSize = edSHVirtualSize->Value();
   h.VirtualAddress = edSHVirtualAdress->Value();
-  image.SetSectionHeader(index, h);
-  emit SectionTableOffsetApplied(edSHFileOfs->Value());
-  emit SectionDataResizing(index);
-  image.SetSectionDataSize(index, edSHSizeOfRawData->Value(),
-                           TLongOperation(this, QStringLiteral("Изменение размера секции")).Progress());
   h.PointerToRawData = edSHPointToRawData->Value();
   h.PointerToRelocations = edSHPtoReloc->Value();
   h.PointerToLinenumbers = edSHPtoLinenum->Value();
   h.NumberOfRelocations = static_cast<std::uint16_t>(edSHNumOfReloc->Value());
   h.NumberOfLinenumbers = static_cast<std::uint16_t>(edSHNumofLinenum->Value());
-  image.SetSectionHeader(index, h);
-  h.Characteristics = HexTextToInteger(edSHChar->Edit()->text());
-  image.SetSectionHeader(index, h);
-  emit SectionRenamed(index, name);
+  h.Characteristics = characteristics;
+  document_.ApplySectionHeader(SectionIndex(), h, edSHSizeOfRawData->Value(), form->PartOffset(), name);
 }

@@ -1,7 +1,7 @@
 // The section header editor of one image section: name, sizes, addresses,
 // characteristics, and the file offset of the whole section table. Its
-// Apply is the one place where a section's raw size changes; what Apply
-// changes in other windows it announces, for the main window to do.
+// Apply is the one place where a section's raw size changes; the document
+// tells the other windows.
 #pragma once
 
 #include "ui/bases/EditorWindow.h"
@@ -13,12 +13,7 @@ class TfmSecHdr : public TEditorWindow<TSectionWindow> {
   Q_OBJECT
 
  public:
-  explicit TfmSecHdr(int sectionIndex);
-
-  // The section table's size, after the number of sections changed.
-  void ShowSectionTableSize();
-  // The section table's offset, as another section header editor applied it.
-  void ShowSectionTableOffset(std::uint32_t offset);
+  TfmSecHdr(TProjectDocument& document, int sectionIndex);
 
   THexEdit* edSHSize;
   THexEdit* edSHFileOfs;
@@ -33,15 +28,8 @@ class TfmSecHdr : public TEditorWindow<TSectionWindow> {
   THexEdit* edSHNumofLinenum;
   TCheckPopupEdit* edSHChar;
 
- signals:
-  // Apply, on its way: the section table's offset it will store.
-  void SectionTableOffsetApplied(std::uint32_t offset);
-  // Apply is about to give the section new bytes.
-  void SectionDataResizing(int section);
-  // Apply named the section, as typed.
-  void SectionRenamed(int section, const QString& name);
-
  private:
+  bool Shows() const override;
   void Load() override;
   void Store() override;
   void CharacteristicsItemClicked();

@@ -7,7 +7,6 @@
 
 #include "ui/controls/FixedPitchFont.h"
 #include "ui/controls/HexEdit.h"
-#include "model/Workspace.h"
 
 using namespace tessel;
 
@@ -23,8 +22,8 @@ constexpr TPickItem kSignatures[] = {
 
 }  // namespace
 
-TfmSign::TfmSign()
-    : TEditorWindow(ppSignature, QStringLiteral("Сигнатура PE-файла"),
+TfmSign::TfmSign(TProjectDocument& document)
+    : TEditorWindow(document, ppSignature, QStringLiteral("Сигнатура PE-файла"),
                     WindowItem::Target{WindowItem::Kind::Signature}) {
   edPESignSize = form->AddPartSize(QStringLiteral("Размер РЕ-сигнатуры"), 8, 255);
   edPESignPos = form->AddPartOffset(QStringLiteral("Файловое смещение РЕ-сигнатуры"));
@@ -41,8 +40,10 @@ TfmSign::TfmSign()
   Open(QSize(318, 128));
 }
 
-void TfmSign::Load() { ChoosePickItem(cbPESign, kSignatures, Workspace().PEImage()->Signature); }
+void TfmSign::Load() { ChoosePickItem(cbPESign, kSignatures, document_.Image().Signature); }
 
 void TfmSign::Store() {
-  if (const auto chosen = ChosenPickValue(cbPESign, kSignatures)) Workspace().PEImage()->Signature = *chosen;
+  ApplyHeaders([this](TFixedHeaders& headers) {
+    if (const auto chosen = ChosenPickValue(cbPESign, kSignatures)) headers.signature = *chosen;
+  });
 }

@@ -10,7 +10,7 @@ class TfmSign : public TEditorWindow<TChildWindow> {
   Q_OBJECT
 
  public:
-  TfmSign();
+  explicit TfmSign(TProjectDocument& document);
 
   THexEdit* edPESignSize;
   THexEdit* edPESignPos;

@@ -20,6 +20,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTranslator>
+#include <QUndoView>
 #include <QWindow>
 
 #include "ui/controls/Dialogs.h"
@@ -27,9 +28,10 @@
 #include "HelpViewer.h"
 #include "ui/windows/NavigationPanel.h"
 #include "WindowTiling.h"
-#include "WorkspaceEvents.h"
 #include "fuAbout.h"
 #include "ui/builder/fuSection.h"
+#include "ui/controls/LongOperation.h"
+#include "ui/document/ProjectDocument.h"
 #include "model/Workspace.h"
 
 using namespace tessel;
@@ -102,7 +104,11 @@ class TProtocolLines : public QStyledItemDelegate {
 }  // namespace
 
 TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
-    : QMainWindow(parent), mdiArea(new QMdiArea), arguments_(arguments), openWindows_(mdiArea) {
+    : QMainWindow(parent),
+      mdiArea(new QMdiArea),
+      document_(new TProjectDocument(Workspace(), this)),
+      arguments_(arguments),
+      openWindows_(mdiArea) {
   fmMain = this;
   setWindowTitle(QString::fromUtf8(ApplicationTitle));
   resize(800, 588);
@@ -110,7 +116,7 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
   CreateLayout();
   CreateActions();
   CreateMenus();
-  ConnectWorkspace();
+  ConnectDocument();
   UpdateActions();
   // The enabling rules are re-evaluated whenever the event loop runs out of work.
   connect(QAbstractEventDispatcher::instance(thread()), &QAbstractEventDispatcher::aboutToBlock, this,
@@ -138,9 +144,8 @@ void TfmMain::CreateLayout() {
   mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
-  dxControl = new TNavigationPanel;
+  dxControl = new TNavigationPanel(*document_);
   dxControl->setObjectName(QStringLiteral("dxControl"));
-  dxControl->setEnabled(false);
   connect(dxControl, &TNavigationPanel::ItemClicked, this,
           [this](int tag) { RunGuarded(this, [this, tag] { OpenWindowOfTag(tag); }); });
 
@@ -162,7 +167,7 @@ void TfmMain::CreateLayout() {
   // A finding leads to its field: double-click or Enter on its line.
   connect(lbErrors, &QListWidget::itemActivated, this, [this](QListWidgetItem* line) {
     const auto finding = FindingOfLine(*line);
-    if (!finding) return;
+    if (!finding || document_->NoProject()) return;
     RunGuarded(this, [this, &finding] {
       ShowFieldOfFinding(*finding, [this](int tag) { return OpenWindowOfTag(tag); });
     });
@@ -199,8 +204,9 @@ QAction* TfmMain::MakeAction(const QString& caption, const QString& category, co
 }
 
 void TfmMain::CreateActions() {
-  const QString file = QStringLiteral("Файл"), view = QStringLiteral("Вид"), linker = QStringLiteral("Компоновщик"),
-                window = QStringLiteral("Окно"), help = QStringLiteral("Справка");
+  const QString file = QStringLiteral("Файл"), edit = QStringLiteral("Правка"), view = QStringLiteral("Вид"),
+                linker = QStringLiteral("Компоновщик"), window = QStringLiteral("Окно"),
+                help = QStringLiteral("Справка");
   acFileNew = MakeAction(QStringLiteral("&Новый проект ..."), file, QKeySequence(Qt::CTRL | Qt::Key_N), 1, {},
                          &TfmMain::FileNew);
   acOpen = MakeAction(QStringLiteral("&Открыть проект ..."), file, QKeySequence(Qt::CTRL | Qt::Key_O), 2,
@@ -211,6 +217,21 @@ void TfmMain::CreateActions() {
   acQuit = MakeAction(QStringLiteral("Вы&ход"), file, QKeySequence(Qt::ALT | Qt::Key_F4), -1,
                       QStringLiteral("Выход из программы"), nullptr);
   connect(acQuit, &QAction::triggered, this, &QWidget::close);
+  // Their captions name the step ("Отменить заполнение секции «.text»"),
+  // and they are enabled while there is a step to take: the history's own.
+  QUndoStack* history = document_->History();
+  acUndo = history->createUndoAction(this, QStringLiteral("&Отменить"));
+  acUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  acRedo = history->createRedoAction(this, QStringLiteral("&Повторить"));
+  acRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+  for (QAction* step : {acUndo, acRedo}) {
+    step->setProperty("category", edit);
+    step->setShortcutContext(Qt::ApplicationShortcut);
+    addAction(step);
+  }
+  acUndo->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+  acRedo->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
+  acShowHistory = MakeAction(QStringLiteral("&История правок"), view, {}, -1, {}, &TfmMain::ShowHistory);
   acShowControl = MakeAction(QStringLiteral("&Панель управления"), view, QKeySequence(Qt::Key_F11), -1,
                              QStringLiteral("Панель управления"), &TfmMain::ShowControl);
   acShowProto = MakeAction(QStringLiteral("П&ротокол ошибок"), view, QKeySequence(Qt::Key_F12), -1, {},
@@ -238,7 +259,7 @@ void TfmMain::CreateMenus() {
   tbStandard->setObjectName(QStringLiteral("Стандартная"));
   tbStandard->setIconSize(QSize(16, 16));
   tbStandard->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  tbStandard->addActions({acFileNew, acOpen, acFileSave});
+  tbStandard->addActions({acFileNew, acOpen, acFileSave, acUndo, acRedo});
   tbStandard->addSeparator();
   tbStandard->addActions({acLinkerBuild, acLinkerRun});
   addToolBar(Qt::TopToolBarArea, tbStandard);
@@ -251,8 +272,9 @@ void TfmMain::CreateMenus() {
   file->addActions({acFileNew, acOpen, acFileSave, acFileSaveAs});
   file->addSeparator();
   file->addAction(acQuit);
+  bar->addMenu(QStringLiteral("&Правка"))->addActions({acUndo, acRedo});
   QMenu* view = bar->addMenu(QStringLiteral("&Вид"));
-  view->addActions({acShowControl, acShowProto});
+  view->addActions({acShowControl, acShowProto, acShowHistory});
   view->addSeparator();
   view->addMenu(QStringLiteral("&Инструментальные панели"))->addAction(tbStandard->toggleViewAction());
   QMenu* linker = bar->addMenu(QStringLiteral("&Компоновщик"));
@@ -268,26 +290,32 @@ void TfmMain::CreateMenus() {
   help->addAction(acAbout);
 }
 
-// A project's change of state brings the panel in step; the windows that
-// show a project close before it goes.
-void TfmMain::ConnectWorkspace() {
-  auto* events = new TWorkspaceEvents(Workspace(), this);
-  connect(events, &TWorkspaceEvents::ProjectClosing, this, [this] {
-    WindowCloseAll();
-    dxControl->ClearDumpItems();
+// The windows that show a project close before it goes; the title shows
+// whether the project differs from its saved state; edit steps show their
+// long work and ask before a step that cannot be undone.
+void TfmMain::ConnectDocument() {
+  connect(document_, &TProjectDocument::ProjectClosing, this, &TfmMain::WindowCloseAll);
+  connect(document_, &TProjectDocument::SectionsChanged, this, &TfmMain::CloseWindowsBeyond);
+  connect(document_, &TProjectDocument::ModifiedChanged, this, &QWidget::setWindowModified);
+  document_->SetLongWork([this](const QString& label, const std::function<void(const TProgress&)>& work) {
+    RunLongWork(label, work);
   });
-  connect(events, &TWorkspaceEvents::ObjectFileOpened, dxControl, &TNavigationPanel::AddDumpItems);
-  connect(events, &TWorkspaceEvents::ProjectOpened, this, [this] {
-    dxControl->RebuildSectionItems(Workspace().PEImage()->SectionCount());
-    dxControl->setEnabled(true);
+  document_->SetConfirm([this] {
+    return Dialogs().Message(this, QStringLiteral("Эту операцию нельзя будет отменить. Продолжить?"),
+                             QString::fromUtf8(ApplicationTitle), QMessageBox::Warning,
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
   });
-  connect(events, &TWorkspaceEvents::ProjectLost, this, [this] { dxControl->setEnabled(false); });
+}
+
+void TfmMain::RunLongWork(const QString& label, const std::function<void(const TProgress&)>& work) {
+  TLongOperation operation(this, label);
+  work(operation.Progress());
 }
 
 void TfmMain::UpdateActions() {
   const bool project = !Workspace().NoProject();
   const bool children = !mdiArea->subWindowList().isEmpty();
-  acFileSave->setEnabled(project && Workspace().Modified());
+  acFileSave->setEnabled(project && document_->Modified());
   acFileSaveAs->setEnabled(project);
   acLinkerBuild->setEnabled(project);
   acLinkerLoadCheck->setEnabled(project);
@@ -302,6 +330,20 @@ void TfmMain::ShowControl() { dxControl->setVisible(acShowControl->isChecked());
 void TfmMain::ShowProto() {
   // The splitter's handle follows the protocol: shown above it, hidden with it.
   lbErrors->setVisible(acShowProto->isChecked());
+}
+
+// The steps of the history in a window of its own; a click on one goes back
+// (or forward) to the state after it.
+void TfmMain::ShowHistory() {
+  if (!history_) {
+    history_ = new QUndoView(document_->History(), this);
+    history_->setWindowFlag(Qt::Tool);
+    history_->setWindowTitle(QStringLiteral("История правок"));
+    history_->setEmptyLabel(QStringLiteral("Исходное состояние"));
+    history_->resize(320, 400);
+  }
+  history_->show();
+  history_->raise();
 }
 
 // Window commands.

@@ -1,14 +1,17 @@
 // The main window: a multiple-document frame with the main menu, the
 // toolbar, the navigation panel, the error protocol, and the project,
-// build and window commands. It opens every child window, and carries what
-// one window's Apply changes to the panel and the other windows.
+// edit, build and window commands. It owns the document over the
+// workspace, and opens every child window over it.
 #pragma once
 
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
 #include <cstdint>
+#include <functional>
 #include <optional>
+
+#include "model/Progress.h"
 
 #include "ui/bases/ChildWindow.h"
 #include "ui/windows/WindowRegistry.h"
@@ -23,6 +26,8 @@ class QSplitter;
 class QToolBar;
 class THelpViewer;
 class TNavigationPanel;
+class TProjectDocument;
+class QUndoView;
 
 class TfmMain : public QMainWindow {
   Q_OBJECT
@@ -62,6 +67,9 @@ class TfmMain : public QMainWindow {
   QAction* acFileSave;
   QAction* acFileSaveAs;
   QAction* acQuit;
+  QAction* acUndo;
+  QAction* acRedo;
+  QAction* acShowHistory;
   QAction* acShowControl;
   QAction* acShowProto;
   QAction* acLinkerBuild;
@@ -87,19 +95,14 @@ class TfmMain : public QMainWindow {
   void CreateLayout();
   void UpdateActions();
   void ScrollToFocus(QWidget* focused);
-  void ConnectWorkspace();
+  void ConnectDocument();
 
   // Child windows.
   QList<QMdiSubWindow*> ChildWindows() const;
-  // Into the frame, its announcements wired.
-  void AddChildWindow(TChildWindow* window);
-  void WireChildWindow(TChildWindow* window);
   void RebuildWindowMenu();
   void PlaceInsideClientArea(QMdiSubWindow* window);
-  // What the editors' Apply changes in the panel and the other windows.
-  void SectionCountApplied(int count);
-  void SectionTableOffsetApplied(std::uint32_t offset);
-  void SectionDataResizing(int section);
+  // Windows of sections the image no longer has close.
+  void CloseWindowsBeyond(int count);
 
   // Commands.
   void FileNew();
@@ -108,6 +111,7 @@ class TfmMain : public QMainWindow {
   void FileSaveAs();
   void ShowControl();
   void ShowProto();
+  void ShowHistory();
   void LinkerBuild();
   void LinkerLoadCheck();
   void LinkerRun();
@@ -121,10 +125,14 @@ class TfmMain : public QMainWindow {
   bool SavePromptAllowsContinuing();
   bool ExitQueryAllowsClose();
   void SetProjectCaption(const QString& name);
+  // The long work of an edit step, with its progress shown.
+  void RunLongWork(const QString& label, const std::function<void(const tessel::TProgress&)>& work);
   // Validates into the error protocol, then does what follows; none when
   // there were findings (the user has been told).
   std::optional<tessel::TBuildOutcome> ValidateIntoProtocol(tessel::TAfterValidation then);
 
+  TProjectDocument* document_;
+  QUndoView* history_ = nullptr;  // made when first shown
   THelpViewer* help_;
   QStringList arguments_;
   bool shownOnce_ = false;

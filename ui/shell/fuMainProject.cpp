@@ -7,6 +7,7 @@
 #include "ui/controls/Dialogs.h"
 #include "ui/controls/LongOperation.h"
 #include "fuMain.h"
+#include "ui/document/ProjectDocument.h"
 #include "model/PEProject.h"
 
 using namespace tessel;
@@ -30,10 +31,11 @@ QString ChooseFileToOpen(QWidget* owner, const QStringList& filters, const QStri
 
 }  // namespace
 
-void TfmMain::SetProjectCaption(const QString& name) { setWindowTitle(name + QStringLiteral(" - ") + ApplicationTitleText()); }
+// "[*]" is where the title marks a project that differs from its saved state.
+void TfmMain::SetProjectCaption(const QString& name) { setWindowTitle(name + QStringLiteral("[*] - ") + ApplicationTitleText()); }
 
 bool TfmMain::SavePromptAllowsContinuing() {
-  if (Workspace().NoProject() || !Workspace().Modified()) return true;
+  if (document_->NoProject() || !document_->Modified()) return true;
   const auto answer = Dialogs().Message(this, QStringLiteral("Вы хотите сохранить старый проект?"),
                                         QStringLiteral("Проект не сохранен"), QMessageBox::Warning,
                                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
@@ -105,6 +107,7 @@ void TfmMain::SaveProject(const QString& path) {
     TLongOperation saving(this, QStringLiteral("Сохранение проекта"));
     Workspace().Save(Path(path), saving.Progress());
   }
+  document_->MarkSaved();
   if (renamed) SetProjectCaption(path);
 }
 
@@ -112,7 +115,7 @@ bool TfmMain::ExitQueryAllowsClose() {
   if (Dialogs().Message(this, QStringLiteral("Вы действительно хотите выйти?"), ApplicationTitleText(), QMessageBox::Question,
                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes)
     return false;
-  if (Workspace().NoProject() || !Workspace().Modified()) return true;
+  if (document_->NoProject() || !document_->Modified()) return true;
   const auto answer =
       Dialogs().Message(this, QStringLiteral("Вы хотите сохранить проект?"), QStringLiteral("Проект не сохранен"),
                         QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
@@ -121,5 +124,5 @@ bool TfmMain::ExitQueryAllowsClose() {
   // A save that failed or whose file dialog was cancelled keeps the window
   // open: closing now would lose the work.
   RunGuarded(this, [this] { FileSave(); });
-  return !Workspace().Modified();
+  return !document_->Modified();
 }

@@ -1,32 +1,29 @@
 // The child windows of the main window: opening the window of a panel
-// item, the window list, and what one window's Apply changes in the panel
-// and in the other windows.
+// item over the document, the window list, and closing the windows of
+// sections that are gone.
 #include <QAction>
 #include <QMdiArea>
 #include <QMenu>
 #include <algorithm>
 
-#include "ui/windows/NavigationPanel.h"
 #include "ui/windows/WindowFactory.h"
-#include "ui/editors/fuFH.h"
 #include "fuMain.h"
-#include "ui/editors/fuSecHdr.h"
-#include "ui/builder/fuSection.h"
+#include "ui/document/ProjectDocument.h"
 
 using NavigationTag::Kind;
 
 TChildWindow* TfmMain::OpenWindowOfTag(int tag) {
   const auto item = NavigationTag::Decode(tag);
-  if (!ItemExists(item)) return nullptr;
+  if (document_->NoProject() || !ItemExists(item, *document_)) return nullptr;
   TChildWindow* window = openWindows_.Find(item);
-  if (window == nullptr) window = MakeWindow(item);
+  if (window == nullptr) window = MakeWindow(item, *document_);
   ShowChildWindow(window);
   return window;
 }
 
 void TfmMain::ShowChildWindow(TChildWindow* window) {
   const bool isNew = window->mdiArea() == nullptr;
-  if (isNew) AddChildWindow(window);
+  if (isNew) mdiArea->addSubWindow(window);
   if (window->isMinimized()) {
     window->showNormal();
   } else {
@@ -37,40 +34,12 @@ void TfmMain::ShowChildWindow(TChildWindow* window) {
   mdiArea->setActiveSubWindow(window);
 }
 
-void TfmMain::AddChildWindow(TChildWindow* window) {
-  mdiArea->addSubWindow(window);
-  WireChildWindow(window);
-}
-
-void TfmMain::WireChildWindow(TChildWindow* window) {
-  if (auto* fileHeader = qobject_cast<TfmFH*>(window))
-    connect(fileHeader, &TfmFH::SectionCountApplied, this, &TfmMain::SectionCountApplied);
-  if (auto* sectionHeader = qobject_cast<TfmSecHdr*>(window)) {
-    connect(sectionHeader, &TfmSecHdr::SectionTableOffsetApplied, this, &TfmMain::SectionTableOffsetApplied);
-    connect(sectionHeader, &TfmSecHdr::SectionDataResizing, this, &TfmMain::SectionDataResizing);
-    connect(sectionHeader, &TfmSecHdr::SectionRenamed, dxControl, &TNavigationPanel::RenameSectionItems);
-  }
-}
-
-// The panel lists the new count of sections; windows of sections the image
-// no longer has close, and the section header editors left show the
-// table's new size.
-void TfmMain::SectionCountApplied(int count) {
-  dxControl->RebuildSectionItems(count);
+// The sections' windows whose section the image no longer has close.
+void TfmMain::CloseWindowsBeyond(int count) {
   for (TChildWindow* window : openWindows_.All<TChildWindow>()) {
     const auto item = window->Item();
     if ((item.kind == Kind::SectionHeader || item.kind == Kind::Section) && item.index >= count) window->close();
   }
-  for (TfmSecHdr* editor : openWindows_.All<TfmSecHdr>()) editor->ShowSectionTableSize();
-}
-
-void TfmMain::SectionTableOffsetApplied(std::uint32_t offset) {
-  for (TfmSecHdr* editor : openWindows_.All<TfmSecHdr>()) editor->ShowSectionTableOffset(offset);
-}
-
-// The builder shows the section's bytes: it closes before they are replaced.
-void TfmMain::SectionDataResizing(int section) {
-  if (TfmSecBuilder* builder = openWindows_.SecBuilderWindow(section)) builder->close();
 }
 
 // The frame places a new window by its own rule, which may leave part of it

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "COFFTreeModel.h"
-#include "model/Workspace.h"
+#include "ui/document/ProjectDocument.h"
 
 using namespace tessel;
 
@@ -79,13 +79,13 @@ class TStructureTree : public QTreeView {
 
 }  // namespace
 
-TfmCOFF::TfmCOFF()
+TfmCOFF::TfmCOFF(const TProjectDocument& document)
     : TChildWindow(QStringLiteral("Структура COFF-файла"), WindowItem::Target{WindowItem::Kind::COFFStructure}) {
   COFFTree = new TStructureTree;
   auto* style = new TTreeLinesStyle;
   style->setParent(COFFTree);
   COFFTree->setStyle(style);
-  const TCOFF& object = *Workspace().COFFFile();
+  const TCOFF& object = document.ObjectFile();
   model = new TCOFFTreeModel(object, object.FileName(), COFFTree);
   COFFTree->setModel(model);
   COFFTree->setUniformRowHeights(true);

@@ -6,13 +6,14 @@
 #include "ui/bases/ChildWindow.h"
 
 class QTreeView;
+class TProjectDocument;
 class TCOFFTreeModel;
 
 class TfmCOFF : public TChildWindow {
   Q_OBJECT
 
  public:
-  TfmCOFF();
+  explicit TfmCOFF(const TProjectDocument& document);
 
   QTreeView* COFFTree;
   TCOFFTreeModel* model;

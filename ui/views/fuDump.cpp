@@ -1,6 +1,8 @@
 #include "fuDump.h"
 
 #include <QAbstractListModel>
+#include <QCheckBox>
+#include <QHBoxLayout>
 #include <QGridLayout>
 #include <QHelpEvent>
 #include <QLabel>
@@ -8,14 +10,16 @@
 #include <QVBoxLayout>
 
 #include "ui/controls/FixedPitchFont.h"
+#include "DisassemblyPane.h"
 #include "ui/controls/LinesView.h"
-#include "model/Workspace.h"
+#include "model/OperandNames.h"
+#include "ui/document/ProjectDocument.h"
 
 using namespace tessel;
 
 namespace {
 
-constexpr int kWidth = 598, kHeight = 368, kLineHeight = 14;
+constexpr int kWidth = 598, kHeight = 368, kLineHeight = 14, kBytesPerLine = 16;
 
 // The dump lines, each made when it is asked for, with the columns of their patched bytes.
 class TDumpLinesModel : public QAbstractListModel {
@@ -46,9 +50,9 @@ QFont DumpFont() {
 
 }  // namespace
 
-TfmDump::TfmDump(const QString& caption, int sectionIndex)
+TfmDump::TfmDump(const TProjectDocument& document, const QString& caption, int sectionIndex)
     : TChildWindow(caption, {WindowItem::Kind::Dump, sectionIndex}),
-      dump_(*SectionDumpOf(*Workspace().COFFFile(), sectionIndex)) {
+      dump_(*SectionDumpOf(document.ObjectFile(), sectionIndex)) {
   auto* client = new QWidget;
   lNoRawData = new QLabel(QString::fromUtf8(kNoRawDataNote));
   lNoRawData->setWordWrap(true);
@@ -62,19 +66,45 @@ TfmDump::TfmDump(const QString& caption, int sectionIndex)
   Label7->setFont(DumpFont());
   // The header stands over the columns of the lines: the list's frame and text margin in.
   Label7->setContentsMargins(lbDump->frameWidth() + TLinesView::kTextMargin, 0, 0, 0);
-  auto* column = new QVBoxLayout(client);
-  column->setContentsMargins(8, 8, 8, 8);
+  const TCOFF& file = document.ObjectFile();
+  pnDisasm = new TDisassemblyPane([&file, sectionIndex] {
+    return TDisassembly(file.GetSectionData(sectionIndex), 0, std::make_shared<TRelocationNames>(file, sectionIndex),
+                        SymbolOffsets(file, sectionIndex));
+  });
+  const auto header = file.GetSectionHeader(sectionIndex);
+  pnDisasm->setVisible(header && (header->Characteristics & IMAGE_SCN_CNT_CODE) != 0);
+  chkDisasm = pnDisasm->MakeSwitch(client);
+  connect(chkDisasm, &QCheckBox::toggled, this, &TfmDump::FitWidth);
+  // A line holds several instructions: one already selected on it stays so.
+  connect(lbDump, &TLinesView::CurrentLineChanged, this, [this](int line) {
+    const auto selected = pnDisasm->Selected();
+    if (!selected || *selected / kBytesPerLine != std::uint64_t(line)) pnDisasm->Select(std::uint64_t(line) * kBytesPerLine);
+  });
+  connect(pnDisasm, &TDisassemblyPane::OffsetChosen, this,
+          [this](std::uint64_t offset) { lbDump->SetCurrentLine(static_cast<int>(offset / kBytesPerLine)); });
+  auto* column = new QVBoxLayout;
   column->addLayout(NumberLabels());
   column->addWidget(lNoRawData);
   column->addSpacing(4);
   column->addWidget(Label7);
   column->addWidget(lbDump, 1);
+  auto* row = new QHBoxLayout(client);
+  row->setContentsMargins(8, 8, 8, 8);
+  row->addLayout(column, 1);
+  row->addWidget(pnDisasm);
   setWidget(client);
   setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
-  setMinimumSize(kWidth, 120);
-  setMaximumWidth(kWidth);
-  resize(kWidth, kHeight);
+  setMinimumHeight(120);
+  FitWidth();
+  resize(width(), kHeight);
+}
+
+void TfmDump::FitWidth() {
+  const int width = kWidth + (pnDisasm->isHidden() ? 0 : TDisassemblyPane::kWidth + 8);
+  setMinimumWidth(width);
+  setMaximumWidth(width);
+  resize(width, height());
 }
 
 // Each caption stands over its number: three numbers of up to 23 characters
@@ -93,6 +123,7 @@ QLayout* TfmDump::NumberLabels() {
   lFileOffE = pair(1, QStringLiteral("Конечный адрес"));
   lFileOffSize = pair(2, QStringLiteral("Размер"));
   grid->setColumnStretch(3, 1);
+  grid->addWidget(chkDisasm, 2, 0, 1, 3);
   return grid;
 }
 

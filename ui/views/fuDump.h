@@ -1,6 +1,7 @@
 // The dump of one object-file section: its place in the file, and its
 // bytes 16 a line, with the bytes that its relocations patch tinted and
-// named in a tooltip. Its section index is its tag.
+// named in a tooltip; beside them, its instructions with the relocations'
+// symbols in place of the fields they patch. Its section index is its tag.
 #pragma once
 
 #include <memory>
@@ -8,15 +9,18 @@
 #include "ui/bases/ChildWindow.h"
 #include "model/SectionDump.h"
 
+class QCheckBox;
 class QLabel;
 class QAbstractListModel;
+class TDisassemblyPane;
 class TLinesView;
+class TProjectDocument;
 
 class TfmDump : public TChildWindow {
   Q_OBJECT
 
  public:
-  TfmDump(const QString& caption, int sectionIndex);
+  TfmDump(const TProjectDocument& document, const QString& caption, int sectionIndex);
   int Tag() const { return Item().index; }
 
   QLabel* lFileOffsB;
@@ -26,6 +30,9 @@ class TfmDump : public TChildWindow {
   QLabel* Label7;
   TLinesView* lbDump;
   QAbstractListModel* lines = nullptr;  // made when the window is first shown
+  // The section's instructions beside the lines, shown at first for code.
+  TDisassemblyPane* pnDisasm;
+  QCheckBox* chkDisasm;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -33,6 +40,8 @@ class TfmDump : public TChildWindow {
 
  private:
   QLayout* NumberLabels();
+  // The window's fixed width: the dump's, and the pane's when it is shown.
+  void FitWidth();
 
   tessel::TSectionDump dump_;
 };

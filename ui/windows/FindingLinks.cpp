@@ -12,7 +12,6 @@
 #include "ui/editors/fuOH.h"
 #include "ui/editors/fuSecHdr.h"
 #include "ui/editors/fuSign.h"
-#include "model/Workspace.h"
 
 using namespace tessel;
 using enum TFindingField;
@@ -117,7 +116,6 @@ std::optional<TFinding> FindingOfLine(const QListWidgetItem& line) {
 }
 
 QWidget* ShowFieldOfFinding(const TFinding& finding, const TWindowOpener& open) {
-  if (Workspace().NoProject()) return nullptr;
   QWidget* field = TFieldEditors(open).FieldOf(finding);
   if (field != nullptr) field->setFocus(Qt::OtherFocusReason);
   return field;

@@ -24,7 +24,8 @@ void AddFindingLine(QListWidget& protocol, const tessel::TFinding& finding);
 std::optional<tessel::TFinding> FindingOfLine(const QListWidgetItem& line);
 
 // Opens (or shows) the editor that holds the finding's field and puts the
-// focus on that field; the field, or none when it cannot be shown.
+// focus on that field; the field, or none when it cannot be shown. A
+// project must be open.
 QWidget* ShowFieldOfFinding(const tessel::TFinding& finding, const TWindowOpener& open);
 
 // The help page, with its anchor, that explains the finding.

@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "ui/bases/SectionWindow.h"
-#include "model/Workspace.h"
+#include "ui/document/ProjectDocument.h"
 
 using namespace tessel;
 
@@ -135,7 +135,8 @@ class TPanelItemDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-TNavigationPanel::TNavigationPanel(QWidget* parent) : QToolBox(parent) {
+TNavigationPanel::TNavigationPanel(const TProjectDocument& document, QWidget* parent)
+    : QToolBox(parent), document_(document) {
   using TFixed = TPanelGroupModel::TFixedItem;
   AddGroup(QStringLiteral("COFF-файл"),
            new TPanelGroupModel({TFixed{QStringLiteral("Структура COFF-файла"), 5, NavigationTag::COFFStructure}},
@@ -152,6 +153,21 @@ TNavigationPanel::TNavigationPanel(QWidget* parent) : QToolBox(parent) {
            new TPanelGroupModel({}, {SectionItemCaption, 8, NavigationTag::Section}, this));
   setCurrentIndex(grCOFF);
   FitWidthToCaptions();
+  setEnabled(false);
+  FollowDocument();
+}
+
+// The panel is usable while a project is open.
+void TNavigationPanel::FollowDocument() {
+  connect(&document_, &TProjectDocument::ProjectClosing, this, &TNavigationPanel::ClearDumpItems);
+  connect(&document_, &TProjectDocument::ObjectFileOpened, this, &TNavigationPanel::AddDumpItems);
+  connect(&document_, &TProjectDocument::ProjectOpened, this, [this] {
+    RebuildSectionItems(document_.Image().SectionCount());
+    setEnabled(true);
+  });
+  connect(&document_, &TProjectDocument::ProjectLost, this, [this] { setEnabled(false); });
+  connect(&document_, &TProjectDocument::SectionsChanged, this, &TNavigationPanel::RebuildSectionItems);
+  connect(&document_, &TProjectDocument::SectionRenamed, this, &TNavigationPanel::RenameSectionItems);
 }
 
 void TNavigationPanel::AddGroup(const QString& caption, TPanelGroupModel* model) {
@@ -183,7 +199,7 @@ TPanelGroupModel* TNavigationPanel::GroupModel(Group group) const {
 void TNavigationPanel::ClearDumpItems() { GroupModel(grCOFF)->ClearSections(); }
 
 void TNavigationPanel::AddDumpItems() {
-  const TCOFF& object = *Workspace().COFFFile();
+  const TCOFF& object = document_.ObjectFile();
   std::vector<SectionName> names;
   names.reserve(static_cast<std::size_t>(object.SectionHeadersInFile()));
   for (int i = 0; i < object.SectionHeadersInFile(); ++i) names.push_back(object.GetSectionHeader(i)->Name);
@@ -193,7 +209,7 @@ void TNavigationPanel::AddDumpItems() {
 void TNavigationPanel::RebuildSectionItems(int n) {
   std::vector<SectionName> names;
   names.reserve(static_cast<std::size_t>(n));
-  const TPE& image = *Workspace().PEImage();
+  const TPE& image = document_.Image();
   for (int i = 0; i < n; ++i) names.push_back(image.GetSectionHeader(i).Name);
   for (Group group : {grSectionTable, grSections}) {
     GroupModel(group)->ClearSections();

@@ -15,6 +15,7 @@
 #include "model/PEFormat.h"
 
 class QListView;
+class TProjectDocument;
 
 // The items of one group: its fixed items, then one item per section,
 // captioned from the section names as they were when the items were made
@@ -63,13 +64,14 @@ class TNavigationPanel : public QToolBox {
  public:
   enum Group { grCOFF = 0, grHeaders = 1, grSectionTable = 2, grSections = 3 };
 
-  explicit TNavigationPanel(QWidget* parent = nullptr);
+  // Follows the document: its project's items, its sections' names.
+  explicit TNavigationPanel(const TProjectDocument& document, QWidget* parent = nullptr);
 
   // Removes every item of the COFF group but the first.
   void ClearDumpItems();
   // One dump item per section of the object file.
   void AddDumpItems();
-  // Refills the section-table and sections groups for n image sections.
+  // Refills the section-table and sections groups for the first n image sections.
   void RebuildSectionItems(int n);
   void RenameSectionItems(int index, const QString& name);
 
@@ -84,6 +86,9 @@ class TNavigationPanel : public QToolBox {
 
  private:
   void AddGroup(const QString& caption, TPanelGroupModel* model);
+  void FollowDocument();
+
+  const TProjectDocument& document_;
   void FitWidthToCaptions();
 };
 

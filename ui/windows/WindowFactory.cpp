@@ -9,40 +9,40 @@
 #include "ui/editors/fuSecHdr.h"
 #include "ui/builder/fuSection.h"
 #include "ui/editors/fuSign.h"
-#include "model/Workspace.h"
+#include "ui/document/ProjectDocument.h"
 
 using namespace tessel;
 using NavigationTag::Kind;
 
-bool ItemExists(NavigationTag::Target item) {
+bool ItemExists(NavigationTag::Target item, const TProjectDocument& document) {
   switch (item.kind) {
     case Kind::COFFStructure:
     case Kind::DOSStub:
     case Kind::Signature:
     case Kind::FileHeader:
     case Kind::OptionalHeader: return true;
-    case Kind::Dump: return item.index < Workspace().COFFFile()->SectionHeadersInFile();
+    case Kind::Dump: return item.index < document.ObjectFile().SectionHeadersInFile();
     case Kind::SectionHeader:
-    case Kind::Section: return item.index < Workspace().PEImage()->SectionCount();
+    case Kind::Section: return item.index < document.Image().SectionCount();
     case Kind::None: return false;
   }
   return false;
 }
 
-TChildWindow* MakeWindow(NavigationTag::Target item) {
+TChildWindow* MakeWindow(NavigationTag::Target item, TProjectDocument& document) {
   const int k = item.index;
   switch (item.kind) {
-    case Kind::COFFStructure: return new TfmCOFF();
-    case Kind::DOSStub: return new TfmDOSstub();
-    case Kind::Signature: return new TfmSign();
-    case Kind::FileHeader: return new TfmFH();
-    case Kind::OptionalHeader: return new TfmOH();
+    case Kind::COFFStructure: return new TfmCOFF(document);
+    case Kind::DOSStub: return new TfmDOSstub(document);
+    case Kind::Signature: return new TfmSign(document);
+    case Kind::FileHeader: return new TfmFH(document);
+    case Kind::OptionalHeader: return new TfmOH(document);
     case Kind::Dump: {
-      const auto name = SectionNameToStr(Workspace().COFFFile()->GetSectionHeader(k)->Name);
-      return new TfmDump(DumpCaption(QString::fromStdString(name)), k);
+      const auto name = SectionNameToStr(document.ObjectFile().GetSectionHeader(k)->Name);
+      return new TfmDump(document, DumpCaption(QString::fromStdString(name)), k);
     }
-    case Kind::SectionHeader: return new TfmSecHdr(k);
-    case Kind::Section: return new TfmSecBuilder(k);
+    case Kind::SectionHeader: return new TfmSecHdr(document, k);
+    case Kind::Section: return new TfmSecBuilder(document, k);
     case Kind::None: break;
   }
   return nullptr;

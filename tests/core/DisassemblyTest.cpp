@@ -1,0 +1,253 @@
+// The disassembly: instruction boundaries against llvm-objdump's on real
+// object files, relocated fields and image addresses named, and the same
+// instructions however far into a section decoding starts.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "HelloImage.h"
+#include "model/PEProject.h"
+#include "support/TestSupport.h"
+
+using namespace tessel;
+using namespace tessel::test;
+
+namespace {
+
+// One line of a listing: where an instruction begins, how many bytes it
+// takes, and whether the disassembler found no instruction there. Lines
+// are compared by their place alone: a lone prefix is an instruction to
+// llvm-objdump and a byte that decodes to nothing to Zydis.
+struct TListed {
+  std::uint64_t offset;
+  std::size_t length;
+  bool unknown;
+  bool operator==(const TListed& other) const { return offset == other.offset && length == other.length; }
+};
+
+// "" when the listings agree, else their first difference.
+std::string FirstDifference(const std::vector<TListed>& actual, const std::vector<TListed>& expected) {
+  const auto show = [](const std::vector<TListed>& listing, std::size_t i) {
+    if (i >= listing.size()) return std::string("(end)");
+    return HexText(static_cast<std::uint32_t>(listing[i].offset), 8) + " length " +
+           std::to_string(listing[i].length) + (listing[i].unknown ? " unknown" : "");
+  };
+  for (std::size_t i = 0; i < std::max(actual.size(), expected.size()); ++i)
+    if (i >= actual.size() || i >= expected.size() || !(actual[i] == expected[i]))
+      return "Tessel " + show(actual, i) + ", llvm-objdump " + show(expected, i);
+  return "";
+}
+
+std::size_t BytePairs(const std::string& text) {
+  std::istringstream pairs(text);
+  std::size_t count = 0;
+  for (std::string pair; pairs >> pair;) ++count;
+  return count;
+}
+
+// The instructions of each code section llvm-objdump disassembles, in its order.
+std::vector<std::vector<TListed>> ObjdumpListing(const std::string& path, bool& readable) {
+  const auto result = RunCommand({TESSEL_LLVM_OBJDUMP, "-d", "-z", path});
+  readable = result.exitCode == 0;
+  std::vector<std::vector<TListed>> sections;
+  static const std::regex line(R"(^\s*([0-9a-f]+):\s((?:[0-9a-f]{2} ?)+)\s*\t(.*)$)");
+  std::istringstream lines(result.output);
+  for (std::string text; std::getline(lines, text);) {
+    std::smatch m;
+    if (text.starts_with("Disassembly of section"))
+      sections.emplace_back();
+    else if (!sections.empty() && std::regex_match(text, m, line))
+      sections.back().push_back(
+          {std::stoull(m[1], nullptr, 16), BytePairs(m[2]), m[3].str().starts_with("<unknown>")});
+  }
+  return sections;
+}
+
+// The lines of tessel-cli disasm for one section: "OFFSET  BYTES  INSTRUCTION".
+std::vector<TListed> CliListing(const std::string& path, int section) {
+  const auto result = RunCommand({TESSEL_CLI, "disasm", path, std::to_string(section)});
+  EXPECT_EQ(result.exitCode, 0) << path << " " << section << ": " << result.output;
+  std::vector<TListed> listing;
+  std::istringstream lines(result.output);
+  for (std::string text; std::getline(lines, text);) {
+    const std::string bytesAndText = text.substr(10);
+    const auto textAt = bytesAndText.find_first_not_of(" 0123456789ABCDEF");
+    listing.push_back({std::stoull(text.substr(0, 8), nullptr, 16), BytePairs(bytesAndText.substr(0, textAt)),
+                       bytesAndText.compare(textAt, 3, "db ") == 0});
+  }
+  return listing;
+}
+
+std::vector<int> CodeSections(const TCOFFView& file) {
+  std::vector<int> sections;
+  for (int i = 0; i < file.SectionHeadersInFile(); ++i)
+    if ((file.GetSectionHeader(i)->Characteristics & IMAGE_SCN_CNT_CODE) != 0 && !file.GetSectionData(i).empty())
+      sections.push_back(i);
+  return sections;
+}
+
+// Where llvm-objdump gives up on bytes it shows them as one <unknown> line
+// of a length of its own choosing; Tessel shows each such byte as a db line.
+std::vector<TListed> UnknownBytesOneEach(const std::vector<TListed>& listing) {
+  std::vector<TListed> result;
+  for (const TListed& line : listing) {
+    if (!line.unknown) result.push_back(line);
+    for (std::size_t i = 0; line.unknown && i < line.length; ++i) result.push_back({line.offset + i, 1, true});
+  }
+  return result;
+}
+
+std::vector<std::string> ObjectsMadeByOtherTools() {
+  auto files = CorpusFiles();
+  for (const char* name : {"hello.obj", "exit7.obj", "sections.obj", "relocations.obj", "mingw.obj", "gas.obj"})
+    files.push_back(FixturePath(name));
+  return files;
+}
+
+TEST(Disassembly, BoundariesAreLlvmObjdumpsOnEveryCodeSection) {
+  int compared = 0;
+  for (const std::string& path : ObjectsMadeByOtherTools()) {
+    bool readable = false;
+    const auto expected = ObjdumpListing(path, readable);
+    if (!readable) continue;  // objdump refuses the malformed files the reader takes in clipped
+    const TCOFF file(path);
+    const auto sections = CodeSections(file);
+    ASSERT_EQ(sections.size(), expected.size()) << path;
+    for (std::size_t k = 0; k < sections.size(); ++k) {
+      EXPECT_EQ(FirstDifference(CliListing(path, sections[k]), UnknownBytesOneEach(expected[k])), "")
+          << path << " section " << sections[k];
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 30);
+}
+
+// Decoding from a point shortly before any instruction, as a scrolled view
+// does, finds the same instruction as decoding the section from its start.
+TEST(Disassembly, AnyInstructionIsFoundFromNearbyAsFromTheStart) {
+  for (const std::string& path : ObjectsMadeByOtherTools()) {
+    if (ErrorOf([&] { TCOFF{path}; }) != "") continue;  // not an x86 object
+    const TCOFF file(path);
+    for (const int section : CodeSections(file)) {
+      const TDisassembly disassembly(file.GetSectionData(section), 0, nullptr, SymbolOffsets(file, section));
+      std::uint64_t before = 0;
+      for (std::uint64_t at = 0; at < disassembly.Size(); before = at, at = disassembly.Next(at)) {
+        ASSERT_EQ(disassembly.StartOf(at), at) << path << " section " << section;
+        ASSERT_EQ(disassembly.StartOf(disassembly.Next(at) - 1), at) << path << " section " << section;
+        ASSERT_EQ(disassembly.Previous(at), before) << path << " section " << section;
+      }
+    }
+  }
+}
+
+// An object assembled by nasm from text, and its first section disassembled.
+class AssembledObject {
+ public:
+  explicit AssembledObject(const std::string& source) {
+    std::ofstream(dir_ / "case.asm") << "bits 32\n" << source << "\n";
+    const auto nasm = RunCommand({TESSEL_NASM, "-f", "win32", dir_ / "case.asm", "-o", dir_ / "case.obj"});
+    if (nasm.exitCode != 0) throw std::runtime_error("nasm: " + nasm.output);
+    file_ = std::make_unique<TCOFF>(dir_ / "case.obj");
+  }
+  TDisassembly Disassembly() const {
+    return TDisassembly(file_->GetSectionData(0), 0, std::make_shared<TRelocationNames>(*file_, 0),
+                        SymbolOffsets(*file_, 0));
+  }
+
+ private:
+  TempDir dir_;
+  std::unique_ptr<TCOFF> file_;
+};
+
+struct TRelocationCase {
+  const char* source;       // the .text section first, its first instruction the one looked at
+  const char* instruction;  // as shown
+  const char* hint;         // a part of its tooltip
+};
+
+const TRelocationCase kRelocationCases[] = {
+    {"extern __imp__ExitProcess@4\nsection .text code\ncall [__imp__ExitProcess@4]",
+     "call dword ptr [__imp__ExitProcess@4]", "DIR32"},
+    {"section .text code\npush msg\nsection .rdata data\nmsg: db 'hi', 0", "push offset .rdata+0", "DIR32"},
+    {"section .text code\npush msg\nsection .rdata data\ndb 'hi', 0\nmsg: db 'yo', 0", "push offset .rdata+3", "DIR32"},
+    {"extern _f\nsection .text code\ncall _f", "call _f", "REL32"},
+    {"section .text code\nmov eax, [ebx+table]\nsection .data data\ntable: dd 1, 2",
+     "mov eax, dword ptr [ebx+.data+0]", "DIR32"},
+    {"extern _counter\nsection .text code\nmov dword [_counter+8], 5", "mov dword ptr [_counter+8], 5h", "DIR32"},
+    {"section .text code\nhere: jmp short here", "jmp 00000000h", ""},
+    {"section .text code\ndb 0FFh, 0FFh", "db FFh", ""},
+    {"section .text code\ndb 0E8h, 0", "db E8h", ""},
+};
+
+TEST(Disassembly, RelocatedFieldsShowTheirSymbols) {
+  for (const auto& c : kRelocationCases) {
+    const AssembledObject object(c.source);
+    const auto first = object.Disassembly().At(0);
+    EXPECT_EQ(first.text, c.instruction) << c.source;
+    EXPECT_NE(first.hint.find(c.hint), std::string::npos) << c.source << " hint: " << first.hint;
+    EXPECT_EQ(first.hint.empty(), std::string(c.hint).empty()) << c.source;
+  }
+}
+
+TEST(Disassembly, ABranchInsideTheSectionHasItsTarget) {
+  const AssembledObject object("section .text code\nback: nop\ncall back\njz back\njmp ahead\nahead: ret");
+  const auto listing = object.Disassembly().From(0, 5);
+  ASSERT_EQ(listing.size(), 5u);
+  EXPECT_FALSE(listing[0].target.has_value());
+  EXPECT_EQ(listing[1].target, 0u);
+  EXPECT_EQ(listing[2].target, 0u);
+  EXPECT_EQ(listing[3].target, listing[4].offset);
+}
+
+struct THelloLine {
+  std::uint64_t offset;     // in the code section
+  std::string instruction;  // with the note after "; "
+};
+
+TEST(Disassembly, ImageOperandsNameImportsSectionsAndFaults) {
+  TPE image;
+  examples::ComposeHelloImage(TCOFF(FixturePath("hello.obj")), image);
+  const auto code = image.GetSectionData(0);
+  // jmp 00401000h and call dword ptr [00500000h] past the program's end, in its padding
+  const std::uint8_t added[] = {0xE9, 0xD6, 0xFF, 0xFF, 0xFF, 0xFF, 0x15, 0x00, 0x00, 0x50, 0x00};
+  std::copy(std::begin(added), std::end(added), code.begin() + 0x25);
+  const std::uint64_t base = examples::kImageBase + examples::kCodeRva;
+  const TDisassembly disassembly(code, base, std::make_shared<TImageNames>(image));
+  const THelloLine expected[] = {
+      {0x02, "call dword ptr [00402000h] ; kernel32.dll!GetStdHandle"},
+      {0x0A, "push 403040h ; .data+40h"},
+      {0x11, "push 403000h ; .data+0"},
+      {0x1F, "call dword ptr [00402008h] ; kernel32.dll!ExitProcess"},
+      {0x25, "jmp 00401000h ; .text+0"},
+      {0x2A, std::string("call dword ptr [00500000h] ; ") + kOutsideSections},
+  };
+  for (const auto& line : expected) {
+    const auto instruction = disassembly.At(line.offset);
+    EXPECT_EQ(instruction.text + (instruction.note.empty() ? "" : " ; " + instruction.note), line.instruction);
+  }
+  EXPECT_EQ(disassembly.At(0x25).target, 0u);
+  EXPECT_EQ(DisassemblyLine(disassembly, disassembly.At(0x1F)),
+            "0040101F  FF 15 08 20 40 00" + std::string(44 - 17, ' ') +
+                "  call dword ptr [00402008h] ; kernel32.dll!ExitProcess");
+}
+
+TEST(Disassembly, CliPrintsAnObjectsAndAProjectsSection) {
+  TempDir dir;
+  TPE image;
+  examples::ComposeHelloImage(TCOFF(FixturePath("hello.obj")), image);
+  const std::string project = SaveProjectBeside(dir / "hello", "hello.obj", image, "hello.llp");
+  const auto inImage = RunCommand({TESSEL_CLI, "disasm", project, "0"});
+  EXPECT_EQ(inImage.exitCode, 0);
+  EXPECT_NE(inImage.output.find("0040101F  FF 15 08 20 40 00"), std::string::npos) << inImage.output;
+  EXPECT_NE(inImage.output.find("call dword ptr [00402008h] ; kernel32.dll!ExitProcess\n"), std::string::npos);
+  const auto inObject = RunCommand({TESSEL_CLI, "disasm", dir / "hello/hello.obj", "0"});
+  EXPECT_EQ(inObject.output.substr(0, inObject.output.find('\n')),
+            "00000000  6A F5" + std::string(44 - 5, ' ') + "  push FFFFFFF5h");
+  const auto missing = RunCommand({TESSEL_CLI, "disasm", project, "7"});
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_EQ(missing.output, "Нет секции 7 в файле " + project + "\n");
+}
+
+}  // namespace

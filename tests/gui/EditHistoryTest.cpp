@@ -1,0 +1,255 @@
+// The edit history: every kind of change, driven in its window as the user
+// does, is undone to the saved project byte for byte and redone to the
+// change; the modified mark follows the saved state; an open editor shows
+// what undo restored; typing merges into one step.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QTest>
+#include <QUndoStack>
+#include <functional>
+
+#include "GuiSupport.h"
+#include "HelloImage.h"
+#include "model/PEProject.h"
+#include "support/TestSupport.h"
+#include "ui/bases/EditorForm.h"
+#include "ui/builder/SectionGrid.h"
+#include "ui/builder/fuSection.h"
+#include "ui/controls/HexEdit.h"
+#include "ui/editors/fuDOSstub.h"
+#include "ui/editors/fuFH.h"
+#include "ui/editors/fuOH.h"
+#include "ui/editors/fuSecHdr.h"
+#include "ui/editors/fuSign.h"
+#include "ui/windows/WindowRegistry.h"
+
+using namespace tessel;
+
+namespace {
+
+// The example project, saved and opened: its history is empty and clean.
+[[nodiscard]] bool OpenExample(TWorkbench& bench, std::vector<std::uint8_t>& saved) {
+  std::string project;
+  return Prepared([&] {
+    TPE image;
+    examples::ComposeHelloImage(TCOFF(test::FixturePath("hello.obj")), image);
+    project = test::SaveProjectBeside(bench.folder().path().string(), "hello.obj", image, "hello.llp");
+    saved = test::ReadAll(project);
+  }) && OpenProject(bench, Q(project));
+}
+
+// The project as it would be saved now.
+std::vector<std::uint8_t> ProjectBytes() {
+  TMemoryStream stream;
+  WriteProject(stream, "hello.obj", *Workspace().PEImage());
+  return stream.Bytes();
+}
+
+// Types text into a field as the user does, and leaves it.
+void Type(THexEdit* field, const QString& text) {
+  field->lineEdit()->selectAll();
+  QTest::keyClicks(field, text);
+  QFocusEvent leave(QEvent::FocusOut);
+  QApplication::sendEvent(field, &leave);
+}
+
+void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+TfmSecBuilder* Builder(TWorkbench& bench, int section) {
+  return qobject_cast<TfmSecBuilder*>(ClickPanelItem(bench, TNavigationPanel::grSections, section));
+}
+
+template <class Editor>
+Editor* Open(TWorkbench& bench, TNavigationPanel::Group group, int row) {
+  return qobject_cast<Editor*>(ClickPanelItem(bench, group, row));
+}
+
+// One kind of change, made in its window: the field (if any) of the open
+// editor that shows it, whose text before the change goes to shown.
+struct TChange {
+  const char* name;
+  std::function<QLineEdit*(TWorkbench&, QString& shown)> make;
+};
+
+const TChange kChanges[] = {
+    {"DOS stub", [](TWorkbench& bench, QString& shown) {
+       auto* editor = Open<TfmDOSstub>(bench, TNavigationPanel::grHeaders, 0);
+       shown = editor->edDOSelfa_new->lineEdit()->text();
+       Type(editor->edDOSelfa_new, QStringLiteral("80"));
+       Click(editor->form->bnApply);
+       return editor->edDOSelfa_new->lineEdit();
+     }},
+    {"signature", [](TWorkbench& bench, QString& shown) {
+       auto* editor = Open<TfmSign>(bench, TNavigationPanel::grHeaders, 1);
+       shown = editor->edPESignPos->lineEdit()->text();
+       editor->cbPESign->setCurrentIndex(0);
+       Type(editor->edPESignPos, QStringLiteral("200"));
+       Click(editor->form->bnApply);
+       return editor->edPESignPos->lineEdit();
+     }},
+    {"fewer sections", [](TWorkbench& bench, QString& shown) {
+       auto* editor = Open<TfmFH>(bench, TNavigationPanel::grHeaders, 2);
+       shown = editor->edFHNumSec->lineEdit()->text();
+       Type(editor->edFHNumSec, QStringLiteral("1"));
+       Click(editor->form->bnApply);
+       return editor->edFHNumSec->lineEdit();
+     }},
+    {"more sections", [](TWorkbench& bench, QString& shown) {
+       auto* editor = Open<TfmFH>(bench, TNavigationPanel::grHeaders, 2);
+       shown = editor->edFHNumSec->lineEdit()->text();
+       Type(editor->edFHNumSec, QStringLiteral("7"));
+       Click(editor->form->bnApply);
+       return editor->edFHNumSec->lineEdit();
+     }},
+    {"optional header", [](TWorkbench& bench, QString& shown) {
+       auto* editor = Open<TfmOH>(bench, TNavigationPanel::grHeaders, 3);
+       shown = editor->edOHImageBase->lineEdit()->text();
+       Type(editor->edOHImageBase, QStringLiteral("12345678"));
+       Click(editor->form->bnApply);
+       return editor->edOHImageBase->lineEdit();
+     }},
+    {"section header, smaller", [](TWorkbench& bench, QString& shown) {
+       auto* editor = Open<TfmSecHdr>(bench, TNavigationPanel::grSectionTable, 0);
+       shown = editor->edSHSizeOfRawData->lineEdit()->text();
+       editor->edSHName->setText(QStringLiteral("code"));
+       Type(editor->edSHSizeOfRawData, QStringLiteral("3"));
+       Click(editor->form->bnApply);
+       return editor->edSHSizeOfRawData->lineEdit();
+     }},
+    {"section header, larger", [](TWorkbench& bench, QString& shown) {
+       auto* editor = Open<TfmSecHdr>(bench, TNavigationPanel::grSectionTable, 1);
+       shown = editor->edSHFileOfs->lineEdit()->text();
+       Type(editor->edSHSizeOfRawData, QStringLiteral("3000"));
+       Type(editor->edSHFileOfs, QStringLiteral("1234"));
+       Click(editor->form->bnApply);
+       return editor->edSHFileOfs->lineEdit();
+     }},
+    {"typed bytes", [](TWorkbench& bench, QString&) -> QLineEdit* {
+       TfmSecBuilder* builder = Builder(bench, 0);
+       QTest::keyClicks(builder->Grid, QStringLiteral("ab"));
+       QTest::keyClick(builder->Grid, Qt::Key_Right);
+       QTest::keyClicks(builder->Grid, QStringLiteral("cd"));
+       return nullptr;
+     }},
+    {"fill", [](TWorkbench& bench, QString&) -> QLineEdit* {
+       TfmSecBuilder* builder = Builder(bench, 0);
+       builder->chkTempAll->click();
+       Click(builder->Button3);
+       return nullptr;
+     }},
+    {"copy", [](TWorkbench& bench, QString&) -> QLineEdit* {
+       TfmSecBuilder* builder = Builder(bench, 1);
+       Type(builder->edDestoffs, QStringLiteral("2"));
+       Click(builder->Button2);
+       return nullptr;
+     }},
+    {"import descriptor", [](TWorkbench& bench, QString&) -> QLineEdit* {
+       TfmSecBuilder* builder = Builder(bench, 1);
+       Type(builder->edName, QStringLiteral("ABCDEF01"));
+       Click(builder->bnInsert);
+       return nullptr;
+     }},
+    {"DWORD", [](TWorkbench& bench, QString&) -> QLineEdit* {
+       TfmSecBuilder* builder = Builder(bench, 0);
+       Type(builder->edDWORD, QStringLiteral("DEADBEEF"));
+       Click(builder->bnDWORD);
+       return nullptr;
+     }},
+    {"ASCIIZ", [](TWorkbench& bench, QString&) -> QLineEdit* {
+       TfmSecBuilder* builder = Builder(bench, 0);
+       builder->edASCIIZ->setText(QStringLiteral("Привет"));
+       Click(builder->bnACIIZ);
+       return nullptr;
+     }},
+};
+
+}  // namespace
+
+class EditHistoryTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void everyChangeUndoesToTheSavedProjectAndRedoes();
+  void typingMergesUntilAPauseOrAJump();
+  void stepCaptionsNameTheirStep();
+};
+
+void EditHistoryTest::everyChangeUndoesToTheSavedProjectAndRedoes() {
+  for (const TChange& change : kChanges) {
+    TWorkbench bench;
+    std::vector<std::uint8_t> saved;
+    if (!OpenExample(bench, saved)) return;
+    QVERIFY2(ProjectBytes() == saved, change.name);
+    QString shown;
+    QLineEdit* field = change.make(bench, shown);
+    const QString applied = field ? field->text() : QString();
+    const std::vector<std::uint8_t> changed = ProjectBytes();
+    QVERIFY2(changed != saved, change.name);
+    QVERIFY2(Workspace().Modified() && bench.main().isWindowModified(), change.name);
+
+    bench.Trigger(bench.main().acUndo);
+    QVERIFY2(ProjectBytes() == saved, change.name);
+    QVERIFY2(!Workspace().Modified() && !bench.main().isWindowModified(), change.name);
+    // The editor, still open, shows the value as it was saved.
+    if (field) QCOMPARE(field->text(), shown);
+    bench.Trigger(bench.main().acRedo);
+    QVERIFY2(ProjectBytes() == changed, change.name);
+    QVERIFY2(Workspace().Modified() && bench.main().isWindowModified(), change.name);
+    if (field) QCOMPARE(field->text(), applied);
+  }
+}
+
+void EditHistoryTest::typingMergesUntilAPauseOrAJump() {
+  TWorkbench bench;
+  std::vector<std::uint8_t> saved;
+  if (!OpenExample(bench, saved)) return;
+  std::int64_t now = 0;
+  Document(bench).SetClock([&now] { return now; });
+  QUndoStack& history = *Document(bench).History();
+  TfmSecBuilder* builder = Builder(bench, 0);
+  for (int i = 0; i < 4; ++i) {  // four bytes, one after another
+    QTest::keyClicks(builder->Grid, QStringLiteral("9"));
+    now += 400;
+    QTest::keyClicks(builder->Grid, QStringLiteral("0"));
+    QTest::keyClick(builder->Grid, Qt::Key_Right);
+  }
+  QCOMPARE(history.count(), 1);
+  now += 1000;  // a pause
+  QTest::keyClicks(builder->Grid, QStringLiteral("90"));
+  QCOMPARE(history.count(), 2);
+  QTest::keyClick(builder->Grid, Qt::Key_Down);  // a jump
+  QTest::keyClicks(builder->Grid, QStringLiteral("90"));
+  QCOMPARE(history.count(), 3);
+  const auto bytes = Workspace().PEImage()->GetSectionData(0);
+  QCOMPARE(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 5), std::vector<std::uint8_t>(5, 0x90));
+  for (int i = 0; i < 3; ++i) bench.Trigger(bench.main().acUndo);
+  QVERIFY(ProjectBytes() == saved);
+  QCOMPARE(builder->model->data(builder->model->index(0, 1)).toString(), QString::asprintf("%02X", bytes[0]));
+}
+
+void EditHistoryTest::stepCaptionsNameTheirStep() {
+  TWorkbench bench;
+  std::vector<std::uint8_t> saved;
+  if (!OpenExample(bench, saved)) return;
+  bench.Idle();
+  QVERIFY(!bench.main().acUndo->isEnabled() && !bench.main().acRedo->isEnabled());
+  TfmSecBuilder* builder = Builder(bench, 0);
+  builder->chkTempAll->click();
+  Click(builder->Button3);
+  bench.Idle();
+  QCOMPARE(bench.main().acUndo->text(), QStringLiteral("&Отменить заполнение секции «.text»"));
+  QVERIFY(bench.main().acUndo->isEnabled() && !bench.main().acRedo->isEnabled());
+  bench.Trigger(bench.main().acUndo);
+  QCOMPARE(bench.main().acRedo->text(), QStringLiteral("&Повторить заполнение секции «.text»"));
+  QCOMPARE(bench.main().acUndo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+  QCOMPARE(bench.main().acRedo->shortcuts(),
+           (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}));
+}
+
+QTEST_MAIN(EditHistoryTest)
+#include "EditHistoryTest.moc"

@@ -1,0 +1,187 @@
+#include "EditSteps.h"
+
+#include "ProjectDocument.h"
+
+using namespace tessel;
+
+namespace {
+
+const QString kResizing = QStringLiteral("Изменение размера секции");
+const QString kCounting = QStringLiteral("Изменение числа секций");
+
+}  // namespace
+
+void TEditStep::redo() {
+  if (performed_) Repeat();
+  performed_ = true;
+  Announce();
+}
+
+// Headers.
+
+THeadersStep::THeadersStep(TProjectDocument& document, const QString& name, const TFixedHeaders& after,
+                           std::optional<std::uint16_t> sectionCount)
+    : TEditStep(document, name),
+      before_(FixedHeadersOf(document.Image())),
+      after_(after),
+      sectionCount_(sectionCount) {}
+
+std::uint64_t THeadersStep::BytesToKeep() const {
+  std::uint64_t total = 0;
+  const TPE& image = document_.Image();
+  for (int i = sectionCount_.value_or(image.SectionCount()); i < image.SectionCount(); ++i)
+    total += image.GetSectionData(i).size();
+  return total;
+}
+
+void THeadersStep::Perform() {
+  if (sectionCount_)
+    document_.RunLong(kCounting, [this](const TProgress& progress) {
+      dropped_ = TDroppedSections::SetCount(document_.EditedImage(), *sectionCount_, progress);
+    });
+  StoreFixedHeaders(document_.EditedImage(), after_);
+}
+
+void THeadersStep::undo() {
+  StoreFixedHeaders(document_.EditedImage(), before_);
+  if (sectionCount_)
+    document_.RunLong(kCounting, [this](const TProgress& progress) { dropped_.PutBack(document_.EditedImage(), progress); });
+  Announce();
+}
+
+std::uint64_t THeadersStep::MemoryUsed() const { return sizeof(*this) + dropped_.MemoryUsed(); }
+
+void THeadersStep::Announce() {
+  if (sectionCount_) emit document_.SectionsChanged(document_.Image().SectionCount());
+  emit document_.HeadersChanged();
+}
+
+// One section header.
+
+TSectionHeaderStep::TSectionHeaderStep(TProjectDocument& document, int section, const IMAGE_SECTION_HEADER& header,
+                                       std::uint32_t rawSize, std::uint32_t tableOffset, const QString& typedName)
+    : TEditStep(document, QStringLiteral("изменение заголовка секции ") + document.QuotedSectionName(section)),
+      section_(section),
+      before_(document.Image().GetSectionHeader(section)),
+      after_(header),
+      tableOffsetBefore_(document.Image().GetPartOffset(ppSectionTable)),
+      tableOffsetAfter_(tableOffset),
+      typedName_(typedName) {
+  after_.SizeOfRawData = rawSize;
+}
+
+std::uint64_t TSectionHeaderStep::BytesToKeep() const {
+  const std::uint64_t size = before_.SizeOfRawData;
+  return after_.SizeOfRawData < size ? size - after_.SizeOfRawData : 0;
+}
+
+void TSectionHeaderStep::Store(const IMAGE_SECTION_HEADER& header, std::uint32_t tableOffset) {
+  document_.EditedImage().SetSectionHeader(section_, header);
+  document_.EditedImage().SetPartOffset(ppSectionTable, tableOffset);
+}
+
+void TSectionHeaderStep::Perform() {
+  undone_ = false;
+  document_.RunLong(kResizing, [this](const TProgress& progress) {
+    cut_ = TCutBytes::Resize(document_.EditedImage(), section_, after_.SizeOfRawData, progress);
+  });
+  Store(after_, tableOffsetAfter_);
+}
+
+void TSectionHeaderStep::undo() {
+  undone_ = true;
+  document_.RunLong(kResizing, [this](const TProgress& progress) {
+    cut_.PutBack(document_.EditedImage(), section_, before_.SizeOfRawData, progress);
+  });
+  Store(before_, tableOffsetBefore_);
+  Announce();
+}
+
+void TSectionHeaderStep::Announce() {
+  emit document_.SectionResized(section_);
+  const QString name = undone_ ? QString::fromStdString(SectionNameToStr(before_.Name)) : typedName_;
+  emit document_.SectionRenamed(section_, name);
+  emit document_.HeadersChanged();
+}
+
+// Section operations.
+
+TBytesStep::TBytesStep(TProjectDocument& document, const QString& name, const QString& label, int section,
+                       std::uint32_t offset, std::int64_t count, TWrite write)
+    : TEditStep(document, name), label_(label), section_(section), offset_(offset), count_(count), write_(std::move(write)) {}
+
+std::span<std::uint8_t> TBytesStep::Range() {
+  return SectionRange(document_.EditedImage().GetSectionData(section_), offset_, count_);
+}
+
+void TBytesStep::Perform() {
+  document_.RunLong(label_, [this](const TProgress& progress) {
+    // Keeping the old bytes and writing the new ones each take half of the work.
+    const auto half = [&progress](std::uint64_t first) -> TProgress {
+      if (!progress) return {};
+      return [&progress, first](std::uint64_t done, std::uint64_t total) { progress(first * total + done, 2 * total); };
+    };
+    old_ = TSavedBytes::Keep(Range(), half(0));
+    written_ = write_(document_.EditedImage().GetSectionData(section_), half(1));
+  });
+}
+
+void TBytesStep::Repeat() {
+  document_.RunLong(label_, [this](const TProgress& progress) {
+    written_ = write_(document_.EditedImage().GetSectionData(section_), progress);
+  });
+}
+
+void TBytesStep::undo() {
+  document_.RunLong(label_, [this](const TProgress& progress) { old_.CopyTo(Range(), progress); });
+  Announce();
+}
+
+void TBytesStep::Announce() { emit document_.SectionBytesChanged(section_, offset_, written_); }
+
+// Typing.
+
+TTypingStep::TTypingStep(TProjectDocument& document, int section, std::uint32_t offset, std::uint8_t value)
+    : TEditStep(document, QStringLiteral("ввод в секцию ") + document.QuotedSectionName(section)),
+      section_(section),
+      start_(offset),
+      after_{value},
+      lastTyped_(document.Now()) {}
+
+void TTypingStep::Write(const std::vector<std::uint8_t>& bytes) {
+  const auto section = document_.EditedImage().GetSectionData(section_).subspan(start_, bytes.size());
+  std::copy(bytes.begin(), bytes.end(), section.begin());
+}
+
+void TTypingStep::Perform() {
+  before_ = {document_.Image().GetSectionData(section_)[start_]};
+  Write(after_);
+}
+
+void TTypingStep::Repeat() { Write(after_); }
+
+void TTypingStep::undo() {
+  sealed_ = true;
+  Write(before_);
+  Announce();
+}
+
+bool TTypingStep::mergeWith(const QUndoCommand* other) {
+  const auto* typed = static_cast<const TTypingStep*>(other);
+  const std::uint32_t last = start_ + static_cast<std::uint32_t>(after_.size()) - 1;
+  if (sealed_ || typed->section_ != section_ || typed->lastTyped_ - lastTyped_ >= kPauseMs) return false;
+  if (typed->start_ == last) {
+    after_.back() = typed->after_.front();
+  } else if (typed->start_ == last + 1) {
+    before_.push_back(typed->before_.front());
+    after_.push_back(typed->after_.front());
+  } else {
+    return false;
+  }
+  lastTyped_ = typed->lastTyped_;
+  return true;
+}
+
+void TTypingStep::Announce() {
+  emit document_.SectionBytesChanged(section_, start_, static_cast<std::int64_t>(after_.size()));
+}

@@ -1,0 +1,136 @@
+// The steps of the edit history, one kind per kind of change. A step is
+// performed once before it joins the history (so that a failure leaves
+// nothing recorded and nothing changed); redo repeats it, undo takes it back
+// exactly, and each of them tells the document's windows what changed.
+#pragma once
+
+#include <QUndoCommand>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "model/ImageEdits.h"
+
+class TProjectDocument;
+
+class TEditStep : public QUndoCommand {
+ public:
+  TEditStep(TProjectDocument& document, const QString& name) : QUndoCommand(name), document_(document) {}
+
+  // The change itself, the first time.
+  virtual void Perform() = 0;
+  // What the step keeps for undo, in process memory.
+  virtual std::uint64_t MemoryUsed() const = 0;
+  void redo() override;
+
+ protected:
+  // The change again, after an undo.
+  virtual void Repeat() { Perform(); }
+  // Tells the windows what the step (or its undo) changed.
+  virtual void Announce() = 0;
+
+  TProjectDocument& document_;
+
+ private:
+  bool performed_ = false;
+};
+
+// Apply of a header editor: the fixed headers before and after, and the
+// sections a smaller count dropped.
+class THeadersStep : public TEditStep {
+ public:
+  THeadersStep(TProjectDocument& document, const QString& name, const tessel::TFixedHeaders& after,
+               std::optional<std::uint16_t> sectionCount);
+  void Perform() override;
+  void undo() override;
+  std::uint64_t MemoryUsed() const override;
+  // Bytes the step keeps of dropped sections, to ask before performing.
+  std::uint64_t BytesToKeep() const;
+
+ private:
+  void Announce() override;
+
+  tessel::TFixedHeaders before_, after_;
+  std::optional<std::uint16_t> sectionCount_;
+  tessel::TDroppedSections dropped_;
+};
+
+// Apply of a section header editor: one section header, its raw size (the
+// cut bytes kept) and the section table's offset.
+class TSectionHeaderStep : public TEditStep {
+ public:
+  TSectionHeaderStep(TProjectDocument& document, int section, const tessel::IMAGE_SECTION_HEADER& header,
+                     std::uint32_t rawSize, std::uint32_t tableOffset, const QString& typedName);
+  void Perform() override;
+  void undo() override;
+  std::uint64_t MemoryUsed() const override { return sizeof(*this) + cut_.MemoryUsed(); }
+  std::uint64_t BytesToKeep() const;
+
+ private:
+  void Announce() override;
+  void Store(const tessel::IMAGE_SECTION_HEADER& header, std::uint32_t tableOffset);
+
+  int section_;
+  tessel::IMAGE_SECTION_HEADER before_, after_;
+  std::uint32_t tableOffsetBefore_, tableOffsetAfter_;
+  QString typedName_;
+  bool undone_ = false;
+  tessel::TCutBytes cut_;
+};
+
+// A write of a range of one section's bytes by a section operation: the
+// bytes it replaced are kept; redo writes again.
+class TBytesStep : public TEditStep {
+ public:
+  using TWrite = std::function<std::int64_t(std::span<std::uint8_t> section, const tessel::TProgress& progress)>;
+
+  // label names the long work in the progress; range: the bytes write may change.
+  TBytesStep(TProjectDocument& document, const QString& name, const QString& label, int section,
+             std::uint32_t offset, std::int64_t count, TWrite write);
+  void Perform() override;
+  void undo() override;
+  std::uint64_t MemoryUsed() const override { return sizeof(*this) + old_.MemoryUsed(); }
+  std::int64_t Written() const { return written_; }
+
+ private:
+  void Repeat() override;
+  void Announce() override;
+  std::span<std::uint8_t> Range();
+
+  QString label_;
+  int section_;
+  std::uint32_t offset_;
+  std::int64_t count_;
+  TWrite write_;
+  tessel::TSavedBytes old_;
+  std::int64_t written_ = 0;
+};
+
+// Bytes typed one after another: a run of bytes from one offset on, as they
+// were and as typed. A byte typed at the run's last or next offset within a
+// second of the last joins it.
+class TTypingStep : public TEditStep {
+ public:
+  TTypingStep(TProjectDocument& document, int section, std::uint32_t offset, std::uint8_t value);
+  void Perform() override;
+  void undo() override;
+  int id() const override { return kId; }
+  bool mergeWith(const QUndoCommand* other) override;
+  std::uint64_t MemoryUsed() const override { return sizeof(*this) + before_.capacity() + after_.capacity(); }
+
+  static constexpr int kId = 1;
+  static constexpr std::int64_t kPauseMs = 1000;
+
+ private:
+  void Repeat() override;
+  void Announce() override;
+  void Write(const std::vector<std::uint8_t>& bytes);
+
+  int section_;
+  std::uint32_t start_;
+  std::vector<std::uint8_t> before_, after_;
+  std::int64_t lastTyped_;
+  bool sealed_ = false;  // undone once: typing on starts a step of its own
+};

@@ -1,0 +1,194 @@
+#include "ProjectDocument.h"
+
+#include <QElapsedTimer>
+
+#include "EditSteps.h"
+#include "model/Cp1251.h"
+#include "model/Error.h"
+#include "model/SectionOps.h"
+
+using namespace tessel;
+
+namespace {
+
+// A step whose old bytes may not fit in memory asks first from this size on;
+// smaller ones always fit.
+constexpr std::uint64_t kAskFrom = std::uint64_t{1} << 20;
+
+std::int64_t MonotonicMs() {
+  static QElapsedTimer clock = [] {
+    QElapsedTimer started;
+    started.start();
+    return started;
+  }();
+  return clock.elapsed();
+}
+
+}  // namespace
+
+TProjectDocument::TProjectDocument(TWorkspace& workspace, QObject* parent)
+    : QObject(parent), workspace_(workspace), clock_(MonotonicMs) {
+  workspace_.SetObserver(this);
+  connect(&history_, &QUndoStack::cleanChanged, this, &TProjectDocument::Sync);
+}
+
+TProjectDocument::~TProjectDocument() { workspace_.SetObserver(nullptr); }
+
+std::uint64_t TProjectDocument::HistoryMemory() const {
+  std::uint64_t total = 0;
+  for (int i = 0; i < history_.count(); ++i) total += static_cast<const TEditStep*>(history_.command(i))->MemoryUsed();
+  return total;
+}
+
+void TProjectDocument::RunLong(const QString& label, const std::function<void(const TProgress&)>& work) const {
+  if (longWork_) {
+    longWork_(label, work);
+  } else {
+    work({});
+  }
+}
+
+QString TProjectDocument::QuotedSectionName(int section) const {
+  const QString name = QString::fromStdString(SectionNameToStr(Image().GetSectionHeader(section).Name));
+  return QStringLiteral("«") + name.trimmed() + QStringLiteral("»");
+}
+
+void TProjectDocument::MarkSaved() { history_.setClean(); }
+
+void TProjectDocument::Sync() {
+  workspace_.SetModified(Modified());
+  emit ModifiedChanged(Modified());
+}
+
+void TProjectDocument::Forget() {
+  history_.clear();
+  Sync();
+}
+
+void TProjectDocument::OnProjectClosing() {
+  Forget();
+  emit ProjectClosing();
+}
+
+void TProjectDocument::OnObjectFileOpened() { emit ObjectFileOpened(); }
+
+// A new project was never saved: no state of its history is the saved one.
+void TProjectDocument::OnProjectOpened() {
+  history_.clear();
+  if (workspace_.Untitled()) history_.resetClean();
+  Sync();
+  emit ProjectOpened();
+}
+
+void TProjectDocument::OnProjectLost() {
+  Forget();
+  emit ProjectLost();
+}
+
+bool TProjectDocument::MayPerform(std::uint64_t keptBytes, bool& recordable) const {
+  recordable = keptBytes < kAskFrom || TSavedBytes::CanKeep(keptBytes);
+  return recordable || (confirm_ && confirm_());
+}
+
+void TProjectDocument::Commit(std::unique_ptr<TEditStep> step, bool recordable) {
+  if (recordable) {
+    history_.push(step.release());
+    return;
+  }
+  // The history before this step no longer leads to the image: it goes,
+  // and no state of it is the saved one.
+  history_.clear();
+  history_.resetClean();
+  Sync();
+  step->redo();  // tells what changed
+}
+
+template <class Step>
+bool TProjectDocument::Record(std::unique_ptr<Step> step, std::uint64_t keptBytes) {
+  bool recordable = true;
+  if (!MayPerform(keptBytes, recordable)) return false;
+  step->Perform();
+  Commit(std::move(step), recordable);
+  return true;
+}
+
+void TProjectDocument::ApplyHeaders(const QString& editorName, const std::function<void(TFixedHeaders&)>& store,
+                                    std::optional<std::uint16_t> sectionCount) {
+  TFixedHeaders headers = FixedHeadersOf(Image());
+  store(headers);
+  auto step = std::make_unique<THeadersStep>(
+      *this, QStringLiteral("применение «") + editorName + QStringLiteral("»"), headers, sectionCount);
+  const std::uint64_t kept = step->BytesToKeep();
+  Record(std::move(step), kept);
+}
+
+void TProjectDocument::ApplySectionHeader(int section, const IMAGE_SECTION_HEADER& header, std::uint32_t rawSize,
+                                          std::uint32_t tableOffset, const QString& typedName) {
+  if (rawSize > kMaxSectionSize) throw TesselError(kOutOfMemory);  // before anything changes
+  auto step = std::make_unique<TSectionHeaderStep>(*this, section, header, rawSize, tableOffset, typedName);
+  const std::uint64_t kept = step->BytesToKeep();
+  Record(std::move(step), kept);
+}
+
+void TProjectDocument::TypeByte(int section, std::uint32_t offset, std::uint8_t value) {
+  Record(std::make_unique<TTypingStep>(*this, section, offset, value), 1);
+}
+
+std::optional<std::int64_t> TProjectDocument::WriteBytes(int section, std::uint32_t offset, std::int64_t count,
+                                                         const QString& name, const QString& label,
+                                                         TBytesStep::TWrite write) {
+  auto step = std::make_unique<TBytesStep>(*this, name + QStringLiteral(" ") + QuotedSectionName(section), label,
+                                           section, offset, count, std::move(write));
+  bool recordable = true;
+  if (!MayPerform(SectionRange(EditedImage().GetSectionData(section), offset, count).size(), recordable))
+    return std::nullopt;
+  step->Perform();
+  const std::int64_t written = step->Written();
+  Commit(std::move(step), recordable);
+  return written;
+}
+
+std::optional<std::int64_t> TProjectDocument::Fill(int section, std::uint32_t offset, std::int32_t count,
+                                                   std::uint8_t value) {
+  return WriteBytes(section, offset, count, QStringLiteral("заполнение секции"), QStringLiteral("Заполнение секции"),
+                    [offset, count, value](std::span<std::uint8_t> bytes, const TProgress& progress) {
+                      return FillBytes(bytes, offset, count, value, progress);
+                    });
+}
+
+std::optional<std::int64_t> TProjectDocument::Copy(int section, std::uint32_t destination, int objectSection,
+                                                   std::uint32_t sourceOffset, std::int32_t count) {
+  // No section picked copies nothing, as a section without bytes does.
+  const auto header = ObjectFile().GetSectionHeader(objectSection);
+  const auto source = header ? ObjectFile().GetSectionData(objectSection) : std::span<const std::uint8_t>();
+  const std::uint32_t declared = header ? std::uint32_t{header->SizeOfRawData} : 0u;
+  return WriteBytes(section, destination, ClippedCount(declared, sourceOffset, count),
+                    QStringLiteral("копирование в секцию"), QStringLiteral("Копирование в секцию"),
+                    [=](std::span<std::uint8_t> bytes, const TProgress& progress) {
+                      return CopyBytes(bytes, destination, source, declared, sourceOffset, count, progress);
+                    });
+}
+
+std::int64_t TProjectDocument::InsertDescriptor(int section, std::uint32_t offset,
+                                                const IMAGE_IMPORT_DESCRIPTOR& descriptor) {
+  return *WriteBytes(section, offset, sizeof(descriptor), QStringLiteral("вставку ImageImportDescriptor в секцию"), {},
+                    [offset, descriptor](std::span<std::uint8_t> bytes, const TProgress&) {
+                      return tessel::InsertImportDescriptor(bytes, offset, descriptor);
+                    });
+}
+
+std::int64_t TProjectDocument::InsertWord(int section, std::uint32_t offset, std::uint32_t value) {
+  return *WriteBytes(section, offset, sizeof(value), QStringLiteral("вставку DWORD в секцию"), {},
+                    [offset, value](std::span<std::uint8_t> bytes, const TProgress&) {
+                      return tessel::InsertWord(bytes, offset, value);
+                    });
+}
+
+std::int64_t TProjectDocument::InsertString(int section, std::uint32_t offset, const QString& text) {
+  const std::string bytes = Utf8ToCp1251(text.toStdString());
+  return *WriteBytes(section, offset, static_cast<std::int64_t>(bytes.size()) + 1,
+                    QStringLiteral("вставку ASCIIZ-строки в секцию"), {},
+                    [offset, bytes](std::span<std::uint8_t> section, const TProgress&) {
+                      return tessel::InsertString(section, offset, bytes);
+                    });
+}

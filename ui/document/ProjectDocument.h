@@ -1,0 +1,126 @@
+// The open project as the windows see it: the image and the object file to
+// read, and every change to the image made as a step of one edit history
+// (QUndoStack), which can be undone and redone. After each change, undo or
+// redo it says what changed, so that every window shows the image as it is
+// now. Modified is "differs from the saved state": the history's clean
+// state. New, Open and closing the project clear the history.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUndoStack>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "model/ImageEdits.h"
+#include "model/Workspace.h"
+
+class TEditStep;
+
+class TProjectDocument : public QObject, private tessel::TWorkspaceObserver {
+  Q_OBJECT
+
+ public:
+  // Runs long work, showing its progress under label.
+  using TLongWork = std::function<void(const QString& label, const std::function<void(const tessel::TProgress&)>& work)>;
+  // Asks whether to go on with a step that the history cannot record.
+  using TConfirm = std::function<bool()>;
+  // Milliseconds on a clock that only goes forward.
+  using TClock = std::function<std::int64_t()>;
+
+  // Observes workspace, the only one to do so, until destroyed.
+  explicit TProjectDocument(tessel::TWorkspace& workspace, QObject* parent = nullptr);
+  ~TProjectDocument() override;
+
+  const tessel::TPE& Image() const { return *workspace_.PEImage(); }
+  const tessel::TCOFF& ObjectFile() const { return *workspace_.COFFFile(); }
+  bool NoProject() const { return workspace_.NoProject(); }
+  bool Modified() const { return !history_.isClean(); }
+  QUndoStack* History() { return &history_; }
+  // Process memory the history holds.
+  std::uint64_t HistoryMemory() const;
+
+  void SetLongWork(TLongWork longWork) { longWork_ = std::move(longWork); }
+  void SetConfirm(TConfirm confirm) { confirm_ = std::move(confirm); }
+  void SetClock(TClock clock) { clock_ = std::move(clock); }
+  // The project was saved: the image as it is now is the saved state.
+  void MarkSaved();
+
+  // The changes. Each is one step of the history, named for the undo
+  // command ("Отменить " + name).
+
+  // Apply of a header editor: store changes the fixed headers; a count
+  // gives the image that many sections, and the step a section count change.
+  void ApplyHeaders(const QString& editorName, const std::function<void(tessel::TFixedHeaders&)>& store,
+                    std::optional<std::uint16_t> sectionCount = std::nullopt);
+  // Apply of a section header editor: every field of header but its raw
+  // size, the raw size (the bytes resized), the section table's offset,
+  // and the name as typed, which the panel and the window titles show.
+  void ApplySectionHeader(int section, const tessel::IMAGE_SECTION_HEADER& header, std::uint32_t rawSize,
+                          std::uint32_t tableOffset, const QString& typedName);
+  // A byte typed in the grid. Bytes typed one after another at the same or
+  // the next offset, less than a second apart, make one step.
+  void TypeByte(int section, std::uint32_t offset, std::uint8_t value);
+  // The builder's operations (the section operations of the core); each
+  // returns how many bytes it wrote, or none when the user chose not to go on.
+  std::optional<std::int64_t> Fill(int section, std::uint32_t offset, std::int32_t count, std::uint8_t value);
+  std::optional<std::int64_t> Copy(int section, std::uint32_t destination, int objectSection,
+                                   std::uint32_t sourceOffset, std::int32_t count);
+  std::int64_t InsertDescriptor(int section, std::uint32_t offset, const tessel::IMAGE_IMPORT_DESCRIPTOR& descriptor);
+  std::int64_t InsertWord(int section, std::uint32_t offset, std::uint32_t value);
+  std::int64_t InsertString(int section, std::uint32_t offset, const QString& text);
+
+  // For the steps: the image they change, long work, and what they tell.
+  tessel::TPE& EditedImage() { return *workspace_.PEImage(); }
+  void RunLong(const QString& label, const std::function<void(const tessel::TProgress&)>& work) const;
+  std::int64_t Now() const { return clock_(); }
+  // "«.text»": a section's name for the steps' captions.
+  QString QuotedSectionName(int section) const;
+
+ signals:
+  // The project's own changes, in the workspace's order.
+  void ProjectClosing();
+  void ObjectFileOpened();
+  void ProjectOpened();
+  void ProjectLost();
+
+  // A header or part offset changed (a section header's too).
+  void HeadersChanged();
+  // The image now has count sections; windows of sections beyond go.
+  void SectionsChanged(int count);
+  // A section's bytes were replaced by a buffer of another size.
+  void SectionResized(int section);
+  // A section's name, as the panel and the window titles show it.
+  void SectionRenamed(int section, const QString& name);
+  void SectionBytesChanged(int section, std::uint32_t offset, std::int64_t count);
+  void ModifiedChanged(bool modified);
+
+ private:
+  void OnProjectClosing() override;
+  void OnObjectFileOpened() override;
+  void OnProjectOpened() override;
+  void OnProjectLost() override;
+  // Whether a step that keeps keptBytes old bytes may go ahead: it can be
+  // recorded, or the user agrees to go on without the history.
+  bool MayPerform(std::uint64_t keptBytes, bool& recordable) const;
+  // A performed step joins the history, or clears it when not recordable.
+  void Commit(std::unique_ptr<TEditStep> step, bool recordable);
+  // Performs a step and commits it; whether it was performed.
+  template <class Step>
+  bool Record(std::unique_ptr<Step> step, std::uint64_t keptBytes);
+  // A section operation's step; how many bytes it wrote, none when not performed.
+  std::optional<std::int64_t> WriteBytes(int section, std::uint32_t offset, std::int64_t count, const QString& name,
+                                         const QString& label,
+                                         std::function<std::int64_t(std::span<std::uint8_t>, const tessel::TProgress&)> write);
+  void Forget();
+  void Sync();
+
+  tessel::TWorkspace& workspace_;
+  QUndoStack history_;
+  TLongWork longWork_;
+  TConfirm confirm_;
+  TClock clock_;
+};
