@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
   OneSection(document, kSection);
   const std::span<std::uint8_t> bytes = document.EditedImage().GetSectionData(0);
 
+  std::memset(bytes.data(), 0, bytes.size());  // the section's own pages are not the history's
   const std::uint64_t residentBefore = ResidentBytes();
   double plain = 1e9, fill = 1e9, undo = 1e9, redo = 1e9;
   for (int round = 0; round < kRounds; ++round) {
