@@ -38,7 +38,7 @@ int main(int argc, char* argv[]) {
   window.dxControl->setEnabled(true);
   window.dxControl->setCurrentIndex(TNavigationPanel::grSections);
   window.OpenWindowOfTag(NavigationTag::FileHeader);
-  TfmFH& editor = *window.OpenWindows().fmFH();
+  TfmFH& editor = *qobject_cast<TfmFH*>(window.OpenWindows().Find({WindowItem::Kind::FileHeader}));
   QApplication::processEvents();
 
   // The image's own share: a second image with as many sections, kept.

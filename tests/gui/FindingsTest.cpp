@@ -90,7 +90,7 @@ void FindingsTest::everyFindingLeadsToItsField() {
   bench.Trigger(bench.main().acLinkerBuild);
 
   using Field = std::function<QWidget*()>;
-  const TWindowRegistry& open = bench.windows();
+  const TOpenWindows open = bench.windows();
   const std::pair<const char*, Field> expected[] = {
       {"Неверное файловое смещение DOS-заглушки", [&] { return open.fmDOSstub()->edDOSPos; }},
       {"Неверное файловое смещение PE-сигнатуры", [&] { return open.fmSign()->edPESignPos; }},

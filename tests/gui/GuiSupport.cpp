@@ -19,8 +19,14 @@
 #include "model/PEImage.h"
 #include "ui/bases/ChildWindow.h"
 #include "ui/bases/EditorForm.h"
+#include "ui/builder/fuSection.h"
 #include "ui/controls/HexEdit.h"
+#include "ui/editors/fuDOSstub.h"
 #include "ui/editors/fuFH.h"
+#include "ui/editors/fuOH.h"
+#include "ui/editors/fuSecHdr.h"
+#include "ui/editors/fuSign.h"
+#include "ui/views/fuCOFF.h"
 #include "ui/views/fuDump.h"
 #include "ui/windows/NavigationTag.h"
 #include "ui/windows/WindowRegistry.h"
@@ -104,6 +110,17 @@ QStringList DumpLines(const TfmDump* dump) {
   for (int i = 0; i < dump->lines->rowCount(); ++i) lines << dump->lines->index(i).data().toString();
   return lines;
 }
+
+using WindowItem::Kind;
+
+TfmCOFF* TOpenWindows::fmCOFF() const { return Of<TfmCOFF>(Kind::COFFStructure); }
+TfmDOSstub* TOpenWindows::fmDOSstub() const { return Of<TfmDOSstub>(Kind::DOSStub); }
+TfmSign* TOpenWindows::fmSign() const { return Of<TfmSign>(Kind::Signature); }
+TfmFH* TOpenWindows::fmFH() const { return Of<TfmFH>(Kind::FileHeader); }
+TfmOH* TOpenWindows::fmOH() const { return Of<TfmOH>(Kind::OptionalHeader); }
+TfmDump* TOpenWindows::DumpWindow(int section) const { return Of<TfmDump>(Kind::Dump, section); }
+TfmSecHdr* TOpenWindows::SecHdrWindow(int section) const { return Of<TfmSecHdr>(Kind::SectionHeader, section); }
+TfmSecBuilder* TOpenWindows::SecBuilderWindow(int section) const { return Of<TfmSecBuilder>(Kind::Section, section); }
 
 TProjectDocument& Document(TWorkbench& bench) { return *bench.main().findChild<TProjectDocument*>(); }
 

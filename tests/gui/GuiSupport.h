@@ -44,13 +44,42 @@ class TScriptedDialogs : public TDialogs {
   QStringList Texts() const;
 };
 
+class TfmCOFF;
+class TfmDOSstub;
+class TfmFH;
+class TfmOH;
+class TfmSecBuilder;
+class TfmSecHdr;
+class TfmSign;
+
+// The open window of each kind of item; none while it is closed.
+class TOpenWindows {
+ public:
+  explicit TOpenWindows(const TWindowRegistry& registry) : registry_(registry) {}
+  TfmCOFF* fmCOFF() const;
+  TfmDOSstub* fmDOSstub() const;
+  TfmSign* fmSign() const;
+  TfmFH* fmFH() const;
+  TfmOH* fmOH() const;
+  TfmDump* DumpWindow(int section) const;
+  TfmSecHdr* SecHdrWindow(int section) const;
+  TfmSecBuilder* SecBuilderWindow(int section) const;
+
+ private:
+  template <class Window>
+  Window* Of(WindowItem::Kind kind, int section = 0) const {
+    return qobject_cast<Window*>(registry_.Find({kind, section}));
+  }
+  const TWindowRegistry& registry_;
+};
+
 // A fresh workspace and main window for each test.
 class TWorkbench {
  public:
   explicit TWorkbench(const QStringList& arguments = {});
   ~TWorkbench();
   TfmMain& main() { return *window_; }
-  const TWindowRegistry& windows() const { return window_->OpenWindows(); }
+  TOpenWindows windows() const { return TOpenWindows(window_->OpenWindows()); }
   TScriptedDialogs& dialogs() { return *dialogs_; }
   // A folder of the bench's own, removed with it.
   const tessel::test::TempDir& folder() const { return folder_; }

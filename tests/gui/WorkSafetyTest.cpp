@@ -71,7 +71,7 @@ void WorkSafetyTest::saveAsOntoTheObjectFileIsRefused() {
   QCOMPARE(bench.dialogs().Texts(), QStringList{Q("Cannot create file " + object + ".")});
   QCOMPARE(ReadAll(object), ReadAll(tessel::test::FixturePath("hello.obj")));
   QVERIFY(Workspace().Untitled() && Workspace().Modified() && !Workspace().NoProject());
-  QCOMPARE(bench.main().windowTitle(), QStringLiteral("Unknown.llp - Tessel"));
+  QCOMPARE(bench.main().windowTitle(), QStringLiteral("Unknown.llp[*] - Tessel"));
 }
 
 // Opened by a relative name in its folder, as from a shell; a refused Open
@@ -84,8 +84,8 @@ void WorkSafetyTest::saveAndBuildStayWithTheOpenProject() {
   QDir::setCurrent(Q(work / "hello"));
   TWorkbench bench;
   if (!OpenProject(bench, QStringLiteral("hello.llp"))) return;
-  Workspace().PEImage()->GetOptionalHeader().MajorImageVersion = 7;
-  Workspace().MarkModified();
+  Document(bench).ApplyHeaders(QStringLiteral("Дополнительный заголовок"),
+                               [](TFixedHeaders& headers) { headers.optionalHeader.MajorImageVersion = 7; });
   bench.dialogs().answers << QMessageBox::No;  // not saved before the Open
   bench.dialogs().picks << Q(work / "notes.txt");
   bench.Trigger(bench.main().acOpen);
@@ -99,7 +99,7 @@ void WorkSafetyTest::saveAndBuildStayWithTheOpenProject() {
   QCOMPARE(LoadProjectFile(project).Image->GetOptionalHeader().MajorImageVersion, 7);
   QVERIFY(QFile::exists(Q(work / "hello/hello.bak")));
   QVERIFY(QFile::exists(Q(work / "hello/hello.exe")));
-  QCOMPARE(bench.main().windowTitle(), QStringLiteral("hello.llp - Tessel"));
+  QCOMPARE(bench.main().windowTitle(), QStringLiteral("hello.llp[*] - Tessel"));
 }
 
 void WorkSafetyTest::exitKeepsTheWindowWhenTheSaveIsCancelled() {

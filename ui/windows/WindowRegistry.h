@@ -9,14 +9,6 @@
 #include "NavigationTag.h"
 
 class TChildWindow;
-class TfmCOFF;
-class TfmDOSstub;
-class TfmDump;
-class TfmFH;
-class TfmOH;
-class TfmSecBuilder;
-class TfmSecHdr;
-class TfmSign;
 
 class TWindowRegistry {
  public:
@@ -33,16 +25,6 @@ class TWindowRegistry {
       if (auto* window = qobject_cast<Window*>(open)) windows << window;
     return windows;
   }
-
-  // The open window of each kind of item; none while it is closed.
-  TfmCOFF* fmCOFF() const;
-  TfmDOSstub* fmDOSstub() const;
-  TfmSign* fmSign() const;
-  TfmFH* fmFH() const;
-  TfmOH* fmOH() const;
-  TfmDump* DumpWindow(int section) const;
-  TfmSecHdr* SecHdrWindow(int section) const;
-  TfmSecBuilder* SecBuilderWindow(int section) const;
 
  private:
   const QMdiArea* area_;
