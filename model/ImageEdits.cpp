@@ -22,9 +22,7 @@ void StoreFixedHeaders(TPE& image, const TFixedHeaders& headers) {
     image.SetPartOffset(static_cast<TPEPart>(part), headers.partOffsets[part]);
   image.GetDOSStub() = headers.dosStub;
   image.Signature = headers.signature;
-  const std::uint16_t count = image.GetFileHeader().NumberOfSections;
-  image.GetFileHeader() = headers.fileHeader;
-  image.GetFileHeader().NumberOfSections = count;
+  image.SetFileHeader(headers.fileHeader);  // all but NumberOfSections, which the section steps own
   image.GetOptionalHeader() = headers.optionalHeader;
 }
 

@@ -75,6 +75,12 @@ std::uint32_t TImageMemory::Dword(int section, std::uint64_t rva) const {
   return value;
 }
 
+std::string TImageMemory::Text(int section, std::uint64_t rva, std::uint64_t length) const {
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+  Read(section, rva, bytes);
+  return std::string(bytes.begin(), bytes.end());
+}
+
 std::optional<std::uint64_t> TImageMemory::TextLength(int section, std::uint64_t rva, std::uint64_t& scanned) const {
   const auto data = image_.GetSectionData(section);
   const std::uint64_t offset = rva - Begin(section), end = End(section) - Begin(section);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -53,6 +54,8 @@ class TImageMemory {
   // The bytes from rva on; the caller keeps them inside the section.
   void Read(int section, std::uint64_t rva, std::span<std::uint8_t> out) const;
   std::uint32_t Dword(int section, std::uint64_t rva) const;
+  // length bytes from rva on, as text of the image's bytes.
+  std::string Text(int section, std::uint64_t rva, std::uint64_t length) const;
 
   // The length of the zero-terminated text at rva, or none when the section
   // ends before its zero. scanned tells how many raw bytes were looked at.
