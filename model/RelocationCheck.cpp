@@ -59,11 +59,6 @@ constexpr std::uint64_t kLongestSectionName = 256;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::string TrimmedRight(std::string text) {
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
-
 // "ExitProcess" of "_ExitProcess@4": the 32-bit decoration taken off.
 std::string Undecorated(std::string name) {
   if (!name.empty() && name[0] == '_') name.erase(0, 1);

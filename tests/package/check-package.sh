@@ -81,6 +81,7 @@ dpkg-deb -c "$deb" | awk '{ print substr($6, 2) }' | sed 's|/$||; /^$/d' | sort 
 root_dpkg -L tessel | grep -v '^/\.$' | sort >"$scratch/recorded"
 (cd "$root" && find usr | sed 's|^|/|') | sort >"$scratch/present"
 grep -qx /usr/bin/tessel-cli "$scratch/held" || fail "dpkg-deb -c lists no /usr/bin/tessel-cli"
+! grep -q '\.bak$' "$scratch/held" || fail "the package ships backups: $(grep '\.bak$' "$scratch/held")"
 diff "$scratch/held" "$scratch/recorded" >&2 || fail "dpkg recorded other files than the package holds"
 diff "$scratch/held" "$scratch/present" >&2 || fail "the root holds other files than the package"
 
