@@ -17,7 +17,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 // greet's image: .text with Say at 0 and start at 44h, .rdata, .idata.
-constexpr std::uint32_t kStart = 0x44, kIdataLookup = 0x28, kExitProcessName = 0x64, kLibraryName = 0x72;
+constexpr std::uint32_t kStart = 0x44, kExitProcessName = 0x64, kLibraryName = 0x72;
 constexpr std::uint32_t kExitProcessCell = 0x403040;
 
 TPE GreetImage(const TCOFFView& object) {
