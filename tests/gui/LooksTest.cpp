@@ -302,10 +302,8 @@ void LooksTest::sectionBuilder() {
   auto* builder = qobject_cast<TfmSecBuilder*>(ClickPanelItem(bench, TNavigationPanel::grSections, 0));
   QVERIFY(builder);
   QVERIFY(builder->Grid->SelectCell(16, 1));
-  // Its drawn width at the design font; the pages still need more height than drawn.
   const QSize size = builder->size();
-  QVERIFY2(HasItsSize({size.width(), 375}, {514, 375}) && size.height() >= 375,
-           qPrintable(SizeText("section builder", size)));
+  QVERIFY2(HasItsSize(size, {514, 375}), qPrintable(SizeText("section builder", size)));
   const char* const pages[] = {"copy", "fill", "import-descriptor", "dword-asciiz"};
   for (int page = 0; page < builder->PC->count(); ++page) {
     builder->PC->setCurrentIndex(page);

@@ -148,11 +148,13 @@ void TfmSecBuilder::FitToFrame() {
   // The pane may just have been shown or hidden: every layout's size must be worked out again.
   for (QLayout* layout : widget()->findChildren<QLayout*>()) layout->invalidate();
   const int pane = pnDisasm->isHidden() ? 0 : TDisassemblyPane::kWidth;
-  const int width = std::max(kWidth + pane, sizeHint().width());
+  const int width = std::max(kWidth + pane, TSectionWindow::sizeHint().width());
   setMinimumSize(width, kInitialHeight);
   setMaximumWidth(width);
   resize(width, std::max(height(), kInitialHeight));
 }
+
+QSize TfmSecBuilder::sizeHint() const { return {TSectionWindow::sizeHint().width(), kInitialHeight}; }
 
 void TfmSecBuilder::InstructionChosen(std::uint64_t offset) {
   Grid->SelectCell(static_cast<int>(offset % 16) + 1, static_cast<int>(offset / 16));

@@ -64,6 +64,9 @@ class TfmSecBuilder : public TSectionWindow {
   THexEdit* edASCIIZoffs;
   QPushButton* bnACIIZ;
 
+  // The drawn height: the size the window opens at.
+  QSize sizeHint() const override;
+
  protected:
   void FitToFrame() override;
 
