@@ -23,6 +23,9 @@ class TEditStep : public QUndoCommand {
   virtual void Perform() = 0;
   // What the step keeps for undo, in process memory.
   virtual std::uint64_t MemoryUsed() const = 0;
+  // Moves the bytes it keeps in memory to the scratch file. Throws
+  // TesselError when there is no room; then it keeps them as they were.
+  virtual void Spill() = 0;
   void redo() override;
 
  protected:
@@ -46,6 +49,7 @@ class THeadersStep : public TEditStep {
   void Perform() override;
   void undo() override;
   std::uint64_t MemoryUsed() const override;
+  void Spill() override { dropped_.Spill(); }
   // Bytes the step keeps of dropped sections, to ask before performing.
   std::uint64_t BytesToKeep() const;
 
@@ -66,6 +70,7 @@ class TSectionHeaderStep : public TEditStep {
   void Perform() override;
   void undo() override;
   std::uint64_t MemoryUsed() const override { return sizeof(*this) + cut_.MemoryUsed(); }
+  void Spill() override { cut_.Spill(); }
   std::uint64_t BytesToKeep() const;
 
  private:
@@ -92,6 +97,7 @@ class TBytesStep : public TEditStep {
   void Perform() override;
   void undo() override;
   std::uint64_t MemoryUsed() const override { return sizeof(*this) + old_.MemoryUsed(); }
+  void Spill() override { old_.Spill(); }
   std::int64_t Written() const { return written_; }
 
  private:
@@ -110,7 +116,8 @@ class TBytesStep : public TEditStep {
 
 // Bytes typed one after another: a run of bytes from one offset on, as they
 // were and as typed. A byte typed at the run's last or next offset within a
-// second of the last joins it.
+// second of the last joins it. Spilled, the run is sealed: typing on
+// starts a step of its own.
 class TTypingStep : public TEditStep {
  public:
   TTypingStep(TProjectDocument& document, int section, std::uint32_t offset, std::uint8_t value);
@@ -118,7 +125,11 @@ class TTypingStep : public TEditStep {
   void undo() override;
   int id() const override { return kId; }
   bool mergeWith(const QUndoCommand* other) override;
-  std::uint64_t MemoryUsed() const override { return sizeof(*this) + before_.capacity() + after_.capacity(); }
+  std::uint64_t MemoryUsed() const override {
+    return sizeof(*this) + before_.capacity() + after_.capacity() + spilledBefore_.MemoryUsed() +
+           spilledAfter_.MemoryUsed();
+  }
+  void Spill() override;
 
   static constexpr int kId = 1;
   static constexpr std::int64_t kPauseMs = 1000;
@@ -126,11 +137,15 @@ class TTypingStep : public TEditStep {
  private:
   void Repeat() override;
   void Announce() override;
-  void Write(const std::vector<std::uint8_t>& bytes);
+  // Writes the run as it was or as typed, from memory or, when the vector
+  // is empty, from what was spilled.
+  void Write(const std::vector<std::uint8_t>& bytes, const tessel::TSavedBytes& spilled);
+  std::uint32_t Length() const;
 
   int section_;
   std::uint32_t start_;
-  std::vector<std::uint8_t> before_, after_;
+  std::vector<std::uint8_t> before_, after_;  // empty once spilled
+  tessel::TSavedBytes spilledBefore_, spilledAfter_;
   std::int64_t lastTyped_;
-  bool sealed_ = false;  // undone once: typing on starts a step of its own
+  bool sealed_ = false;  // undone once or spilled: typing on starts a step of its own
 };
