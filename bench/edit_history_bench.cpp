@@ -81,6 +81,8 @@ int main(int argc, char** argv) {
   // Medium steps: fills all over a section, each at its own offset.
   workspace.New(object);
   OneSection(document, kMediumSection);
+  const std::span<std::uint8_t> medium = document.EditedImage().GetSectionData(0);
+  std::memset(medium.data(), 0, medium.size());
   const std::uint64_t residentBeforeMedium = ResidentBytes();
   std::uint64_t mostHistory = 0;
   for (int i = 0; i < kMediumSteps; ++i) {

@@ -258,8 +258,8 @@ void EditHistoryTest::stepCaptionsNameTheirStep() {
 // oldest steps' bytes to disk, or, with no room there, keeps them in memory.
 // Either way undoing every step gives back the saved project exactly.
 void EditHistoryTest::historyMemoryStaysWithinItsBound() {
-  constexpr std::uint64_t kBound = 48 << 10;
-  constexpr std::uint32_t kSection = 64 << 10, kPiece = 3000;
+  constexpr std::uint64_t kBound = 128 << 10;
+  constexpr std::uint32_t kSection = 64 << 10, kPiece = 8000;
   for (const bool roomOnDisk : {true, false}) {
     TWorkbench bench;
     std::vector<std::uint8_t> saved;

@@ -49,7 +49,7 @@ void THeadersStep::undo() {
   Announce();
 }
 
-std::uint64_t THeadersStep::MemoryUsed() const { return sizeof(*this) + dropped_.MemoryUsed(); }
+std::uint64_t THeadersStep::OwnMemory() const { return sizeof(*this) + dropped_.MemoryUsed(); }
 
 void THeadersStep::Announce() {
   if (sectionCount_) emit document_.SectionsChanged(document_.Image().SectionCount());

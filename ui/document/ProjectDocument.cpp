@@ -1,6 +1,7 @@
 #include "ProjectDocument.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 
 #include "EditSteps.h"
 #include "model/Cp1251.h"
@@ -14,6 +15,14 @@ namespace {
 // A step whose old bytes may not fit in memory asks first from this size on;
 // smaller ones always fit.
 constexpr std::uint64_t kAskFrom = std::uint64_t{1} << 20;
+
+// The most steps the history holds; the oldest go beyond. Steps whose bytes
+// were moved out keep only their records: this many of the largest stay
+// within the memory bound.
+constexpr int kHistorySteps = static_cast<int>(
+    TProjectDocument::kHistoryMemory /
+    (std::max({sizeof(THeadersStep), sizeof(TSectionHeaderStep), sizeof(TBytesStep), sizeof(TTypingStep)}) +
+     TEditStep::kFrameworkPart));
 
 std::int64_t MonotonicMs() {
   static QElapsedTimer clock = [] {

@@ -34,10 +34,6 @@ class TProjectDocument : public QObject, private tessel::TWorkspaceObserver {
   // The most process memory the history holds, whatever it records: past
   // it, the bytes the oldest steps keep in memory move to the scratch file.
   static constexpr std::uint64_t kHistoryMemory = std::uint64_t{64} << 20;
-  // The most steps it holds; the oldest go beyond. A step whose bytes were
-  // moved out keeps a record of well under 1 KiB, so that this many of
-  // them stay within kHistoryMemory.
-  static constexpr int kHistorySteps = static_cast<int>(kHistoryMemory >> 10);
 
   // Observes workspace, the only one to do so, until destroyed.
   explicit TProjectDocument(tessel::TWorkspace& workspace, QObject* parent = nullptr);
