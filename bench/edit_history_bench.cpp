@@ -1,8 +1,10 @@
 // The edit history's cost. A fill of a 1 GiB section (fresh, as a new
 // section's bytes are) through the document, its undo and its redo, each
 // timed beside a plain fill of the same bytes in the same run; the resident
-// memory the history adds over those steps; and the history's memory after
-// 10,000 bytes typed one after another.
+// memory the history adds over those steps; the history's memory after
+// 10,000 bytes typed one after another; and many medium steps, each keeping
+// its old bytes in memory, that together keep far more than the history's
+// bound: its memory and the resident memory it adds stay within the bound.
 #include <QCoreApplication>
 #include <cstring>
 
@@ -17,6 +19,9 @@ namespace {
 
 constexpr std::uint32_t kSection = 1u << 30;
 constexpr int kTyped = 10000;
+// Steps of 60 KiB, each kept in memory when made: 100 MiB in all.
+constexpr std::uint32_t kMedium = 60 << 10, kMediumSection = 16 << 20;
+constexpr int kMediumSteps = 1700;
 constexpr int kRounds = 3;
 constexpr double kMiB = 1 << 20;
 
@@ -72,5 +77,26 @@ int main(int argc, char** argv) {
   const double typed = static_cast<double>(document.HistoryMemory() - before);
   std::printf("history of %d typed bytes: %.1f KiB in %d steps\n", kTyped, typed / 1024, document.History()->count());
   Report("history of 10,000 typed bytes / 1 MiB", typed / kMiB, 1.0);
+
+  // Medium steps: fills all over a section, each at its own offset.
+  workspace.New(object);
+  OneSection(document, kMediumSection);
+  const std::span<std::uint8_t> medium = document.EditedImage().GetSectionData(0);
+  std::memset(medium.data(), 0, medium.size());
+  const std::uint64_t residentBeforeMedium = ResidentBytes();
+  std::uint64_t mostHistory = 0;
+  for (int i = 0; i < kMediumSteps; ++i) {
+    const auto offset = static_cast<std::uint32_t>(i) * 4099 % (kMediumSection - kMedium);
+    document.Fill(0, offset, static_cast<std::int32_t>(kMedium), static_cast<std::uint8_t>(i));
+    mostHistory = std::max(mostHistory, document.HistoryMemory());
+  }
+  const double mediumGrowth =
+      static_cast<double>(ResidentBytes() - std::min(ResidentBytes(), residentBeforeMedium));
+  const double bound = static_cast<double>(TProjectDocument::kHistoryMemory);
+  std::printf("%d steps of %u KiB (%.0f MiB kept): history at most %.1f MiB, resident growth %.1f MiB\n",
+              kMediumSteps, kMedium >> 10, double(kMediumSteps) * kMedium / kMiB, double(mostHistory) / kMiB,
+              mediumGrowth / kMiB);
+  Report("history of medium steps / its 64 MiB bound", double(mostHistory) / bound, 1.0);
+  Report("resident growth of medium steps / 64 MiB bound", mediumGrowth / bound, 1.0);
   return ExitStatus();
 }

@@ -60,6 +60,10 @@ std::uint64_t TDroppedSections::MemoryUsed() const {
   return total;
 }
 
+void TDroppedSections::Spill() {
+  for (TSavedBytes& bytes : bytes_) bytes.Spill();
+}
+
 TCutBytes TCutBytes::Resize(TPE& image, int section, std::uint32_t size, const TProgress& progress) {
   TCutBytes cut;
   const auto bytes = image.GetSectionData(section);

@@ -42,6 +42,8 @@ class TDroppedSections {
   void PutBack(TPE& image, const TProgress& progress = {}) const;
   std::uint64_t ByteCount() const;
   std::uint64_t MemoryUsed() const;
+  // Moves the kept bytes held in memory to the scratch file (TSavedBytes::Spill).
+  void Spill();
 
  private:
   std::uint16_t first_ = 0, count_ = 0;  // the image's count before and after
@@ -58,6 +60,7 @@ class TCutBytes {
   // Gives the section back its old size and the cut bytes.
   void PutBack(TPE& image, int section, std::uint32_t oldSize, const TProgress& progress = {}) const;
   std::uint64_t MemoryUsed() const { return bytes_.MemoryUsed(); }
+  void Spill() { bytes_.Spill(); }
 
  private:
   TSavedBytes bytes_;

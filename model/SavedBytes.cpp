@@ -1,5 +1,6 @@
 #include "SavedBytes.h"
 
+#include <fcntl.h>
 #include <sys/statvfs.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <utility>
 
 #include "Error.h"
+#include "Streams.h"
 
 namespace tessel {
 namespace {
@@ -19,6 +21,9 @@ constexpr std::uint64_t kInMemory = std::uint64_t{64} << 10;
 // costs 24 bytes, so even the worst case, every block a stretch of its own,
 // keeps under 1% of the bytes in memory.
 constexpr std::uint64_t kRunBlock = 4096;
+// A stretch record in the file: start and length, 8 bytes each, low byte
+// first, then the value.
+constexpr std::size_t kRunRecord = 17;
 
 // The one value all bytes of block hold, or none. Its ends are looked at
 // first, so that varied data costs a glance; the rest is compared with
@@ -42,6 +47,84 @@ std::optional<std::uint8_t> UniformValue(std::span<const std::uint8_t> block) {
 
 }  // namespace
 
+// The scratch file that the kept bytes of every TSavedBytes alive share.
+// Pieces are written at its end, one at a time (the objects are made and
+// spilled on one thread), and the room of a piece that goes is punched out
+// of the file; the file goes with its last user.
+class TScratchFile {
+ public:
+  explicit TScratchFile(std::unique_ptr<TFileStream> file) : file_(std::move(file)) {}
+
+  // The file the objects alive use, or a new one when none does.
+  static std::shared_ptr<TScratchFile> Shared() {
+    static std::weak_ptr<TScratchFile> shared;
+    auto file = shared.lock();
+    if (!file) {
+      file = std::make_shared<TScratchFile>(TFileStream::CreateScratch(TFileStream::ScratchFolder()));
+      shared = file;
+    }
+    return file;
+  }
+
+  std::uint64_t End() const { return end_; }
+
+  // Writes bytes at the end of the file, which at must be. When the write
+  // fails the end stays where it was, so a partial write is overwritten.
+  void WriteAtEnd(std::uint64_t at, std::span<const std::uint8_t> bytes) {
+    if (at != end_) throw std::logic_error("TScratchFile: a piece written after another");
+    file_->Seek(at);
+    file_->Write(bytes.data(), bytes.size());
+    end_ += bytes.size();
+  }
+
+  void Read(std::uint64_t at, std::span<std::uint8_t> into) const {
+    if (file_->ReadAt(into.data(), into.size(), at) != into.size()) throw TesselError(kStreamReadError);
+  }
+
+  // Gives the room of a stretch back; where the file system cannot, it
+  // comes back with the file, or with the next piece when it was the last.
+  void Release(std::uint64_t at, std::uint64_t length) noexcept {
+    if (length == 0) return;
+    if (at + length == end_) end_ = at;
+    ::fallocate(file_->Handle(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(at),
+                static_cast<off_t>(length));
+  }
+
+ private:
+  std::unique_ptr<TFileStream> file_;
+  std::uint64_t end_ = 0;
+};
+
+TSavedBytes::TFilePiece::TFilePiece(TFilePiece&& other) noexcept
+    : file_(std::move(other.file_)), start_(std::exchange(other.start_, 0)), length_(std::exchange(other.length_, 0)) {}
+
+TSavedBytes::TFilePiece& TSavedBytes::TFilePiece::operator=(TFilePiece&& other) noexcept {
+  if (this != &other) {
+    if (file_) file_->Release(start_, length_);
+    file_ = std::move(other.file_);
+    start_ = std::exchange(other.start_, 0);
+    length_ = std::exchange(other.length_, 0);
+  }
+  return *this;
+}
+
+TSavedBytes::TFilePiece::~TFilePiece() {
+  if (file_) file_->Release(start_, length_);
+}
+
+void TSavedBytes::TFilePiece::Append(std::span<const std::uint8_t> bytes) {
+  if (!file_) {
+    file_ = TScratchFile::Shared();
+    start_ = file_->End();
+  }
+  file_->WriteAtEnd(start_ + length_, bytes);
+  length_ += bytes.size();
+}
+
+void TSavedBytes::TFilePiece::Read(std::uint64_t offset, std::span<std::uint8_t> into) const {
+  file_->Read(start_ + offset, into);
+}
+
 // Writes the literal bytes in order: in memory while they are few, then all
 // of them in the scratch file.
 class TSavedBytes::TWriter {
@@ -50,16 +133,15 @@ class TSavedBytes::TWriter {
 
   void Literals(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) return;
-    if (!saved_.file_ && saved_.literals_.size() + bytes.size() <= kInMemory) {
+    if (!saved_.literalFile_ && saved_.literals_.size() + bytes.size() <= kInMemory) {
       saved_.literals_.insert(saved_.literals_.end(), bytes.begin(), bytes.end());
       return;
     }
-    if (!saved_.file_) {
-      saved_.file_ = TFileStream::CreateScratch(TFileStream::ScratchFolder());
-      saved_.file_->Write(saved_.literals_.data(), saved_.literals_.size());
-      saved_.literals_ = {};
+    if (!saved_.literalFile_) {
+      saved_.literalFile_.Append(saved_.literals_);
+      saved_.literals_ = std::vector<std::uint8_t>();  // frees, as "= {}" would not
     }
-    saved_.file_->Write(bytes.data(), bytes.size());
+    saved_.literalFile_.Append(bytes);
   }
 
  private:
@@ -70,7 +152,8 @@ TSavedBytes::TSavedBytes(TSavedBytes&& other) noexcept
     : size_(std::exchange(other.size_, 0)),
       runs_(std::move(other.runs_)),
       literals_(std::move(other.literals_)),
-      file_(std::move(other.file_)) {
+      runFile_(std::move(other.runFile_)),
+      literalFile_(std::move(other.literalFile_)) {
   other.runs_ = {};
   other.literals_ = {};
 }
@@ -80,7 +163,8 @@ TSavedBytes& TSavedBytes::operator=(TSavedBytes&& other) noexcept {
     size_ = std::exchange(other.size_, 0);
     runs_ = std::exchange(other.runs_, {});
     literals_ = std::exchange(other.literals_, {});
-    file_ = std::move(other.file_);
+    runFile_ = std::move(other.runFile_);
+    literalFile_ = std::move(other.literalFile_);
   }
   return *this;
 }
@@ -131,24 +215,25 @@ bool TSavedBytes::CanKeep(std::uint64_t size) {
 void TSavedBytes::CopyTo(std::span<std::uint8_t> destination, const TProgress& progress) const {
   if (destination.size() != size_) throw std::invalid_argument("TSavedBytes::CopyTo: destination of another size");
   // Walks the stretches and the literals between them once, in order.
+  const std::vector<TRun> runsRead = runFile_ ? RunsFromFile() : std::vector<TRun>{};
+  const std::vector<TRun>& runs = runFile_ ? runsRead : runs_;
   std::size_t run = 0;
   std::uint64_t literal = 0;
   InChunks(size_, progress, [&](std::uint64_t offset, std::uint64_t count) {
     const std::uint64_t end = offset + count;
     for (std::uint64_t at = offset; at < end;) {
-      if (run < runs_.size() && runs_[run].start <= at) {
-        const TRun& r = runs_[run];
+      if (run < runs.size() && runs[run].start <= at) {
+        const TRun& r = runs[run];
         const std::uint64_t stop = std::min(end, r.start + r.length);
         std::memset(destination.data() + at, r.value, stop - at);
         at = stop;
         if (at == r.start + r.length) ++run;
         continue;
       }
-      const std::uint64_t stop = run < runs_.size() ? std::min(end, runs_[run].start) : end;
+      const std::uint64_t stop = run < runs.size() ? std::min(end, runs[run].start) : end;
       const auto piece = destination.subspan(at, stop - at);
-      if (file_) {
-        file_->Seek(literal);
-        file_->ReadBuffer(piece.data(), piece.size());
+      if (literalFile_) {
+        literalFile_.Read(literal, piece);
       } else {
         std::memcpy(piece.data(), literals_.data() + literal, piece.size());
       }
@@ -158,8 +243,50 @@ void TSavedBytes::CopyTo(std::span<std::uint8_t> destination, const TProgress& p
   });
 }
 
-std::uint64_t TSavedBytes::MemoryUsed() const {
-  return runs_.capacity() * sizeof(TRun) + literals_.capacity() + (file_ ? sizeof(TFileStream) : 0);
+std::uint64_t TSavedBytes::MemoryUsed() const { return runs_.capacity() * sizeof(TRun) + literals_.capacity(); }
+
+// Both pieces are written before either replaces what is in memory, so
+// that a failure changes nothing.
+void TSavedBytes::Spill() {
+  TFilePiece runs, literals;
+  if (!runs_.empty()) runs.Append(Encoded(runs_));
+  if (!literals_.empty()) literals.Append(literals_);
+  if (runs) {
+    runFile_ = std::move(runs);
+    runs_ = std::vector<TRun>();
+  }
+  if (literals) {
+    literalFile_ = std::move(literals);
+    literals_ = std::vector<std::uint8_t>();
+  }
+}
+
+std::vector<std::uint8_t> TSavedBytes::Encoded(const std::vector<TRun>& runs) {
+  std::vector<std::uint8_t> bytes(runs.size() * kRunRecord);
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    std::uint8_t* record = bytes.data() + i * kRunRecord;
+    for (int k = 0; k < 8; ++k) {
+      record[k] = static_cast<std::uint8_t>(runs[i].start >> (8 * k));
+      record[8 + k] = static_cast<std::uint8_t>(runs[i].length >> (8 * k));
+    }
+    record[16] = runs[i].value;
+  }
+  return bytes;
+}
+
+std::vector<TSavedBytes::TRun> TSavedBytes::RunsFromFile() const {
+  std::vector<std::uint8_t> bytes(runFile_.Length());
+  runFile_.Read(0, bytes);
+  std::vector<TRun> runs(bytes.size() / kRunRecord);
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const std::uint8_t* record = bytes.data() + i * kRunRecord;
+    for (int k = 0; k < 8; ++k) {
+      runs[i].start |= std::uint64_t{record[k]} << (8 * k);
+      runs[i].length |= std::uint64_t{record[8 + k]} << (8 * k);
+    }
+    runs[i].value = record[16];
+  }
+  return runs;
 }
 
 }  // namespace tessel

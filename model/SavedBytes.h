@@ -2,7 +2,10 @@
 // be undone: the history's memory stays bounded whatever it records. Small
 // runs stay in memory; stretches of one repeated byte value are kept as
 // (value, length) and cost almost nothing; the rest of a big run goes to an
-// unnamed temporary file that vanishes with the object (or with the process).
+// unnamed temporary file that vanishes with its last user (or with the
+// process). Every object alive shares that one file, so that a long history
+// costs one handle, and what one object kept there is given back to the
+// file system when it goes.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +15,10 @@
 #include <vector>
 
 #include "Progress.h"
-#include "Streams.h"
 
 namespace tessel {
+
+class TScratchFile;
 
 class TSavedBytes {
  public:
@@ -36,6 +40,10 @@ class TSavedBytes {
   std::uint64_t Size() const { return size_; }
   // Process memory this object holds (not the page cache of its file).
   std::uint64_t MemoryUsed() const;
+  // Moves what it keeps in process memory to the scratch file: MemoryUsed()
+  // is 0 afterwards. Throws TesselError when the file cannot take it (no
+  // room on disk); then it keeps everything as it was.
+  void Spill();
 
  private:
   // A stretch of one repeated value; the bytes between stretches are the
@@ -46,12 +54,37 @@ class TSavedBytes {
     std::uint8_t value = 0;
   };
 
+  // A stretch of the shared scratch file that one object uses alone, made
+  // by writing at the file's end; its room goes back when it goes.
+  class TFilePiece {
+   public:
+    TFilePiece() = default;
+    TFilePiece(TFilePiece&& other) noexcept;
+    TFilePiece& operator=(TFilePiece&& other) noexcept;
+    ~TFilePiece();
+    explicit operator bool() const { return file_ != nullptr; }
+    // Writes bytes after the piece; it must still end the file.
+    void Append(std::span<const std::uint8_t> bytes);
+    // into.size() bytes from offset on in the piece.
+    void Read(std::uint64_t offset, std::span<std::uint8_t> into) const;
+    std::uint64_t Length() const { return length_; }
+
+   private:
+    std::shared_ptr<TScratchFile> file_;
+    std::uint64_t start_ = 0, length_ = 0;
+  };
+
   class TWriter;
 
+  // The stretch records as the file holds them, and back.
+  static std::vector<std::uint8_t> Encoded(const std::vector<TRun>& runs);
+  std::vector<TRun> RunsFromFile() const;
+
   std::uint64_t size_ = 0;
+  // Each kind of record is either in memory or in the file, never in both.
   std::vector<TRun> runs_;
   std::vector<std::uint8_t> literals_;
-  std::unique_ptr<TFileStream> file_;
+  TFilePiece runFile_, literalFile_;
 };
 
 }  // namespace tessel

@@ -51,24 +51,6 @@ std::vector<std::uint8_t> Mixed(std::size_t size) {
   return bytes;
 }
 
-// Points scratch files into a folder of the test's own while it lives.
-class ScratchFolderAt {
- public:
-  explicit ScratchFolderAt(const std::string& folder) {
-    if (const char* old = std::getenv("TMPDIR")) old_ = old;
-    ::setenv("TMPDIR", folder.c_str(), 1);
-  }
-  ~ScratchFolderAt() {
-    if (old_.empty())
-      ::unsetenv("TMPDIR");
-    else
-      ::setenv("TMPDIR", old_.c_str(), 1);
-  }
-
- private:
-  std::string old_;
-};
-
 }  // namespace
 
 TEST(SavedBytes, KeepsEveryKindOfRunExactlyAndLeavesNoNamedFile) {
@@ -95,7 +77,7 @@ TEST(SavedBytes, KeepsEveryKindOfRunExactlyAndLeavesNoNamedFile) {
        4096},
   };
   test::TempDir scratch;
-  ScratchFolderAt folder(scratch.path().string());
+  test::ScratchFolderAt folder(scratch.path().string());
   test::ProgressReports reports;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -161,7 +143,7 @@ TEST(SavedBytes, TellsWhenItCannotKeep) {
 
   test::TempDir scratch;
   const std::string missing = scratch / "gone";
-  ScratchFolderAt folder(missing);
+  test::ScratchFolderAt folder(missing);
   EXPECT_FALSE(TSavedBytes::CanKeep(kMiB));
   EXPECT_TRUE(TSavedBytes::CanKeep(100));  // kept in memory
   EXPECT_EQ(test::ErrorOf([] { TSavedBytes::Keep(Varied(kMiB)); }), "Cannot create file " + missing);
@@ -170,4 +152,76 @@ TEST(SavedBytes, TellsWhenItCannotKeep) {
   std::vector<std::uint8_t> back(zeros.size(), 1);
   TSavedBytes::Keep(zeros).CopyTo(back);
   EXPECT_TRUE(back == zeros);
+}
+
+TEST(SavedBytes, SpillsWhatItKeepsInMemoryAndStillGivesEveryByteBack) {
+  struct Case {
+    const char* name;
+    std::function<std::vector<std::uint8_t>()> make;
+  };
+  const Case cases[] = {
+      {"empty", [] { return std::vector<std::uint8_t>{}; }},
+      {"small", [] { return Varied(100); }},
+      {"at the memory bound", [] { return Varied(64 << 10); }},
+      {"stretches and a few literals",
+       [] {
+         auto bytes = std::vector<std::uint8_t>(8 * kMiB, 0x90);
+         FillVaried(std::span(bytes).subspan(kMiB, 1000), 5);
+         return bytes;
+       }},
+      {"mixed runs", [] { return Mixed(20 * kMiB + 11); }},
+  };
+  test::TempDir scratch;
+  test::ScratchFolderAt folder(scratch.path().string());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto bytes = c.make();
+    auto saved = TSavedBytes::Keep(bytes);
+    saved.Spill();
+    EXPECT_EQ(saved.MemoryUsed(), 0u);
+    saved.Spill();  // nothing left to move
+    std::vector<std::uint8_t> back(bytes.size(), 0x5A);
+    saved.CopyTo(back);
+    EXPECT_TRUE(back == bytes);
+    const TSavedBytes moved(std::move(saved));
+    std::fill(back.begin(), back.end(), 0x5A);
+    moved.CopyTo(back);
+    EXPECT_TRUE(back == bytes);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));
+}
+
+// A history of thousands of steps must not run out of file handles.
+TEST(SavedBytes, ManySpilledObjectsShareOneFileHandle) {
+  const auto openFiles = [] {
+    const std::filesystem::directory_iterator handles("/proc/self/fd");
+    return std::distance(begin(handles), end(handles));
+  };
+  const auto before = openFiles();
+  std::vector<TSavedBytes> kept;
+  for (int i = 0; i < 3000; ++i) {
+    kept.push_back(TSavedBytes::Keep(Varied(64, static_cast<std::uint64_t>(i))));
+    kept.back().Spill();
+  }
+  kept.push_back(TSavedBytes::Keep(Varied(kMiB, 7)));  // big: in the file from the start
+  EXPECT_LE(openFiles(), before + 1);
+  for (int i : {0, 1234, 2999}) {
+    std::vector<std::uint8_t> back(64);
+    kept[static_cast<std::size_t>(i)].CopyTo(back);
+    EXPECT_TRUE(back == Varied(64, static_cast<std::uint64_t>(i))) << i;
+  }
+}
+
+TEST(SavedBytes, KeepsItsBytesInMemoryWhenTheyCannotSpill) {
+  test::TempDir scratch;
+  const std::string missing = scratch / "gone";
+  test::ScratchFolderAt folder(missing);
+  const auto bytes = Varied(1000, 4);
+  auto saved = TSavedBytes::Keep(bytes);
+  const std::uint64_t memory = saved.MemoryUsed();
+  EXPECT_EQ(test::ErrorOf([&] { saved.Spill(); }), "Cannot create file " + missing);
+  EXPECT_EQ(saved.MemoryUsed(), memory);
+  std::vector<std::uint8_t> back(bytes.size());
+  saved.CopyTo(back);
+  EXPECT_TRUE(back == bytes);
 }

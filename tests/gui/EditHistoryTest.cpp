@@ -21,6 +21,7 @@
 #include "ui/builder/SectionGrid.h"
 #include "ui/builder/fuSection.h"
 #include "ui/controls/HexEdit.h"
+#include "ui/document/EditSteps.h"
 #include "ui/editors/fuDOSstub.h"
 #include "ui/editors/fuFH.h"
 #include "ui/editors/fuOH.h"
@@ -177,6 +178,7 @@ class EditHistoryTest : public QObject {
   void everyChangeUndoesToTheSavedProjectAndRedoes();
   void typingMergesUntilAPauseOrAJump();
   void stepCaptionsNameTheirStep();
+  void historyMemoryStaysWithinItsBound();
 };
 
 void EditHistoryTest::everyChangeUndoesToTheSavedProjectAndRedoes() {
@@ -249,6 +251,52 @@ void EditHistoryTest::stepCaptionsNameTheirStep() {
   QCOMPARE(bench.main().acUndo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
   QCOMPARE(bench.main().acRedo->shortcuts(),
            (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}));
+}
+
+// Many small steps of every kind, each keeping its bytes in memory, add up
+// to far more than the bound; the history stays within it by moving the
+// oldest steps' bytes to disk, or, with no room there, keeps them in memory.
+// Either way undoing every step gives back the saved project exactly.
+void EditHistoryTest::historyMemoryStaysWithinItsBound() {
+  constexpr std::uint64_t kBound = 128 << 10;
+  constexpr std::uint32_t kSection = 64 << 10, kPiece = 8000;
+  for (const bool roomOnDisk : {true, false}) {
+    TWorkbench bench;
+    std::vector<std::uint8_t> saved;
+    if (!OpenExample(bench, saved)) return;
+    const test::ScratchFolderAt scratch(roomOnDisk ? bench.folder().path().string() : bench.folder() / "gone");
+    TProjectDocument& document = Document(bench);
+    document.SetMemoryBound(kBound);
+    std::int64_t now = 0;
+    document.SetClock([&now] { return now; });
+    const TPE& image = document.Image();
+    const auto at = [](int i, std::uint32_t stride) { return static_cast<std::uint32_t>(i) * stride; };
+    const std::vector<std::function<void(int)>> steps = {
+        [&](int i) { document.Fill(0, at(i, 997) % (kSection - kPiece), kPiece, static_cast<std::uint8_t>(i)); },
+        [&](int i) {  // a hundred bytes typed in one go
+          for (std::uint32_t k = 0; k < 100; ++k) document.TypeByte(0, at(i, 211) + k, static_cast<std::uint8_t>(k));
+          now += TTypingStep::kPauseMs;
+        },
+        [&](int i) { document.InsertWord(0, at(i, 331), 0xDEADBEEF - at(i, 1)); },
+    };
+    document.ApplySectionHeader(0, image.GetSectionHeader(0), kSection, image.GetPartOffset(ppSectionTable),
+                                QStringLiteral(".text"));
+    for (int i = 0; i < 60; ++i) {
+      steps[static_cast<std::size_t>(i) % steps.size()](i);
+      if (roomOnDisk) QVERIFY2(document.HistoryMemory() <= kBound, qPrintable(QString::number(i)));
+    }
+    // One section left: the others' headers and bytes are kept too.
+    document.ApplyHeaders(QStringLiteral("Файловый заголовок"), [](TFixedHeaders&) {}, std::uint16_t{1});
+    QCOMPARE(document.HistoryMemory() <= kBound, roomOnDisk);
+    const std::vector<std::uint8_t> changed = ProjectBytes();
+
+    QUndoStack& history = *document.History();
+    QVERIFY(history.count() > 60);
+    history.setIndex(0);
+    QVERIFY(ProjectBytes() == saved);
+    history.setIndex(history.count());
+    QVERIFY(ProjectBytes() == changed);
+  }
 }
 
 QTEST_MAIN(EditHistoryTest)

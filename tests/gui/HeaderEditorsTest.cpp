@@ -84,6 +84,7 @@ class HeaderEditorsTest : public QObject {
   void sectionCountFollowsTheFileHeader();
   void fileHeaderCharacteristicsChangeOnlyTheClickedFlag();
   void sectionCharacteristicsAreRebuiltFromTheList();
+  void characteristicsMarksFollowTheTextKeptOverAReload();
   void characteristicsPopupClosesLikeADropDown();
   void characteristicsPopupOpensFromTheKeyboard();
   void characteristicsPopupShowsEveryItemOnScreen();
@@ -237,6 +238,75 @@ void HeaderEditorsTest::sectionCharacteristicsAreRebuiltFromTheList() {
   QListWidget* list = second->edSHChar->List();
   emit list->itemClicked(list->item(4));  // a click that changes no check mark
   QCOMPARE(second->edSHChar->Edit()->text(), QStringLiteral("C0000040"));
+}
+
+// The user changes Characteristics without applying, another window's Apply
+// reloads the editor and keeps that text: the pop-up, opened from its
+// button, shows the marks of the text, and a mark ticked there edits it.
+void HeaderEditorsTest::characteristicsMarksFollowTheTextKeptOverAReload() {
+  struct Case {
+    const char* name;
+    std::function<TCheckPopupEdit*(TWorkbench&)> open;
+    std::function<void(TCheckPopupEdit*)> change;  // as the user does, unapplied
+    QString kept;
+    QList<int> marked;
+    int ticked;
+    QString afterTick;
+  };
+  // Space on an item of the open list, as the user ticks it.
+  const auto tick = [](TCheckPopupEdit* field, int row) {
+    field->List()->setCurrentRow(row);
+    QTest::keyClick(field->List(), Qt::Key_Space);
+  };
+  const Case cases[] = {
+      {"file header",
+       [](TWorkbench& bench) {
+         test::EditFileHeader(*Workspace().PEImage(), [](IMAGE_FILE_HEADER& h) { h.Characteristics = 0x0102; });
+         return OpenFileHeader(bench)->edChar;
+       },
+       [&](TCheckPopupEdit* field) {
+         QTest::mouseClick(field->findChild<QToolButton*>(), Qt::LeftButton);
+         tick(field, 0);
+         QTest::keyClick(field->List(), Qt::Key_Escape);
+       },
+       QStringLiteral("0103"), {0, 1, 7}, 3, QStringLiteral("010B")},
+      {"section header",
+       [](TWorkbench& bench) {
+         SetSectionCount(bench, 1);
+         test::EditSectionHeader(*Workspace().PEImage(), 0, [](auto& h) { h.Characteristics = 0x60000020; });
+         ClickPanelItem(bench, TNavigationPanel::grSectionTable, 0);
+         return qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow())->edSHChar;
+       },
+       [](TCheckPopupEdit* field) {
+         field->Edit()->selectAll();
+         QTest::keyClicks(field->Edit(), QStringLiteral("C0000040"));
+       },
+       QStringLiteral("C0000040"), {1, 8, 9}, 0, QStringLiteral("C0000060")},
+  };
+  for (const Case& c : cases) {
+    TWorkbench bench;
+    bench.main().show();
+    if (!NewUnmodifiedProject(bench)) return;
+    TCheckPopupEdit* field = c.open(bench);
+    c.change(field);
+    QCOMPARE(field->Edit()->text(), c.kept);
+
+    ClickPanelItem(bench, TNavigationPanel::grHeaders, 3);
+    TfmOH* oh = bench.windows().fmOH();
+    Type(oh->edOHImageBase, QStringLiteral("12345678"));
+    Apply(oh->form);
+    QCOMPARE(Workspace().PEImage()->GetOptionalHeader().ImageBase, 0x12345678u);
+    QVERIFY2(field->Edit()->text() == c.kept, c.name);
+
+    QTest::mouseClick(field->findChild<QToolButton*>(), Qt::LeftButton);
+    QVERIFY2(field->Popup()->isVisible(), c.name);
+    for (int k = 0; k < field->List()->count(); ++k)
+      QVERIFY2(field->IsChecked(k) == c.marked.contains(k),
+               qPrintable(QStringLiteral("%1, item %2").arg(c.name).arg(k)));
+    tick(field, c.ticked);
+    QVERIFY2(field->IsChecked(c.ticked), c.name);
+    QCOMPARE(field->Edit()->text(), c.afterTick);
+  }
 }
 
 void HeaderEditorsTest::characteristicsPopupClosesLikeADropDown() {

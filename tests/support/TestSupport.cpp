@@ -32,6 +32,18 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
+ScratchFolderAt::ScratchFolderAt(const std::string& folder) {
+  if (const char* old = std::getenv("TMPDIR")) old_ = old;
+  ::setenv("TMPDIR", folder.c_str(), 1);
+}
+
+ScratchFolderAt::~ScratchFolderAt() {
+  if (old_.empty())
+    ::unsetenv("TMPDIR");
+  else
+    ::setenv("TMPDIR", old_.c_str(), 1);
+}
+
 std::vector<std::uint8_t> ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);

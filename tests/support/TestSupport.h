@@ -59,6 +59,18 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// Points scratch files into folder while it lives.
+class ScratchFolderAt {
+ public:
+  explicit ScratchFolderAt(const std::string& folder);
+  ~ScratchFolderAt();
+  ScratchFolderAt(const ScratchFolderAt&) = delete;
+  ScratchFolderAt& operator=(const ScratchFolderAt&) = delete;
+
+ private:
+  std::string old_;
+};
+
 std::vector<std::uint8_t> ReadAll(const std::string& path);
 void WriteAll(const std::string& path, const std::vector<std::uint8_t>& bytes);
 

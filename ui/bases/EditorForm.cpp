@@ -11,7 +11,6 @@
 #include "ui/controls/CheckPopupEdit.h"
 #include "ui/controls/Dialogs.h"
 #include "ui/controls/HexEdit.h"
-#include "ui/controls/HexQString.h"
 #include "ui/document/ProjectDocument.h"
 
 using namespace tessel;
@@ -133,7 +132,8 @@ std::optional<std::uint32_t> ChosenPickValue(const QComboBox* list, std::span<co
   return items[static_cast<std::size_t>(chosen)].value;
 }
 
-void ShowFlags(TCheckPopupEdit* list, std::span<const TPickItem> flags, std::uint32_t value, int digits) {
-  list->Edit()->setText(HexQString(value, digits));
-  for (std::size_t k = 0; k < flags.size(); ++k) list->SetChecked(static_cast<int>(k), (value & flags[k].value) != 0);
+TCheckPopupEdit* NewFlagsField(std::span<const TPickItem> flags, int digits, bool typeable) {
+  std::vector<std::uint32_t> values;
+  for (const TPickItem& flag : flags) values.push_back(flag.value);
+  return new TCheckPopupEdit(PickTexts(flags), std::move(values), digits, typeable);
 }

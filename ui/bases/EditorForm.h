@@ -98,6 +98,6 @@ void ChoosePickItem(QComboBox* list, std::span<const TPickItem> items, std::uint
 // The value of the chosen item; none while no item is chosen.
 std::optional<std::uint32_t> ChosenPickValue(const QComboBox* list, std::span<const TPickItem> items);
 
-// Shows value in a check list's field, in digits hex digits, and checks
-// each flag item exactly when value has its flag.
-void ShowFlags(TCheckPopupEdit* list, std::span<const TPickItem> flags, std::uint32_t value, int digits);
+// A field of flags whose pop-up list has an item for each of flags; values
+// show in digits hexadecimal digits.
+TCheckPopupEdit* NewFlagsField(std::span<const TPickItem> flags, int digits, bool typeable);

@@ -10,6 +10,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "HexQString.h"
+
 namespace {
 
 constexpr int kPopupHeight = 600, kPopupMinWidth = 200;
@@ -21,8 +23,14 @@ bool OpensDropDown(const QKeyEvent& key) {
 
 }  // namespace
 
-TCheckPopupEdit::TCheckPopupEdit(const QStringList& items, bool typeable, QWidget* parent)
-    : QWidget(parent), edit_(new QLineEdit), popup_(new QFrame(this, Qt::Popup)), list_(new QListWidget) {
+TCheckPopupEdit::TCheckPopupEdit(const QStringList& items, std::vector<std::uint32_t> flags, int digits,
+                                 bool typeable, QWidget* parent)
+    : QWidget(parent),
+      flags_(std::move(flags)),
+      digits_(digits),
+      edit_(new QLineEdit),
+      popup_(new QFrame(this, Qt::Popup)),
+      list_(new QListWidget) {
   edit_->setReadOnly(!typeable);
   auto* drop = new QToolButton;
   drop->setArrowType(Qt::DownArrow);
@@ -50,6 +58,8 @@ TCheckPopupEdit::TCheckPopupEdit(const QStringList& items, bool typeable, QWidge
   }
   connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { emit ItemClicked(list_->row(item)); });
   connect(list_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { emit ItemClicked(list_->row(item)); });
+  connect(edit_, &QLineEdit::textChanged, this, &TCheckPopupEdit::ShowMarks);
+  SetValue(0);
 }
 
 TCheckPopupEdit::~TCheckPopupEdit() = default;
@@ -58,9 +68,19 @@ QWidget* TCheckPopupEdit::Popup() const { return popup_; }
 
 bool TCheckPopupEdit::IsChecked(int row) const { return list_->item(row)->checkState() == Qt::Checked; }
 
-void TCheckPopupEdit::SetChecked(int row, bool checked) {
+std::optional<std::uint32_t> TCheckPopupEdit::Value() const {
+  const auto number = tessel::ParseHex(edit_->text().toStdString());
+  if (!number || number->significantDigits > 8) return std::nullopt;
+  return number->value;
+}
+
+void TCheckPopupEdit::SetValue(std::uint32_t value) { edit_->setText(HexQString(value, digits_)); }
+
+void TCheckPopupEdit::ShowMarks() {
   const QSignalBlocker quiet(list_);
-  list_->item(row)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+  const std::uint32_t value = Value().value_or(0);
+  for (int row = 0; row < list_->count(); ++row)
+    list_->item(row)->setCheckState((value & flags_[static_cast<std::size_t>(row)]) != 0 ? Qt::Checked : Qt::Unchecked);
 }
 
 QSize TCheckPopupEdit::PopupSize() const {

@@ -2,10 +2,16 @@
 // pop-up captioned "Characteristics". The pop-up behaves like a drop-down:
 // it opens on screen next to the field, from the button or from the keys
 // Alt+Down and F4 in the field, and closes on a click outside it, on
-// Escape, and when the field's window closes.
+// Escape, and when the field's window closes. The field holds a value in
+// hexadecimal and each item stands for a flag: the item's check mark always
+// shows whether the field's text, as it is now, has that flag (none while
+// the text is no number), however the text came to be.
 #pragma once
 
 #include <QWidget>
+#include <cstdint>
+#include <optional>
+#include <vector>
 
 class QFrame;
 class QLineEdit;
@@ -15,15 +21,19 @@ class TCheckPopupEdit : public QWidget {
   Q_OBJECT
 
  public:
-  TCheckPopupEdit(const QStringList& items, bool typeable, QWidget* parent = nullptr);
+  // items[k] stands for flags[k]; values show in digits hexadecimal digits.
+  TCheckPopupEdit(const QStringList& items, std::vector<std::uint32_t> flags, int digits, bool typeable,
+                  QWidget* parent = nullptr);
   ~TCheckPopupEdit() override;
 
   QLineEdit* Edit() const { return edit_; }
   QListWidget* List() const { return list_; }
   QWidget* Popup() const;
   bool IsChecked(int row) const;
-  // Sets a check mark without raising ItemClicked.
-  void SetChecked(int row, bool checked);
+  // The text read as a hexadecimal number of at most 32 bits, if it is one.
+  std::optional<std::uint32_t> Value() const;
+  // Shows value as the text, and so its flags as the check marks.
+  void SetValue(std::uint32_t value);
   void ShowPopup();
   void HidePopup();
 
@@ -38,7 +48,11 @@ class TCheckPopupEdit : public QWidget {
  private:
   // 600 high and at least 200 wide, with room for every item.
   QSize PopupSize() const;
+  // Checks each item exactly when the text has its flag, raising no ItemClicked.
+  void ShowMarks();
 
+  std::vector<std::uint32_t> flags_;
+  int digits_;
   QLineEdit* edit_;
   QFrame* popup_;
   QListWidget* list_;

@@ -49,7 +49,7 @@ void THeadersStep::undo() {
   Announce();
 }
 
-std::uint64_t THeadersStep::MemoryUsed() const { return sizeof(*this) + dropped_.MemoryUsed(); }
+std::uint64_t THeadersStep::OwnMemory() const { return sizeof(*this) + dropped_.MemoryUsed(); }
 
 void THeadersStep::Announce() {
   if (sectionCount_) emit document_.SectionsChanged(document_.Image().SectionCount());
@@ -148,28 +148,49 @@ TTypingStep::TTypingStep(TProjectDocument& document, int section, std::uint32_t 
       after_{value},
       lastTyped_(document.Now()) {}
 
-void TTypingStep::Write(const std::vector<std::uint8_t>& bytes) {
-  const auto section = document_.EditedImage().GetSectionData(section_).subspan(start_, bytes.size());
-  std::copy(bytes.begin(), bytes.end(), section.begin());
+std::uint32_t TTypingStep::Length() const {
+  return static_cast<std::uint32_t>(after_.empty() ? spilledAfter_.Size() : after_.size());
+}
+
+void TTypingStep::Write(const std::vector<std::uint8_t>& bytes, const TSavedBytes& spilled) {
+  const auto section = document_.EditedImage().GetSectionData(section_).subspan(start_, Length());
+  if (bytes.empty()) {
+    spilled.CopyTo(section);
+  } else {
+    std::copy(bytes.begin(), bytes.end(), section.begin());
+  }
 }
 
 void TTypingStep::Perform() {
   before_ = {document_.Image().GetSectionData(section_)[start_]};
-  Write(after_);
+  Write(after_, spilledAfter_);
 }
 
-void TTypingStep::Repeat() { Write(after_); }
+void TTypingStep::Repeat() { Write(after_, spilledAfter_); }
 
 void TTypingStep::undo() {
   sealed_ = true;
-  Write(before_);
+  Write(before_, spilledBefore_);
   Announce();
+}
+
+// Both runs are kept on disk before either leaves memory.
+void TTypingStep::Spill() {
+  if (after_.empty()) return;
+  TSavedBytes before = TSavedBytes::Keep(before_), after = TSavedBytes::Keep(after_);
+  before.Spill();
+  after.Spill();
+  spilledBefore_ = std::move(before);
+  spilledAfter_ = std::move(after);
+  before_ = std::vector<std::uint8_t>();  // frees, as "= {}" would not
+  after_ = std::vector<std::uint8_t>();
+  sealed_ = true;
 }
 
 bool TTypingStep::mergeWith(const QUndoCommand* other) {
   const auto* typed = static_cast<const TTypingStep*>(other);
-  const std::uint32_t last = start_ + static_cast<std::uint32_t>(after_.size()) - 1;
   if (sealed_ || typed->section_ != section_ || typed->lastTyped_ - lastTyped_ >= kPauseMs) return false;
+  const std::uint32_t last = start_ + Length() - 1;
   if (typed->start_ == last) {
     after_.back() = typed->after_.front();
   } else if (typed->start_ == last + 1) {
@@ -183,5 +204,5 @@ bool TTypingStep::mergeWith(const QUndoCommand* other) {
 }
 
 void TTypingStep::Announce() {
-  emit document_.SectionBytesChanged(section_, start_, static_cast<std::int64_t>(after_.size()));
+  emit document_.SectionBytesChanged(section_, start_, Length());
 }

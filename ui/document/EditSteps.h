@@ -21,11 +21,20 @@ class TEditStep : public QUndoCommand {
 
   // The change itself, the first time.
   virtual void Perform() = 0;
-  // What the step keeps for undo, in process memory.
-  virtual std::uint64_t MemoryUsed() const = 0;
+  // The process memory the step holds: its record and what it keeps for undo.
+  std::uint64_t MemoryUsed() const { return kFrameworkPart + OwnMemory(); }
+  // Moves the bytes it keeps in memory to the scratch file. Throws
+  // TesselError when there is no room; then it keeps them as they were.
+  virtual void Spill() = 0;
   void redo() override;
 
+  // The undo framework's part of a step's record, its captions and the
+  // allocator's overhead: a generous estimate.
+  static constexpr std::uint64_t kFrameworkPart = 512;
+
  protected:
+  // The step object and what it keeps for undo.
+  virtual std::uint64_t OwnMemory() const = 0;
   // The change again, after an undo.
   virtual void Repeat() { Perform(); }
   // Tells the windows what the step (or its undo) changed.
@@ -45,11 +54,12 @@ class THeadersStep : public TEditStep {
                std::optional<std::uint16_t> sectionCount);
   void Perform() override;
   void undo() override;
-  std::uint64_t MemoryUsed() const override;
+  void Spill() override { dropped_.Spill(); }
   // Bytes the step keeps of dropped sections, to ask before performing.
   std::uint64_t BytesToKeep() const;
 
  private:
+  std::uint64_t OwnMemory() const override;
   void Announce() override;
 
   tessel::TFixedHeaders before_, after_;
@@ -65,10 +75,11 @@ class TSectionHeaderStep : public TEditStep {
                      std::uint32_t rawSize, std::uint32_t tableOffset, const QString& typedName);
   void Perform() override;
   void undo() override;
-  std::uint64_t MemoryUsed() const override { return sizeof(*this) + cut_.MemoryUsed(); }
+  void Spill() override { cut_.Spill(); }
   std::uint64_t BytesToKeep() const;
 
  private:
+  std::uint64_t OwnMemory() const override { return sizeof(*this) + cut_.MemoryUsed(); }
   void Announce() override;
   void Store(const tessel::IMAGE_SECTION_HEADER& header, std::uint32_t tableOffset);
 
@@ -91,10 +102,11 @@ class TBytesStep : public TEditStep {
              std::uint32_t offset, std::int64_t count, TWrite write);
   void Perform() override;
   void undo() override;
-  std::uint64_t MemoryUsed() const override { return sizeof(*this) + old_.MemoryUsed(); }
+  void Spill() override { old_.Spill(); }
   std::int64_t Written() const { return written_; }
 
  private:
+  std::uint64_t OwnMemory() const override { return sizeof(*this) + old_.MemoryUsed(); }
   void Repeat() override;
   void Announce() override;
   std::span<std::uint8_t> Range();
@@ -110,7 +122,8 @@ class TBytesStep : public TEditStep {
 
 // Bytes typed one after another: a run of bytes from one offset on, as they
 // were and as typed. A byte typed at the run's last or next offset within a
-// second of the last joins it.
+// second of the last joins it. Spilled, the run is sealed: typing on
+// starts a step of its own.
 class TTypingStep : public TEditStep {
  public:
   TTypingStep(TProjectDocument& document, int section, std::uint32_t offset, std::uint8_t value);
@@ -118,19 +131,27 @@ class TTypingStep : public TEditStep {
   void undo() override;
   int id() const override { return kId; }
   bool mergeWith(const QUndoCommand* other) override;
-  std::uint64_t MemoryUsed() const override { return sizeof(*this) + before_.capacity() + after_.capacity(); }
+  void Spill() override;
 
   static constexpr int kId = 1;
   static constexpr std::int64_t kPauseMs = 1000;
 
  private:
+  std::uint64_t OwnMemory() const override {
+    return sizeof(*this) + before_.capacity() + after_.capacity() + spilledBefore_.MemoryUsed() +
+           spilledAfter_.MemoryUsed();
+  }
   void Repeat() override;
   void Announce() override;
-  void Write(const std::vector<std::uint8_t>& bytes);
+  // Writes the run as it was or as typed, from memory or, when the vector
+  // is empty, from what was spilled.
+  void Write(const std::vector<std::uint8_t>& bytes, const tessel::TSavedBytes& spilled);
+  std::uint32_t Length() const;
 
   int section_;
   std::uint32_t start_;
-  std::vector<std::uint8_t> before_, after_;
+  std::vector<std::uint8_t> before_, after_;  // empty once spilled
+  tessel::TSavedBytes spilledBefore_, spilledAfter_;
   std::int64_t lastTyped_;
-  bool sealed_ = false;  // undone once: typing on starts a step of its own
+  bool sealed_ = false;  // undone once or spilled: typing on starts a step of its own
 };

@@ -1,6 +1,7 @@
 #include "ProjectDocument.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 
 #include "EditSteps.h"
 #include "model/Cp1251.h"
@@ -14,6 +15,14 @@ namespace {
 // A step whose old bytes may not fit in memory asks first from this size on;
 // smaller ones always fit.
 constexpr std::uint64_t kAskFrom = std::uint64_t{1} << 20;
+
+// The most steps the history holds; the oldest go beyond. Steps whose bytes
+// were moved out keep only their records: this many of the largest stay
+// within the memory bound.
+constexpr int kHistorySteps = static_cast<int>(
+    TProjectDocument::kHistoryMemory /
+    (std::max({sizeof(THeadersStep), sizeof(TSectionHeaderStep), sizeof(TBytesStep), sizeof(TTypingStep)}) +
+     TEditStep::kFrameworkPart));
 
 std::int64_t MonotonicMs() {
   static QElapsedTimer clock = [] {
@@ -29,7 +38,10 @@ std::int64_t MonotonicMs() {
 TProjectDocument::TProjectDocument(TWorkspace& workspace, QObject* parent)
     : QObject(parent), workspace_(workspace), clock_(MonotonicMs) {
   workspace_.SetObserver(this);
+  history_.setUndoLimit(kHistorySteps);
   connect(&history_, &QUndoStack::cleanChanged, this, &TProjectDocument::Sync);
+  // A step, and a redo that performs a step again, may keep new bytes.
+  connect(&history_, &QUndoStack::indexChanged, this, &TProjectDocument::KeepWithinBound);
 }
 
 TProjectDocument::~TProjectDocument() { workspace_.SetObserver(nullptr); }
@@ -38,6 +50,25 @@ std::uint64_t TProjectDocument::HistoryMemory() const {
   std::uint64_t total = 0;
   for (int i = 0; i < history_.count(); ++i) total += static_cast<const TEditStep*>(history_.command(i))->MemoryUsed();
   return total;
+}
+
+// Oldest first: the steps least likely to be undone give up their memory.
+// When the scratch file takes no more (no room on disk), the bytes stay in
+// memory: over the bound, the history still gives back every byte, and the
+// next step tries again.
+void TProjectDocument::KeepWithinBound() {
+  std::uint64_t used = HistoryMemory();
+  for (int i = 0; i < history_.count() && used > memoryBound_; ++i) {
+    // The stack owns its steps and hands them out read-only.
+    auto* step = const_cast<TEditStep*>(static_cast<const TEditStep*>(history_.command(i)));
+    const std::uint64_t before = step->MemoryUsed();
+    try {
+      step->Spill();
+    } catch (const std::exception&) {
+      return;
+    }
+    used = used - before + step->MemoryUsed();
+  }
 }
 
 void TProjectDocument::RunLong(const QString& label, const std::function<void(const TProgress&)>& work) const {

@@ -31,6 +31,10 @@ class TProjectDocument : public QObject, private tessel::TWorkspaceObserver {
   // Milliseconds on a clock that only goes forward.
   using TClock = std::function<std::int64_t()>;
 
+  // The most process memory the history holds, whatever it records: past
+  // it, the bytes the oldest steps keep in memory move to the scratch file.
+  static constexpr std::uint64_t kHistoryMemory = std::uint64_t{64} << 20;
+
   // Observes workspace, the only one to do so, until destroyed.
   explicit TProjectDocument(tessel::TWorkspace& workspace, QObject* parent = nullptr);
   ~TProjectDocument() override;
@@ -46,6 +50,8 @@ class TProjectDocument : public QObject, private tessel::TWorkspaceObserver {
   void SetLongWork(TLongWork longWork) { longWork_ = std::move(longWork); }
   void SetConfirm(TConfirm confirm) { confirm_ = std::move(confirm); }
   void SetClock(TClock clock) { clock_ = std::move(clock); }
+  // Another memory bound than kHistoryMemory, to test with few steps.
+  void SetMemoryBound(std::uint64_t bound) { memoryBound_ = bound; }
   // The project was saved: the image as it is now is the saved state.
   void MarkSaved();
 
@@ -115,6 +121,8 @@ class TProjectDocument : public QObject, private tessel::TWorkspaceObserver {
   std::optional<std::int64_t> WriteBytes(int section, std::uint32_t offset, std::int64_t count, const QString& name,
                                          const QString& label,
                                          std::function<std::int64_t(std::span<std::uint8_t>, const tessel::TProgress&)> write);
+  // Spills the oldest steps' bytes until the history is within its memory bound.
+  void KeepWithinBound();
   void Forget();
   void Sync();
 
@@ -123,4 +131,5 @@ class TProjectDocument : public QObject, private tessel::TWorkspaceObserver {
   TLongWork longWork_;
   TConfirm confirm_;
   TClock clock_;
+  std::uint64_t memoryBound_ = kHistoryMemory;
 };

@@ -7,7 +7,6 @@
 
 #include "ui/controls/CheckPopupEdit.h"
 #include "ui/controls/HexEdit.h"
-#include "model/HexText.h"
 
 using namespace tessel;
 
@@ -54,8 +53,7 @@ TfmFH::TfmFH(TProjectDocument& document)
   edFHPSymTab = TEditorForm::AddDword(fields, QStringLiteral("PointerToSymbolTable"), true);
   edFHNumSym = TEditorForm::AddDword(fields, QStringLiteral("NumberOfSymbols"), true);
   edFHSizeOH = TEditorForm::AddHex(fields, QStringLiteral("SizeOfOptionalHeader"), 4, 65535, true);
-  edChar = new TCheckPopupEdit(PickTexts(kCharacteristics), false);
-  edChar->Edit()->setText(QStringLiteral("0000"));
+  edChar = NewFlagsField(kCharacteristics, 4, false);
   fields->addRow(QStringLiteral("Characteristics"), edChar);
   connect(edChar, &TCheckPopupEdit::ItemClicked, this, &TfmFH::CharacteristicsItemClicked);
   Open(QSize(317, 341));
@@ -69,19 +67,15 @@ void TfmFH::Load() {
   edFHPSymTab->SetValue(h.PointerToSymbolTable);
   edFHNumSym->SetValue(h.NumberOfSymbols);
   edFHSizeOH->SetValue(h.SizeOfOptionalHeader);
-  ShowFlags(edChar, kCharacteristics, h.Characteristics, 4);
-}
-
-std::uint32_t TfmFH::CharacteristicsValue() const {
-  return ParseHex(edChar->Edit()->text().toStdString()).value_or(THexNumber{0, 0}).value;
+  edChar->SetValue(h.Characteristics);
 }
 
 // Only the clicked item's flag changes; every other bit keeps its value.
 void TfmFH::CharacteristicsItemClicked(int item) {
   if (item < 0) return;
   const std::uint32_t flag = kCharacteristics[item].value;
-  const std::uint32_t c = CharacteristicsValue();
-  ShowFlags(edChar, kCharacteristics, edChar->IsChecked(item) ? (c | flag) : (c & ~flag), 4);
+  const std::uint32_t c = edChar->Value().value_or(0);
+  edChar->SetValue(edChar->IsChecked(item) ? (c | flag) : (c & ~flag));
 }
 
 void TfmFH::Store() {
@@ -94,7 +88,7 @@ void TfmFH::Store() {
         h.PointerToSymbolTable = edFHPSymTab->Value();
         h.NumberOfSymbols = edFHNumSym->Value();
         h.SizeOfOptionalHeader = static_cast<std::uint16_t>(edFHSizeOH->Value());
-        h.Characteristics = static_cast<std::uint16_t>(CharacteristicsValue());
+        h.Characteristics = static_cast<std::uint16_t>(edChar->Value().value_or(0));
       },
       count);
 }

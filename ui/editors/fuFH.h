@@ -26,7 +26,5 @@ class TfmFH : public TEditorWindow<TChildWindow> {
  private:
   void Load() override;
   void Store() override;
-  // The Characteristics text read as a hexadecimal number.
-  std::uint32_t CharacteristicsValue() const;
   void CharacteristicsItemClicked(int item);
 };

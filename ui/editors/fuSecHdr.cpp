@@ -53,7 +53,7 @@ TfmSecHdr::TfmSecHdr(TProjectDocument& document, int sectionIndex)
   edSHPtoLinenum = TEditorForm::AddDword(fields, QStringLiteral("PointerToLinenumbers"), true);
   edSHNumOfReloc = TEditorForm::AddHex(fields, QStringLiteral("NumberOfRelocations"), 4, 65535, true);
   edSHNumofLinenum = TEditorForm::AddHex(fields, QStringLiteral("NumberOfLinenumbers"), 4, 65535, true);
-  edSHChar = new TCheckPopupEdit(PickTexts(kCharacteristics), true);
+  edSHChar = NewFlagsField(kCharacteristics, 8, true);
   fields->addRow(QStringLiteral("Characteristics"), edSHChar);
   connect(edSHChar, &TCheckPopupEdit::ItemClicked, this, &TfmSecHdr::CharacteristicsItemClicked);
   // The caption shows the name as the last Apply typed it, or as undo restored it.
@@ -76,7 +76,7 @@ void TfmSecHdr::Load() {
   edSHPtoLinenum->SetValue(h.PointerToLinenumbers);
   edSHNumOfReloc->SetValue(h.NumberOfRelocations);
   edSHNumofLinenum->SetValue(h.NumberOfLinenumbers);
-  ShowFlags(edSHChar, kCharacteristics, h.Characteristics, 8);
+  edSHChar->SetValue(h.Characteristics);
 }
 
 // The value is rebuilt from the check marks alone: bits without an item
@@ -85,7 +85,7 @@ void TfmSecHdr::CharacteristicsItemClicked() {
   std::uint32_t c = 0;
   for (int k = 0; k < std::ssize(kCharacteristics); ++k)
     if (edSHChar->IsChecked(k)) c |= kCharacteristics[k].value;
-  ShowFlags(edSHChar, kCharacteristics, c, 8);
+  edSHChar->SetValue(c);
 }
 
 // The Characteristics text is read first: when it is no number, Apply
