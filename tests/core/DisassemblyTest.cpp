@@ -217,7 +217,7 @@ TEST(Disassembly, ImageOperandsNameImportsSectionsAndFaults) {
   const TDisassembly disassembly(code, base, std::make_shared<TImageNames>(image));
   const THelloLine expected[] = {
       {0x02, "call dword ptr [00402000h] ; kernel32.dll!GetStdHandle"},
-      {0x0A, "push 403040h ; .data+40h"},
+      {0x0A, "push 403014h ; .data+14h"},
       {0x11, "push 403000h ; .data+0"},
       {0x1F, "call dword ptr [00402008h] ; kernel32.dll!ExitProcess"},
       {0x25, "jmp 00401000h ; .text+0"},
@@ -245,6 +245,11 @@ TEST(Disassembly, CliPrintsAnObjectsAndAProjectsSection) {
   const auto inObject = RunCommand({TESSEL_CLI, "disasm", dir / "hello/hello.obj", "0"});
   EXPECT_EQ(inObject.output.substr(0, inObject.output.find('\n')),
             "00000000  6A F5" + std::string(44 - 5, ' ') + "  push FFFFFFF5h");
+  // The same call as in the image, its cell named by the relocation that the composing patched.
+  EXPECT_NE(inObject.output.find("0000001F  FF 15 00 00 00 00" + std::string(44 - 17, ' ') +
+                                 "  call dword ptr [__imp__ExitProcess@4]\n"),
+            std::string::npos)
+      << inObject.output;
   const auto missing = RunCommand({TESSEL_CLI, "disasm", project, "7"});
   EXPECT_EQ(missing.exitCode, 2);
   EXPECT_EQ(missing.output, "Нет секции 7 в файле " + project + "\n");
