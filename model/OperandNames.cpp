@@ -37,9 +37,10 @@ class TCellNames : public TImportTableWalk {
  private:
   void Library(int, std::uint64_t, const IMAGE_IMPORT_DESCRIPTOR& d) override { library_ = Shown(Text(d.Name)); }
 
+  // A name is read as far as memory goes, also when its hint lies in the section before.
   void Function(const TImportEntry& entry) override {
     const std::string function =
-        entry.ByOrdinal() ? "#" + std::to_string(entry.Ordinal()) : Shown(FunctionName(entry.value));
+        entry.ByOrdinal() ? "#" + std::to_string(entry.Ordinal()) : Shown(Text(std::uint64_t{entry.value} + 2));
     imports_.emplace(entry.cellRva, library_ + "!" + function);
   }
 

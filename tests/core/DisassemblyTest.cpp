@@ -268,6 +268,8 @@ TEST(Disassembly, ImportCellsAreNamedAsFarAsTheTableGoes) {
          InsertString(idata(i), 0x1F2, std::string(14, 'A'));  // its zero falls past the section
        },
        "kernel32.dll!" + std::string(14, 'A')},
+      {"the hint at the section's end, the name in the next: read on, as memory goes on",
+       [&](TPE& i) { InsertWord(idata(i), kExitProcessLookup, 0x2FFE); }, "kernel32.dll!Hello from Tessel!\r\n"},
       {"a long name, cut", [&](TPE& i) { InsertString(idata(i), kExitProcessHintName + 2, longName); },
        "kernel32.dll!" + longName.substr(0, 256)},
   };
