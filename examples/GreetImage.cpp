@@ -37,9 +37,6 @@ constexpr TTutorialPlan kPlan{.sectionCount = 3,
 // What each relocation of the two code sections must hold, at its field's
 // offset in the image's .text (the object's Address plus where the
 // function was placed).
-struct TPatch {
-  std::uint32_t offset, value;
-};
 constexpr std::uint32_t kCallField = kStartOffset + 0x13;  // the REL32 of start's call to Say
 constexpr std::array<TPatch, 5> kPatches{{
     {kSayOffset + 0x0C, CellVa(0)},                                     // call [__imp__GetStdHandle@4]
@@ -53,7 +50,7 @@ void FillCode(TTypist& type, const TCOFFView& object, TPE& image) {
   const auto code = image.GetSectionData(0);
   TypeCopy(type, object, kObjectSay, code, kSayOffset);
   TypeCopy(type, object, kObjectStart, code, kStartOffset);
-  for (const TPatch& patch : kPatches) TypeWord(type, code, patch.value, patch.offset);
+  TypePatches(type, code, kPatches);
 }
 
 // Three functions from one library: one descriptor, a lookup table and an

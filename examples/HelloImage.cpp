@@ -1,5 +1,9 @@
 #include "HelloImage.h"
 
+#include <array>
+
+#include "TutorialTyping.h"
+
 namespace tessel::examples {
 namespace {
 
@@ -8,6 +12,20 @@ constexpr int kImportCount = std::size(kImports);
 // Layout of the import section, as offsets from its start.
 constexpr std::uint32_t kIat = 0x00, kDescriptors = 0x20, kLookup = 0x50, kDllName = 0x70, kHintNames = 0x80;
 constexpr std::uint32_t kHintNameSize = 0x10;
+// Where hello.asm's data lies in its .data: the line, then the count written.
+constexpr std::uint32_t kMessage = 0x00, kWritten = 0x14;
+
+constexpr std::uint32_t CellVa(int import) { return kImageBase + kImportRva + kIat + 4 * import; }
+
+// hello.obj's five DIR32 relocations in .text, resolved: an import's cell
+// address, or the data's address plus the offset the field holds.
+constexpr std::array<TPatch, 5> kPatches{{
+    {0x04, CellVa(0)},                        // call [__imp__GetStdHandle@4]
+    {0x0B, kImageBase + kDataRva + kWritten},  // push .data+14h, the count written
+    {0x12, kImageBase + kDataRva + kMessage},  // push .data+0, the line
+    {0x19, CellVa(1)},                        // call [__imp__WriteFile@20]
+    {0x21, CellVa(2)},                        // call [__imp__ExitProcess@4]
+}};
 
 void SetSection(TPE& image, int index, const char* name, std::uint32_t rva, std::uint32_t filePos,
                 std::uint32_t characteristics) {
@@ -91,6 +109,8 @@ void ComposeHelloImage(const TCOFFView& object, TPE& image) {
                                                     le32(2 * sizeof(IMAGE_IMPORT_DESCRIPTOR))};
   oh.DataDirectory[IMAGE_DIRECTORY_ENTRY_IAT] = {le32(kImportRva + kIat), le32(4 * (kImportCount + 1))};
   FillImports(image.GetSectionData(1));
+  TTypist notRecorded;  // hello is no chapter of the tutorial: what was typed is not shown anywhere
+  TypePatches(notRecorded, image.GetSectionData(0), kPatches);
 }
 
 void ComposeUnfinishedImage(const TCOFFView& object, TPE& image) { ComposeCommonParts(object, image); }

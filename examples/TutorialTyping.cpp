@@ -100,6 +100,10 @@ void TypeWord(TTypist& type, std::span<std::uint8_t> section, std::uint32_t valu
   InsertWord(section, type.Hex("Смещение в секции PE", offset), word);
 }
 
+void TypePatches(TTypist& type, std::span<std::uint8_t> section, std::span<const TPatch> patches) {
+  for (const TPatch& patch : patches) TypeWord(type, section, patch.value, patch.offset);
+}
+
 void TypeString(TTypist& type, std::span<std::uint8_t> section, const std::string& text, std::uint32_t offset) {
   const std::string typed = type.Text("ASCIIZ строка", text);
   InsertString(section, type.Hex("Смещение в секции PE", offset), typed);

@@ -52,6 +52,15 @@ void TypeCopy(TTypist& type, const TCOFFView& object, int objectSection, std::sp
 void TypeWord(TTypist& type, std::span<std::uint8_t> section, std::uint32_t value, std::uint32_t offset);
 void TypeString(TTypist& type, std::span<std::uint8_t> section, const std::string& text, std::uint32_t offset);
 
+// What one relocated field must hold, at its offset in the image section.
+struct TPatch {
+  std::uint32_t offset, value;
+};
+
+// "Вставка DWORD" once for each relocated field: its value over what the
+// assembler or the compiler left there.
+void TypePatches(TTypist& type, std::span<std::uint8_t> section, std::span<const TPatch> patches);
+
 // "ImageImportDescriptor": one library's descriptor at offset of the section.
 void TypeImportDescriptor(TTypist& type, std::span<std::uint8_t> section, std::uint32_t lookupRva,
                           std::uint32_t nameRva, std::uint32_t addressTableRva, std::uint32_t offset);

@@ -8,6 +8,7 @@
 
 #include "Cp1251.h"
 #include "ImageMemory.h"
+#include "ImportTable.h"
 #include "LoaderCheckParts.h"
 #include "PEImage.h"
 
@@ -92,18 +93,14 @@ void CheckDirectories(const TPE& image, const TImageMemory& memory, TWarnings& w
   }
 }
 
-// Walks the import table as the loader binds it: descriptor after
-// descriptor up to the empty one, each with its library name, its lookup
-// table up to the zero entry and the hint/name of every entry, and an
-// address table as long as the lookup table. Tables may point into each
-// other, so the bytes looked at are counted against a budget of a few
-// times the image's bytes, which no honest table comes near.
-class TImportCheck {
+// Tells what stops the loader binding the import table, walked as it
+// binds it: the end of the descriptor list, each library's name, its
+// lookup table and the hint/name of every entry, and an address table as
+// long as the lookup table.
+class TImportCheck : public TImportTableWalk {
  public:
   TImportCheck(const TPE& image, const TImageMemory& memory, TWarnings& warnings)
-      : image_(image), memory_(memory), warnings_(warnings) {
-    for (int i = 0; i < image.SectionCount(); ++i) budget_ += 4 * image.GetSectionData(i).size();
-  }
+      : TImportTableWalk(image, memory), warnings_(warnings) {}
 
   // Walks the table; true when it is sound: no line was added.
   bool Run() {
@@ -114,77 +111,23 @@ class TImportCheck {
 
   // The libraries and functions walked, with their names; only for a table
   // that Run found sound, whose every name ends inside its section.
-  TImports Imports() const {
-    TImports imports;
-    for (const TWalkedDescriptor& d : walked_) {
-      TImportedLibrary library{TextAt(d.name), {}};
-      for (std::size_t i = 0; i < d.entries.size(); ++i) {
-        const std::uint32_t cell = d.firstThunk + static_cast<std::uint32_t>(4 * i), entry = d.entries[i];
-        if ((entry & IMAGE_ORDINAL_FLAG32) != 0)
-          library.functions.push_back({cell, {}, static_cast<std::uint16_t>(entry)});
-        else
-          library.functions.push_back({cell, TextAt(entry + 2), std::nullopt});
-      }
-      imports.push_back(std::move(library));
-    }
-    return imports;
-  }
+  TImports Imports() && { return std::move(imports_); }
 
  private:
-  // A descriptor as the walk found it: where its name lies, its address
-  // table and the entries of its lookup table.
-  struct TWalkedDescriptor {
-    std::uint32_t name, firstThunk;
-    std::vector<std::uint32_t> entries;
-  };
-
-  std::string TextAt(std::uint64_t rva) const {
-    const int section = *memory_.SectionOf(rva);
-    std::uint64_t scanned = 0;
-    return memory_.Text(section, rva, memory_.TextLength(section, rva, scanned).value_or(0));
-  }
-
-  void Walk() {
-    const IMAGE_DATA_DIRECTORY& directory = image_.GetOptionalHeader().DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    const std::uint64_t start = directory.VirtualAddress;
-    if (start == 0) return;
-    const auto section = memory_.SectionOf(start);
-    if (!section) return;  // the directory's own line says so
-    for (int k = 0; !warnings_.Full(); ++k) {
-      const std::uint64_t at = start + sizeof(IMAGE_IMPORT_DESCRIPTOR) * k;
-      if (at + sizeof(IMAGE_IMPORT_DESCRIPTOR) > memory_.End(*section)) {
-        warnings_.Add("список дескрипторов импорта с RVA " + Hex32(start) + " доходит до конца " +
-                      SectionNumberAndName(image_, *section) + " без пустого завершающего дескриптора");
-        return;
-      }
-      if (!Spend(sizeof(IMAGE_IMPORT_DESCRIPTOR))) return;
-      IMAGE_IMPORT_DESCRIPTOR d;
-      memory_.Read(*section, at, BytesOf(d));
-      if (d.Name == 0 || d.FirstThunk == 0) {
-        ReportEnd(k, at, d);
-        return;
-      }
-      CheckDescriptor(DescriptorText(k, at), d);
-    }
-  }
-
   static std::string DescriptorText(int k, std::uint64_t at) {
     return "дескриптора импорта " + std::to_string(k) + " (RVA " + Hex32(at) + ")";
   }
 
-  bool Spend(std::uint64_t bytes) {
-    if (stopped_) return false;
-    if (bytes <= budget_) {
-      budget_ -= bytes;
-      return true;
-    }
-    stopped_ = true;
+  void BudgetSpent() override {
     warnings_.Add("проверка таблицы импорта остановлена: её элементы много раз ссылаются на одни и те же байты");
-    return false;
   }
 
-  // The loader stops at the first descriptor without Name or FirstThunk.
-  void ReportEnd(int k, std::uint64_t at, const IMAGE_IMPORT_DESCRIPTOR& d) {
+  void ListRunsOut(std::uint64_t start, int section) override {
+    warnings_.Add("список дескрипторов импорта с RVA " + Hex32(start) + " доходит до конца " +
+                  SectionNumberAndName(Image(), section) + " без пустого завершающего дескриптора");
+  }
+
+  void ListEnds(int k, std::uint64_t at, const IMAGE_IMPORT_DESCRIPTOR& d) override {
     const auto bytes = BytesOf(d);
     if (std::any_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b != 0; }))
       warnings_.Add("у " + DescriptorText(k, at) +
@@ -193,92 +136,74 @@ class TImportCheck {
       warnings_.Add("таблица импорта по RVA " + Hex32(at) + " пуста: её первый дескриптор нулевой");
   }
 
-  void CheckDescriptor(const std::string& descriptor, const IMAGE_IMPORT_DESCRIPTOR& d) {
-    CheckText("имя библиотеки (Name " + Hex32(d.Name) + ") " + descriptor, d.Name);
-    // Without OriginalFirstThunk the loader looks the names up in the address table itself.
-    const bool separateLookup = d.OriginalFirstThunk != 0;
-    const std::string lookup = (separateLookup ? "таблицы поиска (OriginalFirstThunk " + Hex32(d.OriginalFirstThunk)
-                                               : "таблицы адресов (FirstThunk " + Hex32(d.FirstThunk)) +
-                               ") " + descriptor;
-    TWalkedDescriptor& walked = walked_.emplace_back(TWalkedDescriptor{d.Name, d.FirstThunk, {}});
-    const auto entries =
-        CheckLookupTable(lookup, separateLookup ? d.OriginalFirstThunk : d.FirstThunk, walked.entries);
-    if (entries == 0)
-      warnings_.Add("у " + descriptor + " нет ни одной функции: первый элемент его таблицы поиска нулевой");
-    if (!separateLookup) return;
-    const std::string addresses = "таблицы адресов (FirstThunk " + Hex32(d.FirstThunk) + ") " + descriptor;
-    const auto section = memory_.SectionOf(d.FirstThunk);
-    if (!section)
-      warnings_.Add("начало " + addresses + " лежит вне секций");
-    else if (entries && d.FirstThunk + 4 * (*entries + 1) > memory_.End(*section))
-      warnings_.Add("у " + addresses + " нет места для " + std::to_string(*entries + 1) + " элементов до конца " +
-                    SectionNumberAndName(image_, *section));
+  void Library(int k, std::uint64_t at, const IMAGE_IMPORT_DESCRIPTOR& d) override {
+    descriptor_ = DescriptorText(k, at);
+    const TImportText name = Text(d.Name);
+    CheckTextEnd("имя библиотеки (Name " + Hex32(d.Name) + ") " + descriptor_, name);
+    lookup_ = (d.OriginalFirstThunk != 0 ? "таблицы поиска (OriginalFirstThunk " + Hex32(d.OriginalFirstThunk)
+                                         : "таблицы адресов (FirstThunk " + Hex32(d.FirstThunk)) +
+              ") " + descriptor_;
+    told_ = false;
+    imports_.push_back({Bytes(name, name.length.value_or(0)), {}});
   }
 
-  // A zero-terminated text inside one section.
-  void CheckText(const std::string& what, std::uint64_t rva) {
-    const auto section = memory_.SectionOf(rva);
-    if (!section) {
-      warnings_.Add(what + " лежит вне секций");
+  void LookupOutside() override { warnings_.Add("начало " + lookup_ + " лежит вне секций"); }
+
+  void LookupRunsOut(int section) override {
+    warnings_.Add("у " + lookup_ + " нет нулевого элемента до конца " + SectionNumberAndName(Image(), section));
+  }
+
+  // Of bad entries only the first is told: the rest of a broken table says nothing new.
+  void Function(const TImportEntry& entry) override {
+    const auto cell = static_cast<std::uint32_t>(entry.cellRva);
+    auto& functions = imports_.back().functions;
+    if (entry.ByOrdinal()) {
+      functions.push_back({cell, {}, entry.Ordinal()});
       return;
     }
-    CheckTextEnd(what, *section, rva);
-  }
-
-  // Looks for the zero that ends the text at rva before the end of section,
-  // and tells what has none. Whether the text ends there; none once the
-  // bytes looked at are over the budget.
-  std::optional<bool> CheckTextEnd(const std::string& what, int section, std::uint64_t rva) {
-    std::uint64_t scanned = 0;
-    const bool ends = memory_.TextLength(section, rva, scanned).has_value();
-    if (!Spend(scanned)) return std::nullopt;
-    if (!ends) warnings_.Add(what + " не завершено нулём до конца " + SectionNumberAndName(image_, section));
-    return ends;
-  }
-
-  // The number of entries before the zero one, or none when the table does
-  // not lie in a section or has no end there. table names it in the
-  // genitive. Of bad entries only the first is told: the rest of a broken
-  // table says nothing new.
-  std::optional<std::uint64_t> CheckLookupTable(const std::string& table, std::uint64_t rva,
-                                                std::vector<std::uint32_t>& entries) {
-    const auto section = memory_.SectionOf(rva);
-    if (!section) {
-      warnings_.Add("начало " + table + " лежит вне секций");
-      return std::nullopt;
+    if (told_) return;
+    const std::string element = "элемент " + std::to_string(entry.index) + " " + lookup_;
+    const TImportText name = FunctionName(entry.value);
+    if (!name.section) {
+      warnings_.Add(element + " указывает на RVA " + Hex32(entry.value) + " вне секций образа");
+      told_ = true;
+      return;
     }
-    bool told = false;
-    for (std::uint64_t i = 0;; ++i) {
-      const std::uint64_t at = rva + 4 * i;
-      if (at + 4 > memory_.End(*section)) {
-        warnings_.Add("у " + table + " нет нулевого элемента до конца " + SectionNumberAndName(image_, *section));
-        return std::nullopt;
-      }
-      if (!Spend(4)) return std::nullopt;
-      const std::uint32_t entry = memory_.Dword(*section, at);
-      if (entry == 0) return i;
-      entries.push_back(entry);
-      if ((entry & IMAGE_ORDINAL_FLAG32) != 0 || told) continue;
-      const std::string element = "элемент " + std::to_string(i) + " " + table;
-      const auto hintName = memory_.SectionHolding(entry, 3);  // a hint and at least the zero of a name
-      if (!hintName) {
-        warnings_.Add(element + " указывает на RVA " + Hex32(entry) + " вне секций образа");
-        told = true;
-        continue;
-      }
-      const auto named = CheckTextEnd(
-          "имя функции по RVA " + Hex32(entry + 2) + ", на которое указывает " + element + ",", *hintName, entry + 2);
-      if (!named) return std::nullopt;
-      told = !*named;
-    }
+    told_ = !CheckTextEnd("имя функции по RVA " + Hex32(name.rva) + ", на которое указывает " + element + ",", name);
+    functions.push_back({cell, Bytes(name, name.length.value_or(0)), std::nullopt});
   }
 
-  const TPE& image_;
-  const TImageMemory& memory_;
+  void LibraryEnd(const IMAGE_IMPORT_DESCRIPTOR& d, std::optional<std::uint64_t> functions) override {
+    if (functions == 0)
+      warnings_.Add("у " + descriptor_ + " нет ни одной функции: первый элемент его таблицы поиска нулевой");
+    if (d.OriginalFirstThunk == 0) return;
+    const std::string addresses = "таблицы адресов (FirstThunk " + Hex32(d.FirstThunk) + ") " + descriptor_;
+    const auto section = Memory().SectionOf(d.FirstThunk);
+    if (!section)
+      warnings_.Add("начало " + addresses + " лежит вне секций");
+    else if (functions && d.FirstThunk + 4 * (*functions + 1) > Memory().End(*section))
+      warnings_.Add("у " + addresses + " нет места для " + std::to_string(*functions + 1) + " элементов до конца " +
+                    SectionNumberAndName(Image(), *section));
+  }
+
+  // Tells a zero-terminated text that lies outside the sections or has no
+  // zero before its section's end; whether it ends. Nothing is told once
+  // the budget is spent: the walk stops.
+  bool CheckTextEnd(const std::string& what, const TImportText& text) {
+    if (!text.section) {
+      warnings_.Add(what + " лежит вне секций");
+      return false;
+    }
+    if (Stopped()) return false;
+    if (!text.length)
+      warnings_.Add(what + " не завершено нулём до конца " + SectionNumberAndName(Image(), *text.section));
+    return text.length.has_value();
+  }
+
   TWarnings& warnings_;
-  std::uint64_t budget_ = 4096;
-  bool stopped_ = false;
-  std::vector<TWalkedDescriptor> walked_;
+  std::string descriptor_, lookup_;  // the descriptor walked and its lookup table, in the genitive
+  bool told_ = false;
+  TImports imports_;
 };
 
 bool IsIndirectCall(std::uint8_t opcode, std::uint8_t modrm) {
@@ -346,7 +271,7 @@ std::vector<std::string> CheckLoading(const TPE& image, const TLoadCheckInputs& 
   CheckDirectories(image, memory, warnings);
   TImportCheck walk(image, memory, warnings);
   // Names of a broken table are not worth looking up: its own lines come first.
-  const TImports imports = walk.Run() ? walk.Imports() : TImports{};
+  const TImports imports = walk.Run() ? std::move(walk).Imports() : TImports{};
   ResolveImports(imports, inputs.libraries, warnings);
   if (inputs.object != nullptr) CheckRelocations(image, *inputs.object, imports, warnings);
   CheckAbsoluteCalls(image, warnings);

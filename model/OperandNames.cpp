@@ -4,6 +4,7 @@
 
 #include "Cp1251.h"
 #include "ImageMemory.h"
+#include "ImportTable.h"
 #include "PEImage.h"
 
 namespace tessel {
@@ -25,65 +26,30 @@ std::string WithAddend(const std::string& name, std::int32_t addend) {
   return name + (addend < 0 ? "-" : "+") + AsmNumber(magnitude);
 }
 
-// Reads the import table: each descriptor's library and, cell by cell, its
-// functions. The tables may point into each other, so the bytes looked at
-// are counted against a budget of a few times the image's bytes.
-class TImportReader {
+// Names each address table cell "library!function", from the walk of the
+// import table as far as it goes: a name outside the sections is "?", one
+// without its zero is cut at its section's end.
+class TCellNames : public TImportTableWalk {
  public:
-  TImportReader(const TPE& image, std::map<std::uint64_t, std::string>& imports)
-      : image_(image), memory_(image), imports_(imports) {
-    for (int i = 0; i < image.SectionCount(); ++i) budget_ += 4 * image.GetSectionData(i).size();
-  }
-
-  void Run() {
-    const std::uint64_t start = image_.GetOptionalHeader().DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
-    const auto section = memory_.SectionOf(start);
-    if (start == 0 || !section) return;
-    for (std::uint64_t at = start; at + sizeof(IMAGE_IMPORT_DESCRIPTOR) <= memory_.End(*section);
-         at += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
-      if (!Spend(sizeof(IMAGE_IMPORT_DESCRIPTOR))) return;
-      IMAGE_IMPORT_DESCRIPTOR d;
-      memory_.Read(*section, at, BytesOf(d));
-      if (d.Name == 0 || d.FirstThunk == 0) return;  // where the loader stops too
-      ReadFunctions(Text(d.Name), d.OriginalFirstThunk != 0 ? d.OriginalFirstThunk : d.FirstThunk, d.FirstThunk);
-    }
-  }
+  TCellNames(const TPE& image, const TImageMemory& memory, std::map<std::uint64_t, std::string>& imports)
+      : TImportTableWalk(image, memory), imports_(imports) {}
 
  private:
-  bool Spend(std::uint64_t bytes) {
-    if (bytes > budget_) budget_ = 0;
-    else budget_ -= bytes;
-    return budget_ > 0;
+  void Library(int, std::uint64_t, const IMAGE_IMPORT_DESCRIPTOR& d) override { library_ = Shown(Text(d.Name)); }
+
+  // A name is read as far as memory goes, also when its hint lies in the section before.
+  void Function(const TImportEntry& entry) override {
+    const std::string function =
+        entry.ByOrdinal() ? "#" + std::to_string(entry.Ordinal()) : Shown(Text(std::uint64_t{entry.value} + 2));
+    imports_.emplace(entry.cellRva, library_ + "!" + function);
   }
 
-  void ReadFunctions(const std::string& library, std::uint64_t lookup, std::uint64_t cells) {
-    const auto section = memory_.SectionOf(lookup);
-    if (!section) return;
-    for (std::uint64_t i = 0; lookup + 4 * i + 4 <= memory_.End(*section) && Spend(4); ++i) {
-      const std::uint32_t entry = memory_.Dword(*section, lookup + 4 * i);
-      if (entry == 0) return;
-      const std::string function = (entry & IMAGE_ORDINAL_FLAG32) != 0 ? "#" + std::to_string(entry & 0xFFFF)
-                                                                       : Text(std::uint64_t{entry} + 2);
-      imports_.emplace(cells + 4 * i, library + "!" + function);
-    }
+  std::string Shown(const TImportText& text) const {
+    return text.section ? Cp1251ToUtf8(Bytes(text, kLongestName)) : "?";
   }
 
-  // The zero-terminated text at rva, cut at the section's end and at kLongestName.
-  std::string Text(std::uint64_t rva) {
-    const auto section = memory_.SectionOf(rva);
-    if (!section) return "?";
-    std::uint64_t scanned = 0;
-    const auto length = memory_.TextLength(*section, rva, scanned);
-    Spend(scanned);
-    std::vector<std::uint8_t> bytes(std::min(length.value_or(memory_.End(*section) - rva), kLongestName));
-    memory_.Read(*section, rva, bytes);
-    return Cp1251ToUtf8(bytes);
-  }
-
-  const TPE& image_;
-  const TImageMemory memory_;
   std::map<std::uint64_t, std::string>& imports_;
-  std::uint64_t budget_ = 4096;
+  std::string library_;
 };
 
 }  // namespace
@@ -131,7 +97,7 @@ std::vector<std::uint64_t> SymbolOffsets(const TCOFFView& file, int section) {
 TImageNames::TImageNames(const TPE& image) : imageBase_(image.GetOptionalHeader().ImageBase) {
   for (const TSpan& span : SortedSpans(image, InMemory))
     sections_.push_back({span.begin, span.end, TrimmedRight(SectionNameToStr(image.GetSectionHeader(span.section).Name))});
-  TImportReader(image, imports_).Run();
+  TCellNames(image, TImageMemory(image), imports_).Walk();
 }
 
 std::string TImageNames::AddressNote(std::uint64_t address, bool mustBeMapped) const {

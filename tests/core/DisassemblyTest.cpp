@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 
@@ -217,7 +218,7 @@ TEST(Disassembly, ImageOperandsNameImportsSectionsAndFaults) {
   const TDisassembly disassembly(code, base, std::make_shared<TImageNames>(image));
   const THelloLine expected[] = {
       {0x02, "call dword ptr [00402000h] ; kernel32.dll!GetStdHandle"},
-      {0x0A, "push 403040h ; .data+40h"},
+      {0x0A, "push 403014h ; .data+14h"},
       {0x11, "push 403000h ; .data+0"},
       {0x1F, "call dword ptr [00402008h] ; kernel32.dll!ExitProcess"},
       {0x25, "jmp 00401000h ; .text+0"},
@@ -233,6 +234,54 @@ TEST(Disassembly, ImageOperandsNameImportsSectionsAndFaults) {
                 "  call dword ptr [00402008h] ; kernel32.dll!ExitProcess");
 }
 
+// hello's import section: the descriptor at 20h, the lookup table at 50h,
+// ExitProcess's hint/name at A0h and its cell, the third, at 402008h.
+constexpr std::uint32_t kDescriptor = 0x20, kExitProcessLookup = 0x58, kExitProcessHintName = 0xA0;
+constexpr std::uint64_t kExitProcessCell = 0x402008;
+
+struct TImportNameCase {
+  const char* what;
+  std::function<void(TPE&)> change;
+  std::string note;  // what the cell is called
+};
+
+TEST(Disassembly, ImportCellsAreNamedAsFarAsTheTableGoes) {
+  const auto idata = [](TPE& image) { return image.GetSectionData(1); };
+  const std::string longName(300, 'B');
+  const TImportNameCase cases[] = {
+      {"as composed", [](TPE&) {}, "kernel32.dll!ExitProcess"},
+      {"by ordinal", [&](TPE& i) { InsertWord(idata(i), kExitProcessLookup, 0x80000007); }, "kernel32.dll!#7"},
+      {"no lookup table: the address table's entries are read",
+       [&](TPE& i) {
+         InsertWord(idata(i), kExitProcessLookup, 0x80000007);
+         InsertWord(idata(i), kDescriptor, 0);  // OriginalFirstThunk
+       },
+       "kernel32.dll!ExitProcess"},
+      {"the function's name outside the sections", [&](TPE& i) { InsertWord(idata(i), kExitProcessLookup, 0x9000); },
+       "kernel32.dll!?"},
+      {"the library's name outside the sections", [&](TPE& i) { InsertWord(idata(i), kDescriptor + 12, 0x9000); },
+       "?!ExitProcess"},
+      {"a name without its zero, cut at the section's end",
+       [&](TPE& i) {
+         EditSectionHeader(i, 1, [](IMAGE_SECTION_HEADER& h) { h.VirtualSize = 0x200; });
+         InsertWord(idata(i), kExitProcessLookup, 0x21F0);
+         InsertString(idata(i), 0x1F2, std::string(14, 'A'));  // its zero falls past the section
+       },
+       "kernel32.dll!" + std::string(14, 'A')},
+      {"the hint at the section's end, the name in the next: read on, as memory goes on",
+       [&](TPE& i) { InsertWord(idata(i), kExitProcessLookup, 0x2FFE); }, "kernel32.dll!Hello from Tessel!\r\n"},
+      {"a long name, cut", [&](TPE& i) { InsertString(idata(i), kExitProcessHintName + 2, longName); },
+       "kernel32.dll!" + longName.substr(0, 256)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TPE image;
+    examples::ComposeHelloImage(TCOFF(FixturePath("hello.obj")), image);
+    c.change(image);
+    EXPECT_EQ(TImageNames(image).AddressNote(kExitProcessCell, true), c.note);
+  }
+}
+
 TEST(Disassembly, CliPrintsAnObjectsAndAProjectsSection) {
   TempDir dir;
   TPE image;
@@ -245,6 +294,11 @@ TEST(Disassembly, CliPrintsAnObjectsAndAProjectsSection) {
   const auto inObject = RunCommand({TESSEL_CLI, "disasm", dir / "hello/hello.obj", "0"});
   EXPECT_EQ(inObject.output.substr(0, inObject.output.find('\n')),
             "00000000  6A F5" + std::string(44 - 5, ' ') + "  push FFFFFFF5h");
+  // The same call as in the image, its cell named by the relocation that the composing patched.
+  EXPECT_NE(inObject.output.find("0000001F  FF 15 00 00 00 00" + std::string(44 - 17, ' ') +
+                                 "  call dword ptr [__imp__ExitProcess@4]\n"),
+            std::string::npos)
+      << inObject.output;
   const auto missing = RunCommand({TESSEL_CLI, "disasm", project, "7"});
   EXPECT_EQ(missing.exitCode, 2);
   EXPECT_EQ(missing.output, "Нет секции 7 в файле " + project + "\n");

@@ -167,6 +167,30 @@ TEST(LoaderCheck, TheTutorialsProgramAndTheExampleLoadClean) {
   EXPECT_EQ(CheckLoading(hello, {&helloObject, FixtureLibraries()}), Lines{});
 }
 
+// What the unfinished example leaves to do once its headers are complete:
+// the five relocated fields of the code still hold what the assembler left.
+TEST(LoaderCheck, TheExamplesUnwrittenRelocatedFieldsGiveALineEach) {
+  TPE hello;
+  const TCOFF helloObject(FixturePath("hello.obj"));
+  tessel::examples::ComposeHelloImage(helloObject, hello);
+  const auto code = helloObject.GetSectionData(0);
+  CopyBytes(hello.GetSectionData(0), 0, code, static_cast<std::uint32_t>(code.size()), 0,
+            static_cast<std::int32_t>(code.size()));
+  const auto field = [](const char* offset, const char* symbol, const char* expected, const char* written) {
+    return std::string(kLoaderWarningPrefix) + "поправка DIR32 в 0-й секции «.text» по смещению " + offset + " (символ " + symbol +
+           "): ожидается " + expected + ", записано " + written;
+  };
+  EXPECT_EQ(CheckLoading(hello, {&helloObject, FixtureLibraries()}),
+            (Lines{field("00000004h", "__imp__GetStdHandle@4", "00402000h", "00000000h"),
+                   field("0000000Bh", ".data", "00403014h", "00000014h"),
+                   field("00000012h", ".data", "00403000h", "00000000h"),
+                   field("00000019h", "__imp__WriteFile@20", "00402004h", "00000000h"),
+                   field("00000021h", "__imp__ExitProcess@4", "00402008h", "00000000h"),
+                   std::string(kLoaderWarningPrefix) + "команда call [00000000h] по RVA 00001002h в 0-й секции «.text   » берёт "
+                                          "адрес из ячейки вне образа (ImageBase 00400000h, SizeOfImage 00004000h); "
+                                          "таких команд в секции: 3"}));
+}
+
 TEST(LoaderCheck, EachObstacleOfAValidImageGivesItsLine) {
   for (const TBrokenImage& broken : BrokenImages()) {
     SCOPED_TRACE(broken.what);

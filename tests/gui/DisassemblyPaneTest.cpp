@@ -65,6 +65,7 @@ class DisassemblyPaneTest : public QObject {
   void builderPaneFollowsTypedBytes();
   void switchHidesThePaneAndNarrowsTheWindow();
   void dumpShowsTheRelocationsSymbol();
+  void exampleDumpNamesTheCellTheBuilderNames();
 };
 
 void DisassemblyPaneTest::builderNamesTheImportAtItsCall() {
@@ -144,6 +145,28 @@ void DisassemblyPaneTest::dumpShowsTheRelocationsSymbol() {
   if (const char* folder = std::getenv("TESSEL_SCREENSHOTS")) {
     QDir().mkpath(folder);
     dump->grab().save(QString(folder) + "/disassembly-dump.png");
+  }
+}
+
+// The example's object: at the call where the builder names the import,
+// the dump names the relocation's symbol.
+void DisassemblyPaneTest::exampleDumpNamesTheCellTheBuilderNames() {
+  TWorkbench bench;
+  if (!OpenHelloProject(bench) || !ShowMainWindow(bench)) return;
+  auto* dump = qobject_cast<TfmDump*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 1));
+  QVERIFY(dump);
+  QVERIFY(dump->pnDisasm->isVisible());
+  const auto visible = dump->pnDisasm->Visible();
+  const TInstruction* call = InstructionAt(visible, 0x1F);
+  QVERIFY(call);
+  QCOMPARE(Q(call->text), QStringLiteral("call dword ptr [__imp__ExitProcess@4]"));
+  QVERIFY2(call->hint.find("DIR32") != std::string::npos, call->hint.c_str());
+  const TInstruction* data = InstructionAt(visible, 0x11);
+  QVERIFY(data);
+  QCOMPARE(Q(data->text), QStringLiteral("push offset .data+0"));
+  if (const char* folder = std::getenv("TESSEL_SCREENSHOTS")) {
+    QDir().mkpath(folder);
+    dump->grab().save(QString(folder) + "/disassembly-hello-dump.png");
   }
 }
 
