@@ -141,7 +141,11 @@ int main() {
         buildResident = std::max(buildResident, run.peakResidentBytes);
         return run.seconds;
       },
-      [&] { return Run({"sh", "-c", "rm -f \"$0\" && cp \"$1\" \"$0\" && sync \"$0\"", copy, project}).seconds; });
+      // The build makes the executable and its name durable: the copy syncs its folder too.
+      [&] {
+        return Run({"sh", "-c", "rm -f \"$0\" && cp \"$1\" \"$0\" && sync \"$0\" \"$(dirname \"$0\")\"", copy, project})
+            .seconds;
+      });
 
   std::printf("median of %d alternating pairs; check %.1f MiB, build %.1f MiB resident of a %u MiB project\n",
               kPairs, double(check.peakResidentBytes) / (1 << 20), double(buildResident) / (1 << 20),

@@ -15,16 +15,17 @@ using namespace tessel;
 namespace {
 
 // What one screen shows: the views make nodes and lines only when asked.
-constexpr int kVisibleNodes = 100;  // of each top-level group, expanded
-constexpr int kSectionsShown = 16;
-constexpr std::int64_t kPageLines = 40;
+constexpr int kVisibleNodes = 60;  // of each top-level group, expanded: the rows of a tall window
+constexpr int kSectionsShown = 4;  // dump windows side by side
+constexpr std::int64_t kPageLines = 26;  // the lines of a dump window
 
 int Walk(const TCOFFStructure& tree, const TCOFFNode& node, int budget) {
   tree.Name(node);
   tree.Value(node);
   if (!(tree.Child(tree.Parent(node), tree.Row(node)) == node) && !(node == TCOFFStructure::Root())) std::abort();
   int used = 1;
-  for (int i = 0; i < tree.ChildCount(node) && used < budget; ++i) used += Walk(tree, tree.Child(node, i), budget - used);
+  const int children = tree.ChildCount(node);
+  for (int i = 0; i < children && used < budget; ++i) used += Walk(tree, tree.Child(node, i), budget - used);
   return used;
 }
 

@@ -68,6 +68,8 @@ TCOFFStructure::TCOFFStructure(const TCOFFView& file, std::string fileName)
     : file_(file), fileName_(std::move(fileName)), header_(file.FileHeader()) {
   // The walk ends at the first record outside the file, so its length is
   // bounded by the file's size, whatever NumberOfSymbols claims.
+  const std::uint64_t inFile = file_.Bytes(file_.SymbolTableOffset(), UINT64_MAX).size() / sizeof(IMAGE_SYMBOL);
+  symbols_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(header_.NumberOfSymbols, inFile + 1)));
   for (std::uint64_t k = 0; k < header_.NumberOfSymbols;) {
     symbols_.push_back(static_cast<std::uint32_t>(k));
     const auto symbol = file_.GetSymbol(static_cast<std::uint32_t>(k));

@@ -26,6 +26,14 @@ TRecordRange RecordsOf(const TCOFFView& file, const IMAGE_SECTION_HEADER& header
   return {1, counter ? std::uint32_t{counter->VirtualAddress} : 0};
 }
 
+// How many of the records lie wholly inside the file.
+std::size_t RecordsInFile(const TCOFFView& file, const IMAGE_SECTION_HEADER& header, TRecordRange records) {
+  if (records.end <= records.first) return 0;
+  const auto room =
+      file.Bytes(header.PointerToRelocations + std::uint64_t{sizeof(IMAGE_RELOCATION)} * records.first, UINT64_MAX);
+  return std::min<std::size_t>(room.size() / sizeof(IMAGE_RELOCATION), records.end - records.first);
+}
+
 }  // namespace
 
 int PatchLength(std::uint16_t type) {
@@ -44,6 +52,7 @@ TRelocationPatches::TRelocationPatches(const TCOFFView& file, int section) : fil
   if (!header) return;
   const TRecordRange records = RecordsOf(file, *header);
   // Every record read lies inside the file, so a forged count costs no more than the file's size.
+  patches_.reserve(RecordsInFile(file, *header, records));
   for (std::uint32_t n = records.first; n < records.end; ++n) {
     const auto record = file.GetRelocation(*header, n);
     if (!record) break;
@@ -51,10 +60,13 @@ TRelocationPatches::TRelocationPatches(const TCOFFView& file, int section) : fil
     if (length == 0) continue;
     // The record's address counts from the section's own address, 0 in object files as a rule.
     patches_.push_back({record->VirtualAddress - header->VirtualAddress, record->VirtualAddress,
-                        record->SymbolTableIndex, record->Type, static_cast<std::uint8_t>(length)});
+                        record->SymbolTableIndex, record->Type, static_cast<std::uint8_t>(length), n});
   }
+  // Of relocations at one offset the first in the table comes first. Compilers
+  // write tables in order: most need no sorting.
   const auto byOffset = [](const TRelocationPatch& a, const TRelocationPatch& b) { return a.offset < b.offset; };
-  std::stable_sort(patches_.begin(), patches_.end(), byOffset);
+  if (!std::is_sorted(patches_.begin(), patches_.end(), byOffset))
+    std::ranges::sort(patches_, {}, [](const TRelocationPatch& p) { return std::uint64_t{p.offset} << 32 | p.record; });
   const auto sameOffset = [](const TRelocationPatch& a, const TRelocationPatch& b) { return a.offset == b.offset; };
   patches_.erase(std::unique(patches_.begin(), patches_.end(), sameOffset), patches_.end());
 }

@@ -17,6 +17,7 @@ struct TRelocationPatch {
   std::uint32_t symbolIndex;
   std::uint16_t type;
   std::uint8_t length;
+  std::uint32_t record;  // its number in the section's relocation table
 };
 
 // How many bytes a relocation of this x86 type patches: 4 for the 32-bit

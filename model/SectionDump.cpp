@@ -25,6 +25,21 @@ std::optional<int> ByteOfColumn(int column) {
   return std::nullopt;
 }
 
+// How many of the 16 bytes of the line from byte first on lie below end.
+int BytesOfLine(std::int64_t first, std::int64_t end) {
+  return static_cast<int>(std::clamp<std::int64_t>(end - first, 0, kBytesPerLine));
+}
+
+// count cells and characters that show no byte, each as the mark twice
+// and once; returns the end of the characters.
+char* WriteBlankCells(char* hex, char* chars, int count, char mark) {
+  for (int j = 0; j < count; ++j, hex += kCellWidth) {
+    hex[0] = hex[1] = mark;
+    hex[2] = ' ';
+  }
+  return std::fill_n(chars, count, mark);
+}
+
 }  // namespace
 
 std::string DumpNumberLabel(std::int32_t value) {
@@ -57,28 +72,26 @@ std::string TSectionDump::Line(std::int64_t row) const {
 void TSectionDump::AppendLine(std::int64_t row, std::string& out) const {
   constexpr std::size_t kLongest = 11 + kCellWidth * kBytesPerLine + 3 + 3 * kBytesPerLine;  // UTF-8 characters
   const std::int64_t first = kBytesPerLine * row;
+  // The line's bytes that the file holds, then those only declared by the
+  // header (beyond the end of the file), then those past the declared size.
+  const int inFile = BytesOfLine(first, std::min<std::int64_t>(size_, static_cast<std::int64_t>(bytes_.size())));
+  const int declared = BytesOfLine(first, size_);
   const std::size_t start = out.size();
   out.resize(start + kLongest);
   char* hex = WriteHexDigits(out.data() + start, static_cast<std::uint32_t>(first), 8);
   hex = std::fill_n(hex, 3, ' ');
   char* chars = hex + kCellWidth * kBytesPerLine + 3;
   std::fill_n(chars - 3, 3, ' ');
-  for (std::int64_t p = first; p < first + kBytesPerLine; ++p) {
-    if (p >= size_) {
-      *hex++ = '?', *hex++ = '?';
-      *chars++ = '?';
-    } else if (p >= static_cast<std::int64_t>(bytes_.size())) {
-      *hex++ = '-', *hex++ = '-';  // declared by the header, but beyond the end of the file
-      *chars++ = '-';
-    } else {
-      const std::uint8_t byte = bytes_[static_cast<std::size_t>(p)];
-      hex = WriteHexByte(hex, byte);
-      const TUtf8Char& character = kCp1251Utf8Chars[byte < 0x20 ? ' ' : byte];
-      chars[0] = character.bytes[0], chars[1] = character.bytes[1], chars[2] = character.bytes[2];
-      chars += character.length;
-    }
+  for (int j = 0; j < inFile; ++j) {
+    const std::uint8_t byte = bytes_[static_cast<std::size_t>(first + j)];
+    hex = WriteHexByte(hex, byte);
     *hex++ = ' ';
+    const TUtf8Char& character = kCp1251Utf8Chars[byte < 0x20 ? ' ' : byte];
+    chars[0] = character.bytes[0], chars[1] = character.bytes[1], chars[2] = character.bytes[2];
+    chars += character.length;
   }
+  chars = WriteBlankCells(hex, chars, declared - inFile, '-');
+  chars = WriteBlankCells(hex + kCellWidth * (declared - inFile), chars, kBytesPerLine - declared, '?');
   out.resize(static_cast<std::size_t>(chars - out.data()));
 }
 
@@ -98,15 +111,17 @@ std::array<const TRelocationPatch*, kBytesPerLine> TSectionDump::LinePatches(std
 std::vector<int> TSectionDump::PatchedColumns(std::int64_t row) const {
   std::vector<int> columns;
   const auto patches = LinePatches(row);
+  if (std::ranges::all_of(patches, [](const TRelocationPatch* patch) { return patch == nullptr; })) return columns;
+  // The cells come before the characters: columns made in that order are sorted.
   for (int j = 0; j < kBytesPerLine; ++j) {
     const TRelocationPatch* patch = patches[j];
     if (!patch) continue;
     columns.insert(columns.end(), {CellColumn(j), CellColumn(j) + 1});
     const bool patchGoesOn = j + 1 < kBytesPerLine && patches[j + 1] == patch;
     if (patchGoesOn) columns.push_back(CellColumn(j) + 2);  // the blank between its bytes
-    columns.push_back(CharColumn(j));
   }
-  std::sort(columns.begin(), columns.end());
+  for (int j = 0; j < kBytesPerLine; ++j)
+    if (patches[j]) columns.push_back(CharColumn(j));
   return columns;
 }
 

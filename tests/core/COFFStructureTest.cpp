@@ -147,6 +147,13 @@ class SyntheticObject {
     s.NumberOfAuxSymbols = aux;
     return s;
   }
+  // Sets the section's relocation table to start at the current end and hold count records.
+  void StartRelocations(std::uint16_t count) {
+    IMAGE_SECTION_HEADER section = RecordFrom<IMAGE_SECTION_HEADER>(std::span(bytes).subspan(sizeof(IMAGE_FILE_HEADER)));
+    section.PointerToRelocations = static_cast<std::uint32_t>(bytes.size());
+    section.NumberOfRelocations = count;
+    std::memcpy(bytes.data() + sizeof(IMAGE_FILE_HEADER), &section, sizeof section);
+  }
   // Sets the header's symbol table to start at the current end and hold count records.
   void StartSymbols(std::uint32_t count) {
     IMAGE_FILE_HEADER header = RecordFrom<IMAGE_FILE_HEADER>(bytes);
@@ -435,10 +442,7 @@ TEST(RelocationPatches, BytesPatchedByEachType) {
 
 TEST(RelocationPatches, SymbolsOutsideTheTableOrTheFile) {
   SyntheticObject object;
-  IMAGE_SECTION_HEADER section = RecordFrom<IMAGE_SECTION_HEADER>(std::span(object.bytes).subspan(20));
-  section.PointerToRelocations = static_cast<std::uint32_t>(object.bytes.size());
-  section.NumberOfRelocations = 3;  // the third record would lie beyond the file's end
-  std::memcpy(object.bytes.data() + 20, &section, sizeof section);
+  object.StartRelocations(3);  // the third record would lie beyond the file's end
   object.Append(IMAGE_RELOCATION{0x10, 5, 0x0006});
   object.Append(IMAGE_RELOCATION{0x20, 0, 0x0002});
   object.StartSymbols(2);  // two symbols claimed at the file's end, none there
@@ -448,4 +452,20 @@ TEST(RelocationPatches, SymbolsOutsideTheTableOrTheFile) {
             "Поправка DIR32 по адресу 00000010: символ (за пределами таблицы символов) (индекс 0005)");
   EXPECT_EQ(patches.Describe(*patches.At(0x21)), "Поправка REL16 по адресу 00000020: символ (за пределами файла) (индекс 0000)");
   EXPECT_EQ(patches.At(0x22), nullptr);
+}
+
+TEST(RelocationPatches, TableOutOfOrderAndOffsetsTwice) {
+  // Of two relocations at one offset the first in the table patches it, wherever the table puts them.
+  SyntheticObject object;
+  object.StartRelocations(5);
+  for (const IMAGE_RELOCATION record : {IMAGE_RELOCATION{0x20, 1, 0x0006}, IMAGE_RELOCATION{0x10, 2, 0x0006},
+                                        IMAGE_RELOCATION{0x20, 3, 0x0014}, IMAGE_RELOCATION{0x08, 4, 0x0001},
+                                        IMAGE_RELOCATION{0x10, 5, 0x0014}})
+    object.Append(record);
+  const TCOFFView file(object.bytes);
+  const TRelocationPatches patches(file, 0);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> offsetAndSymbol;
+  for (const TRelocationPatch& patch : patches.All()) offsetAndSymbol.emplace_back(patch.offset, patch.symbolIndex);
+  EXPECT_EQ(offsetAndSymbol, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0x08, 4}, {0x10, 2}, {0x20, 1}}));
+  EXPECT_EQ(patches.At(0x21)->record, 0u);
 }
