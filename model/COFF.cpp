@@ -41,8 +41,14 @@ std::optional<IMAGE_SYMBOL> TCOFFView::GetSymbol(std::uint32_t index) const {
 }
 
 std::optional<IMAGE_RELOCATION> TCOFFView::GetRelocation(const IMAGE_SECTION_HEADER& section, std::uint32_t n) const {
-  return RecordAt<IMAGE_RELOCATION>(std::uint64_t{section.PointerToRelocations} +
-                                    std::uint64_t{sizeof(IMAGE_RELOCATION)} * n);
+  const auto bytes = RelocationBytes(section, n);
+  if (bytes.size() < sizeof(IMAGE_RELOCATION)) return std::nullopt;
+  return RecordFrom<IMAGE_RELOCATION>(bytes);
+}
+
+std::span<const std::uint8_t> TCOFFView::RelocationBytes(const IMAGE_SECTION_HEADER& section, std::uint32_t n) const {
+  return Bytes(std::uint64_t{section.PointerToRelocations} + std::uint64_t{sizeof(IMAGE_RELOCATION)} * n,
+               sizeof(IMAGE_RELOCATION));
 }
 
 std::string LastPathComponent(const std::string& path) {

@@ -44,6 +44,8 @@ class TCOFFView : public TFileBytes {
   std::optional<IMAGE_SYMBOL> GetSymbol(std::uint32_t index) const;
   // Relocation record n of a section; none when it is not wholly in the file.
   std::optional<IMAGE_RELOCATION> GetRelocation(const IMAGE_SECTION_HEADER& section, std::uint32_t n) const;
+  // The bytes of that record, as far as they lie inside the file.
+  std::span<const std::uint8_t> RelocationBytes(const IMAGE_SECTION_HEADER& section, std::uint32_t n) const;
 };
 
 // Another program may rewrite or truncate the object file while a project

@@ -1,6 +1,7 @@
 #include "COFFStructure.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "Cp1251.h"
 #include "tables/SHints.h"
@@ -244,12 +245,14 @@ std::string TCOFFStructure::SectionFieldValue(std::uint32_t section, std::uint32
 }
 
 std::string TCOFFStructure::RelocationValue(std::uint32_t section, std::uint32_t sub) const {
-  const auto relocation = file_.GetRelocation(*Section(section), sub / 3);
-  if (!relocation) return kBeyondFile;
+  const auto record = file_.RelocationBytes(*Section(section), sub / 3);
+  if (record.size() < sizeof(IMAGE_RELOCATION)) return kBeyondFile;
+  // Only the field shown is read: a listing asks for the three one at a time,
+  // and copying the packed record whole each time cost it a quarter of its time.
   switch (sub % 3) {
-    case 0: return HexText(relocation->VirtualAddress, 8);
-    case 1: return HexText(relocation->SymbolTableIndex, 8);
-    default: return std::string(RelocTypeName(relocation->Type).value_or(""));
+    case 0: return HexText(Le32(record, offsetof(IMAGE_RELOCATION, VirtualAddress)), 8);
+    case 1: return HexText(Le32(record, offsetof(IMAGE_RELOCATION, SymbolTableIndex)), 8);
+    default: return std::string(RelocTypeName(Le16(record, offsetof(IMAGE_RELOCATION, Type))).value_or(""));
   }
 }
 
