@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <optional>
-#include <tuple>
 
-#include "Cp1251.h"
 #include "ImageMemory.h"
 #include "ImportTable.h"
 #include "LoaderCheckParts.h"

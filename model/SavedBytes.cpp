@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "Error.h"
+#include "PEFormat.h"
 #include "Streams.h"
 
 namespace tessel {
@@ -21,9 +22,12 @@ constexpr std::uint64_t kInMemory = std::uint64_t{64} << 10;
 // costs 24 bytes, so even the worst case, every block a stretch of its own,
 // keeps under 1% of the bytes in memory.
 constexpr std::uint64_t kRunBlock = 4096;
-// A stretch record in the file: start and length, 8 bytes each, low byte
-// first, then the value.
-constexpr std::size_t kRunRecord = 17;
+// A stretch as the scratch file holds it.
+struct TRunRecord {
+  LittleEndian<std::uint64_t> start, length;
+  std::uint8_t value;
+};
+static_assert(sizeof(TRunRecord) == 17);
 
 // The one value all bytes of block hold, or none. Its ends are looked at
 // first, so that varied data costs a glance; the rest is compared with
@@ -262,14 +266,12 @@ void TSavedBytes::Spill() {
 }
 
 std::vector<std::uint8_t> TSavedBytes::Encoded(const std::vector<TRun>& runs) {
-  std::vector<std::uint8_t> bytes(runs.size() * kRunRecord);
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    std::uint8_t* record = bytes.data() + i * kRunRecord;
-    for (int k = 0; k < 8; ++k) {
-      record[k] = static_cast<std::uint8_t>(runs[i].start >> (8 * k));
-      record[8 + k] = static_cast<std::uint8_t>(runs[i].length >> (8 * k));
-    }
-    record[16] = runs[i].value;
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(runs.size() * sizeof(TRunRecord));
+  for (const TRun& run : runs) {
+    const TRunRecord record{run.start, run.length, run.value};
+    const auto recordBytes = BytesOf(record);
+    bytes.insert(bytes.end(), recordBytes.begin(), recordBytes.end());
   }
   return bytes;
 }
@@ -277,14 +279,11 @@ std::vector<std::uint8_t> TSavedBytes::Encoded(const std::vector<TRun>& runs) {
 std::vector<TSavedBytes::TRun> TSavedBytes::RunsFromFile() const {
   std::vector<std::uint8_t> bytes(runFile_.Length());
   runFile_.Read(0, bytes);
-  std::vector<TRun> runs(bytes.size() / kRunRecord);
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    const std::uint8_t* record = bytes.data() + i * kRunRecord;
-    for (int k = 0; k < 8; ++k) {
-      runs[i].start |= std::uint64_t{record[k]} << (8 * k);
-      runs[i].length |= std::uint64_t{record[8 + k]} << (8 * k);
-    }
-    runs[i].value = record[16];
+  std::vector<TRun> runs;
+  runs.reserve(bytes.size() / sizeof(TRunRecord));
+  for (std::size_t at = 0; at + sizeof(TRunRecord) <= bytes.size(); at += sizeof(TRunRecord)) {
+    const auto record = RecordFrom<TRunRecord>(std::span(bytes).subspan(at));
+    runs.push_back({record.start, record.length, record.value});
   }
   return runs;
 }
