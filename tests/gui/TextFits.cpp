@@ -169,8 +169,9 @@ void AddCellsInSight(const TCOFFTreeList* tree, TTextList& texts) {
   const int end = std::min(tree->Rows().Count(), tree->FirstVisibleRow() + tree->VisibleRows());
   for (int row = tree->FirstVisibleRow(); row < end; ++row)
     for (int column : {TCOFFTreeList::kNameColumn, TCOFFTreeList::kValueColumn})
-      texts.Add(tree, tree->Text(row, column), QSize(tree->TextWidthNeeded(row, column), tree->fontMetrics().height()),
-                tree->CellRect(row, column).size());
+      if (!tree->Header()->isSectionHidden(column))
+        texts.Add(tree, tree->Text(row, column), QSize(tree->TextWidthNeeded(row, column), tree->fontMetrics().height()),
+                  tree->CellRect(row, column).size());
 }
 
 // The items in sight. Only a list that can neither scroll sideways nor wrap
