@@ -33,6 +33,17 @@ QPoint CharacterPoint(TfmDump* dump, int line, int column) {
   return {x, (line - dump->lbDump->FirstVisibleLine()) * 14 + 7};
 }
 
+// The tree of the structure view of a new project made from object, as
+// the panel opens it. A set-up step: null, with the test failed, when it
+// could not be had.
+TCOFFTreeList* OpenStructure(TWorkbench& bench, const QString& object) {
+  bench.main().show();
+  if (!NewProject(bench, object)) return nullptr;
+  auto* view = qobject_cast<TfmCOFF*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 0));
+  if (view == nullptr) QTest::qFail("the panel opened no structure view", __FILE__, __LINE__);
+  return view ? view->COFFTree : nullptr;
+}
+
 // The middle of a row's name, and of the box that opens or closes it.
 QPoint NamePoint(const TCOFFTreeList* tree, int row) { return tree->CellRect(row, TCOFFTreeList::kNameColumn).center(); }
 
@@ -94,11 +105,8 @@ void InspectionViewsTest::structureViewIsOneWindowStartingCollapsed() {
 // the next name it begins, and the copy key takes the row's texts.
 void InspectionViewsTest::structureKeysOpenAndWalkTheTree() {
   TWorkbench bench;
-  bench.main().show();
-  if (!NewProject(bench, CorpusFile("trivial-object-test.coff-i386"))) return;
-  auto* view = qobject_cast<TfmCOFF*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 0));
-  QVERIFY(view);
-  TCOFFTreeList* tree = view->COFFTree;
+  TCOFFTreeList* tree = OpenStructure(bench, CorpusFile("trivial-object-test.coff-i386"));
+  if (!tree) return;
   const TCOFFTreeRows& rows = tree->Rows();
   QTest::keyClick(tree, Qt::Key_Home);
   QTest::keyClick(tree, Qt::Key_Right);
@@ -145,11 +153,8 @@ void InspectionViewsTest::structureKeysOpenAndWalkTheTree() {
 // row current, and a double click on it opens or closes the node.
 void InspectionViewsTest::structureClicksOpenAndCloseNodes() {
   TWorkbench bench;
-  bench.main().show();
-  if (!NewProject(bench, CorpusFile("trivial-object-test.coff-i386"))) return;
-  auto* view = qobject_cast<TfmCOFF*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 0));
-  QVERIFY(view);
-  TCOFFTreeList* tree = view->COFFTree;
+  TCOFFTreeList* tree = OpenStructure(bench, CorpusFile("trivial-object-test.coff-i386"));
+  if (!tree) return;
   QWidget* rows = tree->viewport();
   QTest::mouseClick(rows, Qt::LeftButton, {}, BoxPoint(tree, 0));
   QCOMPARE(tree->Rows().Count(), 5);
@@ -192,24 +197,21 @@ void InspectionViewsTest::dumpWindowsShowLabelsAndLines() {
 
 void InspectionViewsTest::firstColumnOpensWideEnoughForTheFileName() {
   TWorkbench bench;
-  bench.main().show();
   const tessel::test::TempDir dir;
   const std::string path = dir / "an-object-file-with-a-name-longer-than-the-column-is-wide.obj";
-  if (!CopyFixture("sections.obj", path) || !NewProject(bench, QString::fromStdString(path))) return;
-  auto* view = qobject_cast<TfmCOFF*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 0));
+  if (!CopyFixture("sections.obj", path)) return;
+  const TCOFFTreeList* tree = OpenStructure(bench, QString::fromStdString(path));
+  if (!tree) return;
   bench.Idle();
-  const TCOFFTreeList* tree = view->COFFTree;
   QVERIFY(tree->Header()->sectionSize(0) > 256);
   QVERIFY(tree->CellRect(0, 0).width() >= tree->TextWidthNeeded(0, 0));
 }
 
 void InspectionViewsTest::columnWidthsTheUserSetAreKept() {
   TWorkbench bench;
-  bench.main().show();
-  if (!NewProject(bench, Fixture("mingw.obj"))) return;
-  auto* view = qobject_cast<TfmCOFF*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 0));
+  TCOFFTreeList* tree = OpenStructure(bench, Fixture("mingw.obj"));
+  if (!tree) return;
   bench.Idle();
-  TCOFFTreeList* tree = view->COFFTree;
   QHeaderView* header = tree->Header();
   // The user drags the edge between the two columns to the left.
   const int edge = header->sectionViewportPosition(0) + header->sectionSize(0) - 1;
@@ -235,10 +237,8 @@ void InspectionViewsTest::columnWidthsTheUserSetAreKept() {
 
 void InspectionViewsTest::treeLinesAreGrey() {
   TWorkbench bench;
-  bench.main().show();
-  if (!NewProject(bench, Fixture("sections.obj"))) return;
-  auto* view = qobject_cast<TfmCOFF*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 0));
-  TCOFFTreeList* tree = view->COFFTree;
+  TCOFFTreeList* tree = OpenStructure(bench, Fixture("sections.obj"));
+  if (!tree) return;
   tree->Expand(0);
   for (int group = 4; group > 0; --group) tree->Expand(group);  // from below: the rows above stay where they are
   bench.Idle();
