@@ -45,7 +45,9 @@ TCOFFTreeList* OpenStructure(TWorkbench& bench, const QString& object) {
 }
 
 // The middle of a row's name, and of the box that opens or closes it.
-QPoint NamePoint(const TCOFFTreeList* tree, int row) { return tree->CellRect(row, TCOFFTreeList::kNameColumn).center(); }
+QPoint NamePoint(const TCOFFTreeList* tree, int row) {
+  return tree->CellRect(row, TCOFFTreeList::kNameColumn).center();
+}
 
 QPoint BoxPoint(const TCOFFTreeList* tree, int row) {
   const QRect name = tree->CellRect(row, TCOFFTreeList::kNameColumn);
@@ -229,7 +231,8 @@ void InspectionViewsTest::columnWidthsTheUserSetAreKept() {
   QVERIFY(tree->Rows().Count() > 100);
   QCOMPARE(header->sectionSize(0), narrowed);
   // A double click on the edge fits the column to the names in sight.
-  QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(0) + narrowed - 1, y));
+  const QPoint narrowedEdge(header->sectionViewportPosition(0) + narrowed - 1, y);
+  QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, narrowedEdge);
   bench.Idle();
   QCOMPARE(header->sectionSize(0), tree->WidestInSight(0));
   QVERIFY(header->sectionSize(0) > narrowed);

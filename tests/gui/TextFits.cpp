@@ -170,7 +170,8 @@ void AddCellsInSight(const TCOFFTreeList* tree, TTextList& texts) {
   for (int row = tree->FirstVisibleRow(); row < end; ++row)
     for (int column : {TCOFFTreeList::kNameColumn, TCOFFTreeList::kValueColumn})
       if (!tree->Header()->isSectionHidden(column))
-        texts.Add(tree, tree->Text(row, column), QSize(tree->TextWidthNeeded(row, column), tree->fontMetrics().height()),
+        texts.Add(tree, tree->Text(row, column),
+                  QSize(tree->TextWidthNeeded(row, column), tree->fontMetrics().height()),
                   tree->CellRect(row, column).size());
 }
 

@@ -23,7 +23,10 @@ constexpr int kRowPadding = 1;    // above and below the text
 }  // namespace
 
 TCOFFTreeList::TCOFFTreeList(std::unique_ptr<TCOFFStructure> tree, QWidget* parent)
-    : QAbstractScrollArea(parent), tree_(std::move(tree)), rows_(*tree_), header_(new QHeaderView(Qt::Horizontal, this)) {
+    : QAbstractScrollArea(parent),
+      tree_(std::move(tree)),
+      rows_(*tree_),
+      header_(new QHeaderView(Qt::Horizontal, this)) {
   auto* captions = new QStandardItemModel(0, 2, header_);
   captions->setHorizontalHeaderLabels({QStringLiteral(" Наименование"), QStringLiteral(" Значение")});
   header_->setModel(captions);
