@@ -6,14 +6,13 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScrollBar>
-#include <QTreeView>
 #include <cstring>
 
 #include "GuiBench.h"
 #include "model/PEProject.h"
 #include "support/LlvmReadobj.h"
 #include "ui/controls/LinesView.h"
-#include "ui/views/COFFTreeModel.h"
+#include "ui/views/COFFTreeList.h"
 #include "ui/views/fuCOFF.h"
 #include "ui/views/fuDump.h"
 #include "ui/shell/fuMain.h"
@@ -55,7 +54,7 @@ double ExpandAllSeconds() {
     auto* view = new TfmCOFF(BenchDocument());
     fmMain->ShowChildWindow(view);
     QApplication::processEvents();
-    view->COFFTree->setCurrentIndex(view->model->index(0, 0));
+    view->COFFTree->SetCurrentRow(0);
     best = std::min(best, BestSeconds(1, [view] {
       QKeyEvent star(QEvent::KeyPress, Qt::Key_Asterisk, Qt::NoModifier, QStringLiteral("*"));
       QApplication::sendEvent(view->COFFTree, &star);

@@ -1,9 +1,11 @@
 // The section builder on a 256 MiB section against a 4 KiB one: opening it
-// and jumping to the last row, the memory it adds, filling the whole
-// section against memset, and the time to paint one page of rows. Then a
-// fill of a 7FFFFFFFh-byte section of fresh pages, which takes seconds of
-// page faults: what its progress display costs against memset, and the
-// longest time the window went without a sign of life.
+// and jumping to the last row, painting a page of rows there, the memory
+// it adds against the section's size, and filling the whole section
+// against memset. Then a fill of a 7FFFFFFFh-byte section of fresh pages,
+// which takes seconds of page faults: what its progress display costs
+// against memset, and the longest time the window went without a sign of
+// life against the whole fill. Every figure is a ratio of two measures of
+// one run.
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -26,19 +28,41 @@ using namespace tessel::bench;
 namespace {
 
 constexpr std::uint32_t kSmall = 4 << 10, kLarge = 256u << 20, kHuge = 0x7FFFFFFF;
-constexpr double kStallUnit = 0.1;  // a window that answers within 100 ms feels alive
+
+void JumpToTheEnd(TfmSecBuilder* builder, int section) {
+  const std::int64_t last = Workspace().PEImage()->GetSectionHeader(section).SizeOfRawData - 1;
+  builder->Grid->SelectCell(static_cast<int>(last % 16) + 1, static_cast<int>(last / 16));
+  builder->Grid->viewport()->repaint();
+}
 
 // Opens the builder of a section and jumps to its last byte, painted.
 double OpenAndJumpToTheEnd(int section) {
   return BestSeconds(5, [section] {
     auto* builder = new TfmSecBuilder(BenchDocument(), section);
     fmMain->ShowChildWindow(builder);
-    const std::int64_t last = Workspace().PEImage()->GetSectionHeader(section).SizeOfRawData - 1;
-    builder->Grid->SelectCell(static_cast<int>(last % 16) + 1, static_cast<int>(last / 16));
-    builder->Grid->viewport()->repaint();
+    JumpToTheEnd(builder, section);
     builder->close();
     QApplication::processEvents();
   });
+}
+
+// Paints the page of rows at each section's end, the two builders in
+// turn so that both meet the same load: the best time of each.
+std::pair<double, double> PaintLastPages(int first, int second) {
+  TfmSecBuilder* builders[2];
+  for (int i = 0; i < 2; ++i) {
+    const int section = i == 0 ? first : second;
+    builders[i] = new TfmSecBuilder(BenchDocument(), section);
+    fmMain->ShowChildWindow(builders[i]);
+    JumpToTheEnd(builders[i], section);
+  }
+  double best[2] = {1e30, 1e30};
+  for (int round = 0; round < 40; ++round)
+    for (int i = 0; i < 2; ++i)
+      best[i] = std::min(best[i], BestSeconds(1, [&] { builders[i]->Grid->viewport()->repaint(); }));
+  for (TfmSecBuilder* builder : builders) builder->close();
+  QApplication::processEvents();
+  return {best[0], best[1]};
 }
 
 // Watches the one user-interface thread while long work runs on it: the
@@ -123,12 +147,12 @@ int main(int argc, char* argv[]) {
 
   const double small = OpenAndJumpToTheEnd(0);
   const double large = OpenAndJumpToTheEnd(1);
+  const auto [smallPage, largePage] = PaintLastPages(0, 1);
   const std::uint64_t before = ResidentBytes();
   auto* builder = new TfmSecBuilder(BenchDocument(), 1);
   fmMain->ShowChildWindow(builder);
-  builder->Grid->SelectCell(16, static_cast<int>(kLarge / 16 - 1));
-  builder->Grid->viewport()->repaint();
-  const double addedMiB = (double(ResidentBytes()) - double(before)) / (1 << 20);
+  JumpToTheEnd(builder, 1);
+  const double added = double(ResidentBytes()) - double(before);
 
   builder->chkTempAll->click();
   builder->edTemplate->SetValue(0x33);
@@ -140,16 +164,14 @@ int main(int argc, char* argv[]) {
   }
   const double memsetTime = BestSeconds(5, [&] { std::memset(section.data(), 0x22, section.size()); });
 
-  const int rows = builder->Grid->viewport()->height() / 18;
-  const double page = BestSeconds(20, [&] { builder->Grid->viewport()->repaint(); });
-
   std::printf("open and jump to the last row: 4 KiB %.2f ms, 256 MiB %.2f ms\n", small * 1e3, large * 1e3);
-  std::printf("fill 256 MiB: builder %.1f ms, memset %.1f ms; one page of %d rows painted in %.2f ms\n", fill * 1e3,
-              memsetTime * 1e3, rows, page * 1e3);
+  std::printf("paint the last page: 4 KiB %.2f ms, 256 MiB %.2f ms; the open builder adds %.1f MiB\n",
+              smallPage * 1e3, largePage * 1e3, added / (1 << 20));
+  std::printf("fill 256 MiB: builder %.1f ms, memset %.1f ms\n", fill * 1e3, memsetTime * 1e3);
   Report("open+jump 256 MiB / open+jump 4 KiB", large / small, 2.0);
-  Report("memory the open builder adds, MiB", addedMiB, 4.0);
+  Report("paint a page of 256 MiB / of 4 KiB", largePage / smallPage, 1.5);
+  Report("memory the open builder adds / section size (4 MiB of 256 MiB)", added / kLarge, 1.0 / 64);
   Report("fill whole section / memset", fill / memsetTime, 3.0);
-  Report("paint one page / one frame at 60 Hz", page / (1.0 / 60), 0.5);
   builder->close();
   QApplication::processEvents();
 
@@ -163,6 +185,7 @@ int main(int argc, char* argv[]) {
               huge.dialogShown < 0 ? "never"
                                    : qPrintable(QStringLiteral("after %1 ms").arg(huge.dialogShown * 1e3, 0, 'f', 0)));
   Report("fill 2 GiB with its progress / memset", huge.builder / huge.memset, 1.5);
-  Report("longest stall of the 2 GiB fill / 100 ms", huge.stall / kStallUnit, 1.0);
+  // Twenty signs of life at the least, however fast the machine.
+  Report("longest stall of the 2 GiB fill / the whole fill", huge.stall / huge.builder, 1.0 / 20);
   return ExitStatus();
 }

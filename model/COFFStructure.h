@@ -46,6 +46,10 @@ struct TCOFFNode {
   std::uint32_t sub = 0;
 
   bool operator==(const TCOFFNode&) const = default;
+  // The node in one number: kind, sub (below 2^24) and index.
+  std::uint64_t Key() const {
+    return std::uint64_t{static_cast<std::uint8_t>(kind)} << 56 | std::uint64_t{sub} << 32 | index;
+  }
 };
 
 class TCOFFStructure {

@@ -1,5 +1,6 @@
 // The COFF structure view and the section dump windows.
 #include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListView>
@@ -8,15 +9,14 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
-#include <QTreeView>
 
 #include "GuiSupport.h"
 #include "model/PEProject.h"
 #include "support/TestSupport.h"
-#include "ui/views/COFFTreeModel.h"
 #include "ui/windows/NavigationPanel.h"
 #include "ui/windows/WindowRegistry.h"
 #include "ui/controls/LinesView.h"
+#include "ui/views/COFFTreeList.h"
 #include "ui/views/fuCOFF.h"
 #include "ui/views/fuDump.h"
 
@@ -33,6 +33,27 @@ QPoint CharacterPoint(TfmDump* dump, int line, int column) {
   return {x, (line - dump->lbDump->FirstVisibleLine()) * 14 + 7};
 }
 
+// The tree of the structure view of a new project made from object, as
+// the panel opens it. A set-up step: null, with the test failed, when it
+// could not be had.
+TCOFFTreeList* OpenStructure(TWorkbench& bench, const QString& object) {
+  bench.main().show();
+  if (!NewProject(bench, object)) return nullptr;
+  auto* view = qobject_cast<TfmCOFF*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 0));
+  if (view == nullptr) QTest::qFail("the panel opened no structure view", __FILE__, __LINE__);
+  return view ? view->COFFTree : nullptr;
+}
+
+// The middle of a row's name, and of the box that opens or closes it.
+QPoint NamePoint(const TCOFFTreeList* tree, int row) {
+  return tree->CellRect(row, TCOFFTreeList::kNameColumn).center();
+}
+
+QPoint BoxPoint(const TCOFFTreeList* tree, int row) {
+  const QRect name = tree->CellRect(row, TCOFFTreeList::kNameColumn);
+  return {name.left() - tree->Indentation() / 2, name.center().y()};
+}
+
 QString ToolTipAt(TfmDump* dump, QPoint point) {
   QWidget* viewport = dump->lbDump->viewport();
   QHelpEvent help(QEvent::ToolTip, point, viewport->mapToGlobal(point));
@@ -47,6 +68,8 @@ class InspectionViewsTest : public QObject {
 
  private slots:
   void structureViewIsOneWindowStartingCollapsed();
+  void structureKeysOpenAndWalkTheTree();
+  void structureClicksOpenAndCloseNodes();
   void dumpWindowsShowLabelsAndLines();
   void firstColumnOpensWideEnoughForTheFileName();
   void columnWidthsTheUserSetAreKept();
@@ -65,23 +88,87 @@ void InspectionViewsTest::structureViewIsOneWindowStartingCollapsed() {
   QVERIFY(view);
   QCOMPARE(view->windowTitle(), QStringLiteral("Структура COFF-файла"));
   QVERIFY(bench.windows().fmCOFF() == view);
-  TCOFFTreeModel* model = view->model;
-  QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral(" Наименование"));
-  QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral(" Значение"));
-  const QModelIndex root = model->index(0, 0);
-  QCOMPARE(root.data().toString(), QStringLiteral("trivial-object-test.coff-i386"));
-  QVERIFY(!view->COFFTree->isExpanded(root));
-  QCOMPARE(model->rowCount(root), 4);
-  const QModelIndex flags = model->index(9, 0, model->index(0, 0, model->index(1, 0, root)));
-  QCOMPARE(flags.data().toString(), QStringLiteral("Characteristics"));
-  QCOMPARE(flags.siblingAtColumn(1).data().toString(), QStringLiteral("60500020h"));
-  QCOMPARE(model->index(1, 0, flags).data().toString(), QStringLiteral("MEM_EXECUTE"));
-  QCOMPARE(model->parent(model->index(1, 0, flags)), flags);
+  const TCOFFTreeList* tree = view->COFFTree;
+  const QAbstractItemModel* captions = tree->Header()->model();
+  QCOMPARE(captions->headerData(0, Qt::Horizontal).toString(), QStringLiteral(" Наименование"));
+  QCOMPARE(captions->headerData(1, Qt::Horizontal).toString(), QStringLiteral(" Значение"));
+  QCOMPARE(tree->Rows().Count(), 1);
+  QCOMPARE(tree->Text(0, TCOFFTreeList::kNameColumn), QStringLiteral("trivial-object-test.coff-i386"));
+  QVERIFY(!tree->Rows().IsExpanded(0));
   QCOMPARE(ClickPanelItem(bench, TNavigationPanel::grCOFF, 0), view);  // the same window again
   QCOMPARE(bench.main().mdiArea->subWindowList().size(), 1);
   view->close();
   bench.Idle();
   QVERIFY(!bench.windows().fmCOFF());
+}
+
+// Right opens a node or steps into it, Left closes it or steps out, '+',
+// '-' and '*' open, close and open the whole branch, a typed letter finds
+// the next name it begins, and the copy key takes the row's texts.
+void InspectionViewsTest::structureKeysOpenAndWalkTheTree() {
+  TWorkbench bench;
+  TCOFFTreeList* tree = OpenStructure(bench, CorpusFile("trivial-object-test.coff-i386"));
+  if (!tree) return;
+  const TCOFFTreeRows& rows = tree->Rows();
+  QTest::keyClick(tree, Qt::Key_Home);
+  QTest::keyClick(tree, Qt::Key_Right);
+  QCOMPARE(rows.Count(), 5);
+  QTest::keyClick(tree, Qt::Key_Right);
+  QTest::keyClick(tree, Qt::Key_Down);
+  QCOMPARE(tree->Text(tree->CurrentRow(), 0), QStringLiteral("SECTION_HEADERS"));
+  QTest::keyClick(tree, Qt::Key_Plus);  // two section headers
+  QTest::keyClick(tree, Qt::Key_Right);
+  QTest::keyClick(tree, Qt::Key_Right);  // the first header's ten fields
+  QCOMPARE(rows.Count(), 17);
+  QTest::keyClick(tree, Qt::Key_End);
+  QCOMPARE(tree->CurrentRow(), 16);
+  QCOMPARE(tree->Text(16, 0), QStringLiteral("SYMBOL_TABLE"));
+
+  QTest::keyClick(tree, Qt::Key_Home);
+  QTest::keyClick(tree, Qt::Key_C);
+  QCOMPARE(tree->CurrentRow(), 13);
+  QCOMPARE(tree->Text(13, 0), QStringLiteral("Characteristics"));
+  QTest::keyClick(tree, Qt::Key_C, Qt::ControlModifier);
+  QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Characteristics\t60500020h"));
+  QTest::keyClick(tree, Qt::Key_Asterisk);
+  QCOMPARE(tree->Text(15, 0), QStringLiteral("MEM_EXECUTE"));
+  QCOMPARE(rows.ParentRow(15), 13);
+  QTest::keyClick(tree, Qt::Key_Left);
+  QCOMPARE(rows.Count(), 17);
+  QTest::keyClick(tree, Qt::Key_Left);
+  QCOMPARE(tree->CurrentRow(), 3);
+  QTest::keyClick(tree, Qt::Key_Minus);
+  QCOMPARE(rows.Count(), 7);
+
+  QTest::keyClick(tree, Qt::Key_Home);
+  QTest::keyClick(tree, Qt::Key_Asterisk);  // the whole tree
+  for (int row = 0; row < rows.Count(); ++row) QCOMPARE(rows.IsExpanded(row), rows.HasChildren(row));
+  QTest::keyClick(tree, Qt::Key_PageDown);
+  QCOMPARE(tree->CurrentRow(), tree->VisibleRows() - 1);
+  QCOMPARE(tree->FirstVisibleRow(), 0);
+  QTest::keyClick(tree, Qt::Key_PageDown);
+  QVERIFY(tree->FirstVisibleRow() > 0);  // the current row is kept in sight
+  QVERIFY(tree->CurrentRow() < tree->FirstVisibleRow() + tree->VisibleRows());
+}
+
+// A click on a box opens or closes its node, a click on a name makes its
+// row current, and a double click on it opens or closes the node.
+void InspectionViewsTest::structureClicksOpenAndCloseNodes() {
+  TWorkbench bench;
+  TCOFFTreeList* tree = OpenStructure(bench, CorpusFile("trivial-object-test.coff-i386"));
+  if (!tree) return;
+  QWidget* rows = tree->viewport();
+  QTest::mouseClick(rows, Qt::LeftButton, {}, BoxPoint(tree, 0));
+  QCOMPARE(tree->Rows().Count(), 5);
+  QTest::mouseClick(rows, Qt::LeftButton, {}, NamePoint(tree, 2));
+  QCOMPARE(tree->CurrentRow(), 2);
+  QCOMPARE(tree->Rows().Count(), 5);
+  QTest::mouseDClick(rows, Qt::LeftButton, {}, NamePoint(tree, 2));
+  QCOMPARE(tree->Rows().Count(), 7);
+  QTest::mouseClick(rows, Qt::LeftButton, {}, BoxPoint(tree, 2));
+  QCOMPARE(tree->Rows().Count(), 5);
+  QTest::mouseClick(rows, Qt::LeftButton, {}, NamePoint(tree, 4) + QPoint(0, 3 * tree->RowHeight()));
+  QCOMPARE(tree->CurrentRow(), 2);  // below the last row: nothing there
 }
 
 void InspectionViewsTest::dumpWindowsShowLabelsAndLines() {
@@ -112,25 +199,22 @@ void InspectionViewsTest::dumpWindowsShowLabelsAndLines() {
 
 void InspectionViewsTest::firstColumnOpensWideEnoughForTheFileName() {
   TWorkbench bench;
-  bench.main().show();
   const tessel::test::TempDir dir;
   const std::string path = dir / "an-object-file-with-a-name-longer-than-the-column-is-wide.obj";
-  if (!CopyFixture("sections.obj", path) || !NewProject(bench, QString::fromStdString(path))) return;
-  auto* view = qobject_cast<TfmCOFF*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 0));
+  if (!CopyFixture("sections.obj", path)) return;
+  const TCOFFTreeList* tree = OpenStructure(bench, QString::fromStdString(path));
+  if (!tree) return;
   bench.Idle();
-  const QModelIndex root = view->model->index(0, 0);
-  QVERIFY(view->COFFTree->columnWidth(0) > 256);
-  QVERIFY(view->COFFTree->visualRect(root).width() >= view->COFFTree->sizeHintForIndex(root).width());
+  QVERIFY(tree->Header()->sectionSize(0) > 256);
+  QVERIFY(tree->CellRect(0, 0).width() >= tree->TextWidthNeeded(0, 0));
 }
 
 void InspectionViewsTest::columnWidthsTheUserSetAreKept() {
   TWorkbench bench;
-  bench.main().show();
-  if (!NewProject(bench, Fixture("mingw.obj"))) return;
-  auto* view = qobject_cast<TfmCOFF*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 0));
+  TCOFFTreeList* tree = OpenStructure(bench, Fixture("mingw.obj"));
+  if (!tree) return;
   bench.Idle();
-  QTreeView* tree = view->COFFTree;
-  QHeaderView* header = tree->header();
+  QHeaderView* header = tree->Header();
   // The user drags the edge between the two columns to the left.
   const int edge = header->sectionViewportPosition(0) + header->sectionSize(0) - 1;
   const int y = header->height() / 2;
@@ -139,25 +223,32 @@ void InspectionViewsTest::columnWidthsTheUserSetAreKept() {
                    Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(header->viewport(), &drag);
   QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge - 150, y));
-  const int narrowed = tree->columnWidth(0);
+  const int narrowed = header->sectionSize(0);
   QVERIFY(narrowed < 200);
-  tree->setCurrentIndex(view->model->index(0, 0));
+  QTest::keyClick(tree, Qt::Key_Home);
   QTest::keyClick(tree, Qt::Key_Asterisk);
   bench.Idle();
-  QCOMPARE(tree->columnWidth(0), narrowed);
+  QVERIFY(tree->Rows().Count() > 100);
+  QCOMPARE(header->sectionSize(0), narrowed);
+  // A double click on the edge fits the column to the names in sight.
+  const QPoint narrowedEdge(header->sectionViewportPosition(0) + narrowed - 1, y);
+  QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, narrowedEdge);
+  bench.Idle();
+  QCOMPARE(header->sectionSize(0), tree->WidestInSight(0));
+  QVERIFY(header->sectionSize(0) > narrowed);
 }
 
 void InspectionViewsTest::treeLinesAreGrey() {
   TWorkbench bench;
-  bench.main().show();
-  if (!NewProject(bench, Fixture("sections.obj"))) return;
-  auto* view = qobject_cast<TfmCOFF*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 0));
-  view->COFFTree->expandToDepth(1);
+  TCOFFTreeList* tree = OpenStructure(bench, Fixture("sections.obj"));
+  if (!tree) return;
+  tree->Expand(0);
+  for (int group = 4; group > 0; --group) tree->Expand(group);  // from below: the rows above stay where they are
   bench.Idle();
-  const QImage image = view->COFFTree->viewport()->grab().toImage();
+  const QImage image = tree->viewport()->grab().toImage();
   // A line joining siblings runs down through several rows in the branch area.
-  const int branchArea = 2 * view->COFFTree->indentation();
-  const int rowHeight = view->COFFTree->visualRect(view->model->index(0, 0)).height();
+  const int branchArea = 2 * tree->Indentation();
+  const int rowHeight = tree->RowHeight();
   int longestRun = 0;
   for (int x = 0; x < branchArea; ++x) {
     int run = 0;

@@ -17,18 +17,18 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProgressDialog>
+#include <QHeaderView>
 #include <QScrollBar>
 #include <QSet>
 #include <QTabWidget>
 #include <QTest>
-#include <QTreeView>
 #include <algorithm>
 
 #include "GuiSupport.h"
 #include "TextFits.h"
 #include "model/PEProject.h"
 #include "support/TestSupport.h"
-#include "ui/views/COFFTreeModel.h"
+#include "ui/views/COFFTreeList.h"
 #include "ui/windows/NavigationPanel.h"
 #include "ui/builder/SectionGrid.h"
 #include "ui/controls/CheckPopupEdit.h"
@@ -320,14 +320,15 @@ void LooksTest::structureView() {
   auto* view = qobject_cast<TfmCOFF*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 0));
   QVERIFY(view);
   bench.Idle();
-  QTreeView* tree = view->COFFTree;
-  QCOMPARE(tree->columnWidth(0), 256);
-  QVERIFY(tree->columnWidth(1) >= 160);
+  TCOFFTreeList* tree = view->COFFTree;
+  const QHeaderView* header = tree->Header();
+  QCOMPARE(header->sectionSize(0), 256);
+  QVERIFY(header->sectionSize(1) >= 160);
   tree->setFocus();
-  tree->setCurrentIndex(view->model->index(0, 0));
+  tree->SetCurrentRow(0);
   QTest::keyClick(tree, Qt::Key_Asterisk);
   bench.Idle();
-  QVERIFY(tree->isExpanded(view->model->index(3, 0, view->model->index(0, 0))));  // the symbol table too
+  QVERIFY(tree->Rows().Depth(tree->Rows().Count() - 1) >= 3);  // the symbol table, last, too
   Look(view, QStringLiteral("coff-structure"));
   QScrollBar* scroll = tree->verticalScrollBar();
   const int page = scroll->pageStep();
@@ -337,7 +338,7 @@ void LooksTest::structureView() {
     const QStringList cut = CutTexts(view);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join("; ")));
   }
-  QVERIFY(tree->columnWidth(1) > 500);  // widened for the long name
+  QVERIFY(header->sectionSize(1) > 500);  // widened for the long name
   Look(view, QStringLiteral("coff-structure-end"));
 }
 

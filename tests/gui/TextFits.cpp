@@ -20,10 +20,10 @@
 #include <QTabBar>
 #include <QTextDocument>
 #include <QToolButton>
-#include <QTreeView>
 #include <algorithm>
 
 #include "ui/controls/LinesView.h"
+#include "ui/views/COFFTreeList.h"
 
 namespace {
 
@@ -165,16 +165,14 @@ void AddColumnCaptions(const QHeaderView* header, TTextList& texts) {
 }
 
 // The cells of the rows in sight: a column as wide as each of its texts needs.
-void AddCellsInSight(const QTreeView* tree, TTextList& texts) {
-  const int bottom = tree->viewport()->height();
-  for (QModelIndex row = tree->indexAt(QPoint(1, 1)); row.isValid() && tree->visualRect(row).top() < bottom;
-       row = tree->indexBelow(row)) {
-    for (int column = 0; column < tree->model()->columnCount(row.parent()); ++column) {
-      if (tree->isColumnHidden(column)) continue;
-      const QModelIndex cell = row.siblingAtColumn(column);
-      texts.Add(tree, cell.data().toString(), tree->sizeHintForIndex(cell), tree->visualRect(cell).size());
-    }
-  }
+void AddCellsInSight(const TCOFFTreeList* tree, TTextList& texts) {
+  const int end = std::min(tree->Rows().Count(), tree->FirstVisibleRow() + tree->VisibleRows());
+  for (int row = tree->FirstVisibleRow(); row < end; ++row)
+    for (int column : {TCOFFTreeList::kNameColumn, TCOFFTreeList::kValueColumn})
+      if (!tree->Header()->isSectionHidden(column))
+        texts.Add(tree, tree->Text(row, column),
+                  QSize(tree->TextWidthNeeded(row, column), tree->fontMetrics().height()),
+                  tree->CellRect(row, column).size());
 }
 
 // The items in sight. Only a list that can neither scroll sideways nor wrap
@@ -229,7 +227,7 @@ void AddTextsOf(const QWidget* widget, TTextList& texts) {
   else if (const auto* combo = qobject_cast<const QComboBox*>(widget)) AddPickList(combo, texts);
   else if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) AddLineEdit(edit, texts);
   else if (const auto* header = qobject_cast<const QHeaderView*>(widget)) AddColumnCaptions(header, texts);
-  else if (const auto* tree = qobject_cast<const QTreeView*>(widget)) AddCellsInSight(tree, texts);
+  else if (const auto* tree = qobject_cast<const TCOFFTreeList*>(widget)) AddCellsInSight(tree, texts);
   else if (const auto* list = qobject_cast<const QListView*>(widget)) AddItemsInSight(list, texts);
   else if (const auto* lines = qobject_cast<const TLinesView*>(widget)) AddLinesInSight(lines, texts);
   else if (const auto* window = qobject_cast<const QMdiSubWindow*>(widget)) AddCaption(window, texts);

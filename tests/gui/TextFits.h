@@ -34,7 +34,7 @@ struct TShownText {
 // window's caption in its title bar, labels, buttons, the tabs of tool boxes
 // and tab bars, group box titles, combo boxes (every item), one-line text
 // fields (also those inside spin boxes), column captions, and the cells of
-// tree views, the items of lists and the lines of line views in sight. An
+// the structure view, the items of lists and the lines of line views in sight. An
 // item of a list that may scroll sideways or wraps its items counts as
 // fitting here: CutItems and CutCaptionsBelowPictures tell whether it must
 // not. Menus and icon-only tool buttons show no text of the program's own.

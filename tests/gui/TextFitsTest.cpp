@@ -3,6 +3,7 @@
 // out of sight or squeezed and characters without a glyph.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,7 +19,9 @@
 #include <functional>
 
 #include "TextFits.h"
+#include "support/TestSupport.h"
 #include "ui/controls/LinesView.h"
+#include "ui/views/COFFTreeList.h"
 
 class TextFitsTest : public QObject {
   Q_OBJECT
@@ -26,6 +29,7 @@ class TextFitsTest : public QObject {
  private slots:
   void findsEachKindOfCutText();
   void findsACutChildWindowCaption();
+  void findsCutStructureCells();
   void findsTextsOutOfSightOrSqueezed();
   void findsCutListItems();
   void findsCutCaptionsBelowPictures();
@@ -60,13 +64,6 @@ void TextFitsTest::findsEachKindOfCutText() {
          tree->setHeaderLabels({text});
          return tree;
        }},
-      {"tree cell", [&] {
-         auto* tree = new QTreeWidget;
-         tree->setHeaderHidden(true);
-         tree->setRootIsDecorated(false);
-         tree->addTopLevelItem(new QTreeWidgetItem({text}));
-         return tree;
-       }},
       {"line of a line view", [&] {
          auto* view = new TLinesView(14);
          view->SetModel(new QStringListModel({text}, view));
@@ -88,6 +85,32 @@ void TextFitsTest::findsEachKindOfCutText() {
     QVERIFY2(narrow.size() == 1, qPrintable(QString::fromLatin1(kind) + ": " + narrow.join("; ")));
     QVERIFY2(narrow.first().contains(text), kind);
   }
+}
+
+// The structure view scrolls sideways: its names are cut by their column,
+// not by the view.
+void TextFitsTest::findsCutStructureCells() {
+  const QString name = QStringLiteral("Файловое смещение заголовка");
+  const tessel::TCOFF object(tessel::test::CorpusFile("trivial-object-test.coff-i386"));
+  QWidget window;
+  auto* tree = new TCOFFTreeList(std::make_unique<tessel::TCOFFStructure>(object, name.toStdString()), &window);
+  window.resize(700, 300);
+  window.show();
+  tree->resize(600, 200);
+  auto cutCells = [&] {
+    QStringList cut;
+    for (const TShownText& shown : ShownTexts(&window))
+      if (shown.widget == tree && !shown.Fits()) cut << shown.Told();
+    return cut;
+  };
+  tree->Header()->resizeSection(TCOFFTreeList::kNameColumn, 400);
+  QCOMPARE(cutCells(), QStringList());
+  tree->resize(60, 200);
+  QCOMPARE(cutCells(), QStringList());
+  tree->Header()->resizeSection(TCOFFTreeList::kNameColumn, 100);
+  const QStringList cut = cutCells();
+  QCOMPARE(cut.size(), 1);
+  QVERIFY2(cut.first().contains(name), qPrintable(cut.first()));
 }
 
 void TextFitsTest::findsACutChildWindowCaption() {

@@ -2,16 +2,10 @@
 
 #include <QEvent>
 #include <QHeaderView>
-#include <QKeyEvent>
-#include <QPainter>
-#include <QProxyStyle>
 #include <QScopedValueRollback>
 #include <QScrollBar>
-#include <QStyleOption>
-#include <QTreeView>
-#include <vector>
 
-#include "COFFTreeModel.h"
+#include "COFFTreeList.h"
 #include "ui/document/ProjectDocument.h"
 
 using namespace tessel;
@@ -20,86 +14,17 @@ namespace {
 
 constexpr int kNameWidth = 256, kValueWidth = 160;
 
-// Grey lines joining each node to its parent and siblings, and a boxed plus
-// or minus on the nodes with children: the platform style draws arrows only.
-class TTreeLinesStyle : public QProxyStyle {
- public:
-  static inline const QColor kLineColor{160, 160, 160};
-
-  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
-                     const QWidget* widget) const override {
-    if (element != PE_IndicatorBranch) return QProxyStyle::drawPrimitive(element, option, painter, widget);
-    const QRect r = option->rect;
-    const QPoint mid = r.center();
-    const bool item = option->state & State_Item, sibling = option->state & State_Sibling;
-    painter->save();
-    painter->setPen(kLineColor);
-    if (item || sibling) painter->drawLine(mid.x(), r.top(), mid.x(), sibling ? r.bottom() : mid.y());
-    if (item) painter->drawLine(mid.x(), mid.y(), r.right(), mid.y());
-    if (option->state & State_Children) DrawExpander(painter, mid, option->palette, option->state & State_Open);
-    painter->restore();
-  }
-
- private:
-  static void DrawExpander(QPainter* painter, QPoint mid, const QPalette& palette, bool open) {
-    const QRect box(mid.x() - 4, mid.y() - 4, 8, 8);
-    painter->fillRect(box, palette.base());
-    painter->drawRect(box);
-    painter->setPen(palette.text().color());
-    painter->drawLine(mid.x() - 2, mid.y(), mid.x() + 2, mid.y());
-    if (!open) painter->drawLine(mid.x(), mid.y() - 2, mid.x(), mid.y() + 2);
-  }
-};
-
-// '*' expands the current node and all below it, as in any tree view; but
-// only nodes with children are recorded as expanded, and the tree is laid
-// out once afterwards. Qt's own '*' records every leaf too: a million of
-// them under 200,000 symbols.
-class TStructureTree : public QTreeView {
- protected:
-  void keyPressEvent(QKeyEvent* event) override {
-    if (event->key() != Qt::Key_Asterisk || !currentIndex().isValid()) return QTreeView::keyPressEvent(event);
-    scheduleDelayedItemsLayout();  // expand() only records the node while a layout is pending
-    ExpandBelow(currentIndex().siblingAtColumn(0));
-  }
-
- private:
-  void ExpandBelow(const QModelIndex& top) {
-    std::vector<QModelIndex> pending = {top};
-    while (!pending.empty()) {
-      const QModelIndex node = pending.back();
-      pending.pop_back();
-      if (!model()->hasChildren(node)) continue;
-      expand(node);
-      const int rows = model()->rowCount(node);
-      for (int row = 0; row < rows; ++row) pending.push_back(model()->index(row, 0, node));
-    }
-  }
-};
-
 }  // namespace
 
 TfmCOFF::TfmCOFF(const TProjectDocument& document)
     : TChildWindow(QStringLiteral("Структура COFF-файла"), WindowItem::Target{WindowItem::Kind::COFFStructure}) {
-  COFFTree = new TStructureTree;
-  auto* style = new TTreeLinesStyle;
-  style->setParent(COFFTree);
-  COFFTree->setStyle(style);
   const TCOFF& object = document.ObjectFile();
-  model = new TCOFFTreeModel(object, object.FileName(), COFFTree);
-  COFFTree->setModel(model);
-  COFFTree->setUniformRowHeights(true);
-  COFFTree->setSelectionBehavior(QAbstractItemView::SelectRows);
+  COFFTree = new TCOFFTreeList(std::make_unique<TCOFFStructure>(object, object.FileName()));
   COFFTree->setFrameShape(QFrame::NoFrame);
-  QHeaderView* header = COFFTree->header();
-  header->setSectionsMovable(true);
-  header->setStretchLastSection(true);
-  // Fitting measures the rows in sight, however big the tree.
-  header->setResizeContentsPrecision(0);
-  COFFTree->setColumnWidth(0, kNameWidth);
-  COFFTree->setColumnWidth(1, kValueWidth);
-  connect(COFFTree, &QTreeView::expanded, this, &TfmCOFF::ScheduleFit);
-  connect(COFFTree, &QTreeView::collapsed, this, &TfmCOFF::ScheduleFit);
+  QHeaderView* header = COFFTree->Header();
+  header->resizeSection(TCOFFTreeList::kNameColumn, kNameWidth);
+  header->resizeSection(TCOFFTreeList::kValueColumn, kValueWidth);
+  connect(COFFTree, &TCOFFTreeList::RowsChanged, this, &TfmCOFF::ScheduleFit);
   connect(COFFTree->verticalScrollBar(), &QScrollBar::valueChanged, this, &TfmCOFF::ScheduleFit);
   connect(header, &QHeaderView::sectionResized, this, &TfmCOFF::NoteResize);
   COFFTree->viewport()->installEventFilter(this);
@@ -109,8 +34,8 @@ TfmCOFF::TfmCOFF(const TProjectDocument& document)
   ScheduleFit();
 }
 
-// Expanding all of a big tree emits one signal per node: the columns are
-// fitted once, when the event loop comes back, not once per node.
+// Expanding and scrolling come in bursts: the columns are fitted once,
+// when the event loop comes back.
 void TfmCOFF::ScheduleFit() {
   if (fitPending_) return;
   fitPending_ = true;
@@ -122,11 +47,11 @@ void TfmCOFF::ScheduleFit() {
 void TfmCOFF::FitColumns() {
   fitPending_ = false;
   const QScopedValueRollback guard(fitting_, true);
-  const QAbstractItemView* view = COFFTree;  // QTreeView's width hint, public in its base
+  QHeaderView* header = COFFTree->Header();
   for (int column = 0; column < 2; ++column) {
     if (userSized_[column]) continue;
-    const int needed = view->sizeHintForColumn(column);
-    if (needed > COFFTree->columnWidth(column)) COFFTree->setColumnWidth(column, needed);
+    const int needed = COFFTree->WidestInSight(column);
+    if (needed > header->sectionSize(column)) header->resizeSection(column, needed);
   }
 }
 
@@ -140,7 +65,7 @@ void TfmCOFF::NoteResize(int column) {
 
 bool TfmCOFF::eventFilter(QObject* watched, QEvent* event) {
   if (watched == COFFTree->viewport() && event->type() == QEvent::Resize) ScheduleFit();
-  if (watched == COFFTree->header()->viewport()) {
+  if (watched == COFFTree->Header()->viewport()) {
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
       headerPressed_ = true;
       userResizeNoted_ = false;

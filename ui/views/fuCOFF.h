@@ -5,9 +5,8 @@
 
 #include "ui/bases/ChildWindow.h"
 
-class QTreeView;
 class TProjectDocument;
-class TCOFFTreeModel;
+class TCOFFTreeList;
 
 class TfmCOFF : public TChildWindow {
   Q_OBJECT
@@ -15,8 +14,7 @@ class TfmCOFF : public TChildWindow {
  public:
   explicit TfmCOFF(const TProjectDocument& document);
 
-  QTreeView* COFFTree;
-  TCOFFTreeModel* model;
+  TCOFFTreeList* COFFTree;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,0 +1,84 @@
+// The COFF structure as a tree list: a name and a value column under a
+// header whose columns the user sizes and moves, grey lines joining each
+// node to its parent and siblings, a boxed plus or minus on the nodes with
+// children, whole rows selected, the selection kept visible without the
+// focus. It paints only the rows in sight from the structure's rows, so
+// expanding a tree of a million nodes costs one walk of it. The keys are a
+// tree view's: arrows, page keys, Home, End, '+', '-', '*' (the branch
+// whole), typing a name's beginning, and the copy key (the row's texts).
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QElapsedTimer>
+#include <memory>
+
+#include "model/COFFTreeRows.h"
+
+class QHeaderView;
+
+class TCOFFTreeList : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  static constexpr int kNameColumn = 0, kValueColumn = 1;
+
+  explicit TCOFFTreeList(std::unique_ptr<tessel::TCOFFStructure> tree, QWidget* parent = nullptr);
+  ~TCOFFTreeList() override;
+
+  QHeaderView* Header() const { return header_; }
+  const tessel::TCOFFTreeRows& Rows() const { return rows_; }
+  QString Text(int row, int column) const;
+
+  int RowHeight() const;
+  int Indentation() const;
+  int FirstVisibleRow() const;
+  int VisibleRows() const;  // wholly in sight
+  // The room of a cell's text in the viewport (the name's is right of the
+  // lines), and the width its text needs there.
+  QRect CellRect(int row, int column) const;
+  int TextWidthNeeded(int row, int column) const;
+  // The width a column needs for the widest of its texts in sight.
+  int WidestInSight(int column) const;
+
+  int CurrentRow() const { return current_; }  // -1 until a row is chosen
+  // Makes row current and brings it into view; a row outside the list is ignored.
+  void SetCurrentRow(int row);
+  void Expand(int row);
+  void Collapse(int row);
+  void ExpandAll(int row);
+
+ signals:
+  void RowsChanged();  // a branch expanded or collapsed
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  void LayOut();
+  void UpdateScrollRanges();
+  void ChangeBranch(int row, void (tessel::TCOFFTreeRows::*change)(int));
+  void Toggle(int row);
+  void ExpandOrEnter(int row);
+  void CollapseOrLeave(int row);
+  void KeyboardSearch(const QString& typed);
+  void CopyRow() const;
+  int RowAt(int y) const;
+  int RowTop(int row) const;
+  int BranchWidth(int row) const;
+  bool OnExpander(int row, int x) const;
+  void PaintRow(QPainter& painter, int row) const;
+  void PaintBranches(QPainter& painter, int row) const;
+
+  std::unique_ptr<tessel::TCOFFStructure> tree_;
+  tessel::TCOFFTreeRows rows_;
+  QHeaderView* header_;
+  int current_ = -1;
+  QString search_;
+  QElapsedTimer lastSearchKey_;
+};
