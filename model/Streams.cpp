@@ -236,13 +236,21 @@ void TStream::CopyFrom(const TFileStream& source, std::uint64_t offset, std::uin
   }
 }
 
+// The kernel's copy gains only where source and destination lie alike
+// within a block: there it may share or hand off whole blocks, and at worst
+// writes whole pages. Elsewhere it writes each page in pieces, and on ext4
+// the file then takes a third longer to make durable than one written from
+// a buffer in large pieces.
+constexpr std::uint64_t kBlockSize = 4096;
+
 void TFileStream::CopyFrom(const TFileStream& source, std::uint64_t offset, std::uint64_t n) {
+  const bool alike = offset % kBlockSize == position_ % kBlockSize;
   std::uint64_t done = 0;
-  while (done < n) {
+  while (alike && done < n) {
     auto from = static_cast<off_t>(offset + done), to = static_cast<off_t>(position_);
     const ssize_t put = ::copy_file_range(source.fd_, &from, fd_, &to, static_cast<std::size_t>(n - done), 0);
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) break;  // not offered here, or the source ended: the plain way finds out which
+    if (put <= 0) break;  // not offered here, or the source ended: the buffered way finds out which
     done += static_cast<std::uint64_t>(put);
     position_ += static_cast<std::uint64_t>(put);
   }
