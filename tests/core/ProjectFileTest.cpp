@@ -122,7 +122,7 @@ TEST(ProjectFile, AMappedSectionCopiesWholeAtAnyPointer) {
   TempDir dir;
   const std::string path = dir / "p.llp";
   TPE image = ImageWithOneSection();
-  constexpr std::uint32_t kSize = (2u << 20) + 3000;  // more than one buffer's piece
+  constexpr std::uint32_t kSize = (16u << 20) + 3000;  // copied and sent to disk in more than one piece
   image.SetSectionDataSize(0, kSize);
   const auto bytes = image.GetSectionData(0);
   for (std::size_t i = 0; i < kSize; ++i) bytes[i] = static_cast<std::uint8_t>(i * 131 + (i >> 12));
