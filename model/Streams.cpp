@@ -236,17 +236,47 @@ void TStream::CopyFrom(const TFileStream& source, std::uint64_t offset, std::uin
   }
 }
 
-void TFileStream::CopyFrom(const TFileStream& source, std::uint64_t offset, std::uint64_t n) {
+namespace {
+
+// The kernel's copy gains only where source and destination lie alike
+// within a block: there it may share or hand off whole blocks, and at worst
+// writes whole pages. Elsewhere it writes each page in pieces, and on ext4
+// the file then takes a third longer to make durable than one written from
+// a buffer in large pieces.
+constexpr std::uint64_t kBlockSize = 4096;
+// How much of a copy is written before its writing to disk is started.
+constexpr std::uint64_t kWritebackPiece = std::uint64_t{16} << 20;
+
+// n bytes from offset of the file from to position of the file to, by the
+// kernel; fewer where it offers no copy here or the source ends.
+std::uint64_t CopyInKernel(int from, std::uint64_t offset, int to, std::uint64_t position, std::uint64_t n) {
   std::uint64_t done = 0;
   while (done < n) {
-    auto from = static_cast<off_t>(offset + done), to = static_cast<off_t>(position_);
-    const ssize_t put = ::copy_file_range(source.fd_, &from, fd_, &to, static_cast<std::size_t>(n - done), 0);
+    auto source = static_cast<off_t>(offset + done), target = static_cast<off_t>(position + done);
+    const ssize_t put = ::copy_file_range(from, &source, to, &target, static_cast<std::size_t>(n - done), 0);
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) break;  // not offered here, or the source ended: the plain way finds out which
+    if (put <= 0) break;
     done += static_cast<std::uint64_t>(put);
-    position_ += static_cast<std::uint64_t>(put);
   }
-  if (done < n) TStream::CopyFrom(source, offset + done, n - done);
+  return done;
+}
+
+}  // namespace
+
+void TFileStream::CopyFrom(const TFileStream& source, std::uint64_t offset, std::uint64_t n) {
+  const bool alike = offset % kBlockSize == position_ % kBlockSize;
+  for (std::uint64_t done = 0; done < n;) {
+    const std::uint64_t start = position_, piece = std::min(n - done, kWritebackPiece);
+    const std::uint64_t inKernel = alike ? CopyInKernel(source.fd_, offset + done, fd_, position_, piece) : 0;
+    position_ += inKernel;
+    // The buffered way finds out whether the kernel offered no copy or the source ended.
+    if (inKernel < piece) TStream::CopyFrom(source, offset + done + inKernel, piece - inKernel);
+    // Each piece goes to disk while the next is copied, so that the flush
+    // that makes the file durable finds little left to write. Only a start:
+    // the flush alone decides durability, so a failure here changes nothing.
+    (void)::sync_file_range(fd_, static_cast<off_t>(start), static_cast<off_t>(piece), SYNC_FILE_RANGE_WRITE);
+    done += piece;
+  }
 }
 
 void TFileStream::Write(const void* buffer, std::size_t n) {

@@ -92,7 +92,9 @@ class TFileStream final : public TStream {
 
   std::size_t Read(void* buffer, std::size_t n) override;
   void Write(const void* buffer, std::size_t n) override;
-  // In the kernel, file to file, where it offers that (copy_file_range).
+  // In the kernel, file to file, where it offers that (copy_file_range) and
+  // both sides lie alike within a block; else through a buffer. For a file
+  // that is to be flushed: each piece starts going to disk once copied.
   void CopyFrom(const TFileStream& source, std::uint64_t offset, std::uint64_t n) override;
   void Seek(std::uint64_t position) override { position_ = position; }
   std::uint64_t Position() const override { return position_; }

@@ -115,6 +115,31 @@ TEST(ProjectFile, AMappedProjectBuildsLikeALoadedOne) {
   EXPECT_EQ(ReadAll(path), projectBytes);
 }
 
+// A stored section reaches the executable whole wherever it is to stand:
+// where it lies alike within a block of both files, which the kernel may
+// copy, and where it does not, which goes through a buffer in pieces.
+TEST(ProjectFile, AMappedSectionCopiesWholeAtAnyPointer) {
+  TempDir dir;
+  const std::string path = dir / "p.llp";
+  TPE image = ImageWithOneSection();
+  constexpr std::uint32_t kSize = (16u << 20) + 3000;  // copied and sent to disk in more than one piece
+  image.SetSectionDataSize(0, kSize);
+  const auto bytes = image.GetSectionData(0);
+  for (std::size_t i = 0; i < kSize; ++i) bytes[i] = static_cast<std::uint8_t>(i * 131 + (i >> 12));
+  SaveProjectFile(path, "a.obj", image);
+  const std::uint32_t stored = static_cast<std::uint32_t>(ReadAll(path).size() - kSize);
+
+  const auto mapped = MapProjectFile(path);
+  ASSERT_TRUE(mapped.Image->StoredSectionData(0));
+  for (const std::uint32_t pointer : {0x1000 + stored % 0x1000, 0x1000 + (stored + 1) % 0x1000}) {
+    EditSectionHeader(*mapped.Image, 0, [pointer](IMAGE_SECTION_HEADER& h) { h.PointerToRawData = pointer; });
+    const auto built = ReadAll(WriteExecutable(*mapped.Image, path));
+    ASSERT_EQ(built.size(), pointer + kSize) << pointer;
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), built.begin() + pointer)) << pointer;
+  }
+  EXPECT_TRUE(mapped.Image->StoredSectionData(0));
+}
+
 TEST(ProjectFile, ReadingRefusesAndFailsAsExpected) {
   TempDir dir;
   struct Case {
