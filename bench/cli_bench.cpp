@@ -23,7 +23,7 @@ using namespace tessel::bench;
 
 namespace {
 
-constexpr int kPairs = 5;
+constexpr int kPairs = 7;  // as many as the figures the targets came from
 
 struct TProcessRun {
   double seconds;
