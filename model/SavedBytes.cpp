@@ -176,35 +176,45 @@ TSavedBytes& TSavedBytes::operator=(TSavedBytes&& other) noexcept {
 TSavedBytes::~TSavedBytes() = default;
 
 TSavedBytes TSavedBytes::Keep(std::span<const std::uint8_t> bytes, const TProgress& progress) {
-  TSavedBytes saved;
-  saved.size_ = bytes.size();
-  TWriter writer(saved);
+  TKeeper keeper(bytes.size());
   // Chunks are whole blocks, so blocks are aligned to the start of bytes;
   // a chunk's literals are written before its progress is reported.
   static_assert(kProgressChunk % kRunBlock == 0);
-  InChunks(bytes.size(), progress, [&](std::uint64_t offset, std::uint64_t count) {
-    const auto chunk = bytes.subspan(offset, count);
-    if (bytes.size() <= kInMemory) return writer.Literals(chunk);
-    std::uint64_t literalStart = 0;
-    for (std::uint64_t at = 0; at < chunk.size(); at += kRunBlock) {
-      const auto block = chunk.subspan(at, std::min(kRunBlock, chunk.size() - at));
-      const auto value = UniformValue(block);
-      const std::uint64_t start = offset + at;
-      const bool extendsLast = value && !saved.runs_.empty() && saved.runs_.back().value == *value &&
-                               saved.runs_.back().start + saved.runs_.back().length == start;
-      // A short last block is a stretch only as the end of one.
-      if (!value || (block.size() < kRunBlock && !extendsLast)) continue;
-      writer.Literals(chunk.subspan(literalStart, at - literalStart));
-      literalStart = at + block.size();
-      if (extendsLast)
-        saved.runs_.back().length += block.size();
-      else
-        saved.runs_.push_back({start, block.size(), *value});
-    }
-    writer.Literals(chunk.subspan(literalStart));
-  });
-  saved.runs_.shrink_to_fit();
-  return saved;
+  InChunks(bytes.size(), progress,
+           [&](std::uint64_t offset, std::uint64_t count) { keeper.Add(bytes.subspan(offset, count)); });
+  return keeper.Done();
+}
+
+TSavedBytes::TKeeper::TKeeper(std::uint64_t size) { saved_.size_ = size; }
+
+void TSavedBytes::TKeeper::Add(std::span<const std::uint8_t> piece) {
+  const std::uint64_t offset = added_;
+  added_ += piece.size();
+  TWriter writer(saved_);
+  if (saved_.size_ <= kInMemory) return writer.Literals(piece);
+  std::vector<TRun>& runs = saved_.runs_;
+  std::uint64_t literalStart = 0;
+  for (std::uint64_t at = 0; at < piece.size(); at += kRunBlock) {
+    const auto block = piece.subspan(at, std::min(kRunBlock, piece.size() - at));
+    const auto value = UniformValue(block);
+    const std::uint64_t start = offset + at;
+    const bool extendsLast =
+        value && !runs.empty() && runs.back().value == *value && runs.back().start + runs.back().length == start;
+    // A short last block is a stretch only as the end of one.
+    if (!value || (block.size() < kRunBlock && !extendsLast)) continue;
+    writer.Literals(piece.subspan(literalStart, at - literalStart));
+    literalStart = at + block.size();
+    if (extendsLast)
+      runs.back().length += block.size();
+    else
+      runs.push_back({start, block.size(), *value});
+  }
+  writer.Literals(piece.subspan(literalStart));
+}
+
+TSavedBytes TSavedBytes::TKeeper::Done() {
+  saved_.runs_.shrink_to_fit();
+  return std::move(saved_);
 }
 
 bool TSavedBytes::CanKeep(std::uint64_t size) {

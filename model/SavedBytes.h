@@ -32,6 +32,7 @@ class TSavedBytes {
   // Keeps a copy of bytes. Throws TesselError with a message when they
   // cannot be kept (no room on disk).
   static TSavedBytes Keep(std::span<const std::uint8_t> bytes, const TProgress& progress = {});
+  class TKeeper;
   // Whether size bytes can be kept now (free room where the temporary file
   // would go); asked before a big step so that the user can be warned.
   static bool CanKeep(std::uint64_t size);
@@ -85,6 +86,21 @@ class TSavedBytes {
   std::vector<TRun> runs_;
   std::vector<std::uint8_t> literals_;
   TFilePiece runFile_, literalFile_;
+};
+
+// Keeps bytes handed over piece by piece, in order, as Keep keeps them
+// whole: a caller that overwrites each piece right after keeping it finds
+// it still in the cache. Pieces of whole 4 KiB blocks (but the last) find
+// repeated values as Keep does. Throws as Keep does.
+class TSavedBytes::TKeeper {
+ public:
+  explicit TKeeper(std::uint64_t size);  // of all the pieces together
+  void Add(std::span<const std::uint8_t> piece);
+  TSavedBytes Done();
+
+ private:
+  TSavedBytes saved_;
+  std::uint64_t added_ = 0;
 };
 
 }  // namespace tessel

@@ -12,14 +12,6 @@ std::optional<std::uint32_t> Within32Bits(std::uint64_t value) {
   return static_cast<std::uint32_t>(value);
 }
 
-// Writes the first ClippedCount bytes of bytes at offset.
-std::int64_t WriteClipped(std::span<std::uint8_t> section, std::uint32_t offset, std::span<const std::uint8_t> bytes) {
-  const std::int64_t n = ClippedCount(static_cast<std::uint32_t>(section.size()), offset,
-                                      static_cast<std::int64_t>(bytes.size()));
-  if (n > 0) std::memcpy(section.data() + offset, bytes.data(), static_cast<std::size_t>(n));
-  return std::max<std::int64_t>(n, 0);
-}
-
 }  // namespace
 
 TByteAddresses AddressesOf(std::uint32_t offset, const IMAGE_SECTION_HEADER& section,
@@ -31,6 +23,13 @@ TByteAddresses AddressesOf(std::uint32_t offset, const IMAGE_SECTION_HEADER& sec
 
 std::int64_t ClippedCount(std::uint32_t size, std::uint32_t offset, std::int64_t count) {
   return std::min<std::int64_t>(count, static_cast<std::int64_t>(size) - static_cast<std::int64_t>(offset));
+}
+
+std::int64_t WriteClipped(std::span<std::uint8_t> section, std::uint32_t offset, std::span<const std::uint8_t> bytes) {
+  const std::int64_t n = ClippedCount(static_cast<std::uint32_t>(section.size()), offset,
+                                      static_cast<std::int64_t>(bytes.size()));
+  if (n > 0) std::memcpy(section.data() + offset, bytes.data(), static_cast<std::size_t>(n));
+  return std::max<std::int64_t>(n, 0);
 }
 
 std::int64_t FillBytes(std::span<std::uint8_t> section, std::uint32_t offset, std::int32_t count, std::uint8_t value,
@@ -70,11 +69,14 @@ std::int64_t InsertWord(std::span<std::uint8_t> section, std::uint32_t offset, s
   return WriteClipped(section, offset, BytesOf(word));
 }
 
+std::vector<std::uint8_t> ZeroTerminated(std::string_view singleByteText) {
+  std::vector<std::uint8_t> bytes(singleByteText.begin(), singleByteText.end());
+  bytes.push_back(0);
+  return bytes;
+}
+
 std::int64_t InsertString(std::span<std::uint8_t> section, std::uint32_t offset, std::string_view singleByteText) {
-  std::string bytes(singleByteText);
-  bytes.push_back('\0');
-  return WriteClipped(section, offset,
-                      std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  return WriteClipped(section, offset, ZeroTerminated(singleByteText));
 }
 
 }  // namespace tessel

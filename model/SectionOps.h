@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "PEFormat.h"
 #include "Progress.h"
@@ -33,6 +34,9 @@ TByteAddresses AddressesOf(std::uint32_t offset, const IMAGE_SECTION_HEADER& sec
 // min(count, size - offset), worked out without overflow; 0 or less means nothing.
 std::int64_t ClippedCount(std::uint32_t size, std::uint32_t offset, std::int64_t count);
 
+// Writes the first ClippedCount bytes of bytes at offset; returns how many.
+std::int64_t WriteClipped(std::span<std::uint8_t> section, std::uint32_t offset, std::span<const std::uint8_t> bytes);
+
 std::int64_t FillBytes(std::span<std::uint8_t> section, std::uint32_t offset, std::int32_t count, std::uint8_t value,
                        const TProgress& progress = {});
 
@@ -46,7 +50,9 @@ std::int64_t CopyBytes(std::span<std::uint8_t> section, std::uint32_t destinatio
 std::int64_t InsertImportDescriptor(std::span<std::uint8_t> section, std::uint32_t offset,
                                     const IMAGE_IMPORT_DESCRIPTOR& descriptor);
 std::int64_t InsertWord(std::span<std::uint8_t> section, std::uint32_t offset, std::uint32_t value);
-// The text's Windows-1251 bytes and a terminating zero (cut off first when clipped).
+// The text's Windows-1251 bytes and a terminating zero.
+std::vector<std::uint8_t> ZeroTerminated(std::string_view singleByteText);
+// Its ZeroTerminated bytes (the zero cut off first when clipped).
 std::int64_t InsertString(std::span<std::uint8_t> section, std::uint32_t offset, std::string_view singleByteText);
 
 }  // namespace tessel

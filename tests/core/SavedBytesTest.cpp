@@ -101,6 +101,25 @@ TEST(SavedBytes, KeepsEveryKindOfRunExactlyAndLeavesNoNamedFile) {
   }
 }
 
+// Handed over a mebibyte at a time, as an edit that overwrites each piece
+// right after keeps them, the bytes come back alike and cost what kept
+// whole they cost.
+TEST(SavedBytes, KeptPieceByPieceAsKeptWhole) {
+  test::TempDir scratch;
+  test::ScratchFolderAt folder(scratch.path().string());
+  for (const auto& bytes : {Varied(1000), Mixed(9 * kMiB + 11)}) {
+    TSavedBytes::TKeeper keeper(bytes.size());
+    for (std::size_t at = 0; at < bytes.size(); at += kMiB)
+      keeper.Add(std::span(bytes).subspan(at, std::min(kMiB, bytes.size() - at)));
+    const TSavedBytes pieces = keeper.Done(), whole = TSavedBytes::Keep(bytes);
+    EXPECT_EQ(pieces.Size(), bytes.size());
+    EXPECT_EQ(pieces.MemoryUsed(), whole.MemoryUsed());
+    std::vector<std::uint8_t> back(bytes.size(), 0x5A);
+    pieces.CopyTo(back);
+    EXPECT_TRUE(back == bytes);
+  }
+}
+
 TEST(SavedBytes, KeepsAGibibyteInBoundedMemory) {
   // Every block a stretch of its own beside varied ones: the most records.
   constexpr std::size_t kSize = std::size_t{1} << 30, kBlock = 4096;

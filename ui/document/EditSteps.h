@@ -95,7 +95,9 @@ class TSectionHeaderStep : public TEditStep {
 // bytes it replaced are kept; redo writes again.
 class TBytesStep : public TEditStep {
  public:
-  using TWrite = std::function<std::int64_t(std::span<std::uint8_t> section, const tessel::TProgress& progress)>;
+  // Writes the step's new bytes that fall from `from` to from + length in
+  // its range (counted from the range's start); returns how many it wrote.
+  using TWrite = std::function<std::int64_t(std::span<std::uint8_t> section, std::uint64_t from, std::uint64_t length)>;
 
   // label names the long work in the progress; range: the bytes write may change.
   TBytesStep(TProjectDocument& document, const QString& name, const QString& label, int section,

@@ -33,6 +33,23 @@ std::int64_t MonotonicMs() {
   return clock.elapsed();
 }
 
+// Of count bytes from a range's start, those that fall from `from` to
+// from + length.
+std::int32_t CountInPiece(std::int64_t count, std::uint64_t from, std::uint64_t length) {
+  const std::int64_t left = count - static_cast<std::int64_t>(from);
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(left, 0, static_cast<std::int64_t>(length)));
+}
+
+// Writes fixed bytes at offset, as many as the section holds.
+TBytesStep::TWrite Placing(std::uint32_t offset, std::span<const std::uint8_t> fixed) {
+  return [offset, bytes = std::vector<std::uint8_t>(fixed.begin(), fixed.end())](
+             std::span<std::uint8_t> section, std::uint64_t from, std::uint64_t length) -> std::int64_t {
+    if (from >= bytes.size()) return 0;
+    const auto piece = std::span<const std::uint8_t>(bytes).subspan(from, std::min(length, bytes.size() - from));
+    return WriteClipped(section, static_cast<std::uint32_t>(offset + from), piece);
+  };
+}
+
 }  // namespace
 
 TProjectDocument::TProjectDocument(TWorkspace& workspace, QObject* parent)
@@ -182,8 +199,9 @@ std::optional<std::int64_t> TProjectDocument::WriteBytes(int section, std::uint3
 std::optional<std::int64_t> TProjectDocument::Fill(int section, std::uint32_t offset, std::int32_t count,
                                                    std::uint8_t value) {
   return WriteBytes(section, offset, count, QStringLiteral("заполнение секции"), QStringLiteral("Заполнение секции"),
-                    [offset, count, value](std::span<std::uint8_t> bytes, const TProgress& progress) {
-                      return FillBytes(bytes, offset, count, value, progress);
+                    [offset, count, value](std::span<std::uint8_t> bytes, std::uint64_t from, std::uint64_t length) {
+                      return FillBytes(bytes, static_cast<std::uint32_t>(offset + from),
+                                       CountInPiece(count, from, length), value);
                     });
 }
 
@@ -195,31 +213,27 @@ std::optional<std::int64_t> TProjectDocument::Copy(int section, std::uint32_t de
   const std::uint32_t declared = header ? std::uint32_t{header->SizeOfRawData} : 0u;
   return WriteBytes(section, destination, ClippedCount(declared, sourceOffset, count),
                     QStringLiteral("копирование в секцию"), QStringLiteral("Копирование в секцию"),
-                    [=](std::span<std::uint8_t> bytes, const TProgress& progress) {
-                      return CopyBytes(bytes, destination, source, declared, sourceOffset, count, progress);
+                    [=](std::span<std::uint8_t> bytes, std::uint64_t from, std::uint64_t length) {
+                      const auto skipped = static_cast<std::uint32_t>(from);
+                      return CopyBytes(bytes, destination + skipped, source, declared, sourceOffset + skipped,
+                                       CountInPiece(count, from, length));
                     });
 }
 
 std::int64_t TProjectDocument::InsertDescriptor(int section, std::uint32_t offset,
                                                 const IMAGE_IMPORT_DESCRIPTOR& descriptor) {
   return *WriteBytes(section, offset, sizeof(descriptor), QStringLiteral("вставку ImageImportDescriptor в секцию"), {},
-                    [offset, descriptor](std::span<std::uint8_t> bytes, const TProgress&) {
-                      return tessel::InsertImportDescriptor(bytes, offset, descriptor);
-                    });
+                    Placing(offset, BytesOf(descriptor)));
 }
 
 std::int64_t TProjectDocument::InsertWord(int section, std::uint32_t offset, std::uint32_t value) {
-  return *WriteBytes(section, offset, sizeof(value), QStringLiteral("вставку DWORD в секцию"), {},
-                    [offset, value](std::span<std::uint8_t> bytes, const TProgress&) {
-                      return tessel::InsertWord(bytes, offset, value);
-                    });
+  const le32 word = value;
+  return *WriteBytes(section, offset, sizeof(word), QStringLiteral("вставку DWORD в секцию"), {},
+                    Placing(offset, BytesOf(word)));
 }
 
 std::int64_t TProjectDocument::InsertString(int section, std::uint32_t offset, const QString& text) {
-  const std::string bytes = Utf8ToCp1251(text.toStdString());
-  return *WriteBytes(section, offset, static_cast<std::int64_t>(bytes.size()) + 1,
-                    QStringLiteral("вставку ASCIIZ-строки в секцию"), {},
-                    [offset, bytes](std::span<std::uint8_t> section, const TProgress&) {
-                      return tessel::InsertString(section, offset, bytes);
-                    });
+  const std::vector<std::uint8_t> bytes = ZeroTerminated(Utf8ToCp1251(text.toStdString()));
+  return *WriteBytes(section, offset, static_cast<std::int64_t>(bytes.size()),
+                    QStringLiteral("вставку ASCIIZ-строки в секцию"), {}, Placing(offset, bytes));
 }

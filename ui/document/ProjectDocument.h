@@ -120,7 +120,8 @@ class TProjectDocument : public QObject, private tessel::TWorkspaceObserver {
   // A section operation's step; how many bytes it wrote, none when not performed.
   std::optional<std::int64_t> WriteBytes(int section, std::uint32_t offset, std::int64_t count, const QString& name,
                                          const QString& label,
-                                         std::function<std::int64_t(std::span<std::uint8_t>, const tessel::TProgress&)> write);
+                                         std::function<std::int64_t(std::span<std::uint8_t> section, std::uint64_t from,
+                                                                    std::uint64_t length)> write);
   // Spills the oldest steps' bytes until the history is within its memory bound.
   void KeepWithinBound();
   void Forget();
