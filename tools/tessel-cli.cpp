@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "BuildVersion.h"
+#include "model/MappedFileShrink.h"
 #include "model/PEProject.h"
 
 namespace {
@@ -101,6 +102,7 @@ TObjectBeside OpenObjectBeside(const std::string& projectPath, const std::string
 }
 
 int ValidateProject(const std::string& path, TAfterValidation then) {
+  ExitWhenAMappedFileShrinks("Файл " + path + " изменён другой программой во время чтения", kError);
   const auto project = MapProjectFile(path);
   const TPE& image = *project.Image;
   TObjectBeside object;

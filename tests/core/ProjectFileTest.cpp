@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
+#include "model/MappedFileShrink.h"
 #include "model/PEProject.h"
 #include "support/TestSupport.h"
 
@@ -113,6 +118,52 @@ TEST(ProjectFile, AMappedProjectBuildsLikeALoadedOne) {
   changed[0x600] = 0xEE;
   EXPECT_EQ(ReadAll(WriteExecutable(*mapped.Image, path)), changed);
   EXPECT_EQ(ReadAll(path), projectBytes);
+}
+
+// A project cut short by another program while its sections are read in
+// place: the reader says so and ends with the status it chose, where it
+// would have died of a bus error. A bus error of another kind stays one.
+TEST(ProjectFile, AMappedProjectCutShortEndsWithAMessage) {
+  TempDir dir;
+  const std::string path = dir / "p.llp";
+  TPE image = ImageWithOneSection();
+  image.SetSectionDataSize(0, 1u << 20);
+  for (const bool cutShort : {true, false}) {
+    SCOPED_TRACE(cutShort ? "cut short" : "another bus error");
+    SaveProjectFile(path, "a.obj", image);
+    int said[2];
+    ASSERT_EQ(::pipe(said), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::dup2(said[1], STDERR_FILENO);
+      const rlimit noCore{0, 0};
+      ::setrlimit(RLIMIT_CORE, &noCore);
+      ExitWhenAMappedFileShrinks("Файл p.llp изменён", 2);
+      try {
+        const auto mapped = MapProjectFile(path);
+        if (!cutShort) ::raise(SIGBUS);
+        (void)!::truncate(path.c_str(), 100);
+        const volatile std::uint8_t last = std::as_const(*mapped.Image).GetSectionData(0).back();
+        ::_exit(last == 0 ? 0 : 1);
+      } catch (const std::exception&) {
+        ::_exit(3);
+      }
+    }
+    ::close(said[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(said[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    ::close(said[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (cutShort) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+      EXPECT_EQ(text, "Файл p.llp изменён\n");
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS) << status;
+      EXPECT_EQ(text, "");
+    }
+  }
 }
 
 // A stored section reaches the executable whole wherever it is to stand:
