@@ -32,30 +32,22 @@ std::int64_t WriteClipped(std::span<std::uint8_t> section, std::uint32_t offset,
   return std::max<std::int64_t>(n, 0);
 }
 
-std::int64_t FillBytes(std::span<std::uint8_t> section, std::uint32_t offset, std::int32_t count, std::uint8_t value,
-                       const TProgress& progress) {
+std::int64_t FillBytes(std::span<std::uint8_t> section, std::uint32_t offset, std::int32_t count, std::uint8_t value) {
   const std::int64_t n = ClippedCount(static_cast<std::uint32_t>(section.size()), offset, count);
   if (n <= 0) return 0;
-  std::uint8_t* const start = section.data() + offset;
-  InChunks(static_cast<std::uint64_t>(n), progress,
-           [start, value](std::uint64_t from, std::uint64_t length) { std::memset(start + from, value, length); });
+  std::memset(section.data() + offset, value, static_cast<std::size_t>(n));
   return n;
 }
 
 std::int64_t CopyBytes(std::span<std::uint8_t> section, std::uint32_t destination,
                        std::span<const std::uint8_t> source, std::uint32_t declaredSize, std::uint32_t sourceOffset,
-                       std::int32_t count, const TProgress& progress) {
+                       std::int32_t count) {
   const std::int64_t fromSource = ClippedCount(declaredSize, sourceOffset, count);
   std::int64_t n = ClippedCount(static_cast<std::uint32_t>(section.size()), destination, fromSource);
   // Bytes the header declares but the object file does not hold are not copied.
   n = std::min<std::int64_t>(n, static_cast<std::int64_t>(source.size()) - static_cast<std::int64_t>(sourceOffset));
   if (n <= 0) return 0;
-  // The source lies in the object file, never in the section, so pieces
-  // copied one after the other give what one copy gives.
-  const std::uint8_t* const from = source.data() + sourceOffset;
-  std::uint8_t* const to = section.data() + destination;
-  InChunks(static_cast<std::uint64_t>(n), progress,
-           [from, to](std::uint64_t at, std::uint64_t length) { std::memcpy(to + at, from + at, length); });
+  std::memcpy(section.data() + destination, source.data() + sourceOffset, static_cast<std::size_t>(n));
   return n;
 }
 

@@ -3,8 +3,8 @@
 // bytes, clipped to the section's end, and returns how many bytes it
 // wrote (0 when the range lies outside). Offsets are unsigned 32-bit;
 // counts are signed 32-bit, so a count of 80000000h or more is negative
-// and writes nothing. Fill and copy, which may cover gigabytes, work in
-// pieces and report their progress between them.
+// and writes nothing. Fill and copy may cover gigabytes: a caller that
+// shows progress does them a piece at a time.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "PEFormat.h"
-#include "Progress.h"
 
 namespace tessel {
 
@@ -37,15 +36,15 @@ std::int64_t ClippedCount(std::uint32_t size, std::uint32_t offset, std::int64_t
 // Writes the first ClippedCount bytes of bytes at offset; returns how many.
 std::int64_t WriteClipped(std::span<std::uint8_t> section, std::uint32_t offset, std::span<const std::uint8_t> bytes);
 
-std::int64_t FillBytes(std::span<std::uint8_t> section, std::uint32_t offset, std::int32_t count, std::uint8_t value,
-                       const TProgress& progress = {});
+std::int64_t FillBytes(std::span<std::uint8_t> section, std::uint32_t offset, std::int32_t count, std::uint8_t value);
 
 // Copies from an object-file section whose header declares declaredSize
 // bytes, of which source holds those inside the object file; no byte
-// beyond source is read.
+// beyond source is read. The source lies in the object file, never in the
+// section, so pieces copied one after the other give what one copy gives.
 std::int64_t CopyBytes(std::span<std::uint8_t> section, std::uint32_t destination,
                        std::span<const std::uint8_t> source, std::uint32_t declaredSize, std::uint32_t sourceOffset,
-                       std::int32_t count, const TProgress& progress = {});
+                       std::int32_t count);
 
 std::int64_t InsertImportDescriptor(std::span<std::uint8_t> section, std::uint32_t offset,
                                     const IMAGE_IMPORT_DESCRIPTOR& descriptor);

@@ -107,33 +107,3 @@ TEST(SectionOps, AddressesOfAByte) {
     EXPECT_EQ(at.fileOffset, c.fileOffset) << std::hex << c.offset << ' ' << c.pointerToRawData;
   }
 }
-
-namespace {
-
-// Big enough for two pieces, the second one short.
-constexpr std::size_t kBigSection = kProgressChunk + 0x1235;
-
-}  // namespace
-
-TEST(SectionOps, BigFillReportsProgressAndEqualsAPlainFill) {
-  auto bytes = Section(kBigSection);
-  auto expected = bytes;
-  std::fill(expected.begin() + 3, expected.end(), 0x5A);
-  test::ProgressReports reports;
-  EXPECT_EQ(FillBytes(bytes, 3, 0x7FFFFFFF, 0x5A, reports.Recorder()), std::int64_t{kBigSection - 3});
-  EXPECT_TRUE(bytes == expected);
-  EXPECT_EQ(reports.SteadyTo(kBigSection - 3), "");
-}
-
-TEST(SectionOps, BigCopyReportsProgressAndEqualsAPlainCopy) {
-  std::vector<std::uint8_t> coff(kBigSection);
-  for (std::size_t i = 0; i < coff.size(); ++i) coff[i] = static_cast<std::uint8_t>(i * 7 + i / 4096);
-  auto image = Section(kBigSection);
-  auto expected = image;
-  std::copy(coff.begin() + 5, coff.end(), expected.begin() + 1);
-  test::ProgressReports reports;
-  const auto size = static_cast<std::uint32_t>(kBigSection);
-  EXPECT_EQ(CopyBytes(image, 1, coff, size, 5, 0x7FFFFFFF, reports.Recorder()), std::int64_t{kBigSection - 5});
-  EXPECT_TRUE(image == expected);
-  EXPECT_EQ(reports.SteadyTo(kBigSection - 5), "");
-}

@@ -179,6 +179,7 @@ class EditHistoryTest : public QObject {
   void typingMergesUntilAPauseOrAJump();
   void stepCaptionsNameTheirStep();
   void historyMemoryStaysWithinItsBound();
+  void bigFillAndCopyEqualPlainOnesWithSteadyProgress();
 };
 
 void EditHistoryTest::everyChangeUndoesToTheSavedProjectAndRedoes() {
@@ -297,6 +298,59 @@ void EditHistoryTest::historyMemoryStaysWithinItsBound() {
     history.setIndex(history.count());
     QVERIFY(ProjectBytes() == changed);
   }
+}
+
+// A fill and a copy over two progress chunks (the second short), made
+// through the history a piece at a time: the bytes are those one plain
+// fill and one plain copy give, the progress goes steadily to the end, and
+// undo gives the section back as it was.
+void EditHistoryTest::bigFillAndCopyEqualPlainOnesWithSteadyProgress() {
+  constexpr std::uint32_t kBig = kProgressChunk + 0x1235, kData = 0x200;
+  TWorkbench bench;
+  bench.main().show();
+  const std::string object = bench.folder() / "big.obj";
+  IMAGE_SECTION_HEADER text{};
+  StrToSectionName(".text", text.Name);
+  text.PointerToRawData = kData;
+  text.SizeOfRawData = kBig;
+  const bool made = Prepared([&] {
+    test::WriteObject(object, {text}, kData + kBig, 0);
+    auto bytes = test::ReadAll(object);
+    // No period of a piece's length: a piece copied from the wrong place shows.
+    for (std::uint32_t i = 0; i < kBig; ++i) bytes[kData + i] = static_cast<std::uint8_t>((i * 2654435761u) >> 24);
+    test::WriteAll(object, bytes);
+  });
+  if (!made || !NewProject(bench, Q(object))) return;
+  TProjectDocument& document = Document(bench);
+  document.ApplyHeaders(QStringLiteral("Файловый заголовок"), [](TFixedHeaders&) {}, std::uint16_t{1});
+  document.ApplySectionHeader(0, document.Image().GetSectionHeader(0), kBig, 0, QStringLiteral(".text"));
+  test::ProgressReports reports;
+  document.SetLongWork([&reports](const QString&, const std::function<void(const TProgress&)>& work) {
+    work(reports.Recorder());
+  });
+  const auto section = [&document] {
+    const auto bytes = document.Image().GetSectionData(0);
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+  };
+  const std::vector<std::uint8_t> before = section();
+
+  QCOMPARE(document.Fill(0, 3, 0x7FFFFFFF, 0x5A), std::optional<std::int64_t>(kBig - 3));
+  auto filled = before;
+  std::fill(filled.begin() + 3, filled.end(), 0x5A);
+  QVERIFY(section() == filled);
+  QCOMPARE(reports.SteadyTo(kBig - 3), std::string());
+
+  QCOMPARE(document.Copy(0, 1, 0, 5, 0x7FFFFFFF), std::optional<std::int64_t>(kBig - 5));
+  const auto source = document.ObjectFile().GetSectionData(0);
+  auto copied = filled;
+  std::copy(source.begin() + 5, source.end(), copied.begin() + 1);
+  QVERIFY(section() == copied);
+  QCOMPARE(reports.SteadyTo(kBig - 5), std::string());
+
+  document.History()->undo();
+  QVERIFY(section() == filled);
+  document.History()->undo();
+  QVERIFY(section() == before);
 }
 
 QTEST_MAIN(EditHistoryTest)
