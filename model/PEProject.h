@@ -3,6 +3,7 @@
 #pragma once
 
 #include "BuildSteps.h"
+#include "ByteSearch.h"
 #include "COFF.h"
 #include "COFFStructure.h"
 #include "Cp1251.h"

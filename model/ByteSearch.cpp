@@ -1,0 +1,212 @@
+#include "ByteSearch.h"
+
+#include <algorithm>
+#include <string>
+
+#include "Cp1251.h"
+#include "Error.h"
+#include "FileBytes.h"
+#include "HexText.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tessel {
+namespace {
+
+constexpr TPatternByte kAnyByte{true, 0, 0};
+
+TPatternByte Exactly(std::uint8_t byte) { return {false, byte, byte}; }
+
+[[noreturn]] void Unreadable(const std::string& message) { throw TesselError(message); }
+
+std::string Quoted(std::string_view text) { return "«" + std::string(text) + "»"; }
+
+// One group of a hex pattern: digits and "??" with nothing between them.
+void AppendHexGroup(std::string_view group, std::vector<TPatternByte>& bytes) {
+  const std::string_view digits = group.starts_with("0x") || group.starts_with("0X") ? group.substr(2) : group;
+  if (digits.empty() || !std::ranges::all_of(digits, [](char c) { return IsHexDigit(c) || c == '?'; }))
+    Unreadable("Не удалось прочитать " + Quoted(group) + " как шестнадцатеричные байты");
+  for (std::size_t i = 0; i < digits.size(); i += 2) {
+    const std::string_view pair = digits.substr(i, 2);
+    if (pair == "??") {
+      bytes.push_back(kAnyByte);
+    } else if (pair.find('?') != std::string_view::npos) {
+      Unreadable("Одиночный «?» в " + Quoted(group) + ": любой байт обозначается «??»");
+    } else if (pair.size() < 2) {
+      Unreadable("Нечётное число цифр в " + Quoted(group) + ": у каждого байта две цифры");
+    } else {
+      bytes.push_back(Exactly(static_cast<std::uint8_t>(ParseHex(pair)->value)));
+    }
+  }
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The letter of the other case, for the Latin and Cyrillic alphabets; any
+// other character is its own.
+char32_t OtherCase(char32_t c) {
+  if ((c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z')) return c ^ 0x20;
+  if (c >= 0x0400 && c <= 0x040F) return c + 0x50;  // Ѐ..Џ
+  if (c >= 0x0450 && c <= 0x045F) return c - 0x50;
+  if (c >= 0x0410 && c <= 0x042F) return c + 0x20;  // А..Я
+  if (c >= 0x0430 && c <= 0x044F) return c - 0x20;
+  if (c == 0x0490 || c == 0x0491) return c ^ 1;  // Ґ ґ
+  return c;
+}
+
+std::uint8_t Cp1251ByteOrFail(char32_t c) {
+  const auto byte = Cp1251ByteOf(c);
+  if (!byte) {
+    std::string character;
+    AppendUtf8(character, c);
+    Unreadable("Знака " + Quoted(character) + " нет в кодировке Windows-1251");
+  }
+  return *byte;
+}
+
+void AppendUtf16Unit(char16_t unit, char16_t otherCase, std::vector<TPatternByte>& bytes) {
+  bytes.push_back({false, static_cast<std::uint8_t>(unit), static_cast<std::uint8_t>(otherCase)});
+  bytes.push_back({false, static_cast<std::uint8_t>(unit >> 8), static_cast<std::uint8_t>(otherCase >> 8)});
+}
+
+// A character in the encoding; the other case of a letter differs from it
+// in one byte only in both encodings, so one pair of bytes per place holds
+// both cases.
+void AppendCharacter(char32_t c, char32_t otherCase, TTextEncoding encoding, std::vector<TPatternByte>& bytes) {
+  if (encoding == TTextEncoding::Cp1251) {
+    const std::uint8_t byte = Cp1251ByteOrFail(c);
+    bytes.push_back({false, byte, Cp1251ByteOf(otherCase).value_or(byte)});
+  } else if (c < 0x10000) {
+    AppendUtf16Unit(static_cast<char16_t>(c), static_cast<char16_t>(otherCase), bytes);
+  } else {
+    const char32_t above = c - 0x10000;  // a surrogate pair, no case
+    AppendUtf16Unit(static_cast<char16_t>(0xD800 + (above >> 10)), static_cast<char16_t>(0xD800 + (above >> 10)), bytes);
+    AppendUtf16Unit(static_cast<char16_t>(0xDC00 + (above & 0x3FF)), static_cast<char16_t>(0xDC00 + (above & 0x3FF)),
+                    bytes);
+  }
+}
+
+// How often a byte of the pattern is likely to match a byte of a section:
+// the rarest make the best anchors. Zeros and FFh fill much of real files.
+int Commonness(const TPatternByte& b) {
+  if (b.any) return 3;
+  if (b.first != b.second) return 2;
+  return b.first == 0x00 || b.first == 0xFF ? 1 : 0;
+}
+
+// Two places of the pattern looked at first, far apart where they can be
+// (neighbouring bytes of real files go together): a start where both
+// match is then verified whole. One place when the pattern has only one
+// known byte.
+struct TAnchors {
+  std::size_t first, second;
+};
+
+TAnchors AnchorsOf(const std::vector<TPatternByte>& bytes) {
+  int best = 3;
+  for (const TPatternByte& b : bytes) best = std::min(best, Commonness(b));
+  std::size_t first = 0;
+  while (Commonness(bytes[first]) != best) ++first;
+  int next = 3;
+  for (std::size_t i = first + 1; i < bytes.size(); ++i) next = std::min(next, Commonness(bytes[i]));
+  for (std::size_t i = 0; i < first; ++i) next = std::min(next, Commonness(bytes[i]));
+  if (next == 3) return {first, first};
+  std::size_t second = bytes.size() - 1;
+  while (second == first || Commonness(bytes[second]) != next) --second;
+  return {first, second};
+}
+
+// Every start in window (of starts + pattern size - 1 bytes) from which the
+// pattern matches, by its anchors sixteen starts at a time.
+template <class OnHit>
+void ScanWindow(const std::uint8_t* window, std::size_t starts, const TBytePattern& pattern, TAnchors anchors,
+                OnHit&& onHit) {
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  const TPatternByte& a = pattern.Bytes()[anchors.first];
+  const TPatternByte& b = pattern.Bytes()[anchors.second];
+  const __m128i a1 = _mm_set1_epi8(static_cast<char>(a.first)), a2 = _mm_set1_epi8(static_cast<char>(a.second));
+  const __m128i b1 = _mm_set1_epi8(static_cast<char>(b.first)), b2 = _mm_set1_epi8(static_cast<char>(b.second));
+  auto matches = [](const std::uint8_t* p, __m128i v1, __m128i v2) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return _mm_or_si128(_mm_cmpeq_epi8(bytes, v1), _mm_cmpeq_epi8(bytes, v2));
+  };
+  for (; at + 16 <= starts; at += 16) {
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_and_si128(matches(window + at + anchors.first, a1, a2), matches(window + at + anchors.second, b1, b2))));
+    for (; mask != 0; mask &= mask - 1) {
+      const std::size_t start = at + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (pattern.MatchesAt(window + start)) onHit(start);
+    }
+  }
+#endif
+  for (; at < starts; ++at)
+    if (pattern.MatchesAt(window + at)) onHit(at);
+}
+
+}  // namespace
+
+TBytePattern::TBytePattern(std::vector<TPatternByte> bytes) : bytes_(std::move(bytes)) {
+  if (bytes_.empty()) Unreadable("Образец пуст");
+  if (std::ranges::all_of(bytes_, [](const TPatternByte& b) { return b.any; }))
+    Unreadable("Образец из одних «??» совпадает везде: нужен хотя бы один известный байт");
+}
+
+TBytePattern TBytePattern::FromHex(std::string_view text) {
+  std::vector<TPatternByte> bytes;
+  for (std::size_t i = 0; i < text.size();) {
+    if (IsBlank(text[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < text.size() && !IsBlank(text[end])) ++end;
+    AppendHexGroup(text.substr(i, end - i), bytes);
+    i = end;
+  }
+  return TBytePattern(std::move(bytes));
+}
+
+TBytePattern TBytePattern::FromText(std::string_view utf8, TTextEncoding encoding, bool ignoreCase) {
+  std::vector<TPatternByte> bytes;
+  for (const char32_t c : Utf8ToUnicode(utf8)) AppendCharacter(c, ignoreCase ? OtherCase(c) : c, encoding, bytes);
+  return TBytePattern(std::move(bytes));
+}
+
+bool TBytePattern::MatchesAt(const std::uint8_t* at) const {
+  for (std::size_t i = 0; i < bytes_.size(); ++i)
+    if (!bytes_[i].Matches(at[i])) return false;
+  return true;
+}
+
+TSearchEnd FindAll(const std::vector<TSearchedSection>& sections, const TBytePattern& pattern,
+                   const std::function<void(int section, std::uint64_t offset)>& onHit, const TProgress& progress,
+                   const std::function<bool()>& cancelled) {
+  const std::size_t size = pattern.Size();
+  std::uint64_t total = 0;
+  for (const TSearchedSection& section : sections)
+    if (section.bytes.size() >= size) total += section.bytes.size() - size + 1;
+  if (total == 0)
+    Unreadable("Образец длиной " + std::to_string(size) + " байт длиннее каждой из секций, в которых идёт поиск");
+  const TAnchors anchors = AnchorsOf(pattern.Bytes());
+  std::uint64_t done = 0;
+  for (const TSearchedSection& section : sections) {
+    if (section.bytes.size() < size) continue;
+    const TFileBytes bytes(section.bytes);
+    const std::uint64_t starts = section.bytes.size() - size + 1;
+    for (std::uint64_t offset = 0; offset < starts;) {
+      if (cancelled && cancelled()) return TSearchEnd::Cancelled;
+      const std::uint64_t count = std::min(kProgressChunk, starts - offset);
+      ScanWindow(bytes.Bytes(offset, count + size - 1).data(), static_cast<std::size_t>(count), pattern, anchors,
+                 [&](std::size_t start) { onHit(section.index, offset + start); });
+      offset += count;
+      done += count;
+      if (progress) progress(done, total);
+    }
+  }
+  return TSearchEnd::Whole;
+}
+
+}  // namespace tessel

@@ -1,0 +1,65 @@
+// Finding bytes in sections: a pattern of hex bytes with "??" for any byte,
+// or a text in Windows-1251 or UTF-16LE, either case of a letter matching
+// when asked; every place it starts, overlapping places too.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "Progress.h"
+
+namespace tessel {
+
+enum class TTextEncoding { Cp1251, Utf16LE };
+
+// One byte of a pattern: any byte, or one of two (the same one twice when
+// the byte has no other case).
+struct TPatternByte {
+  bool any;
+  std::uint8_t first, second;
+  bool Matches(std::uint8_t byte) const { return any || byte == first || byte == second; }
+};
+
+class TBytePattern {
+ public:
+  // Bytes as two hexadecimal digits each, with or without blanks between
+  // them, an optional 0x before a group, "??" for any byte. Input that is no
+  // such pattern fails with a message naming what could not be read.
+  static TBytePattern FromHex(std::string_view text);
+  // The text (UTF-8) in the encoding; with ignoreCase a Latin or Cyrillic
+  // letter matches in either case. A character the encoding lacks fails.
+  static TBytePattern FromText(std::string_view utf8, TTextEncoding encoding, bool ignoreCase);
+
+  std::size_t Size() const { return bytes_.size(); }
+  const std::vector<TPatternByte>& Bytes() const { return bytes_; }
+  // Whether the pattern starts at `at`, which holds at least Size() bytes.
+  bool MatchesAt(const std::uint8_t* at) const;
+
+ private:
+  explicit TBytePattern(std::vector<TPatternByte> bytes);
+
+  std::vector<TPatternByte> bytes_;
+};
+
+// The bytes of one section that a search looks through.
+struct TSearchedSection {
+  int index;
+  std::span<const std::uint8_t> bytes;
+};
+
+// Whether the search ran to its end.
+enum class TSearchEnd { Whole, Cancelled };
+
+// Calls onHit with every offset at which the pattern lies whole in a
+// section, section by section in the order given, offsets rising. The
+// sections are read in pieces of kProgressChunk bytes, progress reported
+// after each piece, and cancelled asked between pieces. A pattern longer
+// than every section fails with a message saying so.
+TSearchEnd FindAll(const std::vector<TSearchedSection>& sections, const TBytePattern& pattern,
+                   const std::function<void(int section, std::uint64_t offset)>& onHit,
+                   const TProgress& progress = {}, const std::function<bool()>& cancelled = {});
+
+}  // namespace tessel
