@@ -181,32 +181,137 @@ bool TBytePattern::MatchesAt(const std::uint8_t* at) const {
   return true;
 }
 
+namespace {
+
+std::uint64_t StartsIn(const TSearchedSection& section, const TBytePattern& pattern) {
+  return section.bytes.size() >= pattern.Size() ? section.bytes.size() - pattern.Size() + 1 : 0;
+}
+
+void CheckFits(const std::vector<TSearchedSection>& sections, const TBytePattern& pattern) {
+  if (std::ranges::none_of(sections, [&](const TSearchedSection& s) { return StartsIn(s, pattern) > 0; }))
+    Unreadable("Образец длиной " + std::to_string(pattern.Size()) +
+               " байт длиннее каждой из секций, в которых идёт поиск");
+}
+
+// One search's reading of section bytes a piece at a time: progress over
+// all the starts it is to look at, cancelling between pieces.
+class TPiecewiseScan {
+ public:
+  TPiecewiseScan(const TBytePattern& pattern, std::uint64_t total, const TProgress& progress,
+                 const std::function<bool()>& cancelled)
+      : pattern_(pattern), anchors_(AnchorsOf(pattern.Bytes())), total_(total), progress_(progress),
+        cancelled_(cancelled) {}
+
+  // The starts [from, to) of a section, rising; onHit returns whether to go
+  // on. False when stopped by onHit or cancelled.
+  bool Scan(std::span<const std::uint8_t> section, std::uint64_t from, std::uint64_t to,
+            const std::function<bool(std::uint64_t offset)>& onHit) {
+    const TFileBytes bytes(section);
+    const std::size_t size = pattern_.Size();
+    for (std::uint64_t offset = from; offset < to;) {
+      if (cancelled_ && cancelled_()) {
+        cancelledNow_ = true;
+        return false;
+      }
+      const std::uint64_t count = std::min(kProgressChunk, to - offset);
+      bool goOn = true;
+      ScanWindow(bytes.Bytes(offset, count + size - 1).data(), static_cast<std::size_t>(count), pattern_, anchors_,
+                 [&](std::size_t start) {
+                   if (goOn) goOn = onHit(offset + start);
+                 });
+      offset += count;
+      done_ += count;
+      if (progress_) progress_(done_, total_);
+      if (!goOn) return false;
+    }
+    return true;
+  }
+  bool Cancelled() const { return cancelledNow_; }
+
+ private:
+  const TBytePattern& pattern_;
+  TAnchors anchors_;
+  std::uint64_t total_, done_ = 0;
+  const TProgress& progress_;
+  const std::function<bool()>& cancelled_;
+  bool cancelledNow_ = false;
+};
+
+// Where a place lies in the order of the sections given: a section not among them counts as missing.
+std::optional<std::size_t> PositionOf(const std::vector<TSearchedSection>& sections, int section) {
+  for (std::size_t i = 0; i < sections.size(); ++i)
+    if (sections[i].index == section) return i;
+  return std::nullopt;
+}
+
+}  // namespace
+
 TSearchEnd FindAll(const std::vector<TSearchedSection>& sections, const TBytePattern& pattern,
                    const std::function<void(int section, std::uint64_t offset)>& onHit, const TProgress& progress,
                    const std::function<bool()>& cancelled) {
-  const std::size_t size = pattern.Size();
+  CheckFits(sections, pattern);
   std::uint64_t total = 0;
-  for (const TSearchedSection& section : sections)
-    if (section.bytes.size() >= size) total += section.bytes.size() - size + 1;
-  if (total == 0)
-    Unreadable("Образец длиной " + std::to_string(size) + " байт длиннее каждой из секций, в которых идёт поиск");
-  const TAnchors anchors = AnchorsOf(pattern.Bytes());
-  std::uint64_t done = 0;
+  for (const TSearchedSection& section : sections) total += StartsIn(section, pattern);
+  TPiecewiseScan scan(pattern, total, progress, cancelled);
   for (const TSearchedSection& section : sections) {
-    if (section.bytes.size() < size) continue;
-    const TFileBytes bytes(section.bytes);
-    const std::uint64_t starts = section.bytes.size() - size + 1;
-    for (std::uint64_t offset = 0; offset < starts;) {
-      if (cancelled && cancelled()) return TSearchEnd::Cancelled;
-      const std::uint64_t count = std::min(kProgressChunk, starts - offset);
-      ScanWindow(bytes.Bytes(offset, count + size - 1).data(), static_cast<std::size_t>(count), pattern, anchors,
-                 [&](std::size_t start) { onHit(section.index, offset + start); });
-      offset += count;
-      done += count;
-      if (progress) progress(done, total);
-    }
+    scan.Scan(section.bytes, 0, StartsIn(section, pattern), [&](std::uint64_t offset) {
+      onHit(section.index, offset);
+      return true;
+    });
+    if (scan.Cancelled()) return TSearchEnd::Cancelled;
   }
   return TSearchEnd::Whole;
+}
+
+std::optional<TSearchHit> FindNext(const std::vector<TSearchedSection>& sections, const TBytePattern& pattern,
+                                   TSearchHit from, const TProgress& progress,
+                                   const std::function<bool()>& cancelled) {
+  CheckFits(sections, pattern);
+  const auto position = PositionOf(sections, from.section);
+  const std::size_t first = position.value_or(0);
+  const auto startOf = [&](std::size_t i) { return position && i == first ? from.offset : 0; };
+  std::uint64_t total = 0;
+  for (std::size_t i = first; i < sections.size(); ++i)
+    total += StartsIn(sections[i], pattern) - std::min(startOf(i), StartsIn(sections[i], pattern));
+  TPiecewiseScan scan(pattern, total, progress, cancelled);
+  for (std::size_t i = first; i < sections.size() && !scan.Cancelled(); ++i) {
+    std::optional<TSearchHit> hit;
+    scan.Scan(sections[i].bytes, startOf(i), StartsIn(sections[i], pattern), [&](std::uint64_t offset) {
+      hit = TSearchHit{sections[i].index, offset};
+      return false;
+    });
+    if (hit) return hit;
+  }
+  return std::nullopt;
+}
+
+std::optional<TSearchHit> FindPrevious(const std::vector<TSearchedSection>& sections, const TBytePattern& pattern,
+                                       TSearchHit before, const TProgress& progress,
+                                       const std::function<bool()>& cancelled) {
+  CheckFits(sections, pattern);
+  const auto position = PositionOf(sections, before.section);
+  const std::size_t last = position ? *position + 1 : sections.size();
+  const auto endOf = [&](std::size_t i) {
+    return position && i == *position ? std::min(before.offset, StartsIn(sections[i], pattern))
+                                      : StartsIn(sections[i], pattern);
+  };
+  std::uint64_t total = 0;
+  for (std::size_t i = 0; i < last; ++i) total += endOf(i);
+  TPiecewiseScan scan(pattern, total, progress, cancelled);
+  // Pieces from the end backwards, each read forwards: its last hit is the one.
+  for (std::size_t i = last; i-- > 0;) {
+    for (std::uint64_t end = endOf(i); end > 0 && !scan.Cancelled();) {
+      const std::uint64_t start = end > kProgressChunk ? end - kProgressChunk : 0;
+      std::optional<TSearchHit> hit;
+      scan.Scan(sections[i].bytes, start, end, [&](std::uint64_t offset) {
+        hit = TSearchHit{sections[i].index, offset};
+        return true;
+      });
+      if (hit) return hit;
+      end = start;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace tessel

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -53,13 +54,32 @@ struct TSearchedSection {
 // Whether the search ran to its end.
 enum class TSearchEnd { Whole, Cancelled };
 
-// Calls onHit with every offset at which the pattern lies whole in a
-// section, section by section in the order given, offsets rising. The
-// sections are read in pieces of kProgressChunk bytes, progress reported
-// after each piece, and cancelled asked between pieces. A pattern longer
-// than every section fails with a message saying so.
+// A place the pattern starts: a section's index and the offset in it.
+struct TSearchHit {
+  int section;
+  std::uint64_t offset;
+  bool operator==(const TSearchHit&) const = default;
+};
+
+// The searches read the sections in pieces of kProgressChunk bytes,
+// report progress after each piece, and ask cancelled between pieces. A
+// pattern longer than every section fails with a message saying so.
+
+// Calls onHit with every place the pattern lies whole in a section,
+// section by section in the order given, offsets rising.
 TSearchEnd FindAll(const std::vector<TSearchedSection>& sections, const TBytePattern& pattern,
                    const std::function<void(int section, std::uint64_t offset)>& onHit,
                    const TProgress& progress = {}, const std::function<bool()>& cancelled = {});
+
+// The first place at or after from, in the order of the sections given;
+// none when there is none or the search was cancelled. A section not
+// among them is before them all.
+std::optional<TSearchHit> FindNext(const std::vector<TSearchedSection>& sections, const TBytePattern& pattern,
+                                   TSearchHit from, const TProgress& progress = {},
+                                   const std::function<bool()>& cancelled = {});
+// The last place before `before`, likewise; a section not among them is after them all.
+std::optional<TSearchHit> FindPrevious(const std::vector<TSearchedSection>& sections, const TBytePattern& pattern,
+                                       TSearchHit before, const TProgress& progress = {},
+                                       const std::function<bool()>& cancelled = {});
 
 }  // namespace tessel

@@ -147,6 +147,23 @@ TEST(ByteSearch, AgreesWithAByteByByteComparisonOnRandomBytes) {
   }
 }
 
+TEST(ByteSearch, NextAndPreviousFollowTheOrderOfTheSections) {
+  const TBytes first = {0xAA, 0x00, 0xAA}, none = {0x00, 0x00}, last = {0xAA};
+  const std::vector<TSearchedSection> sections = {{2, first}, {5, none}, {7, last}};
+  const auto pattern = Hex("AA");
+  using THit = std::optional<TSearchHit>;
+  const std::vector<std::pair<TSearchHit, THit>> next = {
+      {{2, 0}, TSearchHit{2, 0}}, {{2, 1}, TSearchHit{2, 2}}, {{2, 3}, TSearchHit{7, 0}},
+      {{5, 0}, TSearchHit{7, 0}}, {{7, 1}, std::nullopt},     {{9, 0}, TSearchHit{2, 0}}};
+  for (const auto& [from, hit] : next)
+    EXPECT_EQ(FindNext(sections, pattern, from), hit) << from.section << ":" << from.offset;
+  const std::vector<std::pair<TSearchHit, THit>> previous = {
+      {{7, 0}, TSearchHit{2, 2}}, {{2, 2}, TSearchHit{2, 0}}, {{2, 0}, std::nullopt},
+      {{7, 1}, TSearchHit{7, 0}}, {{5, 9}, TSearchHit{2, 2}}, {{9, 0}, TSearchHit{7, 0}}};
+  for (const auto& [before, hit] : previous)
+    EXPECT_EQ(FindPrevious(sections, pattern, before), hit) << before.section << ":" << before.offset;
+}
+
 TEST(ByteSearch, HitsAcrossPiecesReportProgressAndCancelBetweenThem) {
   // Two and a half pieces of zeros with a hit across each boundary between pieces.
   TBytes bytes(kProgressChunk * 5 / 2, 0);
@@ -166,6 +183,16 @@ TEST(ByteSearch, HitsAcrossPiecesReportProgressAndCancelBetweenThem) {
   EXPECT_EQ(hits, across);
   EXPECT_EQ(total, bytes.size() - 3);
   EXPECT_EQ(reported, (std::vector<std::uint64_t>{kProgressChunk, 2 * kProgressChunk, total}));
+
+  // Step by step forwards and backwards, the same places.
+  const std::vector<TSearchedSection> section = {{0, bytes}};
+  TOffsets forwards, backwards;
+  for (auto hit = FindNext(section, pattern, {0, 0}); hit; hit = FindNext(section, pattern, {0, hit->offset + 1}))
+    forwards.push_back(hit->offset);
+  for (auto hit = FindPrevious(section, pattern, {0, bytes.size()}); hit; hit = FindPrevious(section, pattern, *hit))
+    backwards.insert(backwards.begin(), hit->offset);
+  EXPECT_EQ(forwards, across);
+  EXPECT_EQ(backwards, across);
 
   hits.clear();
   int asked = 0;
