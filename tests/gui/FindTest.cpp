@@ -3,6 +3,7 @@
 // patterns that cannot be read.
 #include <QAbstractItemModel>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 #include <QTest>
 #include <QTreeView>
 #include <algorithm>
+#include <cstdlib>
 
 #include "GuiSupport.h"
 #include "model/PEProject.h"
@@ -23,7 +25,8 @@ using namespace tessel;
 
 namespace {
 
-// Two image sections of zeros: 4D 5A at 20 and 60 of the first (64 bytes), at 5 of the second (32 bytes).
+// Two image sections of zeros, ".one" at RVA 1000h and ".two" at 2000h: 4D 5A
+// at 20 and 60 of the first (64 bytes), at 5 of the second (32 bytes).
 [[nodiscard]] bool ProjectWithMarks(TWorkbench& bench) {
   if (!NewProject(bench, Fixture("sections.obj"))) return false;
   SetImageSectionCount(bench, 2);
@@ -31,7 +34,13 @@ namespace {
   const std::vector<std::pair<int, std::uint32_t>> marks = {{0, 20}, {0, 60}, {1, 5}};
   image.SetSectionDataSize(0, 64);
   image.SetSectionDataSize(1, 32);
-  for (int section : {0, 1}) std::ranges::fill(image.GetSectionData(section), 0);
+  for (int section : {0, 1}) {
+    std::ranges::fill(image.GetSectionData(section), 0);
+    test::EditSectionHeader(image, section, [section](IMAGE_SECTION_HEADER& h) {
+      StrToSectionName(section == 0 ? ".one" : ".two", h.Name);
+      h.VirtualAddress = 0x1000 * (section + 1);
+    });
+  }
   for (const auto& [section, at] : marks) {
     image.GetSectionData(section)[at] = 0x4D;
     image.GetSectionData(section)[at + 1] = 0x5A;
@@ -79,6 +88,10 @@ void FindTest::nextAndPreviousMoveTheCursorAcrossSections() {
   QCOMPARE(BuilderPlace(bench), std::make_pair(0, 60u));
   bench.Trigger(bench.main().acFindNext);  // on into the next section's builder
   QCOMPARE(BuilderPlace(bench), std::make_pair(1, 5u));
+  if (const char* folder = std::getenv("TESSEL_SCREENSHOTS")) {
+    QDir().mkpath(folder);
+    bench.main().grab().save(QString(folder) + "/find-next.png");
+  }
   bench.Trigger(bench.main().acFindNext);
   QCOMPARE(BuilderPlace(bench), std::make_pair(1, 5u));
   QCOMPARE(dialog->lMessage->text(), QStringLiteral("Больше не найдено"));
@@ -101,14 +114,17 @@ void FindTest::findAllListsThePlacesAndADoubleClickGoesThere() {
   const QAbstractItemModel* hits = dialog->hitsView->model();
   QCOMPARE(hits->rowCount(), 3);
   QCOMPARE(dialog->lMessage->text(), QStringLiteral("Найдено 3"));
-  const TPE& image = *Workspace().PEImage();
-  const std::uint32_t rva = image.GetSectionHeader(0).VirtualAddress + 60;
-  const QString name = Q(TrimmedRight(SectionNameToStr(image.GetSectionHeader(0).Name)));
-  QCOMPARE(Cell(hits, 1, 0), QStringLiteral("0 «%1»").arg(name));
+  const std::uint32_t imageBase = Workspace().PEImage()->GetOptionalHeader().ImageBase;
+  QCOMPARE(Cell(hits, 1, 0), QStringLiteral("0 «.one»"));
   QCOMPARE(Cell(hits, 1, 1), QStringLiteral("0000003C"));
-  QCOMPARE(Cell(hits, 1, 2), Q(HexText(rva, 8)));
-  QCOMPARE(Cell(hits, 1, 3), Q(HexText(image.GetOptionalHeader().ImageBase + rva, 8)));
-  QCOMPARE(Cell(hits, 2, 1), QStringLiteral("00000005"));
+  QCOMPARE(Cell(hits, 1, 2), QStringLiteral("0000103C"));
+  QCOMPARE(Cell(hits, 1, 3), Q(HexText(imageBase + 0x103C, 8)));
+  QCOMPARE(Cell(hits, 2, 0), QStringLiteral("1 «.two»"));
+  QCOMPARE(Cell(hits, 2, 2), QStringLiteral("00002005"));
+  if (const char* folder = std::getenv("TESSEL_SCREENSHOTS")) {
+    QDir().mkpath(folder);
+    dialog->grab().save(QString(folder) + "/find-all.png");
+  }
   const QRect line = dialog->hitsView->visualRect(hits->index(1, 1));
   // A double click as a person makes it: a click, then the second press that makes it double.
   QTest::mouseClick(dialog->hitsView->viewport(), Qt::LeftButton, {}, line.center());

@@ -19,7 +19,7 @@ using namespace tessel;
 
 namespace {
 
-constexpr int kHeightWithHits = 400;
+constexpr int kHeightWithHits = 400, kWidth = 480;  // the four columns of the list side by side
 
 // Addresses past 32 bits (a forged image base) show all their digits.
 QString AddressText(std::uint64_t value) {
@@ -49,7 +49,9 @@ class THitsModel : public QAbstractTableModel {
     if (!index.isValid() || role != Qt::DisplayRole) return {};
     const TFindDialog::THitLine& line = Line(index.row());
     switch (index.column()) {
-      case 0: return QStringLiteral("%1 «%2»").arg(line.hit.section).arg(line.sectionName);
+      case 0:
+        return line.sectionName.isEmpty() ? QString::number(line.hit.section)
+                                          : QStringLiteral("%1 «%2»").arg(line.hit.section).arg(line.sectionName);
       case 1: return AddressText(line.hit.offset);
       case 2: return line.rva ? AddressText(*line.rva) : QString();
       default: return line.va ? AddressText(*line.va) : QString();
@@ -68,6 +70,7 @@ class THitsModel : public QAbstractTableModel {
 
 TFindDialog::TFindDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Найти"));
+  setMinimumWidth(kWidth);
   edPattern = new QLineEdit;
   edPattern->setPlaceholderText(QStringLiteral("4D 5A ?? 00"));
   rbHex = new QRadioButton(QStringLiteral("Шестнадцатеричные байты (?? — любой байт)"));
