@@ -50,6 +50,15 @@ namespace {
 
 TFindDialog* FindDialog(TWorkbench& bench) { return bench.main().findChild<TFindDialog*>(); }
 
+// The project with marks, the builder of a section in front, and the find
+// dialog opened from it by Ctrl+F; none after a step that failed.
+TFindDialog* FindFromBuilder(TWorkbench& bench, int section) {
+  if (!ShowMainWindow(bench) || !ProjectWithMarks(bench)) return nullptr;
+  if (!ClickPanelItem(bench, TNavigationPanel::grSections, section)) return nullptr;
+  bench.Trigger(bench.main().acFind);
+  return FindDialog(bench);
+}
+
 // The builder in front and the byte its cursor is on.
 std::pair<int, std::uint32_t> BuilderPlace(TWorkbench& bench) {
   auto* builder = qobject_cast<TfmSecBuilder*>(bench.main().mdiArea->currentSubWindow());
@@ -75,10 +84,7 @@ class FindTest : public QObject {
 
 void FindTest::nextAndPreviousMoveTheCursorAcrossSections() {
   TWorkbench bench;
-  if (!ShowMainWindow(bench) || !ProjectWithMarks(bench)) return;
-  QVERIFY(ClickPanelItem(bench, TNavigationPanel::grSections, 0));
-  bench.Trigger(bench.main().acFind);
-  TFindDialog* dialog = FindDialog(bench);
+  TFindDialog* dialog = FindFromBuilder(bench, 0);
   QVERIFY(dialog);
   QTRY_VERIFY(dialog->isVisible());
   QTest::keyClicks(dialog->edPattern, QStringLiteral("4d5a"));
@@ -103,10 +109,7 @@ void FindTest::nextAndPreviousMoveTheCursorAcrossSections() {
 
 void FindTest::findAllListsThePlacesAndADoubleClickGoesThere() {
   TWorkbench bench;
-  if (!ShowMainWindow(bench) || !ProjectWithMarks(bench)) return;
-  QVERIFY(ClickPanelItem(bench, TNavigationPanel::grSections, 1));
-  bench.Trigger(bench.main().acFind);
-  TFindDialog* dialog = FindDialog(bench);
+  TFindDialog* dialog = FindFromBuilder(bench, 1);
   QVERIFY(dialog);
   dialog->edPattern->setText(QStringLiteral("4D ??"));
   QTest::mouseClick(dialog->allButton, Qt::LeftButton);
@@ -134,10 +137,7 @@ void FindTest::findAllListsThePlacesAndADoubleClickGoesThere() {
 
 void FindTest::aPatternThatCannotBeReadSaysWhy() {
   TWorkbench bench;
-  if (!ShowMainWindow(bench) || !ProjectWithMarks(bench)) return;
-  QVERIFY(ClickPanelItem(bench, TNavigationPanel::grSections, 0));
-  bench.Trigger(bench.main().acFind);
-  TFindDialog* dialog = FindDialog(bench);
+  TFindDialog* dialog = FindFromBuilder(bench, 0);
   QVERIFY(dialog);
   const std::vector<std::pair<QString, QString>> cases = {
       {QStringLiteral("4D 5"), QStringLiteral("Нечётное число цифр в «5»: у каждого байта две цифры")},
