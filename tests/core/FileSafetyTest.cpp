@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <grp.h>
+
 #include <csignal>
 #include <filesystem>
 #include <map>
@@ -78,18 +80,19 @@ void GiveToNobody(const std::string& path) {
   }
 }
 
-// How an attempt runs: as this user, or in a child process that is someone
-// without the superuser's rights (read-only files mean nothing to root) or
-// whose files may not grow beyond a limit (a write that fails half way).
+// How an attempt runs: as this user, or in a child process that is another
+// user (without the superuser's rights read-only files and sticky folders
+// mean something; only the superuser can become another user) or whose
+// files may not grow beyond a limit (a write that fails half way).
 struct TRunAs {
-  bool otherUser = false;
+  std::optional<uid_t> user = {};
   rlim_t fileSizeLimit = RLIM_INFINITY;
 };
 
 // The error message of action, or "" when it succeeds.
 std::string Attempt(const std::function<void()>& action, TRunAs as = {}) {
   auto run = [&] { return ErrorOf(action); };
-  const bool dropRights = as.otherUser && ::geteuid() == 0;
+  const bool dropRights = as.user && ::geteuid() == 0;
   if (!dropRights && as.fileSizeLimit == RLIM_INFINITY) return run();
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return "pipe failed";
@@ -99,7 +102,8 @@ std::string Attempt(const std::function<void()>& action, TRunAs as = {}) {
     std::signal(SIGXFSZ, SIG_IGN);  // a write over the limit fails instead of killing
     const rlimit limit{as.fileSizeLimit, RLIM_INFINITY};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
-    if (dropRights && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(2);
+    if (dropRights && (::setgroups(0, nullptr) != 0 || ::setgid(*as.user) != 0 || ::setuid(*as.user) != 0))
+      ::_exit(2);
     const std::string message = run();
     const bool sent = ::write(pipeFds[1], message.data(), message.size()) == static_cast<ssize_t>(message.size());
     ::_exit(sent ? 0 : 2);
@@ -122,6 +126,10 @@ std::map<std::string, Bytes> FolderContents(const TempDir& dir) {
     contents[name] = fs::is_regular_file(entry.path()) ? ReadAll(entry.path().string()) : Bytes{};
   }
   return contents;
+}
+
+std::vector<TFileId> FileIdsOf(const std::unique_ptr<TCOFF>& object) {
+  return object ? object->FileIds() : std::vector<TFileId>{};
 }
 
 std::string Replace(std::string text, const std::string& what, const std::string& with) {
@@ -206,10 +214,12 @@ TEST(SafeSave, ProjectSavesKeepTheUsersFilesWhole) {
          WriteAll(d / "a.llp", Bytes(3000, 7));
          WriteAll(d / "a.bak", kOlder);
        },
-       {{"a.llp", Bytes(3000, 7)}, {"a.bak", kOlder}}, "Stream write error", {}, "a.llp", {.fileSizeLimit = 2048}},
+       {{"a.llp", Bytes(3000, 7)}, {"a.bak", kOlder}}, "Stream write error: {dir}/a.bak: " + SystemCause(EFBIG), {},
+       "a.llp", {.fileSizeLimit = 2048}},
       {"a failed write keeps the project; the backup holds it too",
        [&](const TempDir& d) { WriteAll(d / "a.llp", kOld); },
-       {{"a.llp", kOld}, {"a.bak", kOld}}, "Stream write error", {}, "a.llp", {.fileSizeLimit = 2048}},
+       {{"a.llp", kOld}, {"a.bak", kOld}}, "Stream write error: {dir}/a.llp: " + SystemCause(EFBIG), {}, "a.llp",
+       {.fileSizeLimit = 2048}},
       {"a project the user may not write is refused",
        [&](const TempDir& d) {
          GiveToNobody(d.path().string());
@@ -217,8 +227,8 @@ TEST(SafeSave, ProjectSavesKeepTheUsersFilesWhole) {
          GiveToNobody(d / "a.llp");
          fs::permissions(d / "a.llp", fs::perms(0444));
        },
-       {{"a.llp", kOld}}, "Cannot create file {dir}/a.llp", {}, "a.llp", {.otherUser = true}},
-      {"a read-only folder: a writable project and backup are rewritten in place",
+       {{"a.llp", kOld}}, "Cannot create file {dir}/a.llp: нет прав доступа", {}, "a.llp", {.user = kNobody}},
+      {"a read-only folder: a backup is never rewritten in place, so nothing changes",
        [&](const TempDir& d) {
          WriteAll(d / "a.llp", kOld);
          WriteAll(d / "a.bak", kOlder);
@@ -226,23 +236,24 @@ TEST(SafeSave, ProjectSavesKeepTheUsersFilesWhole) {
          GiveToNobody(d / "a.bak");
          fs::permissions(d.path(), fs::perms(0555));
        },
-       {{"a.llp", saved}, {"a.bak", kOld}}, "", {}, "a.llp", {.otherUser = true}},
+       {{"a.llp", kOld}, {"a.bak", kOlder}}, "Cannot create file {dir}/a.bak: нет прав доступа", {}, "a.llp",
+       {.user = kNobody}},
       {"a read-only folder where no backup can be made: nothing changes",
        [&](const TempDir& d) {
          WriteAll(d / "a.llp", kOld);
          GiveToNobody(d / "a.llp");
          fs::permissions(d.path(), fs::perms(0555));
        },
-       {{"a.llp", kOld}}, "Cannot create file {dir}/a.bak", {}, "a.llp", {.otherUser = true}},
+       {{"a.llp", kOld}}, "Cannot create file {dir}/a.bak: нет прав доступа", {}, "a.llp", {.user = kNobody}},
       {"the object file is never written over",
        [&](const TempDir& d) { WriteAll(d / "hello.obj", object); },
-       {{"hello.obj", object}}, "Cannot create file {dir}/hello.obj", {}, "hello.obj"},
+       {{"hello.obj", object}}, "Cannot create file {dir}/hello.obj: это объектный файл проекта", {}, "hello.obj"},
       {"nor through a link to it",
        [&](const TempDir& d) {
          WriteAll(d / "hello.obj", object);
          fs::create_symlink("hello.obj", d / "a.llp");
        },
-       {{"hello.obj", object}, {"a.llp", object}}, "Cannot create file {dir}/a.llp"},
+       {{"hello.obj", object}, {"a.llp", object}}, "Cannot create file {dir}/a.llp: это объектный файл проекта"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -251,7 +262,7 @@ TEST(SafeSave, ProjectSavesKeepTheUsersFilesWhole) {
     const std::string objectPath = dir / "hello.obj";
     const auto coff = fs::exists(objectPath) ? std::make_unique<TCOFF>(objectPath) : nullptr;
     const std::string error =
-        Attempt([&] { SaveProjectFile(dir / c.saveAs, "hello.obj", image, {.objectFile = coff.get()}); }, c.as);
+        Attempt([&] { SaveProjectFile(dir / c.saveAs, "hello.obj", image, {.objectFile = FileIdsOf(coff)}); }, c.as);
     fs::permissions(dir.path(), fs::perms(0755));
     EXPECT_EQ(error, Replace(c.error, "{dir}", dir.path().string()));
     EXPECT_EQ(FolderContents(dir), c.after);
@@ -361,10 +372,10 @@ TEST(SafeSave, ExecutableWritesNeverLeaveAPartialFile) {
       {"a first build", [](const TempDir&) {}, {{"demo.exe", built}}, ""},
       {"over an old executable", [](const TempDir& d) { WriteAll(d / "demo.exe", kOld); }, {{"demo.exe", built}}, ""},
       {"a failed write keeps the old executable",
-       [](const TempDir& d) { WriteAll(d / "demo.exe", kOld); }, {{"demo.exe", kOld}}, "Stream write error",
-       "demo.llp", {.fileSizeLimit = 2048}},
-      {"a failed first write leaves none", [](const TempDir&) {}, {}, "Stream write error", "demo.llp",
-       {.fileSizeLimit = 2048}},
+       [](const TempDir& d) { WriteAll(d / "demo.exe", kOld); }, {{"demo.exe", kOld}},
+       "Stream write error: {dir}/demo.exe: " + SystemCause(EFBIG), "demo.llp", {.fileSizeLimit = 2048}},
+      {"a failed first write leaves none", [](const TempDir&) {}, {},
+       "Stream write error: {dir}/demo.exe: " + SystemCause(EFBIG), "demo.llp", {.fileSizeLimit = 2048}},
       {"a project named like its executable is not overwritten",
        [](const TempDir& d) { WriteAll(d / "demo.exe", kOld); }, {{"demo.exe", kOld}},
        "Нельзя создать исполняемый файл «{dir}/demo.exe»: под этим именем хранится сам проект", "demo.exe"},
@@ -385,7 +396,7 @@ TEST(SafeSave, ExecutableWritesNeverLeaveAPartialFile) {
          GiveToNobody(d / "demo.exe");
          fs::permissions(d / "demo.exe", fs::perms(0444));
        },
-       {{"demo.exe", kOld}}, "Cannot create file {dir}/demo.exe", "demo.llp", {.otherUser = true}},
+       {{"demo.exe", kOld}}, "Cannot create file {dir}/demo.exe: нет прав доступа", "demo.llp", {.user = kNobody}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -394,7 +405,7 @@ TEST(SafeSave, ExecutableWritesNeverLeaveAPartialFile) {
     const bool objectIsExe = FolderContents(dir)["demo.exe"] == object;
     const auto coff = objectIsExe ? std::make_unique<TCOFF>(dir / "demo.exe") : nullptr;
     const std::string error =
-        Attempt([&] { WriteExecutable(image, dir / c.project, {.objectFile = coff.get()}); }, c.as);
+        Attempt([&] { WriteExecutable(image, dir / c.project, {.objectFile = FileIdsOf(coff)}); }, c.as);
     EXPECT_EQ(error, Replace(c.error, "{dir}", dir.path().string()));
     EXPECT_EQ(FolderContents(dir), c.after);
   }
@@ -424,24 +435,25 @@ TEST(SafeSave, SpecialFilesAreRefusedAtOnce) {
   ASSERT_EQ(::mkfifo((dir / "h.bak").c_str(), 0644), 0);
   WriteAll(dir / "h.llp", kOld);
   fs::create_directory(dir / "d.exe");
+  const std::string special = std::string(": ") + kNotARegularFile;
   struct Case {
     const char* what;
     std::function<void()> action;
     std::string error;
   };
   const Case cases[] = {
-      {"reading a FIFO as a project", [&] { LoadProjectFile(fifo); }, "Cannot open file " + fifo},
+      {"reading a FIFO as a project", [&] { LoadProjectFile(fifo); }, "Cannot open file " + fifo + special},
       {"opening a FIFO as a project", [&] { TFileStream project(fifo, TFileMode::OpenExclusive); },
-       "Cannot open file " + fifo},
-      {"a device as a project", [&] { LoadProjectFile("/dev/zero"); }, "Cannot open file /dev/zero"},
+       "Cannot open file " + fifo + special},
+      {"a device as a project", [&] { LoadProjectFile("/dev/zero"); }, "Cannot open file /dev/zero" + special},
       {"a FIFO as the object file", [&] { TCOFF object(fifo); }, "Ошибка при открытии файла " + fifo},
-      {"saving over a FIFO", [&] { SaveProjectFile(fifo, "x.obj", image); }, "Cannot create file " + fifo},
+      {"saving over a FIFO", [&] { SaveProjectFile(fifo, "x.obj", image); }, "Cannot create file " + fifo + special},
       {"a FIFO where the backup goes", [&] { SaveProjectFile(dir / "h.llp", "x.obj", image); },
-       "Cannot create file " + (dir / "h.bak")},
+       "Cannot create file " + (dir / "h.bak") + special},
       {"a FIFO where the executable goes", [&] { WriteExecutable(image, dir / "g.llp"); },
-       "Cannot create file " + (dir / "g.exe")},
+       "Cannot create file " + (dir / "g.exe") + special},
       {"a folder where the executable goes", [&] { WriteExecutable(image, dir / "d.llp"); },
-       "Cannot create file " + (dir / "d.exe")},
+       "Cannot create file " + (dir / "d.exe") + ": это папка"},
   };
   ::alarm(60);
   for (const auto& c : cases) EXPECT_EQ(Attempt(c.action), c.error) << c.what;
@@ -575,14 +587,14 @@ TEST(Progress, SavesLoadsBuildsAndResizesReportTheirWork) {
   EXPECT_EQ(image.GetSectionData(0)[kSize - 1], 0xEE);
 
   const std::string project = dir / "big.llp";
-  SaveProjectFile(project, "hello.obj", image, {nullptr, record});
+  SaveProjectFile(project, "hello.obj", image, {.progress = record});
   EXPECT_EQ(reports.SteadyTo(fs::file_size(project), kProgressChunk), "") << "save";
   EXPECT_EQ(ReadAll(project), ProjectBytes(image));
   const auto loaded = LoadProjectFile(project, TFileMode::OpenRead, record);
   EXPECT_EQ(reports.SteadyTo(fs::file_size(project), kProgressChunk), "") << "load";
   EXPECT_EQ(loaded.Image->GetSectionData(0)[kSize - 1], 0xEE);
 
-  const std::string exe = WriteExecutable(image, project, {nullptr, record});
+  const std::string exe = WriteExecutable(image, project, {.progress = record});
   EXPECT_EQ(reports.SteadyTo(504 + 40 + kSize + 1, kProgressChunk), "") << "build";
   EXPECT_EQ(ReadAll(exe), ExecutableBytes(image));
 }

@@ -84,7 +84,7 @@ TEST(ProjectFile, BackupNeedsTheOldFile) {
   const std::string path = dir / "a.llp";
   WriteAll(path, {1, 2, 3});
   TFileStream holder(path, TFileMode::OpenExclusive);  // another user holds it
-  EXPECT_EQ(ErrorOf([&] { SaveProjectFile(path, "a.obj", TPE()); }), "Cannot open file " + path);
+  EXPECT_EQ(ErrorOf([&] { SaveProjectFile(path, "a.obj", TPE()); }), "Cannot open file " + path + ": файл занят другой программой");
   EXPECT_EQ(ReadAll(path), (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
@@ -220,8 +220,9 @@ TEST(ProjectFile, ReadingRefusesAndFailsAsExpected) {
     EXPECT_EQ(ErrorOf([&] { LoadProjectFile(path); }), c.error) << c.what;
     EXPECT_EQ(ErrorOf([&] { MapProjectFile(path); }), c.error) << c.what << ", mapped";
   }
-  EXPECT_EQ(ErrorOf([&] { LoadProjectFile(dir / "none.llp"); }), "Cannot open file " + (dir / "none.llp"));
-  EXPECT_EQ(ErrorOf([&] { MapProjectFile(dir / "none.llp"); }), "Cannot open file " + (dir / "none.llp"));
+  const std::string missing = "Cannot open file " + (dir / "none.llp") + ": нет такого файла или папки";
+  EXPECT_EQ(ErrorOf([&] { LoadProjectFile(dir / "none.llp"); }), missing);
+  EXPECT_EQ(ErrorOf([&] { MapProjectFile(dir / "none.llp"); }), missing);
 }
 
 TEST(ProjectFile, ThreeByteMagicReadsAsAnEmptyName) {

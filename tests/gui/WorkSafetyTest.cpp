@@ -68,7 +68,7 @@ void WorkSafetyTest::saveAsOntoTheObjectFileIsRefused() {
   if (!NewProject(bench, Q(object))) return;
   bench.dialogs().picks << Q(object);
   bench.Trigger(bench.main().acFileSaveAs);
-  QCOMPARE(bench.dialogs().Texts(), QStringList{Q("Cannot create file " + object + ".")});
+  QCOMPARE(bench.dialogs().Texts(), QStringList{Q("Cannot create file " + object + ": это объектный файл проекта.")});
   QCOMPARE(ReadAll(object), ReadAll(tessel::test::FixturePath("hello.obj")));
   QVERIFY(Workspace().Untitled() && Workspace().Modified() && !Workspace().NoProject());
   QCOMPARE(bench.main().windowTitle(), QStringLiteral("Unknown.llp[*] - Tessel"));
