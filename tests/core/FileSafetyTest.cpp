@@ -128,6 +128,33 @@ std::map<std::string, Bytes> FolderContents(const TempDir& dir) {
   return contents;
 }
 
+// What stands at a name: whose it is, its type and permission bits, and
+// what it holds or, for a link, points to.
+struct TEntry {
+  uid_t owner;
+  mode_t mode;
+  std::string content;
+  bool operator==(const TEntry&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TEntry& entry) {
+  return out << "owner " << entry.owner << ", mode " << std::oct << entry.mode << std::dec << ", \"" << entry.content
+             << '"';
+}
+
+std::optional<TEntry> EntryAt(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  TEntry entry{st.st_uid, st.st_mode, {}};
+  if (S_ISLNK(st.st_mode)) {
+    entry.content = fs::read_symlink(path).string();
+  } else if (S_ISREG(st.st_mode)) {
+    const Bytes bytes = ReadAll(path);
+    entry.content.assign(bytes.begin(), bytes.end());
+  }
+  return entry;
+}
+
 std::vector<TFileId> FileIdsOf(const std::unique_ptr<TCOFF>& object) {
   return object ? object->FileIds() : std::vector<TFileId>{};
 }
@@ -267,6 +294,128 @@ TEST(SafeSave, ProjectSavesKeepTheUsersFilesWhole) {
     EXPECT_EQ(error, Replace(c.error, "{dir}", dir.path().string()));
     EXPECT_EQ(FolderContents(dir), c.after);
     if (c.check) c.check(dir);
+  }
+}
+
+// A folder shared with another user, sticky (1777, like /tmp) or plain
+// (0777), where that user (nobody) planted names before the victim saves
+// or builds. Each row ends with the other user's files as they were, every
+// file written the project owner's with the project's mode (the executable
+// adds execute where read is granted), and a message where the work stops.
+TEST(SafeSave, NamesPlantedByAnotherUserAreNeitherFollowedNorTaken) {
+  if (::geteuid() != 0) GTEST_SKIP() << "acting as two users needs the superuser's rights";
+  constexpr uid_t kVictimUser = 4242;  // any unprivileged user but the attacker
+  constexpr mode_t kSticky = 01777, kPlain = 0777;
+  const TPE image = SmallImage();
+  const Bytes saved = ProjectBytes(image), built = ExecutableBytes(image);
+  enum class TAction { Save, SaveAs, Build };
+  struct TWritten {
+    std::string name;
+    Bytes content;
+    mode_t mode;
+  };
+  struct Case {
+    const char* what;
+    mode_t folder;
+    std::function<void(const TempDir&)> plant;
+    TAction action;
+    uid_t user;         // who saves or builds: the victim or the superuser
+    std::string error;  // "" for success; {dir} is the folder
+    std::vector<TWritten> written;
+    std::vector<std::string> untouched;  // names that stay as they were, or absent
+  };
+  auto plantFile = [](const std::string& path, const Bytes& bytes, mode_t mode) {
+    WriteAll(path, bytes);
+    GiveToNobody(path);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);  // after the owner, which would clear set-user-ID
+  };
+  auto plantLink = [](const std::string& target, const std::string& path) {
+    fs::create_symlink(target, path);
+    GiveToNobody(path);
+  };
+  auto linkAt = [&](const char* name) { return [=](const TempDir& d) { plantLink(d / "home/secret", d / name); }; };
+  auto fileAt = [&](const char* name, mode_t mode) {
+    return [=](const TempDir& d) {
+      plantFile(d / name, kOlder, mode);
+      fs::create_hard_link(d / name, d / "mallory/kept");
+    };
+  };
+  const std::string heldInStickyFolder = " в папке со sticky-битом, где чужое имя может заменить только его владелец";
+  const Case cases[] = {
+      {"Save As onto a link to the victim's file in a sticky folder", kSticky, linkAt("new.llp"), TAction::SaveAs,
+       kVictimUser,
+       "Cannot create file {dir}/new.llp: {dir}/new.llp — символьная ссылка пользователя nobody в общей папке со "
+       "sticky-битом: по чужой ссылке файл не записывается",
+       {}, {"new.llp", "home/secret", "home/secret.bak", "hello.llp"}},
+      {"the same link stops the superuser", kSticky, linkAt("new.llp"), TAction::SaveAs, 0,
+       "Cannot create file {dir}/new.llp: {dir}/new.llp — символьная ссылка пользователя nobody в общей папке со "
+       "sticky-битом: по чужой ссылке файл не записывается",
+       {}, {"new.llp", "home/secret", "home/secret.bak"}},
+      {"in a plain folder the link is followed, as the system would", kPlain, linkAt("new.llp"), TAction::SaveAs,
+       kVictimUser, "", {{"home/secret", saved, 0640}, {"home/secret.bak", kVictim, 0640}}, {"new.llp", "hello.llp"}},
+      {"a link at the backup in a sticky folder is only its owner's to replace", kSticky, linkAt("hello.bak"),
+       TAction::Save, kVictimUser, "Cannot create file {dir}/hello.bak: {dir}/hello.bak — символьная ссылка пользователя nobody" +
+                                   heldInStickyFolder,
+       {}, {"hello.bak", "home/secret", "hello.llp"}},
+      {"the superuser replaces it", kSticky, linkAt("hello.bak"), TAction::Save, 0, "",
+       {{"hello.llp", saved, 0640}, {"hello.bak", kOld, 0640}}, {"home/secret"}},
+      {"a link at the backup in a plain folder is replaced", kPlain, linkAt("hello.bak"), TAction::Save, kVictimUser, "",
+       {{"hello.llp", saved, 0640}, {"hello.bak", kOld, 0640}}, {"home/secret"}},
+      {"a hard-linked backup in a plain folder is replaced, its link never sees the project", kPlain,
+       fileAt("hello.bak", 0666), TAction::Save, kVictimUser, "", {{"hello.llp", saved, 0640}, {"hello.bak", kOld, 0640}},
+       {"mallory/kept"}},
+      {"a hard-linked backup in a sticky folder", kSticky, fileAt("hello.bak", 0666), TAction::Save, kVictimUser,
+       "Cannot create file {dir}/hello.bak: {dir}/hello.bak — файл пользователя nobody" + heldInStickyFolder, {},
+       {"hello.bak", "mallory/kept", "hello.llp"}},
+      {"a link at the executable in a sticky folder", kSticky, linkAt("hello.exe"), TAction::Build, kVictimUser,
+       "Cannot create file {dir}/hello.exe: {dir}/hello.exe — символьная ссылка пользователя nobody" +
+           heldInStickyFolder,
+       {}, {"hello.exe", "home/secret"}},
+      {"a link at the executable in a plain folder is replaced", kPlain, linkAt("hello.exe"), TAction::Build, kVictimUser,
+       "", {{"hello.exe", built, 0750}}, {"home/secret"}},
+      {"a set-user-ID executable planted for the superuser's build", kSticky, fileAt("hello.exe", 04777),
+       TAction::Build, 0, "", {{"hello.exe", built, 0750}}, {"mallory/kept"}},
+      {"a planted 777 executable in a plain folder", kPlain, fileAt("hello.exe", 0777), TAction::Build, kVictimUser, "",
+       {{"hello.exe", built, 0750}}, {"mallory/kept"}},
+      {"a planted executable in a sticky folder", kSticky, fileAt("hello.exe", 04777), TAction::Build, kVictimUser,
+       "Cannot create file {dir}/hello.exe: {dir}/hello.exe — файл пользователя nobody" + heldInStickyFolder, {},
+       {"hello.exe", "mallory/kept"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    fs::create_directory(dir / "home");
+    WriteAll(dir / "home/secret", kVictim);
+    fs::create_directory(dir / "mallory");
+    WriteAll(dir / "hello.llp", kOld);
+    for (const char* name : {"home", "home/secret", "hello.llp"}) ASSERT_EQ(::lchown((dir / name).c_str(), kVictimUser, kVictimUser), 0);
+    fs::permissions(dir / "home", fs::perms(0700));
+    fs::permissions(dir / "home/secret", fs::perms(0600));
+    fs::permissions(dir / "hello.llp", fs::perms(0640));
+    GiveToNobody(dir / "mallory");
+    c.plant(dir);
+    ASSERT_EQ(::chmod(dir.path().c_str(), c.folder), 0);
+    std::map<std::string, std::optional<TEntry>> before;
+    for (const auto& name : c.untouched) before[name] = EntryAt(dir / name);
+
+    struct stat project {};
+    ASSERT_EQ(::stat((dir / "hello.llp").c_str(), &project), 0);
+    const TWriteOptions asOpened{.project = OwnershipOf(project)};  // as the workbench opened it
+    const std::string error = Attempt(
+        [&] {
+          if (c.action == TAction::Build) {
+            WriteExecutable(image, dir / "hello.llp", asOpened);
+          } else {
+            SaveProjectFile(dir / (c.action == TAction::Save ? "hello.llp" : "new.llp"), "hello.obj", image, asOpened);
+          }
+        },
+        {.user = c.user});
+    EXPECT_EQ(error, Replace(c.error, "{dir}", dir.path().string()));
+    for (const auto& name : c.untouched) EXPECT_EQ(EntryAt(dir / name), before[name]) << name;
+    for (const auto& w : c.written) {
+      EXPECT_EQ(EntryAt(dir / w.name), (TEntry{kVictimUser, S_IFREG | w.mode, std::string(w.content.begin(), w.content.end())}))
+          << w.name;
+    }
   }
 }
 
