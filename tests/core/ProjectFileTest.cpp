@@ -120,6 +120,23 @@ TEST(ProjectFile, AMappedProjectBuildsLikeALoadedOne) {
   EXPECT_EQ(ReadAll(path), projectBytes);
 }
 
+// A project read in place and cut short by another program before the
+// build copies its sections: the build says so as a check would, and
+// leaves no executable.
+TEST(ProjectFile, AMappedProjectCutShortFailsTheBuildWithAMessage) {
+  TempDir dir;
+  const std::string path = dir / "p.llp";
+  TPE image = ImageWithOneSection();
+  image.SetSectionDataSize(0, 1u << 20);
+  SaveProjectFile(path, "a.obj", image);
+  const auto mapped = MapProjectFile(path);
+  ASSERT_TRUE(mapped.Image->StoredSectionData(0));
+  ASSERT_EQ(::truncate(path.c_str(), 1000), 0);
+  EXPECT_EQ(ErrorOf([&] { WriteExecutable(*mapped.Image, path); }),
+            "Файл " + path + " изменён другой программой во время чтения");
+  EXPECT_FALSE(fs::exists(dir / "p.exe"));
+}
+
 // A project cut short by another program while its sections are read in
 // place: the reader says so and ends with the status it chose, where it
 // would have died of a bus error. A bus error of another kind stays one.
