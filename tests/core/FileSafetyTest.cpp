@@ -354,16 +354,17 @@ TEST(SafeSave, NamesPlantedByAnotherUserAreNeitherFollowedNorTaken) {
       {"in a plain folder the link is followed, as the system would", kPlain, linkAt("new.llp"), TAction::SaveAs,
        kVictimUser, "", {{"home/secret", saved, 0640}, {"home/secret.bak", kVictim, 0640}}, {"new.llp", "hello.llp"}},
       {"a link at the backup in a sticky folder is only its owner's to replace", kSticky, linkAt("hello.bak"),
-       TAction::Save, kVictimUser, "Cannot create file {dir}/hello.bak: {dir}/hello.bak — символьная ссылка пользователя nobody" +
-                                   heldInStickyFolder,
+       TAction::Save, kVictimUser,
+       "Cannot create file {dir}/hello.bak: {dir}/hello.bak — символьная ссылка пользователя nobody" +
+           heldInStickyFolder,
        {}, {"hello.bak", "home/secret", "hello.llp"}},
       {"the superuser replaces it", kSticky, linkAt("hello.bak"), TAction::Save, 0, "",
        {{"hello.llp", saved, 0640}, {"hello.bak", kOld, 0640}}, {"home/secret"}},
-      {"a link at the backup in a plain folder is replaced", kPlain, linkAt("hello.bak"), TAction::Save, kVictimUser, "",
-       {{"hello.llp", saved, 0640}, {"hello.bak", kOld, 0640}}, {"home/secret"}},
+      {"a link at the backup in a plain folder is replaced", kPlain, linkAt("hello.bak"), TAction::Save,
+       kVictimUser, "", {{"hello.llp", saved, 0640}, {"hello.bak", kOld, 0640}}, {"home/secret"}},
       {"a hard-linked backup in a plain folder is replaced, its link never sees the project", kPlain,
-       fileAt("hello.bak", 0666), TAction::Save, kVictimUser, "", {{"hello.llp", saved, 0640}, {"hello.bak", kOld, 0640}},
-       {"mallory/kept"}},
+       fileAt("hello.bak", 0666), TAction::Save, kVictimUser, "",
+       {{"hello.llp", saved, 0640}, {"hello.bak", kOld, 0640}}, {"mallory/kept"}},
       {"a hard-linked backup in a sticky folder", kSticky, fileAt("hello.bak", 0666), TAction::Save, kVictimUser,
        "Cannot create file {dir}/hello.bak: {dir}/hello.bak — файл пользователя nobody" + heldInStickyFolder, {},
        {"hello.bak", "mallory/kept", "hello.llp"}},
@@ -371,8 +372,8 @@ TEST(SafeSave, NamesPlantedByAnotherUserAreNeitherFollowedNorTaken) {
        "Cannot create file {dir}/hello.exe: {dir}/hello.exe — символьная ссылка пользователя nobody" +
            heldInStickyFolder,
        {}, {"hello.exe", "home/secret"}},
-      {"a link at the executable in a plain folder is replaced", kPlain, linkAt("hello.exe"), TAction::Build, kVictimUser,
-       "", {{"hello.exe", built, 0750}}, {"home/secret"}},
+      {"a link at the executable in a plain folder is replaced", kPlain, linkAt("hello.exe"), TAction::Build,
+       kVictimUser, "", {{"hello.exe", built, 0750}}, {"home/secret"}},
       {"a set-user-ID executable planted for the superuser's build", kSticky, fileAt("hello.exe", 04777),
        TAction::Build, 0, "", {{"hello.exe", built, 0750}}, {"mallory/kept"}},
       {"a planted 777 executable in a plain folder", kPlain, fileAt("hello.exe", 0777), TAction::Build, kVictimUser, "",
@@ -388,7 +389,8 @@ TEST(SafeSave, NamesPlantedByAnotherUserAreNeitherFollowedNorTaken) {
     WriteAll(dir / "home/secret", kVictim);
     fs::create_directory(dir / "mallory");
     WriteAll(dir / "hello.llp", kOld);
-    for (const char* name : {"home", "home/secret", "hello.llp"}) ASSERT_EQ(::lchown((dir / name).c_str(), kVictimUser, kVictimUser), 0);
+    for (const char* name : {"home", "home/secret", "hello.llp"})
+      ASSERT_EQ(::lchown((dir / name).c_str(), kVictimUser, kVictimUser), 0);
     fs::permissions(dir / "home", fs::perms(0700));
     fs::permissions(dir / "home/secret", fs::perms(0600));
     fs::permissions(dir / "hello.llp", fs::perms(0640));
@@ -413,8 +415,8 @@ TEST(SafeSave, NamesPlantedByAnotherUserAreNeitherFollowedNorTaken) {
     EXPECT_EQ(error, Replace(c.error, "{dir}", dir.path().string()));
     for (const auto& name : c.untouched) EXPECT_EQ(EntryAt(dir / name), before[name]) << name;
     for (const auto& w : c.written) {
-      EXPECT_EQ(EntryAt(dir / w.name), (TEntry{kVictimUser, S_IFREG | w.mode, std::string(w.content.begin(), w.content.end())}))
-          << w.name;
+      const TEntry expected{kVictimUser, S_IFREG | w.mode, std::string(w.content.begin(), w.content.end())};
+      EXPECT_EQ(EntryAt(dir / w.name), expected) << w.name;
     }
   }
 }

@@ -84,7 +84,8 @@ TEST(ProjectFile, BackupNeedsTheOldFile) {
   const std::string path = dir / "a.llp";
   WriteAll(path, {1, 2, 3});
   TFileStream holder(path, TFileMode::OpenExclusive);  // another user holds it
-  EXPECT_EQ(ErrorOf([&] { SaveProjectFile(path, "a.obj", TPE()); }), "Cannot open file " + path + ": файл занят другой программой");
+  EXPECT_EQ(ErrorOf([&] { SaveProjectFile(path, "a.obj", TPE()); }),
+            "Cannot open file " + path + ": файл занят другой программой");
   EXPECT_EQ(ReadAll(path), (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
