@@ -49,26 +49,30 @@ std::string UserName(uid_t uid) {
   return std::to_string(uid);
 }
 
-std::string Whose(const struct stat& entry) {
-  return std::string(S_ISLNK(entry.st_mode) ? "символьная ссылка" : "файл") + " пользователя " +
-         UserName(entry.st_uid);
+// What the entry at path is and whose, for a message about the file shown:
+// "это ..." when path is that file, else path names the entry.
+std::string Whose(const std::string& path, const struct stat& entry, const std::string& shown) {
+  const bool isShown = path == shown || path == AbsolutePath(shown);
+  return (isShown ? std::string("это") : path + " —") + (S_ISLNK(entry.st_mode) ? " символьная ссылка" : " файл") +
+         " пользователя " + UserName(entry.st_uid);
 }
 
 // In a sticky folder, like /tmp, only the owner of a name (or the folder's)
 // may remove or replace it: why the name at path is not the user's to
 // replace; none when it is.
-std::optional<std::string> HeldByAnotherUser(const std::string& path, const struct stat& entry) {
+std::optional<std::string> HeldByAnotherUser(const std::string& path, const struct stat& entry,
+                                             const std::string& shown) {
   struct stat folder {};
   if (::stat(FolderOf(path).c_str(), &folder) != 0 || (folder.st_mode & S_ISVTX) == 0) return std::nullopt;
   const uid_t user = ::geteuid();
   if (user == 0 || entry.st_uid == user || folder.st_uid == user) return std::nullopt;
-  return path + " — " + Whose(entry) + " в папке со sticky-битом, где чужое имя может заменить только его владелец";
+  return Whose(path, entry, shown) + " в папке со sticky-битом, где чужое имя может заменить только его владелец";
 }
 
 // Why the rename over path failed.
-std::string RenameRefusal(const std::string& path, int error) {
+std::string RenameRefusal(const std::string& path, const std::string& shown, int error) {
   if (const auto entry = LinkStatus(path); entry && (error == EPERM || error == EACCES))
-    if (const auto held = HeldByAnotherUser(path, *entry)) return *held;
+    if (const auto held = HeldByAnotherUser(path, *entry, shown)) return *held;
   return SystemCause(error);
 }
 
@@ -106,7 +110,7 @@ TFileOwnership WriteBesideAndRename(const std::string& path, const std::string& 
     written = temporary->Ownership();
     temporary->GiveTemporaryName(shown);
     if (std::rename(temporary->Path().c_str(), path.c_str()) != 0)
-      throw CannotCreateFile(shown, RenameRefusal(path, errno));
+      throw CannotCreateFile(shown, RenameRefusal(path, shown, errno));
   } catch (...) {
     if (!temporary->Path().empty()) ::unlink(temporary->Path().c_str());
     throw;
@@ -129,7 +133,7 @@ std::string FollowPermittedLinks(const std::string& path, const std::string& sho
     const auto entry = LinkStatus(current);
     if (!entry || !S_ISLNK(entry->st_mode)) return current;
     if (!MayFollow(current, *entry))
-      throw CannotCreateFile(shown, current + " — " + Whose(*entry) +
+      throw CannotCreateFile(shown, Whose(current, *entry, shown) +
                                         " в общей папке со sticky-битом: по чужой ссылке файл не записывается");
     std::error_code ec;
     const fs::path target = fs::read_symlink(current, ec);
@@ -145,7 +149,7 @@ void CheckReplaceable(const std::string& path, const std::string& shown) {
     if (errno == ENOENT) return;
     throw CannotCreateFile(shown, SystemCause(errno));
   }
-  if (const auto held = HeldByAnotherUser(path, *entry)) throw CannotCreateFile(shown, *held);
+  if (const auto held = HeldByAnotherUser(path, *entry, shown)) throw CannotCreateFile(shown, *held);
   if (S_ISLNK(entry->st_mode)) return;
   if (S_ISDIR(entry->st_mode)) throw CannotCreateFile(shown, SystemCause(EISDIR));
   if (!S_ISREG(entry->st_mode)) throw CannotCreateFile(shown, kNotARegularFile);

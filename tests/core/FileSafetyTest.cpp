@@ -344,18 +344,28 @@ TEST(SafeSave, NamesPlantedByAnotherUserAreNeitherFollowedNorTaken) {
   const Case cases[] = {
       {"Save As onto a link to the victim's file in a sticky folder", kSticky, linkAt("new.llp"), TAction::SaveAs,
        kVictimUser,
-       "Cannot create file {dir}/new.llp: {dir}/new.llp — символьная ссылка пользователя nobody в общей папке со "
+       "Cannot create file {dir}/new.llp: это символьная ссылка пользователя nobody в общей папке со "
        "sticky-битом: по чужой ссылке файл не записывается",
        {}, {"new.llp", "home/secret", "home/secret.bak", "hello.llp"}},
       {"the same link stops the superuser", kSticky, linkAt("new.llp"), TAction::SaveAs, 0,
-       "Cannot create file {dir}/new.llp: {dir}/new.llp — символьная ссылка пользователя nobody в общей папке со "
+       "Cannot create file {dir}/new.llp: это символьная ссылка пользователя nobody в общей папке со "
        "sticky-битом: по чужой ссылке файл не записывается",
        {}, {"new.llp", "home/secret", "home/secret.bak"}},
+      {"the victim's own link leads to another user's, which stops the save", kSticky,
+       [&](const TempDir& d) {
+         plantLink(d / "home/secret", d / "other.llp");
+         fs::create_symlink("other.llp", d / "new.llp");
+         ASSERT_EQ(::lchown((d / "new.llp").c_str(), kVictimUser, kVictimUser), 0);
+       },
+       TAction::SaveAs, kVictimUser,
+       "Cannot create file {dir}/new.llp: {dir}/other.llp — символьная ссылка пользователя nobody в общей папке со "
+       "sticky-битом: по чужой ссылке файл не записывается",
+       {}, {"new.llp", "other.llp", "home/secret", "home/secret.bak"}},
       {"in a plain folder the link is followed, as the system would", kPlain, linkAt("new.llp"), TAction::SaveAs,
        kVictimUser, "", {{"home/secret", saved, 0640}, {"home/secret.bak", kVictim, 0640}}, {"new.llp", "hello.llp"}},
       {"a link at the backup in a sticky folder is only its owner's to replace", kSticky, linkAt("hello.bak"),
        TAction::Save, kVictimUser,
-       "Cannot create file {dir}/hello.bak: {dir}/hello.bak — символьная ссылка пользователя nobody" +
+       "Cannot create file {dir}/hello.bak: это символьная ссылка пользователя nobody" +
            heldInStickyFolder,
        {}, {"hello.bak", "home/secret", "hello.llp"}},
       {"the superuser replaces it", kSticky, linkAt("hello.bak"), TAction::Save, 0, "",
@@ -366,10 +376,10 @@ TEST(SafeSave, NamesPlantedByAnotherUserAreNeitherFollowedNorTaken) {
        fileAt("hello.bak", 0666), TAction::Save, kVictimUser, "",
        {{"hello.llp", saved, 0640}, {"hello.bak", kOld, 0640}}, {"mallory/kept"}},
       {"a hard-linked backup in a sticky folder", kSticky, fileAt("hello.bak", 0666), TAction::Save, kVictimUser,
-       "Cannot create file {dir}/hello.bak: {dir}/hello.bak — файл пользователя nobody" + heldInStickyFolder, {},
+       "Cannot create file {dir}/hello.bak: это файл пользователя nobody" + heldInStickyFolder, {},
        {"hello.bak", "mallory/kept", "hello.llp"}},
       {"a link at the executable in a sticky folder", kSticky, linkAt("hello.exe"), TAction::Build, kVictimUser,
-       "Cannot create file {dir}/hello.exe: {dir}/hello.exe — символьная ссылка пользователя nobody" +
+       "Cannot create file {dir}/hello.exe: это символьная ссылка пользователя nobody" +
            heldInStickyFolder,
        {}, {"hello.exe", "home/secret"}},
       {"a link at the executable in a plain folder is replaced", kPlain, linkAt("hello.exe"), TAction::Build,
@@ -379,7 +389,7 @@ TEST(SafeSave, NamesPlantedByAnotherUserAreNeitherFollowedNorTaken) {
       {"a planted 777 executable in a plain folder", kPlain, fileAt("hello.exe", 0777), TAction::Build, kVictimUser, "",
        {{"hello.exe", built, 0750}}, {"mallory/kept"}},
       {"a planted executable in a sticky folder", kSticky, fileAt("hello.exe", 04777), TAction::Build, kVictimUser,
-       "Cannot create file {dir}/hello.exe: {dir}/hello.exe — файл пользователя nobody" + heldInStickyFolder, {},
+       "Cannot create file {dir}/hello.exe: это файл пользователя nobody" + heldInStickyFolder, {},
        {"hello.exe", "mallory/kept"}},
   };
   for (const auto& c : cases) {

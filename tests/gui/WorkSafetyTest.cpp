@@ -97,8 +97,8 @@ void WorkSafetyTest::saveAsThroughAnotherUsersLinkIsRefused() {
   bench.dialogs().picks << Q(link);
   bench.Trigger(bench.main().acFileSaveAs);
   QCOMPARE(bench.dialogs().Texts(),
-           QStringList{Q("Cannot create file " + link + ": " + link +
-                         " — символьная ссылка пользователя nobody в общей папке со sticky-битом: по чужой ссылке "
+           QStringList{Q("Cannot create file " + link +
+                         ": это символьная ссылка пользователя nobody в общей папке со sticky-битом: по чужой ссылке "
                          "файл не записывается.")});
   QCOMPARE(ReadAll(dir / "secret"), (std::vector<std::uint8_t>{'s', 'e', 'c', 'r', 'e', 't'}));
   QVERIFY(!std::filesystem::exists(dir / "secret.bak"));
