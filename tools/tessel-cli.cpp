@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "BuildVersion.h"
-#include "model/MappedFileShrink.h"
+#include "model/files/MappedFileShrink.h"
 #include "model/PEProject.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "model/MappedFileShrink.h"
+#include "model/files/MappedFileShrink.h"
 #include "model/PEProject.h"
 #include "support/TestSupport.h"
 

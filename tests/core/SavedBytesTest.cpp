@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "model/ByteBuffer.h"
-#include "model/SavedBytes.h"
+#include "model/bytes/ByteBuffer.h"
+#include "model/bytes/SavedBytes.h"
 #include "support/TestSupport.h"
 
 using namespace tessel;

@@ -15,9 +15,9 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "model/Error.h"
-#include "model/PEImage.h"
-#include "model/ProjectFile.h"
+#include "model/files/Error.h"
+#include "model/image/PEImage.h"
+#include "model/project/ProjectFile.h"
 
 extern char** environ;
 

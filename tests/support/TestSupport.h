@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "model/LibrarySearch.h"
-#include "model/PEFormat.h"
-#include "model/Progress.h"
+#include "model/checks/LibrarySearch.h"
+#include "model/format/PEFormat.h"
+#include "model/files/Progress.h"
 
 namespace tessel {
 class TPE;
