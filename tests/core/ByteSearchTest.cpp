@@ -2,8 +2,8 @@
 
 #include <random>
 
-#include "model/ByteSearch.h"
-#include "model/Error.h"
+#include "model/search/ByteSearch.h"
+#include "model/files/Error.h"
 
 using namespace tessel;
 

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "HexQString.h"
-#include "model/Error.h"
+#include "model/files/Error.h"
 
 using namespace tessel;
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "model/ByteSearch.h"
+#include "model/search/ByteSearch.h"
 
 class QCheckBox;
 class QLabel;

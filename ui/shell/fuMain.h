@@ -11,12 +11,12 @@
 #include <functional>
 #include <optional>
 
-#include "model/ByteSearch.h"
-#include "model/Progress.h"
+#include "model/files/Progress.h"
+#include "model/search/ByteSearch.h"
 
 #include "ui/bases/ChildWindow.h"
 #include "ui/windows/WindowRegistry.h"
-#include "model/BuildSteps.h"
+#include "model/project/BuildSteps.h"
 
 class QAction;
 class QListWidget;

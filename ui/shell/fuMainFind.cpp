@@ -7,8 +7,8 @@
 #include <climits>
 
 #include "fuMain.h"
-#include "model/Cp1251.h"
-#include "model/Error.h"
+#include "model/text/Cp1251.h"
+#include "model/files/Error.h"
 #include "ui/bases/SearchableWindow.h"
 #include "ui/controls/Dialogs.h"
 #include "ui/controls/FindDialog.h"

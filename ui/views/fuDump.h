@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "ui/bases/ChildWindow.h"
+#include "model/coff/SectionDump.h"
 #include "ui/bases/SearchableWindow.h"
-#include "model/SectionDump.h"
 
 class QCheckBox;
 class QLabel;
