@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,9 @@ std::uint64_t ResidentBytes();
 
 // Runs a program to its end, its standard output into outputPath; fails unless it succeeds.
 void RunProgram(const std::vector<std::string>& argv, const std::string& outputPath = "/dev/null");
+
+// An object file of one data section ".data" of these bytes.
+void WriteOneSectionObject(const std::string& path, std::span<const std::uint8_t> bytes);
 
 // An object file of sections of 16 bytes with relocations (each so many),
 // then the symbols: every 100th with a long name from the string table.

@@ -3,12 +3,14 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "BuildVersion.h"
 #include "model/files/MappedFileShrink.h"
+#include "model/text/HexText.h"
 #include "model/PEProject.h"
 
 namespace {
@@ -36,6 +38,13 @@ constexpr std::string_view kUsage =
     "  disasm PROJECT.llp N\n"
     "                      the same for section N of the project's image, at its\n"
     "                      addresses, with imports and sections named\n"
+    "  find FILE.obj|PROJECT.llp PATTERN [--text] [N]\n"
+    "                      print each place the pattern starts in the sections (or\n"
+    "                      in section N), one a line: section number, name, offset\n"
+    "                      in the section, and for a project the RVA and the VA,\n"
+    "                      separated by tabs; PATTERN is hex bytes, with or without\n"
+    "                      blanks, ?? for any byte; with --text, a text in\n"
+    "                      Windows-1251. Status 1 when nothing is found\n"
     "  --help              show this text\n"
     "  --version           show the program's version\n"
     "\n"
@@ -195,6 +204,88 @@ int Disasm(const std::string& path, const std::string& sectionText) {
                                        SymbolOffsets(file, section)));
 }
 
+// What find looks for and where: its arguments after the file, --text
+// anywhere among them.
+struct TFindRequest {
+  std::string pattern;
+  bool text = false;
+  std::optional<std::string> section;
+};
+
+std::optional<TFindRequest> FindRequestOf(const std::vector<std::string>& args) {
+  TFindRequest request;
+  std::vector<std::string> positional;
+  for (std::size_t i = 2; i < args.size(); ++i) {
+    if (args[i] == "--text" && !request.text)
+      request.text = true;
+    else
+      positional.push_back(args[i]);
+  }
+  if (positional.empty() || positional.size() > 2) return std::nullopt;
+  request.pattern = positional[0];
+  if (positional.size() == 2) request.section = positional[1];
+  return request;
+}
+
+// The sections find looks through: every one, or the one asked for.
+std::vector<TSearchedSection> SearchedSections(const std::string& path, const std::optional<std::string>& sectionText,
+                                               int count, const std::function<std::span<const std::uint8_t>(int)>& bytesOf) {
+  std::vector<TSearchedSection> sections;
+  if (!sectionText) {
+    for (int i = 0; i < count; ++i) sections.push_back({i, bytesOf(i)});
+    return sections;
+  }
+  const int section = SectionNumber(*sectionText);
+  if (section < 0 || section >= count) NoSection(path, *sectionText);
+  sections.push_back({section, bytesOf(section)});
+  return sections;
+}
+
+void AppendAddress(std::string& text, std::uint64_t value) {
+  text += '\t';
+  if (value >> 32) AppendHex(text, static_cast<std::uint32_t>(value >> 32), 1);
+  AppendHex(text, static_cast<std::uint32_t>(value), 8);
+}
+
+// One line per hit; for a project's image (imageBase set) its RVA and VA too.
+int PrintHits(const std::vector<TSearchedSection>& sections, const TBytePattern& pattern,
+              const std::function<IMAGE_SECTION_HEADER(int)>& headerOf, std::optional<std::uint64_t> imageBase) {
+  TOutputBuffer out;
+  bool found = false;
+  FindAll(sections, pattern, [&](int section, std::uint64_t offset) {
+    found = true;
+    const IMAGE_SECTION_HEADER header = headerOf(section);
+    std::string& text = out.Text();
+    text += std::to_string(section);
+    text += '\t';
+    text += Cp1251ToUtf8(TrimmedRight(SectionNameToStr(header.Name)));
+    AppendAddress(text, offset);
+    if (imageBase) {
+      AppendAddress(text, header.VirtualAddress + offset);
+      AppendAddress(text, *imageBase + header.VirtualAddress + offset);
+    }
+    out.EndLine();
+  });
+  return found ? kClean : kFindings;
+}
+
+int Find(const std::string& path, const TFindRequest& request) {
+  const TBytePattern pattern = request.text ? TBytePattern::FromText(request.pattern, TTextEncoding::Cp1251, false)
+                                            : TBytePattern::FromHex(request.pattern);
+  if (IsProjectPath(path)) {
+    ExitWhenAMappedFileShrinks("Файл " + path + " изменён другой программой во время чтения", kError);
+    const auto project = MapProjectFile(path);
+    const TPE& image = *project.Image;
+    return PrintHits(
+        SearchedSections(path, request.section, image.SectionCount(), [&](int i) { return image.GetSectionData(i); }),
+        pattern, [&](int i) { return image.GetSectionHeader(i); }, image.GetOptionalHeader().ImageBase);
+  }
+  const TCOFF file(path);
+  return PrintHits(
+      SearchedSections(path, request.section, file.SectionHeadersInFile(), [&](int i) { return file.GetSectionData(i); }),
+      pattern, [&](int i) { return *file.GetSectionHeader(i); }, std::nullopt);
+}
+
 int RunCommand(const std::vector<std::string>& args) {
   const std::string& command = args[0];
   if (command == "check" && args.size() == 2) return ValidateProject(args[1], TAfterValidation::Nothing);
@@ -204,6 +295,8 @@ int RunCommand(const std::vector<std::string>& args) {
   if (command == "coff" && args.size() == 2) return Coff(args[1]);
   if (command == "dump" && args.size() == 3) return Dump(args[1], args[2]);
   if (command == "disasm" && args.size() == 3) return Disasm(args[1], args[2]);
+  if (command == "find" && args.size() >= 3)
+    if (const auto request = FindRequestOf(args)) return Find(args[1], *request);
   std::cerr << kUsage;
   return kError;
 }

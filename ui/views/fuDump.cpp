@@ -100,6 +100,17 @@ TfmDump::TfmDump(const TProjectDocument& document, const QString& caption, int s
   resize(width(), kHeight);
 }
 
+std::uint64_t TfmDump::CursorOffset() const {
+  const auto line = static_cast<std::uint64_t>(std::max(lbDump->CurrentLine(), 0));
+  return shownByte_ / kBytesPerLine == line ? shownByte_ : line * kBytesPerLine;
+}
+
+void TfmDump::ShowByte(std::uint64_t offset) {
+  shownByte_ = offset;
+  lbDump->SetCurrentLine(static_cast<int>(offset / kBytesPerLine));
+  lbDump->setFocus();
+}
+
 void TfmDump::FitWidth() {
   const int width = kWidth + (pnDisasm->isHidden() ? 0 : TDisassemblyPane::kWidth + 8);
   setMinimumWidth(width);

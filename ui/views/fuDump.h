@@ -8,6 +8,7 @@
 
 #include "ui/bases/ChildWindow.h"
 #include "model/coff/SectionDump.h"
+#include "ui/bases/SearchableWindow.h"
 
 class QCheckBox;
 class QLabel;
@@ -16,12 +17,16 @@ class TDisassemblyPane;
 class TLinesView;
 class TProjectDocument;
 
-class TfmDump : public TChildWindow {
+class TfmDump : public TChildWindow, public TSearchableWindow {
   Q_OBJECT
 
  public:
   TfmDump(const TProjectDocument& document, const QString& caption, int sectionIndex);
   int Tag() const { return Item().index; }
+
+  // The dump's cursor is a line: the byte last shown on it, else its first.
+  std::uint64_t CursorOffset() const override;
+  void ShowByte(std::uint64_t offset) override;
 
   QLabel* lFileOffsB;
   QLabel* lFileOffE;
@@ -44,4 +49,5 @@ class TfmDump : public TChildWindow {
   void FitWidth();
 
   tessel::TSectionDump dump_;
+  std::uint64_t shownByte_ = 0;
 };
