@@ -66,13 +66,16 @@ std::vector<std::vector<TListed>> ObjdumpListing(const std::string& path, bool& 
   return sections;
 }
 
-// The lines of tessel-cli disasm for one section: "OFFSET  BYTES  INSTRUCTION".
+// The instruction lines of tessel-cli disasm --all for one section,
+// "OFFSET  BYTES  INSTRUCTION"; labels and relocations without an operand left out.
 std::vector<TListed> CliListing(const std::string& path, int section) {
-  const auto result = RunCommand({TESSEL_CLI, "disasm", path, std::to_string(section)});
+  const auto result = RunCommand({TESSEL_CLI, "disasm", "--all", path, std::to_string(section)});
   EXPECT_EQ(result.exitCode, 0) << path << " " << section << ": " << result.output;
   std::vector<TListed> listing;
   std::istringstream lines(result.output);
+  static const std::regex instructionLine(R"(^[0-9A-F]{8}  [0-9A-F]{2}.*)");
   for (std::string text; std::getline(lines, text);) {
+    if (!std::regex_match(text, instructionLine)) continue;
     const std::string bytesAndText = text.substr(10);
     const auto textAt = bytesAndText.find_first_not_of(" 0123456789ABCDEF");
     listing.push_back({std::stoull(text.substr(0, 8), nullptr, 16), BytePairs(bytesAndText.substr(0, textAt)),
@@ -171,15 +174,17 @@ struct TRelocationCase {
 const TRelocationCase kRelocationCases[] = {
     {"extern __imp__ExitProcess@4\nsection .text code\ncall [__imp__ExitProcess@4]",
      "call dword ptr [__imp__ExitProcess@4]", "DIR32"},
-    {"section .text code\npush msg\nsection .rdata data\nmsg: db 'hi', 0", "push offset .rdata+0", "DIR32"},
-    {"section .text code\npush msg\nsection .rdata data\ndb 'hi', 0\nmsg: db 'yo', 0", "push offset .rdata+3", "DIR32"},
+    {"section .text code\npush msg\nsection .rdata data\nmsg: db 'hi', 0", "push offset msg", "DIR32"},
+    {"section .text code\npush msg\nsection .rdata data\ndb 'hi', 0\nmsg: db 'yo', 0", "push offset msg", "DIR32"},
+    {"section .text code\npush msg+1\nsection .rdata data\nmsg: db 'hi', 0", "push offset .rdata+1", "DIR32"},
+    {"section .text code\npush 3\nsection .rdata data\nmsg: db 'hi', 0", "push 3", ""},
     {"extern _f\nsection .text code\ncall _f", "call _f", "REL32"},
     {"section .text code\nmov eax, [ebx+table]\nsection .data data\ntable: dd 1, 2",
-     "mov eax, dword ptr [ebx+.data+0]", "DIR32"},
-    {"extern _counter\nsection .text code\nmov dword [_counter+8], 5", "mov dword ptr [_counter+8], 5h", "DIR32"},
-    {"section .text code\nhere: jmp short here", "jmp 00000000h", ""},
-    {"section .text code\ndb 0FFh, 0FFh", "db FFh", ""},
-    {"section .text code\ndb 0E8h, 0", "db E8h", ""},
+     "mov eax, dword ptr [ebx+table]", "DIR32"},
+    {"extern _counter\nsection .text code\nmov dword [_counter+8], 5", "mov dword ptr [_counter+8], 5", "DIR32"},
+    {"section .text code\nhere: jmp short here", "jmp here", ""},
+    {"section .text code\ndb 0FFh, 0FFh", "db 0FFh", ""},
+    {"section .text code\ndb 0E8h, 0", "db 0E8h", ""},
 };
 
 TEST(Disassembly, RelocatedFieldsShowTheirSymbols) {
@@ -211,18 +216,18 @@ TEST(Disassembly, ImageOperandsNameImportsSectionsAndFaults) {
   TPE image;
   examples::ComposeHelloImage(TCOFF(FixturePath("hello.obj")), image);
   const auto code = image.GetSectionData(0);
-  // jmp 00401000h and call dword ptr [00500000h] past the program's end, in its padding
+  // jmp 401000h and call dword ptr [500000h] past the program's end, in its padding
   const std::uint8_t added[] = {0xE9, 0xD6, 0xFF, 0xFF, 0xFF, 0xFF, 0x15, 0x00, 0x00, 0x50, 0x00};
   std::copy(std::begin(added), std::end(added), code.begin() + 0x25);
   const std::uint64_t base = examples::kImageBase + examples::kCodeRva;
   const TDisassembly disassembly(code, base, std::make_shared<TImageNames>(image));
   const THelloLine expected[] = {
-      {0x02, "call dword ptr [00402000h] ; kernel32.dll!GetStdHandle"},
+      {0x02, "call dword ptr [402000h] ; kernel32.dll!GetStdHandle"},
       {0x0A, "push 403014h ; .data+14h"},
       {0x11, "push 403000h ; .data+0"},
-      {0x1F, "call dword ptr [00402008h] ; kernel32.dll!ExitProcess"},
-      {0x25, "jmp 00401000h ; .text+0"},
-      {0x2A, std::string("call dword ptr [00500000h] ; ") + kOutsideSections},
+      {0x1F, "call dword ptr [402008h] ; kernel32.dll!ExitProcess"},
+      {0x25, "jmp 401000h ; .text+0"},
+      {0x2A, std::string("call dword ptr [500000h] ; ") + kOutsideSections},
   };
   for (const auto& line : expected) {
     const auto instruction = disassembly.At(line.offset);
@@ -231,7 +236,7 @@ TEST(Disassembly, ImageOperandsNameImportsSectionsAndFaults) {
   EXPECT_EQ(disassembly.At(0x25).target, 0u);
   EXPECT_EQ(DisassemblyLine(disassembly, disassembly.At(0x1F)),
             "0040101F  FF 15 08 20 40 00" + std::string(44 - 17, ' ') +
-                "  call dword ptr [00402008h] ; kernel32.dll!ExitProcess");
+                "  call dword ptr [402008h] ; kernel32.dll!ExitProcess");
 }
 
 // hello's import section: the descriptor at 20h, the lookup table at 50h,
@@ -290,10 +295,10 @@ TEST(Disassembly, CliPrintsAnObjectsAndAProjectsSection) {
   const auto inImage = RunCommand({TESSEL_CLI, "disasm", project, "0"});
   EXPECT_EQ(inImage.exitCode, 0);
   EXPECT_NE(inImage.output.find("0040101F  FF 15 08 20 40 00"), std::string::npos) << inImage.output;
-  EXPECT_NE(inImage.output.find("call dword ptr [00402008h] ; kernel32.dll!ExitProcess\n"), std::string::npos);
+  EXPECT_NE(inImage.output.find("call dword ptr [402008h] ; kernel32.dll!ExitProcess\n"), std::string::npos);
   const auto inObject = RunCommand({TESSEL_CLI, "disasm", dir / "hello/hello.obj", "0"});
-  EXPECT_EQ(inObject.output.substr(0, inObject.output.find('\n')),
-            "00000000  6A F5" + std::string(44 - 5, ' ') + "  push FFFFFFF5h");
+  EXPECT_TRUE(inObject.output.starts_with("_start:\n00000000  6A F5" + std::string(44 - 5, ' ') + "  push -0Bh\n"))
+      << inObject.output;
   // The same call as in the image, its cell named by the relocation that the composing patched.
   EXPECT_NE(inObject.output.find("0000001F  FF 15 00 00 00 00" + std::string(44 - 17, ' ') +
                                  "  call dword ptr [__imp__ExitProcess@4]\n"),

@@ -68,8 +68,7 @@ TfmDump::TfmDump(const TProjectDocument& document, const QString& caption, int s
   Label7->setContentsMargins(lbDump->frameWidth() + TLinesView::kTextMargin, 0, 0, 0);
   const TCOFF& file = document.ObjectFile();
   pnDisasm = new TDisassemblyPane([&file, sectionIndex] {
-    return TDisassembly(file.GetSectionData(sectionIndex), 0, std::make_shared<TRelocationNames>(file, sectionIndex),
-                        SymbolOffsets(file, sectionIndex));
+    return ObjectSectionDisassembly(file, sectionIndex);
   });
   const auto header = file.GetSectionHeader(sectionIndex);
   pnDisasm->setVisible(header && (header->Characteristics & IMAGE_SCN_CNT_CODE) != 0);
