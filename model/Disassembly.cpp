@@ -194,6 +194,7 @@ struct TDisassembly::TZydis {
     ZyanU64 address = 0;
     if (!ZYAN_SUCCESS(ZydisCalcAbsoluteAddress(context->instruction, context->operand, context->runtime_address, &address)))
       address = static_cast<std::uint32_t>(context->operand->mem.disp.value);
+    address &= 0xFFFFFFFF;  // the instruction pointer wraps at 4 GiB
     const TDisassembly& d = f.disassembly;
     if (!memory && address >= d.base_ && address - d.base_ < d.Size()) {
       if (const std::string target = d.TargetName(address - d.base_); !target.empty()) return Append(buffer, target);

@@ -180,7 +180,9 @@ int PrintDisassembly(TDisassembly disassembly, bool all) {
         out.Text() += line;
         out.EndLine();
       }
-    for (const TStrayPatch& patch : disassembly.PatchesPastTheEnd()) {
+    // Relocations on bytes the file lacks are not past the section's end.
+    const auto pastTheEnd = disassembly.Notice().empty() ? disassembly.PatchesPastTheEnd() : std::vector<TStrayPatch>{};
+    for (const TStrayPatch& patch : pastTheEnd) {
       out.Text() += StrayPatchLine(disassembly, patch);
       out.EndLine();
     }

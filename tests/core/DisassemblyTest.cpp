@@ -3,6 +3,7 @@
 // instructions however far into a section decoding starts.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -105,7 +106,7 @@ std::vector<TListed> UnknownBytesOneEach(const std::vector<TListed>& listing) {
 
 std::vector<std::string> ObjectsMadeByOtherTools() {
   auto files = CorpusFiles();
-  for (const char* name : {"hello.obj", "exit7.obj", "sections.obj", "relocations.obj", "mingw.obj", "gas.obj"})
+  for (const char* name : {"hello.obj", "exit7.obj", "sections.obj", "relocations.obj", "mingw.obj", "gas.obj", "relockinds.obj"})
     files.push_back(FixturePath(name));
   return files;
 }
@@ -183,6 +184,8 @@ const TRelocationCase kRelocationCases[] = {
      "mov eax, dword ptr [ebx+table]", "DIR32"},
     {"extern _counter\nsection .text code\nmov dword [_counter+8], 5", "mov dword ptr [_counter+8], 5", "DIR32"},
     {"section .text code\nhere: jmp short here", "jmp here", ""},
+    // A symbol of its own at the section's start is not the section's symbol.
+    {"section .text code\nfirst: push first\nsecond: push second", "push offset first", "DIR32"},
     {"section .text code\ndb 0FFh, 0FFh", "db 0FFh", ""},
     {"section .text code\ndb 0E8h, 0", "db 0E8h", ""},
 };
@@ -307,6 +310,182 @@ TEST(Disassembly, CliPrintsAnObjectsAndAProjectsSection) {
   const auto missing = RunCommand({TESSEL_CLI, "disasm", project, "7"});
   EXPECT_EQ(missing.exitCode, 2);
   EXPECT_EQ(missing.output, "Нет секции 7 в файле " + project + "\n");
+}
+
+// Each instruction alone, as written for a reader and for an assembler
+// that reads it back: hexadecimal numbers begin with a digit, in one style;
+// widened immediates are signed; size prefixes without a sized operand show.
+struct TTextCase {
+  std::vector<std::uint8_t> bytes;
+  const char* text;
+};
+
+TEST(Disassembly, InstructionsReadAsAnAssemblerReadsThem) {
+  const TTextCase cases[] = {
+      {{0xB0, 0x0A}, "mov al, 0Ah"},
+      {{0x88, 0xE0}, "mov al, ah"},
+      {{0xB1, 0x0B}, "mov cl, 0Bh"},
+      {{0x80, 0xC2, 0x0C}, "add dl, 0Ch"},
+      {{0x83, 0xC8, 0x0A}, "or eax, 0Ah"},
+      {{0x66, 0x0F, 0x3A, 0x0E, 0xC1, 0xAA}, "pblendw xmm0, xmm1, 0AAh"},
+      {{0xE8, 0x97, 0x04, 0xEF, 0xBE}, "call 0BEEF049Ch"},
+      {{0xC7, 0x04, 0x24, 0xF5, 0xFF, 0xFF, 0xFF}, "mov dword ptr [esp], 0FFFFFFF5h"},
+      {{0x6A, 0xF5}, "push -0Bh"},
+      {{0x68, 0xF5, 0xFF, 0xFF, 0xFF}, "push 0FFFFFFF5h"},
+      {{0x83, 0xE4, 0xF0}, "and esp, -10h"},
+      {{0x3C, 0xF5}, "cmp al, 0F5h"},
+      {{0x83, 0xF8, 0x06}, "cmp eax, 6"},
+      {{0x8B, 0x44, 0x52, 0x01}, "mov eax, dword ptr [edx+edx*2+1]"},
+      {{0x8B, 0x45, 0xF8}, "mov eax, dword ptr [ebp-8]"},
+      {{0x8B, 0x80, 0x00, 0x01, 0x00, 0x00}, "mov eax, dword ptr [eax+100h]"},
+      {{0xA1, 0x00, 0x20, 0x40, 0x00}, "mov eax, dword ptr [402000h]"},
+      {{0x64, 0xA1, 0x00, 0x00, 0x00, 0x00}, "mov eax, dword ptr fs:[0]"},
+      {{0xC3}, "ret"},
+      {{0x66, 0xC3}, "retw"},
+      {{0x66, 0xC2, 0x04, 0x00}, "retw 4"},
+      {{0x6A, 0x07}, "push 7"},
+      {{0x66, 0x6A, 0x07}, "pushw 7"},
+      {{0x0F, 0xA0}, "push fs"},
+      {{0x66, 0x0F, 0xA0}, "pushw fs"},
+      {{0x66, 0x0F, 0xA1}, "popw fs"},
+      {{0x66, 0x50}, "push ax"},
+      {{0xE2, 0x0E}, "loop 10h"},
+      {{0x67, 0xE2, 0x0E}, "loopw 11h"},
+      {{0x0F, 0x1F, 0x00}, "nop dword ptr [eax]"},
+      {{0x0F, 0x1F, 0x44, 0x00, 0x00}, "nop dword ptr [eax+eax*1]"},
+      {{0xFF}, "db 0FFh"},
+  };
+  for (const auto& c : cases) {
+    const TDisassembly disassembly(c.bytes, 0);
+    EXPECT_EQ(disassembly.At(0).text, c.text) << InstructionBytes(disassembly, disassembly.At(0));
+  }
+}
+
+// Thread-relative operands are no addresses of the image, however small.
+TEST(Disassembly, ThreadBlockReadsGetNoFaultNote) {
+  TPE image;
+  examples::ComposeHelloImage(TCOFF(FixturePath("hello.obj")), image);
+  const std::uint8_t code[] = {0x64, 0xA1, 0x00, 0x00, 0x00, 0x00, 0x65, 0xA1, 0x18, 0x00, 0x00, 0x00,
+                               0xA1, 0x00, 0x00, 0x00, 0x00};
+  const TDisassembly disassembly(code, examples::kImageBase + examples::kCodeRva, std::make_shared<TImageNames>(image));
+  EXPECT_EQ(disassembly.At(0).note, "");
+  EXPECT_EQ(disassembly.At(6).note, "");
+  EXPECT_EQ(disassembly.At(12).note, kOutsideSections);
+}
+
+// Where the instruction begins on a line: after the offset, the bytes and their blanks.
+constexpr std::size_t kInstructionColumn = 8 + 2 + 44 + 2;
+
+TEST(Disassembly, LabelsNameSymbolsAndTargetsInTheSection) {
+  const AssembledObject object(
+      "global _start@0\nsection .text code\n_start@0: call weigh\njl _start@0\nret\n"
+      "weigh: nop\njmp weigh+1\nret\nsection .data data\nrounds: dd 3\nsection .text\nmov eax, [rounds]");
+  std::vector<std::string> lines;
+  const TDisassembly disassembly = object.Disassembly();
+  for (std::uint64_t at = 0; at < disassembly.Size(); at = disassembly.Next(at))
+    for (const std::string& line : ListingLines(disassembly, disassembly.At(at)))
+      lines.push_back(line.back() == ':' ? line : line.substr(kInstructionColumn));
+  const std::vector<std::string> expected = {"_start@0:", "call weigh", "jl _start@0", "ret", "weigh:", "nop",
+                                             "jmp weigh+1", "ret", "mov eax, dword ptr [rounds]"};
+  EXPECT_EQ(lines, expected);
+}
+
+// The gas object: an RVA and a section offset on operand fields say what
+// they receive; an address on bytes no operand holds has a line of its own.
+TEST(Disassembly, RelocationKindsAndStrayRelocationsShow) {
+  const auto result = RunCommand({TESSEL_CLI, "disasm", FixturePath("relockinds.obj"), "0"});
+  EXPECT_EQ(result.exitCode, 0);
+  for (const char* expected : {"  mov eax, rva gv\n", "  mov eax, dword ptr [eax+secrel tlsvar]\n",
+                               "0000000C  ; Поправка DIR32 по адресу 0000000C: символ .data (индекс 0006) — не на поле операнда\n"})
+    EXPECT_NE(result.output.find(expected), std::string::npos) << expected << "\n" << result.output;
+}
+
+// An object of nasm's with its file edited: the section header's fields
+// and the first relocation record of .text.
+class ForgedObject {
+ public:
+  ForgedObject() {
+    std::ofstream(dir_ / "case.asm") << "bits 32\nsection .text code\nstart: mov eax, [value]\nmov ecx, 1\nret\n"
+                                        "section .data data\nvalue: dd 5\nsection .bss bss\nresb 32\n";
+    const auto nasm = RunCommand({TESSEL_NASM, "-f", "win32", dir_ / "case.asm", "-o", dir_ / "case.obj"});
+    if (nasm.exitCode != 0) throw std::runtime_error("nasm: " + nasm.output);
+    bytes_ = ReadAll(dir_ / "case.obj");
+  }
+  IMAGE_SECTION_HEADER Header(int section) const {
+    return RecordFrom<IMAGE_SECTION_HEADER>(std::span(bytes_).subspan(HeaderAt(section)));
+  }
+  void EditHeader(int section, const std::function<void(IMAGE_SECTION_HEADER&)>& edit) {
+    IMAGE_SECTION_HEADER header = Header(section);
+    edit(header);
+    std::memcpy(bytes_.data() + HeaderAt(section), &header, sizeof header);
+  }
+  void MoveFirstRelocation(std::uint32_t to) {
+    InsertWordAt(Header(0).PointerToRelocations, to);
+  }
+  void Cut(std::size_t size) { bytes_.resize(size); }
+  std::size_t Size() const { return bytes_.size(); }
+  CommandResult Disasm(int section) const {
+    WriteAll(dir_ / "forged.obj", bytes_);
+    return RunCommand({TESSEL_CLI, "disasm", dir_ / "forged.obj", std::to_string(section)});
+  }
+
+ private:
+  static std::size_t HeaderAt(int section) { return sizeof(IMAGE_FILE_HEADER) + sizeof(IMAGE_SECTION_HEADER) * section; }
+  void InsertWordAt(std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes_[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  }
+  TempDir dir_;
+  std::vector<std::uint8_t> bytes_;
+};
+
+struct TMissingBytesCase {
+  const char* what;
+  std::function<void(ForgedObject&)> forge;
+  int section;
+  bool code;            // whether the lines of what is there come before the message
+  std::string message;  // on stderr, after them
+};
+
+TEST(Disassembly, MissingBytesAreSaidAndEndWithStatus2) {
+  const TMissingBytesCase cases[] = {
+      {"raw data past the end of the file",
+       [](ForgedObject& o) { o.EditHeader(0, [&](IMAGE_SECTION_HEADER& h) { h.PointerToRawData = o.Size() + 100; }); },
+       0, false, "Байты секции с 0 по 0Ah лежат за концом файла"},
+      {"the file cut inside .text",
+       [](ForgedObject& o) { o.Cut(o.Header(0).PointerToRawData + 6); }, 0, true,
+       "Байты секции с 6 по 0Ah лежат за концом файла"},
+      {"a size past the end of the file",
+       [](ForgedObject& o) { o.EditHeader(0, [](IMAGE_SECTION_HEADER& h) { h.SizeOfRawData = 0x7FFFFFFF; }); }, 0, true,
+       "по 7FFFFFFEh лежат за концом файла"},
+      {"uninitialized data", [](ForgedObject&) {}, 2, false,
+       "У секции нет байтов в файле: это неинициализированные данные, дизассемблировать нечего"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ForgedObject object;
+    c.forge(object);
+    const auto result = object.Disasm(c.section);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_TRUE(result.output.ends_with(c.message + "\n")) << result.output;
+    EXPECT_EQ(result.output.find("00000000  A1 00 00 00 00") != std::string::npos, c.code) << result.output;
+    EXPECT_EQ(result.output.find("\n") + 1 == result.output.size(), !c.code) << result.output;
+  }
+}
+
+TEST(Disassembly, RelocationsOffTheOperandsKeepALine) {
+  ForgedObject moved;
+  moved.MoveFirstRelocation(0);  // from the displacement at 1 onto the opcode
+  const auto off = moved.Disasm(0);
+  EXPECT_EQ(off.exitCode, 0);
+  EXPECT_NE(off.output.find("00000000  A1 00 00 00 00" + std::string(44 - 14, ' ') + "  mov eax, dword ptr [0]\n"
+                            "00000000  ; Поправка DIR32 по адресу 00000000: символ .data"),
+            std::string::npos)
+      << off.output;
+  ForgedObject past;
+  past.MoveFirstRelocation(0x40);
+  const auto beyond = past.Disasm(0);
+  EXPECT_TRUE(beyond.output.ends_with("— за концом секции\n")) << beyond.output;
+  EXPECT_NE(beyond.output.find("\n00000040  ; Поправка DIR32"), std::string::npos) << beyond.output;
 }
 
 }  // namespace
