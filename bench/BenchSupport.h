@@ -34,6 +34,10 @@ void RunProgram(const std::vector<std::string>& argv, const std::string& outputP
 // then the symbols: every 100th with a long name from the string table.
 void WriteManySymbols(const std::string& path, int sections, int symbols, int relocations = 10);
 
+// An object file of one section, its header named and flagged so, then its bytes.
+void WriteOneSectionObject(const std::string& path, const char* name, std::uint32_t characteristics,
+                           const std::vector<std::uint8_t>& bytes);
+
 // One measured ratio beside its target; a ratio over its target fails the bench.
 void Report(const char* what, double ratio, double target);
 // What a bench's main returns: 1 when any ratio was over its target.

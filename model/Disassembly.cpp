@@ -263,6 +263,7 @@ void TDisassembly::ListZeroRuns(bool listed) {
 }
 
 std::uint32_t TDisassembly::LengthAt(std::uint64_t offset) const {
+  if (lastDecoded_.offset == offset) return lastDecoded_.length;
   ZydisDecodedInstruction instruction;
   const auto rest = bytes_.subspan(offset);
   if (!ZYAN_SUCCESS(ZydisDecoderDecodeInstruction(&zydis_->decoder, nullptr, rest.data(), rest.size(), &instruction)))
@@ -386,29 +387,38 @@ TInstruction TDisassembly::At(std::uint64_t offset) const {
     result.strays = names_->PatchesIn(offset, offset + result.length, kNotOnAField);
     return result;
   }
-  result.hint = names_->PatchHint(offset, LengthAt(offset));
   ZydisDecodedInstruction instruction;
   ZydisDecodedOperand operands[ZYDIS_MAX_OPERAND_COUNT];
   const auto rest = bytes_.subspan(offset);
   if (!ZYAN_SUCCESS(ZydisDecoderDecodeFull(&zydis_->decoder, rest.data(), rest.size(), &instruction, operands))) {
     result.text = "db " + AsmNumber(rest[0]);
+    result.hint = names_->PatchHint(offset, 1);
     result.strays = names_->PatchesIn(offset, offset + 1, kNotOnAField);
     return result;
   }
   result.length = instruction.length;
+  lastDecoded_ = {offset, instruction.length};
+  result.hint = names_->PatchHint(offset, instruction.length);
   const std::uint8_t shownOperands = instruction.operand_count_visible;
   TZydis::TFormatting formatting{*zydis_, *this, offset, {}, {}};
   const std::uint64_t address = base_ + offset;
-  std::string text(256, '\0');
+  // Most lines fit the first buffer; one with a long name is formatted again in a bigger one.
+  char shortText[256];
+  std::string longText;
+  char* text = shortText;
+  std::size_t room = sizeof shortText;
   ZyanStatus status = ZYAN_STATUS_FAILED;
-  for (;; text.resize(text.size() * 4)) {
+  for (;;) {
     formatting.notes.clear();
     formatting.namedFields.clear();
-    status = ZydisFormatterFormatInstruction(&zydis_->formatter, &instruction, operands, shownOperands, text.data(),
-                                             text.size(), address, &formatting);
-    if (status != ZYAN_STATUS_INSUFFICIENT_BUFFER_SIZE || text.size() >= kLongestText) break;
+    status = ZydisFormatterFormatInstruction(&zydis_->formatter, &instruction, operands, shownOperands, text, room,
+                                             address, &formatting);
+    if (status != ZYAN_STATUS_INSUFFICIENT_BUFFER_SIZE || room >= kLongestText) break;
+    longText.resize(room * 4);
+    text = longText.data();
+    room = longText.size();
   }
-  result.text = ZYAN_SUCCESS(status) ? text.c_str() : "db " + AsmNumber(rest[0]);
+  result.text = ZYAN_SUCCESS(status) ? std::string(text) : "db " + AsmNumber(rest[0]);
   for (const auto& note : formatting.notes) result.note += (result.note.empty() ? "" : ", ") + note;
   for (TStrayPatch& patch : names_->PatchesIn(offset, offset + result.length, kNotOnAField))
     if (std::find(formatting.namedFields.begin(), formatting.namedFields.end(), patch.offset) ==

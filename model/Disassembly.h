@@ -146,6 +146,12 @@ class TDisassembly {
   std::string notice_;
   mutable std::unordered_map<std::uint64_t, std::uint64_t> anchors_;  // by number
   mutable std::uint64_t zerosBegin_ = 0, zerosEnd_ = 0;  // the last zero run found: all zeros
+  // The last instruction At() decoded, so that Next() after it need not decode it again.
+  struct TDecoded {
+    std::uint64_t offset = UINT64_MAX;
+    std::uint32_t length = 0;
+  };
+  mutable TDecoded lastDecoded_;
 };
 
 // The lines of one instruction in the listing: its labels ("_start@0:"),
