@@ -73,6 +73,7 @@ class DisassemblyPaneTest : public QObject {
   void switchHidesThePaneAndNarrowsTheWindow();
   void dumpShowsTheRelocationsSymbol();
   void exampleDumpNamesTheCellTheBuilderNames();
+  void dumpClickOnAnyByteSelectsItsInstruction();
   void pagesAreTheCliLinesScrollingBothWays();
   void sectionWithoutBytesShowsTheNotice();
 };
@@ -103,6 +104,8 @@ void DisassemblyPaneTest::builderSelectionGoesBothWays() {
   QVERIFY(builder);
   QVERIFY(builder->Grid->SelectCell(0x12 % 16 + 1, 0x12 / 16));  // inside push 403000h at 11h
   QCOMPARE(builder->pnDisasm->Selected(), std::optional<std::uint64_t>(0x11));
+  using TBytes = std::optional<std::pair<std::uint64_t, std::uint64_t>>;
+  QCOMPARE(builder->Grid->TintedBytes(), TBytes(std::pair(0x11, 0x16)));
   ClickLine(builder->pnDisasm, 0x0A, 4);
   QCOMPARE(builder->Grid->CurrentOffset(), std::optional<std::uint32_t>(0x0A));
   QCOMPARE(builder->pnDisasm->Selected(), std::optional<std::uint64_t>(0x0A));
@@ -177,6 +180,36 @@ void DisassemblyPaneTest::exampleDumpNamesTheCellTheBuilderNames() {
   if (const char* folder = std::getenv("TESSEL_SCREENSHOTS")) {
     QDir().mkpath(folder);
     dump->grab().save(QString(folder) + "/disassembly-hello-dump.png");
+  }
+}
+
+// A click on the third byte of call [__imp__ExitProcess@4] at 1Fh, on the
+// dump's row below the call's first byte, selects the call and tints its
+// six bytes across both rows.
+void DisassemblyPaneTest::dumpClickOnAnyByteSelectsItsInstruction() {
+  TWorkbench bench;
+  if (!OpenHelloProject(bench) || !ShowMainWindow(bench)) return;
+  auto* dump = qobject_cast<TfmDump*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 1));
+  QVERIFY(dump);
+  QTRY_VERIFY(dump->lines);
+  const int y = dump->lbDump->viewport()->height();
+  QPoint byte21(-1, -1);
+  for (int x = 0, row = 0; row < y && byte21.x() < 0; x = x + 1 < dump->lbDump->viewport()->width() ? x + 1 : (++row, 0))
+    if (const auto place = dump->lbDump->CharacterAt(QPoint(x, row)); place && place->line == 2 && place->column == 14)
+      byte21 = QPoint(x, row);  // the second digit column of the line's byte 1: 11 + 3 * 1
+  QVERIFY(byte21.x() >= 0);
+  QTest::mouseClick(dump->lbDump->viewport(), Qt::LeftButton, {}, byte21);
+  QCOMPARE(dump->pnDisasm->Selected(), std::optional<std::uint64_t>(0x1F));
+  QCOMPARE(dump->lbDump->CurrentLine(), 2);
+  const auto tinted = [&](int line) {
+    return dump->lines->data(dump->lines->index(line), TLinesView::ChosenColumnsRole).value<QList<int>>();
+  };
+  QCOMPARE(tinted(1), (QList<int>{56, 57, 77}));  // byte 1Fh: its cell and its character
+  QCOMPARE(tinted(2).mid(0, 3), (QList<int>{11, 12, 13}));
+  QCOMPARE(tinted(2).size(), 5 * 2 + 4 + 5);  // bytes 20h to 24h: cells, blanks between, characters
+  if (const char* folder = std::getenv("TESSEL_SCREENSHOTS")) {
+    QDir().mkpath(folder);
+    dump->grab().save(QString(folder) + "/disassembly-dump-tint.png");
   }
 }
 

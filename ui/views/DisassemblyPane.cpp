@@ -43,6 +43,12 @@ void TDisassemblyPane::Refresh() {
   if (selected_ && *selected_ >= disassembly_->Size()) selected_.reset();
   if (selected_) selected_ = disassembly_->StartOf(*selected_);
   viewport()->update();
+  emit SelectionChanged();
+}
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>> TDisassemblyPane::SelectedBytes() const {
+  if (!selected_) return std::nullopt;
+  return std::pair(*selected_, disassembly_->Next(*selected_));
 }
 
 std::uint64_t TDisassemblyPane::Top() const {
@@ -123,6 +129,7 @@ void TDisassemblyPane::Select(std::uint64_t offset) {
                        (visible.size() < static_cast<std::size_t>(VisibleLines()) || *selected_ <= visible.back().offset);
   if (!inSight) ScrollTo(Stepped(*selected_, -VisibleLines() / 3));
   viewport()->update();
+  emit SelectionChanged();
 }
 
 int TDisassemblyPane::LineAt(QPoint point) const {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "model/Disassembly.h"
 
@@ -35,6 +36,8 @@ class TDisassemblyPane : public QAbstractScrollArea {
   // Selects the instruction that covers offset and brings it into view.
   void Select(std::uint64_t offset);
   std::optional<std::uint64_t> Selected() const { return selected_; }
+  // The bytes of the selected instruction, [first, second); none without a selection.
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> SelectedBytes() const;
   // The instructions in sight, from the top: each with a line in sight.
   std::vector<tessel::TInstruction> Visible() const;
   // The lines in sight as they read, from the top.
@@ -50,6 +53,8 @@ class TDisassemblyPane : public QAbstractScrollArea {
 
  signals:
   void OffsetChosen(std::uint64_t offset);
+  // The selected instruction, or its bytes, changed.
+  void SelectionChanged();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
