@@ -192,7 +192,8 @@ struct TDisassembly::TZydis {
       return Append(buffer, name->text);
     }
     ZyanU64 address = 0;
-    if (!ZYAN_SUCCESS(ZydisCalcAbsoluteAddress(context->instruction, context->operand, context->runtime_address, &address)))
+    const ZyanU64 runtime = context->runtime_address;
+    if (!ZYAN_SUCCESS(ZydisCalcAbsoluteAddress(context->instruction, context->operand, runtime, &address)))
       address = static_cast<std::uint32_t>(context->operand->mem.disp.value);
     address &= 0xFFFFFFFF;  // the instruction pointer wraps at 4 GiB
     const TDisassembly& d = f.disassembly;
@@ -238,18 +239,17 @@ struct TDisassembly::TZydis {
 };
 
 TDisassembly::TDisassembly(std::span<const std::uint8_t> bytes, std::uint64_t base,
-                           std::shared_ptr<const TOperandNames> names, std::vector<std::uint64_t> starts)
+                           std::shared_ptr<const TOperandNames> names)
     : bytes_(bytes),
       base_(base),
       names_(names ? std::move(names) : std::make_shared<TOperandNames>()),
-      starts_(std::move(starts)),
       labels_(names_->Labels()),
       zydis_(std::make_unique<TZydis>()) {
   std::erase_if(labels_, [&](const TLabel& label) { return label.offset >= bytes_.size(); });
-  std::stable_sort(labels_.begin(), labels_.end(), [](const TLabel& a, const TLabel& b) { return a.offset < b.offset; });
+  std::stable_sort(labels_.begin(), labels_.end(),
+                   [](const TLabel& a, const TLabel& b) { return a.offset < b.offset; });
+  starts_.reserve(labels_.size());
   for (const TLabel& label : labels_) starts_.push_back(label.offset);
-  std::erase_if(starts_, [&](std::uint64_t start) { return start >= bytes_.size(); });
-  std::sort(starts_.begin(), starts_.end());
   starts_.erase(std::unique(starts_.begin(), starts_.end()), starts_.end());
 }
 
@@ -277,10 +277,23 @@ std::uint64_t TDisassembly::ZeroRunEnd(std::uint64_t offset) const {
   if (Size() - offset < kShortestZeroRun) return offset;
   const auto first = bytes_.begin() + static_cast<std::ptrdiff_t>(offset);
   if (std::any_of(first, first + kShortestZeroRun, [](std::uint8_t b) { return b != 0; })) return offset;
-  const auto end = std::find_if(first + kShortestZeroRun, bytes_.end(), [](std::uint8_t b) { return b != 0; });
+  // Zeros up to the known zeros run on to their end: a huge run is scanned once.
+  const bool before = offset < zerosBegin_ && zerosBegin_ < zerosEnd_;
+  const auto stop = before ? bytes_.begin() + static_cast<std::ptrdiff_t>(zerosBegin_) : bytes_.end();
+  const auto end = std::find_if(std::min(first + kShortestZeroRun, stop), stop, [](std::uint8_t b) { return b != 0; });
+  zerosEnd_ = end == stop && before ? zerosEnd_ : static_cast<std::uint64_t>(end - bytes_.begin());
   zerosBegin_ = offset;
-  zerosEnd_ = static_cast<std::uint64_t>(end - bytes_.begin());
   return zerosEnd_;
+}
+
+std::uint64_t TDisassembly::ZerosBefore(std::uint64_t offset) const {
+  const bool known = zerosBegin_ < zerosEnd_ && zerosBegin_ <= offset && offset <= zerosEnd_;
+  const std::uint64_t from = known ? zerosBegin_ : offset;
+  const auto nonZero = std::find_if(std::make_reverse_iterator(bytes_.begin() + static_cast<std::ptrdiff_t>(from)),
+                                    bytes_.rend(), [](std::uint8_t b) { return b != 0; });
+  const auto begin = static_cast<std::uint64_t>(bytes_.rend() - nonZero);
+  if (known) zerosBegin_ = begin;
+  return begin;
 }
 
 std::uint64_t TDisassembly::UnitEnd(std::uint64_t start) const {
@@ -329,10 +342,8 @@ std::uint64_t TDisassembly::RestartBefore(std::uint64_t offset) const {
   std::uint64_t anchor = Anchor(k);
   while (anchor > offset) {
     // Only a zero run covers a whole anchor spacing: the anchors in it lie past it, those before its first byte not.
-    const auto before = std::find_if(std::make_reverse_iterator(bytes_.begin() + static_cast<std::ptrdiff_t>(k * kAnchorSpacing)),
-                                     bytes_.rend(), [](std::uint8_t b) { return b != 0; });
-    const auto nonZero = static_cast<std::uint64_t>(bytes_.rend() - before);  // one past the byte, 0 for none
-    k = std::min(k - 1, (nonZero == 0 ? 0 : nonZero - 1) / kAnchorSpacing);
+    const std::uint64_t zeros = ZerosBefore(k * kAnchorSpacing);
+    k = std::min(k - 1, (zeros == 0 ? 0 : zeros - 1) / kAnchorSpacing);
     anchor = Anchor(k);
   }
   if (const auto known = std::upper_bound(starts_.begin(), starts_.end(), offset); known != starts_.begin())

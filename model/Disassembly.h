@@ -81,13 +81,12 @@ inline constexpr const char* kPastTheEnd = "за концом секции";
 class TDisassembly {
  public:
   // bytes: the section's, which must outlive the disassembly; base: the
-  // address of its first byte (0 in an object file, the VA in an image);
-  // starts: offsets known to begin an instruction, such as the symbols of
-  // an object file's section. Decoding starts afresh at each of them, as
-  // llvm-objdump does at symbols, even where the instruction before runs
-  // on across one.
+  // address of its first byte (0 in an object file, the VA in an image).
+  // The names' labels are known starts of instructions: decoding starts
+  // afresh at each of them, as llvm-objdump does at symbols, even where
+  // the instruction before runs on across one.
   TDisassembly(std::span<const std::uint8_t> bytes, std::uint64_t base,
-               std::shared_ptr<const TOperandNames> names = nullptr, std::vector<std::uint64_t> starts = {});
+               std::shared_ptr<const TOperandNames> names = nullptr);
   ~TDisassembly();
   TDisassembly(TDisassembly&&) noexcept;
   TDisassembly& operator=(TDisassembly&&) noexcept;
@@ -123,6 +122,8 @@ class TDisassembly {
   struct TZydis;
   // Where a zero run that begins at offset ends; offset itself when fewer than 16 zeros begin there.
   std::uint64_t ZeroRunEnd(std::uint64_t offset) const;
+  // Where the zero bytes that end at offset begin.
+  std::uint64_t ZerosBefore(std::uint64_t offset) const;
   std::uint64_t UnitEnd(std::uint64_t start) const;
   // The next start without the anchors: the end of the line at start or a known start before it.
   std::uint64_t NextWithoutAnchors(std::uint64_t start) const;
@@ -145,7 +146,8 @@ class TDisassembly {
   bool collapseZeroRuns_ = true;
   std::string notice_;
   mutable std::unordered_map<std::uint64_t, std::uint64_t> anchors_;  // by number
-  mutable std::uint64_t zerosBegin_ = 0, zerosEnd_ = 0;  // the last zero run found: all zeros
+  // Zero bytes found before, up to a byte that is not zero or the end: a huge run is scanned once.
+  mutable std::uint64_t zerosBegin_ = 0, zerosEnd_ = 0;
   // The last instruction At() decoded, so that Next() after it need not decode it again.
   struct TDecoded {
     std::uint64_t offset = UINT64_MAX;

@@ -156,14 +156,6 @@ bool IsSectionSymbol(const TCOFFView& file, const IMAGE_SYMBOL& symbol) {
   return sectionName.starts_with('/') || sectionName == NameOf(file, symbol);
 }
 
-std::vector<std::uint64_t> SymbolOffsets(const TCOFFView& file, int section) {
-  std::vector<std::uint64_t> offsets;
-  ForEachSymbol(file, [&](std::uint32_t, const IMAGE_SYMBOL& symbol) {
-    if (symbol.SectionNumber == section + 1) offsets.push_back(symbol.Value);
-  });
-  return offsets;
-}
-
 TSectionCode SectionCode(const TCOFFView& file, int section) {
   const auto header = file.GetSectionHeader(section);
   if (!header) return {};

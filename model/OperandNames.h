@@ -48,10 +48,6 @@ class TRelocationNames : public TOperandNames {
 // section-definition record after it, and named as its section is.
 bool IsSectionSymbol(const TCOFFView& file, const IMAGE_SYMBOL& symbol);
 
-// The offsets in an object file's section that its symbols mark: where
-// functions and labels begin, known starts of instructions.
-std::vector<std::uint64_t> SymbolOffsets(const TCOFFView& file, int section);
-
 // The bytes of an object file's section to decode, and what of them the
 // file lacks: nothing for an uninitialized section (its bytes are not in
 // the file), those before the file's end for a section it cuts.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <regex>
 #include <sstream>
 
@@ -106,7 +107,8 @@ std::vector<TListed> UnknownBytesOneEach(const std::vector<TListed>& listing) {
 
 std::vector<std::string> ObjectsMadeByOtherTools() {
   auto files = CorpusFiles();
-  for (const char* name : {"hello.obj", "exit7.obj", "sections.obj", "relocations.obj", "mingw.obj", "gas.obj", "relockinds.obj"})
+  for (const char* name :
+       {"hello.obj", "exit7.obj", "sections.obj", "relocations.obj", "mingw.obj", "gas.obj", "relockinds.obj"})
     files.push_back(FixturePath(name));
   return files;
 }
@@ -136,7 +138,7 @@ TEST(Disassembly, AnyInstructionIsFoundFromNearbyAsFromTheStart) {
     if (ErrorOf([&] { TCOFF{path}; }) != "") continue;  // not an x86 object
     const TCOFF file(path);
     for (const int section : CodeSections(file)) {
-      const TDisassembly disassembly(file.GetSectionData(section), 0, nullptr, SymbolOffsets(file, section));
+      const TDisassembly disassembly = ObjectSectionDisassembly(file, section);
       std::uint64_t before = 0;
       for (std::uint64_t at = 0; at < disassembly.Size(); before = at, at = disassembly.Next(at)) {
         ASSERT_EQ(disassembly.StartOf(at), at) << path << " section " << section;
@@ -144,6 +146,34 @@ TEST(Disassembly, AnyInstructionIsFoundFromNearbyAsFromTheStart) {
         ASSERT_EQ(disassembly.Previous(at), before) << path << " section " << section;
       }
     }
+  }
+}
+
+// Random bytes with zero runs short and long: from any offset the listing
+// has the instruction starts of a walk from the section's start, and a
+// run of 16 zeros or more is one line unless zero runs are listed.
+TEST(Disassembly, ListingIsTheSameFromAnyPlace) {
+  std::mt19937 random(36);
+  std::vector<std::uint8_t> bytes(6000);
+  for (auto& byte : bytes) byte = static_cast<std::uint8_t>(random());
+  std::fill(bytes.begin() + 1000, bytes.begin() + 1010, 0);
+  std::fill(bytes.begin() + 2001, bytes.begin() + 4700, 0);
+  for (const bool listed : {false, true}) {
+    SCOPED_TRACE(listed ? "zero runs listed" : "zero runs collapsed");
+    TDisassembly disassembly(bytes, 0);
+    disassembly.ListZeroRuns(listed);
+    std::vector<std::uint64_t> starts;
+    for (std::uint64_t at = 0; at < disassembly.Size(); at = disassembly.Next(at)) starts.push_back(at);
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+      const std::uint64_t end = i + 1 < starts.size() ? starts[i + 1] : disassembly.Size();
+      for (std::uint64_t at = starts[i]; at < end; at += 7) ASSERT_EQ(disassembly.StartOf(at), starts[i]) << at;
+      ASSERT_EQ(disassembly.StartOf(end - 1), starts[i]);
+      ASSERT_EQ(disassembly.Previous(starts[i]), i == 0 ? 0 : starts[i - 1]);
+    }
+    const auto run = std::find_if(starts.begin(), starts.end(), [](std::uint64_t at) { return at >= 2001; });
+    ASSERT_NE(run, starts.end());
+    EXPECT_EQ(disassembly.At(*run).text, listed ? "add byte ptr [eax], al" : kZeroRunText);
+    EXPECT_EQ(*(run + 1), listed ? *run + 2 : 4700u);
   }
 }
 
@@ -157,8 +187,7 @@ class AssembledObject {
     file_ = std::make_unique<TCOFF>(dir_ / "case.obj");
   }
   TDisassembly Disassembly() const {
-    return TDisassembly(file_->GetSectionData(0), 0, std::make_shared<TRelocationNames>(*file_, 0),
-                        SymbolOffsets(*file_, 0));
+    return ObjectSectionDisassembly(*file_, 0);
   }
 
  private:
@@ -198,6 +227,13 @@ TEST(Disassembly, RelocatedFieldsShowTheirSymbols) {
     EXPECT_NE(first.hint.find(c.hint), std::string::npos) << c.source << " hint: " << first.hint;
     EXPECT_EQ(first.hint.empty(), std::string(c.hint).empty()) << c.source;
   }
+}
+
+// A name longer than any first guess at a line's length is printed whole.
+TEST(Disassembly, ALongSymbolNameIsPrintedWhole) {
+  const std::string name = "_" + std::string(1000, 'n');
+  const AssembledObject object("extern " + name + "\nsection .text code\ncall [" + name + "+4]");
+  EXPECT_EQ(object.Disassembly().At(0).text, "call dword ptr [" + name + "+4]");
 }
 
 TEST(Disassembly, ABranchInsideTheSectionHasItsTarget) {
@@ -430,7 +466,9 @@ class ForgedObject {
   }
 
  private:
-  static std::size_t HeaderAt(int section) { return sizeof(IMAGE_FILE_HEADER) + sizeof(IMAGE_SECTION_HEADER) * section; }
+  static std::size_t HeaderAt(int section) {
+    return sizeof(IMAGE_FILE_HEADER) + sizeof(IMAGE_SECTION_HEADER) * section;
+  }
   void InsertWordAt(std::size_t at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) bytes_[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
   }

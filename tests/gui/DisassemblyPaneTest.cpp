@@ -51,6 +51,15 @@ const TInstruction* InstructionAt(const std::vector<TInstruction>& visible, std:
   return nullptr;
 }
 
+// A point of the view's viewport on a character of a line; (-1, -1) for none in sight.
+QPoint PointOf(const TLinesView* view, int line, int column) {
+  for (int y = 0; y < view->viewport()->height(); ++y)
+    for (int x = 0; x < view->viewport()->width(); ++x)
+      if (const auto place = view->CharacterAt(QPoint(x, y)); place && place->line == line && place->column == column)
+        return {x, y};
+  return {-1, -1};
+}
+
 // Clicks the pane's line of the instruction at offset, at x.
 void ClickLine(TDisassemblyPane* pane, std::uint64_t offset, int x) {
   const int line = LineOf(pane, offset);
@@ -106,6 +115,10 @@ void DisassemblyPaneTest::builderSelectionGoesBothWays() {
   QCOMPARE(builder->pnDisasm->Selected(), std::optional<std::uint64_t>(0x11));
   using TBytes = std::optional<std::pair<std::uint64_t, std::uint64_t>>;
   QCOMPARE(builder->Grid->TintedBytes(), TBytes(std::pair(0x11, 0x16)));
+  if (const char* folder = std::getenv("TESSEL_SCREENSHOTS")) {
+    QDir().mkpath(folder);
+    builder->grab().save(QString(folder) + "/disassembly-builder-tint.png");
+  }
   ClickLine(builder->pnDisasm, 0x0A, 4);
   QCOMPARE(builder->Grid->CurrentOffset(), std::optional<std::uint32_t>(0x0A));
   QCOMPARE(builder->pnDisasm->Selected(), std::optional<std::uint64_t>(0x0A));
@@ -192,11 +205,7 @@ void DisassemblyPaneTest::dumpClickOnAnyByteSelectsItsInstruction() {
   auto* dump = qobject_cast<TfmDump*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 1));
   QVERIFY(dump);
   QTRY_VERIFY(dump->lines);
-  const int y = dump->lbDump->viewport()->height();
-  QPoint byte21(-1, -1);
-  for (int x = 0, row = 0; row < y && byte21.x() < 0; x = x + 1 < dump->lbDump->viewport()->width() ? x + 1 : (++row, 0))
-    if (const auto place = dump->lbDump->CharacterAt(QPoint(x, row)); place && place->line == 2 && place->column == 14)
-      byte21 = QPoint(x, row);  // the second digit column of the line's byte 1: 11 + 3 * 1
+  const QPoint byte21 = PointOf(dump->lbDump, 2, 14);  // the second digit of the line's byte 1: column 11 + 3 * 1
   QVERIFY(byte21.x() >= 0);
   QTest::mouseClick(dump->lbDump->viewport(), Qt::LeftButton, {}, byte21);
   QCOMPARE(dump->pnDisasm->Selected(), std::optional<std::uint64_t>(0x1F));

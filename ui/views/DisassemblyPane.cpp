@@ -77,7 +77,8 @@ std::vector<TDisassemblyPane::TLine> TDisassemblyPane::Lines(const std::vector<T
   for (std::size_t i = 0; i < visible.size(); ++i) {
     const TInstruction& instruction = visible[i];
     const int index = static_cast<int>(i);
-    for (const std::string& label : instruction.labels) lines.push_back({index, QString::fromStdString(label + ":"), TLineKind::Label});
+    for (const std::string& label : instruction.labels)
+      lines.push_back({index, QString::fromStdString(label + ":"), TLineKind::Label});
     lines.push_back({index, LineText(instruction), TLineKind::Code});
     for (const TStrayPatch& patch : instruction.strays)
       lines.push_back({index, QString::fromStdString(StrayPatchLine(*disassembly_, patch)), TLineKind::Relocation});
@@ -170,7 +171,8 @@ void TDisassemblyPane::paintEvent(QPaintEvent*) {
   const auto visible = Visible();
   for (const TLine& line : Lines(visible)) {
     const QRect place(0, y, viewport()->width(), height);
-    const TInstruction* instruction = line.instruction < 0 ? nullptr : &visible[static_cast<std::size_t>(line.instruction)];
+    const TInstruction* instruction =
+        line.instruction < 0 ? nullptr : &visible[static_cast<std::size_t>(line.instruction)];
     const bool selected = line.kind == TLineKind::Code && selected_ == instruction->offset;
     if (selected) painter.fillRect(place, palette().highlight());
     painter.setPen(selected ? palette().highlightedText().color() : LineColor(line.kind, instruction));
