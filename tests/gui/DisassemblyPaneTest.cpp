@@ -14,13 +14,13 @@
 
 #include "GuiSupport.h"
 #include "HelloImage.h"
-#include "model/OperandNames.h"
+#include "model/disassembly/OperandNames.h"
 #include "model/PEProject.h"
 #include "support/TestSupport.h"
 #include "ui/builder/SectionGrid.h"
 #include "ui/builder/fuSection.h"
 #include "ui/controls/LinesView.h"
-#include "ui/views/DisassemblyPane.h"
+#include "ui/controls/DisassemblyPane.h"
 #include "ui/views/fuDump.h"
 #include "ui/windows/NavigationPanel.h"
 

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "ui/bases/ChildWindow.h"
-#include "model/SectionDump.h"
+#include "model/coff/SectionDump.h"
 
 class QCheckBox;
 class QLabel;
