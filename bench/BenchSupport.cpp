@@ -89,22 +89,6 @@ void RunProgram(const std::vector<std::string>& argv, const std::string& outputP
   if (test::RunCommandInto(argv, outputPath) != 0) throw std::runtime_error(argv.at(0) + " failed");
 }
 
-void WriteOneSectionObject(const std::string& path, std::span<const std::uint8_t> bytes) {
-  IMAGE_SECTION_HEADER section{};
-  std::copy_n(".data", 5, section.Name.begin());  // zero-padded, as a compiler names it
-  section.SizeOfRawData = static_cast<std::uint32_t>(bytes.size());
-  section.PointerToRawData = sizeof(IMAGE_FILE_HEADER) + sizeof(IMAGE_SECTION_HEADER);
-  section.Characteristics = 0xC0000040;
-  IMAGE_FILE_HEADER header{};
-  header.Machine = IMAGE_FILE_MACHINE_I386;
-  header.NumberOfSections = 1;
-  std::vector<std::uint8_t> object;
-  test::AppendRecord(object, header);
-  test::AppendRecord(object, section);
-  object.insert(object.end(), bytes.begin(), bytes.end());
-  test::WriteAll(path, object);
-}
-
 void WriteManySymbols(const std::string& path, int sections, int symbols, int relocations) {
   using test::AppendRecord;
   std::vector<std::uint8_t> out;
@@ -154,6 +138,23 @@ void WriteManySymbols(const std::string& path, int sections, int symbols, int re
   std::memcpy(strings.data(), &size, 4);
   out.insert(out.end(), strings.begin(), strings.end());
   test::WriteAll(path, out);
+}
+
+void WriteOneSectionObject(const std::string& path, const char* name, std::uint32_t characteristics,
+                           std::span<const std::uint8_t> bytes) {
+  IMAGE_SECTION_HEADER section{};
+  std::copy_n(name, std::min<std::size_t>(std::strlen(name), section.Name.size()), section.Name.begin());
+  section.SizeOfRawData = static_cast<std::uint32_t>(bytes.size());
+  section.PointerToRawData = sizeof(IMAGE_FILE_HEADER) + sizeof(IMAGE_SECTION_HEADER);
+  section.Characteristics = characteristics;
+  IMAGE_FILE_HEADER header{};
+  header.Machine = IMAGE_FILE_MACHINE_I386;
+  header.NumberOfSections = 1;
+  std::vector<std::uint8_t> object;
+  test::AppendRecord(object, header);
+  test::AppendRecord(object, section);
+  object.insert(object.end(), bytes.begin(), bytes.end());
+  test::WriteAll(path, object);
 }
 
 void Report(const char* what, double ratio, double target) {

@@ -81,7 +81,7 @@ void WriteDumpObject(const std::string& path, const std::string& bytesPath, std:
   std::vector<std::uint8_t> bytes(size);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 131 + (i >> 12));
   test::WriteAll(bytesPath, bytes);
-  WriteOneSectionObject(path, bytes);
+  WriteOneSectionObject(path, ".data", 0xC0000040, bytes);
 }
 
 // A project that passes validation, with one code section of size bytes.

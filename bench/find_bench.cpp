@@ -52,7 +52,7 @@ int main() {
   {
     const std::vector<std::uint8_t> bytes = RandomSection();
     tessel::test::WriteAll(bytesPath, bytes);
-    WriteOneSectionObject(object, bytes);
+    WriteOneSectionObject(object, ".data", 0xC0000040, bytes);
   }
   std::ofstream(patternPath, std::ios::binary).write(reinterpret_cast<const char*>(kPattern), sizeof kPattern);
   const std::string cli = TESSEL_CLI, grep = TESSEL_GREP;

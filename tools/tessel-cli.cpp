@@ -32,10 +32,15 @@ constexpr std::string_view kUsage =
     "  coff FILE.obj       print the object file's structure tree: two blanks per\n"
     "                      level, the name, a tab, the value\n"
     "  dump FILE.obj N     print the labels and the dump lines of section N (from 0)\n"
-    "  disasm FILE.obj N   print the instructions of section N (from 0), one a line:\n"
+    "  disasm [--all] FILE.obj N\n"
+    "                      print the instructions of section N (from 0), one a line:\n"
     "                      offset, bytes, instruction, and after \"; \" a note;\n"
-    "                      relocated fields show their symbols\n"
-    "  disasm PROJECT.llp N\n"
+    "                      each symbol as a line \"NAME:\" before its instruction;\n"
+    "                      relocated fields show their symbols, other relocations\n"
+    "                      a line \"OFFSET  ; ...\" of their own; 16 zero bytes or\n"
+    "                      more are one line \"...\" unless --all is given; status 2\n"
+    "                      when the file lacks some of the section's bytes\n"
+    "  disasm [--all] PROJECT.llp N\n"
     "                      the same for section N of the project's image, at its\n"
     "                      addresses, with imports and sections named\n"
     "  find FILE.obj|PROJECT.llp PATTERN [--text] [N]\n"
@@ -178,17 +183,34 @@ int Dump(const std::string& path, const std::string& sectionText) {
   return kClean;
 }
 
-int PrintDisassembly(const TDisassembly& disassembly) {
-  for (std::uint64_t at = 0; at < disassembly.Size(); at = disassembly.Next(at))
-    std::cout << DisassemblyLine(disassembly, disassembly.At(at)) << '\n';
-  return kClean;
+// The listing, then what the section lacks, if anything, on stderr.
+int PrintDisassembly(TDisassembly disassembly, bool all) {
+  disassembly.ListZeroRuns(all);
+  {
+    TOutputBuffer out;
+    for (std::uint64_t at = 0; at < disassembly.Size(); at = disassembly.Next(at))
+      for (const std::string& line : ListingLines(disassembly, disassembly.At(at))) {
+        out.Text() += line;
+        out.EndLine();
+      }
+    // Relocations on bytes the file lacks are not past the section's end.
+    const auto pastTheEnd = disassembly.Notice().empty() ? disassembly.PatchesPastTheEnd() : std::vector<TStrayPatch>{};
+    for (const TStrayPatch& patch : pastTheEnd) {
+      out.Text() += StrayPatchLine(disassembly, patch);
+      out.EndLine();
+    }
+  }
+  if (disassembly.Notice().empty()) return kClean;
+  std::cout.flush();
+  std::cerr << disassembly.Notice() << '\n';
+  return kError;
 }
 
 bool IsProjectPath(const std::string& path) {
   return path.size() >= 4 && path.compare(path.size() - 4, 4, ".llp") == 0;
 }
 
-int Disasm(const std::string& path, const std::string& sectionText) {
+int Disasm(const std::string& path, const std::string& sectionText, bool all) {
   const int section = SectionNumber(sectionText);
   if (IsProjectPath(path)) {
     const auto image = LoadProjectFile(path).Image;
@@ -196,12 +218,12 @@ int Disasm(const std::string& path, const std::string& sectionText) {
     const auto& header = image->GetSectionHeader(section);
     return PrintDisassembly(TDisassembly(image->GetSectionData(section),
                                          std::uint64_t{image->GetOptionalHeader().ImageBase} + header.VirtualAddress,
-                                         std::make_shared<TImageNames>(*image)));
+                                         std::make_shared<TImageNames>(*image)),
+                            all);
   }
   const TCOFF file(path);
   if (!file.GetSectionHeader(section)) NoSection(path, sectionText);
-  return PrintDisassembly(TDisassembly(file.GetSectionData(section), 0, std::make_shared<TRelocationNames>(file, section),
-                                       SymbolOffsets(file, section)));
+  return PrintDisassembly(ObjectSectionDisassembly(file, section), all);
 }
 
 // What find looks for and where: its arguments after the file, --text
@@ -294,7 +316,8 @@ int RunCommand(const std::vector<std::string>& args) {
   if (command == "build" && args.size() == 2) return ValidateProject(args[1], TAfterValidation::WriteExecutable);
   if (command == "coff" && args.size() == 2) return Coff(args[1]);
   if (command == "dump" && args.size() == 3) return Dump(args[1], args[2]);
-  if (command == "disasm" && args.size() == 3) return Disasm(args[1], args[2]);
+  if (command == "disasm" && args.size() == 3) return Disasm(args[1], args[2], false);
+  if (command == "disasm" && args.size() == 4 && args[1] == "--all") return Disasm(args[2], args[3], true);
   if (command == "find" && args.size() >= 3)
     if (const auto request = FindRequestOf(args)) return Find(args[1], *request);
   std::cerr << kUsage;

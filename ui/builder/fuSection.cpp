@@ -102,6 +102,12 @@ TfmSecBuilder::TfmSecBuilder(TProjectDocument& document, int sectionIndex)
   connect(&document, &TProjectDocument::SectionBytesChanged, pnDisasm, &TDisassemblyPane::Refresh);
   connect(pnDisasm, &TDisassemblyPane::OffsetChosen, this, &TfmSecBuilder::ShowByte);
   chkDisasm = pnDisasm->MakeSwitch(client);
+  // The selected instruction's bytes are tinted in the grid while the pane is shown.
+  const auto tintInstruction = [this] {
+    Grid->SetTintedBytes(pnDisasm->isHidden() ? std::nullopt : pnDisasm->SelectedBytes());
+  };
+  connect(pnDisasm, &TDisassemblyPane::SelectionChanged, this, tintInstruction);
+  connect(chkDisasm, &QCheckBox::toggled, this, tintInstruction);
   connect(chkDisasm, &QCheckBox::toggled, this, &TfmSecBuilder::FitToFrame);
   PC = new QTabWidget;
   PC->tabBar()->setStyle(TightTabsStyle());
