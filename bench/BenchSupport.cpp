@@ -8,7 +8,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "model/PEImage.h"
+#include "model/image/PEImage.h"
 
 namespace tessel::bench {
 

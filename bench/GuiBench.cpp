@@ -1,6 +1,6 @@
 #include "GuiBench.h"
 
-#include "model/Workspace.h"
+#include "model/project/Workspace.h"
 
 namespace tessel::bench {
 

@@ -12,7 +12,7 @@
 #include <cstdio>
 
 #include "BenchSupport.h"
-#include "model/COFF.h"
+#include "model/coff/COFF.h"
 
 using namespace tessel;
 using namespace tessel::bench;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "model/Disassembly.h"
+#include "model/disassembly/Disassembly.h"
 
 using namespace tessel;
 using namespace tessel::bench;

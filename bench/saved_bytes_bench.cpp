@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "BenchSupport.h"
-#include "model/ByteBuffer.h"
-#include "model/SavedBytes.h"
+#include "model/bytes/ByteBuffer.h"
+#include "model/bytes/SavedBytes.h"
 
 using namespace tessel;
 using namespace tessel::bench;

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "model/COFF.h"
+#include "model/coff/COFF.h"
 #include "support/Spans.h"
 
 using namespace tessel;

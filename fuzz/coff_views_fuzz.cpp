@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "model/COFFStructure.h"
-#include "model/SectionDump.h"
+#include "model/coff/COFFStructure.h"
+#include "model/coff/SectionDump.h"
 
 using namespace tessel;
 

@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <memory>
 
-#include "model/COFF.h"
-#include "model/Disassembly.h"
-#include "model/Error.h"
-#include "model/OperandNames.h"
-#include "model/PEImage.h"
-#include "model/ProjectFile.h"
-#include "model/Streams.h"
+#include "model/coff/COFF.h"
+#include "model/disassembly/Disassembly.h"
+#include "model/files/Error.h"
+#include "model/disassembly/OperandNames.h"
+#include "model/image/PEImage.h"
+#include "model/project/ProjectFile.h"
+#include "model/files/Streams.h"
 
 using namespace tessel;
 

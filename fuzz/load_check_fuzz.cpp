@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "model/BuildSteps.h"
-#include "model/COFF.h"
-#include "model/Error.h"
-#include "model/PEImage.h"
-#include "model/ProjectFile.h"
-#include "model/Streams.h"
+#include "model/project/BuildSteps.h"
+#include "model/coff/COFF.h"
+#include "model/files/Error.h"
+#include "model/image/PEImage.h"
+#include "model/project/ProjectFile.h"
+#include "model/files/Streams.h"
 
 using namespace tessel;
 

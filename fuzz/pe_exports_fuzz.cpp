@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "model/Error.h"
-#include "model/PEExports.h"
+#include "model/files/Error.h"
+#include "model/checks/PEExports.h"
 
 using namespace tessel;
 

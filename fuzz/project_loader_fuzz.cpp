@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "model/Error.h"
-#include "model/LoaderCheck.h"
-#include "model/PEImage.h"
-#include "model/ProjectFile.h"
-#include "model/Streams.h"
+#include "model/files/Error.h"
+#include "model/checks/LoaderCheck.h"
+#include "model/image/PEImage.h"
+#include "model/project/ProjectFile.h"
+#include "model/files/Streams.h"
 
 using namespace tessel;
 

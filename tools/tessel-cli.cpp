@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "BuildVersion.h"
-#include "model/MappedFileShrink.h"
+#include "model/files/MappedFileShrink.h"
 #include "model/PEProject.h"
 
 namespace {
@@ -102,13 +102,17 @@ TObjectBeside OpenObjectBeside(const std::string& projectPath, const std::string
 }
 
 int ValidateProject(const std::string& path, TAfterValidation then) {
-  ExitWhenAMappedFileShrinks("Файл " + path + " изменён другой программой во время чтения", kError);
+  ExitWhenAMappedFileShrinks(ChangedWhileReadingMessage(path), kError);
   const auto project = MapProjectFile(path);
   const TPE& image = *project.Image;
   TObjectBeside object;
   if (then == TAfterValidation::CheckLoading) object = OpenObjectBeside(path, project.ObjectFileName);
-  TBuildOutcome outcome = ValidateThen(image, then, {object.file.get(), LibraryFoldersFor(ExecutablePathOf(path))},
-                                       [&] { return WriteExecutable(image, path); });
+  TBuildOutcome outcome =
+      ValidateThen(image, then, {object.file.get(), LibraryFoldersFor(ExecutablePathOf(path))}, [&] {
+        return WriteExecutable(image, path,
+                               {.objectFile = ObjectFileBeside(path, project.ObjectFileName),
+                                .project = project.Ownership});
+      });
   if (!object.missingNote.empty() && outcome.findings.empty())
     outcome.warnings.insert(outcome.warnings.begin(), object.missingNote);
   return PrintOutcome(outcome);

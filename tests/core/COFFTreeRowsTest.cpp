@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "model/COFFTreeRows.h"
+#include "model/coff/COFFTreeRows.h"
 #include "support/TestSupport.h"
 
 using namespace tessel;

@@ -165,6 +165,47 @@ TEST(TesselCli, DumpLabelsAreSignedAndASectionWithoutDataSaysSo) {
             "У секции нет данных в файле: показаны первые байты файла\n");
 }
 
+// A project whose object file is reached by the executable's name: build
+// refuses with the workbench's message and status 2, whether the names are
+// the same or a link or a hard link joins them, and the object file stays.
+TEST(TesselCli, BuildNeverWritesOverTheObjectFile) {
+  const auto object = ReadAll(FixturePath("hello.obj"));
+  TPE image;
+  ComposeHelloImage(TCOFF(FixturePath("hello.obj")), image);
+  const std::vector<std::pair<const char*, std::function<void(const TempDir&)>>> cases = {
+      {"x.exe", [&](const TempDir& d) { WriteAll(d / "x.exe", object); }},
+      {"hello.obj",
+       [&](const TempDir& d) {
+         WriteAll(d / "hello.obj", object);
+         std::filesystem::create_hard_link(d / "hello.obj", d / "x.exe");
+       }},
+      {"hello.obj",
+       [&](const TempDir& d) {
+         WriteAll(d / "hello.obj", object);
+         std::filesystem::create_symlink("hello.obj", d / "x.exe");
+       }},
+  };
+  for (const auto& [objectName, arrange] : cases) {
+    TempDir dir;
+    arrange(dir);
+    SaveProjectFile(dir / "x.llp", objectName, image);
+    const auto built = Cli({"build", dir / "x.llp"});
+    EXPECT_EQ(built.exitCode, 2) << objectName;
+    EXPECT_EQ(built.output, "Нельзя создать исполняемый файл «" + (dir / "x.exe") +
+                                "»: под этим именем хранится объектный файл проекта\n");
+    EXPECT_EQ(ReadAll(dir / "x.exe"), object) << objectName;
+  }
+}
+
+// Every command and option of the usage has its place in the manual page.
+TEST(TesselCli, TheManualPageListsEveryCommandOfTheUsage) {
+  const auto help = Cli({"--help"});
+  const auto entries = UsageEntries(help.output);
+  EXPECT_EQ(entries.size(), 9u) << help.output;
+  const std::string manual = ManualPageText(TESSEL_SOURCE_DIR "/packaging/tessel-cli.1");
+  for (const auto& entry : entries) EXPECT_NE(manual.find(entry), std::string::npos) << entry << " in\n" << manual;
+}
+
 TEST(TesselCli, ErrorsUsageAndHelp) {
   TempDir dir;
   WriteAll(dir / "foreign.llp", {'M', 'Z'});

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
-#include "model/Cp1251.h"
+#include "model/text/Cp1251.h"
 
 using namespace tessel;
 

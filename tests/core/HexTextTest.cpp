@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "model/HexText.h"
+#include "model/text/HexText.h"
 
 using namespace tessel;
 

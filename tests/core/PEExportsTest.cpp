@@ -4,10 +4,10 @@
 
 #include <functional>
 
-#include "model/Error.h"
-#include "model/FileBytes.h"
-#include "model/HexText.h"
-#include "model/PEExports.h"
+#include "model/files/Error.h"
+#include "model/format/FileBytes.h"
+#include "model/text/HexText.h"
+#include "model/checks/PEExports.h"
 #include "support/TestSupport.h"
 
 using namespace tessel;

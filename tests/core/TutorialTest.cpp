@@ -11,7 +11,7 @@
 
 #include "GreetImage.h"
 #include "TutorialImage.h"
-#include "model/LoaderCheck.h"
+#include "model/checks/LoaderCheck.h"
 #include "model/PEProject.h"
 #include "support/TestSupport.h"
 

@@ -13,7 +13,7 @@
 #include "ui/builder/SectionGrid.h"
 #include "ui/builder/fuSection.h"
 #include "ui/controls/LinesView.h"
-#include "ui/views/DisassemblyPane.h"
+#include "ui/controls/DisassemblyPane.h"
 #include "ui/views/fuDump.h"
 #include "ui/windows/NavigationPanel.h"
 

@@ -15,8 +15,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "model/Workspace.h"
-#include "model/PEImage.h"
+#include "model/project/Workspace.h"
+#include "model/image/PEImage.h"
 #include "ui/bases/ChildWindow.h"
 #include "ui/bases/EditorForm.h"
 #include "ui/builder/fuSection.h"

@@ -14,7 +14,7 @@
 #include <optional>
 #include <span>
 
-#include "model/PEImage.h"
+#include "model/image/PEImage.h"
 
 class TProjectDocument;
 class QComboBox;

@@ -7,8 +7,8 @@
 #include "ui/controls/FixedPitchFont.h"
 #include "ui/controls/HexQString.h"
 #include "ui/controls/RowScrolling.h"
-#include "model/Cp1251.h"
-#include "model/HexText.h"
+#include "model/text/Cp1251.h"
+#include "model/text/HexText.h"
 #include "ui/document/ProjectDocument.h"
 
 using namespace tessel;

@@ -15,12 +15,12 @@
 
 #include "ui/bases/EditorForm.h"
 #include "SectionGrid.h"
-#include "model/OperandNames.h"
-#include "ui/views/DisassemblyPane.h"
+#include "model/disassembly/OperandNames.h"
+#include "ui/controls/DisassemblyPane.h"
 #include "ui/controls/HexEdit.h"
 #include "ui/controls/HexQString.h"
 #include "ui/document/ProjectDocument.h"
-#include "model/SectionOps.h"
+#include "model/image/SectionOps.h"
 
 using namespace tessel;
 

@@ -5,8 +5,8 @@
 #include <QIdentityProxyModel>
 #include <QLocale>
 
-#include "model/Error.h"
-#include "model/Workspace.h"
+#include "model/files/Error.h"
+#include "model/project/Workspace.h"
 
 namespace {
 

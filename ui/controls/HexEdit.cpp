@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "HexQString.h"
-#include "model/HexText.h"
+#include "model/text/HexText.h"
 
 namespace {
 

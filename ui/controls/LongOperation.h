@@ -9,7 +9,7 @@
 #include <QString>
 #include <functional>
 
-#include "model/Progress.h"
+#include "model/files/Progress.h"
 
 class QProgressDialog;
 class QWidget;

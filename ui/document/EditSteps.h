@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "model/ImageEdits.h"
+#include "model/image/ImageEdits.h"
 
 class TProjectDocument;
 

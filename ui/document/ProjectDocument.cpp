@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "EditSteps.h"
-#include "model/Cp1251.h"
-#include "model/Error.h"
-#include "model/SectionOps.h"
+#include "model/text/Cp1251.h"
+#include "model/files/Error.h"
+#include "model/image/SectionOps.h"
 
 using namespace tessel;
 

@@ -15,8 +15,8 @@
 #include <optional>
 #include <span>
 
-#include "model/ImageEdits.h"
-#include "model/Workspace.h"
+#include "model/image/ImageEdits.h"
+#include "model/project/Workspace.h"
 
 class TEditStep;
 

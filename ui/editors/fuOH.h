@@ -6,7 +6,7 @@
 
 #include "ui/bases/ChildWindow.h"
 #include "ui/bases/EditorWindow.h"
-#include "model/PEFormat.h"
+#include "model/format/PEFormat.h"
 
 class QComboBox;
 class QFormLayout;

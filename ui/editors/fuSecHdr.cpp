@@ -6,8 +6,8 @@
 
 #include "ui/controls/CheckPopupEdit.h"
 #include "ui/controls/HexEdit.h"
-#include "model/Error.h"
-#include "model/HexText.h"
+#include "model/files/Error.h"
+#include "model/text/HexText.h"
 
 using namespace tessel;
 

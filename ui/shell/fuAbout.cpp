@@ -4,8 +4,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "model/VersionInfo.h"
-#include "model/Workspace.h"
+#include "model/project/VersionInfo.h"
+#include "model/project/Workspace.h"
 
 using namespace tessel;
 

@@ -32,7 +32,7 @@
 #include "ui/builder/fuSection.h"
 #include "ui/controls/LongOperation.h"
 #include "ui/document/ProjectDocument.h"
-#include "model/Workspace.h"
+#include "model/project/Workspace.h"
 
 using namespace tessel;
 

@@ -11,11 +11,11 @@
 #include <functional>
 #include <optional>
 
-#include "model/Progress.h"
+#include "model/files/Progress.h"
 
 #include "ui/bases/ChildWindow.h"
 #include "ui/windows/WindowRegistry.h"
-#include "model/BuildSteps.h"
+#include "model/project/BuildSteps.h"
 
 class QAction;
 class QListWidget;

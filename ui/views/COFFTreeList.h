@@ -12,7 +12,7 @@
 #include <QElapsedTimer>
 #include <memory>
 
-#include "model/COFFTreeRows.h"
+#include "model/coff/COFFTreeRows.h"
 
 class QHeaderView;
 

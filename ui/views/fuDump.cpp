@@ -10,9 +10,9 @@
 #include <QVBoxLayout>
 
 #include "ui/controls/FixedPitchFont.h"
-#include "DisassemblyPane.h"
+#include "ui/controls/DisassemblyPane.h"
 #include "ui/controls/LinesView.h"
-#include "model/OperandNames.h"
+#include "model/disassembly/OperandNames.h"
 #include "ui/document/ProjectDocument.h"
 
 using namespace tessel;

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "ui/bases/ChildWindow.h"
-#include "model/SectionDump.h"
+#include "model/coff/SectionDump.h"
 
 class QCheckBox;
 class QLabel;

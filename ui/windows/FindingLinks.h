@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "model/Findings.h"
+#include "model/image/Findings.h"
 
 class QListWidget;
 class QListWidgetItem;

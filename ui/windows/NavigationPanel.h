@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "NavigationTag.h"
-#include "model/PEFormat.h"
+#include "model/format/PEFormat.h"
 
 class QListView;
 class TProjectDocument;

@@ -1,0 +1,87 @@
+// The imports bound as the loader binds them: each library looked for in
+// the loader's folders, each name and ordinal in its export table.
+#include <algorithm>
+#include <numeric>
+
+#include "LoaderCheckParts.h"
+#include "model/text/Cp1251.h"
+
+namespace tessel {
+namespace {
+
+constexpr std::size_t kMostWrongLetters = 2;
+// Longer names are no one's slip of the keyboard; comparing them would only cost time.
+constexpr std::size_t kLongestComparedName = 256;
+
+// Levenshtein distance: letters changed, left out or added.
+std::size_t EditDistance(const std::string& a, const std::string& b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  std::iota(row.begin(), row.end(), std::size_t{0});
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+std::string Quoted(const std::string& bytes) { return "«" + Cp1251ToUtf8(bytes) + "»"; }
+
+}  // namespace
+
+std::optional<std::string> NearestName(const std::string& name, const std::vector<std::string>& candidates) {
+  if (name.size() > kLongestComparedName) return std::nullopt;
+  std::optional<std::string> nearest;
+  std::size_t best = std::min(kMostWrongLetters + 1, (name.size() + 2) / 3);
+  for (const auto& candidate : candidates) {
+    const std::size_t apart = candidate.size() > name.size() ? candidate.size() - name.size() : name.size() - candidate.size();
+    if (apart >= best) continue;
+    const std::size_t distance = EditDistance(name, candidate);
+    if (distance < best) {
+      best = distance;
+      nearest = candidate;
+    }
+  }
+  return nearest;
+}
+
+void ResolveImports(const TImports& imports, const TLibraryFolders& folders, TWarnings& warnings) {
+  TLibraries libraries(folders);
+  if (imports.empty()) return;
+  if (!libraries.HasSystemFolder()) {
+    warnings.Add("папки системных библиотек wine не найдены: импортируемые функции не сверены с библиотеками");
+    return;
+  }
+  for (const TImportedLibrary& imported : imports) {
+    if (warnings.Full()) return;
+    const auto library = libraries.Find(imported.name);
+    if (!library) {
+      warnings.Add("библиотека " + Quoted(imported.name) +
+                   " не найдена ни в папке программы, ни среди системных библиотек wine");
+      continue;
+    }
+    if (library->exports == nullptr) {
+      warnings.Add("библиотеку " + Quoted(imported.name) + " (" + library->path + ") не удалось прочитать: " +
+                   library->error);
+      continue;
+    }
+    const TPEExports& exports = *library->exports;
+    const std::string of = "библиотека " + Quoted(imported.name) + " не экспортирует ";
+    for (const TImportedFunction& function : imported.functions) {
+      if (function.ordinal) {
+        if (!exports.HasOrdinal(*function.ordinal))
+          warnings.Add(of + "функцию с порядковым номером " + HexText(*function.ordinal, 4) + "h");
+      } else if (!exports.HasName(function.name)) {
+        const auto nearest = NearestName(function.name, exports.Names());
+        warnings.Add(of + "функцию " + Quoted(function.name) +
+                     (nearest ? " (возможно, " + Cp1251ToUtf8(*nearest) + ")" : std::string()));
+      }
+    }
+  }
+}
+
+}  // namespace tessel

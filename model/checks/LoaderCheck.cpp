@@ -1,0 +1,278 @@
+#include "LoaderCheck.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "LoaderCheckParts.h"
+#include "model/image/ImageMemory.h"
+#include "model/image/ImportTable.h"
+#include "model/image/PEImage.h"
+
+namespace tessel {
+namespace {
+
+// A program's first instruction lies in these bytes; all zero means no code was put there.
+constexpr std::uint64_t kEntryBytes = 16;
+
+void CheckHeaders(const TPE& image, TWarnings& warnings) {
+  const std::uint16_t magic = image.GetOptionalHeader().Magic;
+  if (magic != IMAGE_NT_OPTIONAL_HDR32_MAGIC)
+    warnings.Add("поле Magic дополнительного заголовка равно " + HexText(magic, 4) +
+                 "h, а 32-разрядный образ загружается только с 010Bh");
+  const std::uint16_t optionalSize = image.GetFileHeader().SizeOfOptionalHeader;
+  if (optionalSize != sizeof(IMAGE_OPTIONAL_HEADER))
+    warnings.Add("поле SizeOfOptionalHeader файлового заголовка равно " + HexText(optionalSize, 4) +
+                 "h вместо 00E0h: загрузчик будет искать таблицу секций не там, где она записана");
+}
+
+// Each pair of spans that share bytes, found in one pass over the sorted
+// spans: a span overlaps the one that reaches furthest before it.
+template <class Report>
+void ForEachOverlap(const std::vector<TSpan>& spans, Report report) {
+  const TSpan* reach = nullptr;
+  for (const TSpan& span : spans) {
+    if (reach != nullptr && span.begin < reach->end)
+      report(std::min(reach->section, span.section), std::max(reach->section, span.section), span.begin);
+    if (reach == nullptr || span.end > reach->end) reach = &span;
+  }
+}
+
+void CheckSectionLayout(const TPE& image, const TImageMemory& memory, TWarnings& warnings) {
+  const IMAGE_OPTIONAL_HEADER& oh = image.GetOptionalHeader();
+  const std::uint32_t alignment = oh.SectionAlignment, headersSize = oh.SizeOfHeaders;
+  for (int i = 0; i < image.SectionCount(); ++i) {
+    const IMAGE_SECTION_HEADER& h = image.GetSectionHeader(i);
+    if (alignment != 0 && h.VirtualAddress % alignment != 0)
+      warnings.Add("RVA " + Hex32(h.VirtualAddress) + " " + SectionNumberAndName(image, i) +
+                   " не кратен SectionAlignment " + Hex32(alignment));
+    if (MemorySize(h) > 0 && h.VirtualAddress < headersSize)
+      warnings.Add("адреса " + SectionNumberAndName(image, i) + " начинаются с RVA " + Hex32(h.VirtualAddress) +
+                   " внутри заголовков образа (SizeOfHeaders " + Hex32(headersSize) + ")");
+  }
+  ForEachOverlap(memory.Spans(), [&](int a, int b, std::uint64_t at) {
+    warnings.Add("адреса " + SectionNumberAndName(image, a) + " и " + SectionNumberAndName(image, b) +
+                 " пересекаются с RVA " + Hex32(at));
+  });
+  ForEachOverlap(SortedSpans(image, InFile), [&](int a, int b, std::uint64_t at) {
+    warnings.Add("данные " + SectionNumberAndName(image, a) + " и " + SectionNumberAndName(image, b) +
+                 " пересекаются в файле со смещения " + Hex32(at));
+  });
+}
+
+void CheckEntryPoint(const TPE& image, const TImageMemory& memory, TWarnings& warnings) {
+  const std::uint32_t entry = image.GetOptionalHeader().AddressOfEntryPoint;
+  const std::string what = "точка входа RVA " + Hex32(entry);
+  const auto section = memory.SectionOf(entry);
+  if (!section) {
+    warnings.Add(what + " лежит вне секций");
+    return;
+  }
+  if ((image.GetSectionHeader(*section).Characteristics & IMAGE_SCN_MEM_EXECUTE) == 0)
+    warnings.Add(what + " лежит в " + SectionNumberAndName(image, *section) + " без права исполнения (флаг 20000000h)");
+  std::array<std::uint8_t, kEntryBytes> code{};
+  const auto count = std::min<std::uint64_t>(kEntryBytes, memory.End(*section) - entry);
+  memory.Read(*section, entry, std::span(code).first(count));
+  if (std::all_of(code.begin(), code.end(), [](std::uint8_t b) { return b == 0; }))
+    warnings.Add("по точке входа RVA " + Hex32(entry) + " в " + SectionNumberAndName(image, *section) +
+                 " одни нули: код программы туда не вставлен");
+}
+
+void CheckDirectories(const TPE& image, const TImageMemory& memory, TWarnings& warnings) {
+  const IMAGE_OPTIONAL_HEADER& oh = image.GetOptionalHeader();
+  for (int d = 0; d < IMAGE_NUMBEROF_DIRECTORY_ENTRIES; ++d) {
+    const std::uint64_t rva = oh.DataDirectory[d].VirtualAddress, size = oh.DataDirectory[d].Size;
+    if (rva == 0 || d == IMAGE_DIRECTORY_ENTRY_SECURITY) continue;
+    if (d == IMAGE_DIRECTORY_ENTRY_BOUND_IMPORT && rva + size <= oh.SizeOfHeaders) continue;
+    if (!memory.SectionHolding(rva, std::max<std::uint64_t>(size, 1)))
+      warnings.Add("каталог данных " + std::to_string(d) + " (RVA " + Hex32(rva) + ", размер " + Hex32(size) +
+                   ") не лежит целиком в одной секции");
+  }
+}
+
+// Tells what stops the loader binding the import table, walked as it
+// binds it: the end of the descriptor list, each library's name, its
+// lookup table and the hint/name of every entry, and an address table as
+// long as the lookup table.
+class TImportCheck : public TImportTableWalk {
+ public:
+  TImportCheck(const TPE& image, const TImageMemory& memory, TWarnings& warnings)
+      : TImportTableWalk(image, memory), warnings_(warnings) {}
+
+  // Walks the table; true when it is sound: no line was added.
+  bool Run() {
+    const std::size_t before = warnings_.Count();
+    Walk();
+    return warnings_.Count() == before;
+  }
+
+  // The libraries and functions walked, with their names; only for a table
+  // that Run found sound, whose every name ends inside its section.
+  TImports Imports() && { return std::move(imports_); }
+
+ private:
+  static std::string DescriptorText(int k, std::uint64_t at) {
+    return "дескриптора импорта " + std::to_string(k) + " (RVA " + Hex32(at) + ")";
+  }
+
+  void BudgetSpent() override {
+    warnings_.Add("проверка таблицы импорта остановлена: её элементы много раз ссылаются на одни и те же байты");
+  }
+
+  void ListRunsOut(std::uint64_t start, int section) override {
+    warnings_.Add("список дескрипторов импорта с RVA " + Hex32(start) + " доходит до конца " +
+                  SectionNumberAndName(Image(), section) + " без пустого завершающего дескриптора");
+  }
+
+  void ListEnds(int k, std::uint64_t at, const IMAGE_IMPORT_DESCRIPTOR& d) override {
+    const auto bytes = BytesOf(d);
+    if (std::any_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b != 0; }))
+      warnings_.Add("у " + DescriptorText(k, at) +
+                    " поле Name или FirstThunk равно нулю: на нём загрузчик заканчивает список");
+    else if (k == 0)
+      warnings_.Add("таблица импорта по RVA " + Hex32(at) + " пуста: её первый дескриптор нулевой");
+  }
+
+  void Library(int k, std::uint64_t at, const IMAGE_IMPORT_DESCRIPTOR& d) override {
+    descriptor_ = DescriptorText(k, at);
+    const TImportText name = Text(d.Name);
+    CheckTextEnd("имя библиотеки (Name " + Hex32(d.Name) + ") " + descriptor_, name);
+    lookup_ = (d.OriginalFirstThunk != 0 ? "таблицы поиска (OriginalFirstThunk " + Hex32(d.OriginalFirstThunk)
+                                         : "таблицы адресов (FirstThunk " + Hex32(d.FirstThunk)) +
+              ") " + descriptor_;
+    told_ = false;
+    imports_.push_back({Bytes(name, name.length.value_or(0)), {}});
+  }
+
+  void LookupOutside() override { warnings_.Add("начало " + lookup_ + " лежит вне секций"); }
+
+  void LookupRunsOut(int section) override {
+    warnings_.Add("у " + lookup_ + " нет нулевого элемента до конца " + SectionNumberAndName(Image(), section));
+  }
+
+  // Of bad entries only the first is told: the rest of a broken table says nothing new.
+  void Function(const TImportEntry& entry) override {
+    const auto cell = static_cast<std::uint32_t>(entry.cellRva);
+    auto& functions = imports_.back().functions;
+    if (entry.ByOrdinal()) {
+      functions.push_back({cell, {}, entry.Ordinal()});
+      return;
+    }
+    if (told_) return;
+    const std::string element = "элемент " + std::to_string(entry.index) + " " + lookup_;
+    const TImportText name = FunctionName(entry.value);
+    if (!name.section) {
+      warnings_.Add(element + " указывает на RVA " + Hex32(entry.value) + " вне секций образа");
+      told_ = true;
+      return;
+    }
+    told_ = !CheckTextEnd("имя функции по RVA " + Hex32(name.rva) + ", на которое указывает " + element + ",", name);
+    functions.push_back({cell, Bytes(name, name.length.value_or(0)), std::nullopt});
+  }
+
+  void LibraryEnd(const IMAGE_IMPORT_DESCRIPTOR& d, std::optional<std::uint64_t> functions) override {
+    if (functions == 0)
+      warnings_.Add("у " + descriptor_ + " нет ни одной функции: первый элемент его таблицы поиска нулевой");
+    if (d.OriginalFirstThunk == 0) return;
+    const std::string addresses = "таблицы адресов (FirstThunk " + Hex32(d.FirstThunk) + ") " + descriptor_;
+    const auto section = Memory().SectionOf(d.FirstThunk);
+    if (!section)
+      warnings_.Add("начало " + addresses + " лежит вне секций");
+    else if (functions && d.FirstThunk + 4 * (*functions + 1) > Memory().End(*section))
+      warnings_.Add("у " + addresses + " нет места для " + std::to_string(*functions + 1) + " элементов до конца " +
+                    SectionNumberAndName(Image(), *section));
+  }
+
+  // Tells a zero-terminated text that lies outside the sections or has no
+  // zero before its section's end; whether it ends. Nothing is told once
+  // the budget is spent: the walk stops.
+  bool CheckTextEnd(const std::string& what, const TImportText& text) {
+    if (!text.section) {
+      warnings_.Add(what + " лежит вне секций");
+      return false;
+    }
+    if (Stopped()) return false;
+    if (!text.length)
+      warnings_.Add(what + " не завершено нулём до конца " + SectionNumberAndName(Image(), *text.section));
+    return text.length.has_value();
+  }
+
+  TWarnings& warnings_;
+  std::string descriptor_, lookup_;  // the descriptor walked and its lookup table, in the genitive
+  bool told_ = false;
+  TImports imports_;
+};
+
+bool IsIndirectCall(std::uint8_t opcode, std::uint8_t modrm) {
+  return (opcode == 0xFF) & ((modrm == 0x15) | (modrm == 0x25));
+}
+
+constexpr std::size_t kBlock = 4096;
+
+// Whether FF 15 or FF 25 begins at one of the kBlock positions from block
+// on (kBlock + 1 bytes are read). A loop of fixed length without branches,
+// which the compiler turns into vector instructions: most blocks are passed
+// over at the speed of memory, whatever their bytes.
+bool BlockHasIndirectCall(const std::uint8_t* block) {
+  std::uint8_t any = 0;
+  for (std::size_t i = 0; i < kBlock; ++i) any |= IsIndirectCall(block[i], block[i + 1]);
+  return any != 0;
+}
+
+// call [cell] and jmp [cell] take a 32-bit absolute cell address, which
+// the program gets from a relocation of the object file: left as the
+// object file has it, the cell lies outside the image and the program
+// faults there. One line per section: its first such instruction and how
+// many there are.
+void CheckAbsoluteCalls(const TPE& image, TWarnings& warnings) {
+  const IMAGE_OPTIONAL_HEADER& oh = image.GetOptionalHeader();
+  const std::uint64_t imageBase = oh.ImageBase, imageEnd = imageBase + oh.SizeOfImage;
+  for (int i = 0; i < image.SectionCount() && !warnings.Full(); ++i) {
+    const IMAGE_SECTION_HEADER& h = image.GetSectionHeader(i);
+    if ((h.Characteristics & (IMAGE_SCN_CNT_CODE | IMAGE_SCN_MEM_EXECUTE)) == 0) continue;
+    const auto data = image.GetSectionData(i);
+    std::uint64_t count = 0, firstAt = 0;
+    std::string firstInstruction;
+    constexpr std::size_t kLength = 6;  // FF, the ModRM byte 15h or 25h, the cell address
+    for (std::size_t at = 0; at + kLength <= data.size(); ++at) {
+      if (at % kBlock == 0 && at + kBlock < data.size() && !BlockHasIndirectCall(data.data() + at)) {
+        at += kBlock - 1;
+        continue;
+      }
+      if (!IsIndirectCall(data[at], data[at + 1])) continue;
+      const std::uint8_t modrm = data[at + 1];
+      const std::uint64_t cell = RecordFrom<le32>(data.subspan(at + 2));
+      if (cell >= imageBase && cell + 4 <= imageEnd) continue;
+      if (count++ == 0) {
+        firstAt = std::uint64_t{h.VirtualAddress} + at;
+        firstInstruction = (modrm == 0x15 ? "call [" : "jmp [") + Hex32(cell) + "]";
+      }
+    }
+    if (count == 0) continue;
+    std::string line = "команда " + firstInstruction + " по RVA " + Hex32(firstAt) + " в " +
+                       SectionNumberAndName(image, i) + " берёт адрес из ячейки вне образа (ImageBase " +
+                       Hex32(imageBase) + ", SizeOfImage " + Hex32(oh.SizeOfImage) + ")";
+    if (count > 1) line += "; таких команд в секции: " + std::to_string(count);
+    warnings.Add(line);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> CheckLoading(const TPE& image, const TLoadCheckInputs& inputs) {
+  TWarnings warnings;
+  const TImageMemory memory(image);
+  CheckHeaders(image, warnings);
+  CheckSectionLayout(image, memory, warnings);
+  CheckEntryPoint(image, memory, warnings);
+  CheckDirectories(image, memory, warnings);
+  TImportCheck walk(image, memory, warnings);
+  // Names of a broken table are not worth looking up: its own lines come first.
+  const TImports imports = walk.Run() ? std::move(walk).Imports() : TImports{};
+  ResolveImports(imports, inputs.libraries, warnings);
+  if (inputs.object != nullptr) CheckRelocations(image, *inputs.object, imports, warnings);
+  CheckAbsoluteCalls(image, warnings);
+  return warnings.Take();
+}
+
+}  // namespace tessel

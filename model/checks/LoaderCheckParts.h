@@ -1,0 +1,69 @@
+// What the parts of the load check share: the list of warnings they add
+// to, and the imports that the walk of the import table found.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "LibrarySearch.h"
+#include "LoaderCheck.h"
+#include "model/text/HexText.h"
+
+namespace tessel {
+
+class TCOFFView;
+class TPE;
+
+// A forged image could yield a line for every few bytes; nobody reads more.
+inline constexpr std::size_t kMaxLoaderWarnings = 1000;
+
+class TWarnings {
+ public:
+  void Add(const std::string& text) {
+    if (Full()) return;
+    if (lines_.size() == kMaxLoaderWarnings)
+      lines_.push_back(kLoaderWarningPrefix + std::string("предупреждений больше ") +
+                       std::to_string(kMaxLoaderWarnings) + ", остальные не показаны");
+    else
+      lines_.push_back(kLoaderWarningPrefix + text);
+  }
+  bool Full() const { return lines_.size() > kMaxLoaderWarnings; }
+  std::size_t Count() const { return lines_.size(); }
+  std::vector<std::string> Take() { return std::move(lines_); }
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+// One entry of an import lookup table and the address table cell the
+// loader fills for it.
+struct TImportedFunction {
+  std::uint32_t cellRva;
+  std::string name;                      // the image's bytes; empty for an import by ordinal
+  std::optional<std::uint16_t> ordinal;  // for an import by ordinal
+};
+
+struct TImportedLibrary {
+  std::string name;  // the image's bytes
+  std::vector<TImportedFunction> functions;
+};
+
+using TImports = std::vector<TImportedLibrary>;
+
+// Of candidates, the one closest to name when it is close enough to be a
+// slip of the keyboard (at most two letters wrong, left out or added, and
+// fewer than a third of the name's); the first of equally close ones.
+std::optional<std::string> NearestName(const std::string& name, const std::vector<std::string>& candidates);
+
+// One line for each library found nowhere, each name it does not export
+// and each ordinal it does not have; one line in all when no system folder
+// exists to look in.
+void ResolveImports(const TImports& imports, const TLibraryFolders& folders, TWarnings& warnings);
+
+// One line for each field of a relocation that holds what a linker would
+// not have written, for the object's sections copied into the image.
+void CheckRelocations(const TPE& image, const TCOFFView& object, const TImports& imports, TWarnings& warnings);
+
+}  // namespace tessel

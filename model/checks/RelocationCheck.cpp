@@ -1,0 +1,322 @@
+// Every relocation of the object's sections that were copied into the
+// image, verified as a linker would have resolved it. A section is found
+// by its bytes with the relocated fields left out, which must occur in the
+// image exactly once; the sections its relocations name are found the same
+// way. Then each field must hold its target: DIR32 the target's address,
+// DIR32NB its RVA, REL32 its distance from the end of the field, where the
+// target of an imported name is its address table cell (__imp_ names) or
+// a jmp [cell] stub of it (plain names).
+#include <string.h>  // memmem: linear in its text whatever the pattern
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+#include "LoaderCheckParts.h"
+#include "model/coff/COFF.h"
+#include "model/coff/COFFStructure.h"
+#include "model/coff/RelocationPatches.h"
+#include "model/image/PEImage.h"
+#include "model/text/Cp1251.h"
+
+namespace tessel {
+namespace {
+
+constexpr std::uint16_t kDir32 = 0x0006, kDir32NB = 0x0007, kRel32 = 0x0014;
+constexpr std::uint32_t kUninitializedData = 0x00000080;
+constexpr std::int16_t kAbsoluteSymbol = -1;
+constexpr std::size_t kFieldLength = 4;
+constexpr std::uint8_t kJmpIndirect[] = {0xFF, 0x25};  // jmp [cell]
+
+// Where an object section's bytes lie in the image.
+struct TPlacement {
+  int section;           // of the image
+  std::uint64_t offset;  // in its raw data
+};
+
+// The search may meet bytes that occur almost everywhere (zeros, forged
+// patterns): its work is counted against a budget of a few passes over the
+// image for each byte of the two files, which no honest pair comes near.
+class TBudget {
+ public:
+  explicit TBudget(std::uint64_t bytes) : left_(bytes) {}
+  bool Spend(std::uint64_t bytes) {
+    if (bytes > left_) {
+      left_ = 0;
+      return false;
+    }
+    left_ -= bytes;
+    return true;
+  }
+  bool Spent() const { return left_ == 0; }
+
+ private:
+  std::uint64_t left_;
+};
+
+// Longer names in the string table are not taken for names.
+constexpr std::uint64_t kLongestSectionName = 256;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// "ExitProcess" of "_ExitProcess@4": the 32-bit decoration taken off.
+std::string Undecorated(std::string name) {
+  if (!name.empty() && name[0] == '_') name.erase(0, 1);
+  const auto at = name.rfind('@');
+  if (at != std::string::npos && at + 1 < name.size() &&
+      std::all_of(name.begin() + static_cast<std::ptrdiff_t>(at) + 1, name.end(), IsDigit))
+    name.erase(at);
+  return name;
+}
+
+class TRelocationCheck {
+ public:
+  TRelocationCheck(const TPE& image, const TCOFFView& object, const TImports& imports, TWarnings& warnings)
+      : image_(image), object_(object), imports_(imports), warnings_(warnings), budget_(Budget(image, object)) {}
+
+  void Run() {
+    const int sections = object_.SectionHeadersInFile();
+    for (int s = 0; s < sections && !warnings_.Full() && !budget_.Spent(); ++s) {
+      const TRelocationPatches patches(object_, s);
+      if (patches.All().empty()) continue;
+      const auto placement = Locate(s, false);
+      if (!placement) continue;  // not copied, or its own line said where it is found
+      for (const TRelocationPatch& patch : patches.All()) CheckField(s, *placement, patch);
+    }
+    if (budget_.Spent())
+      warnings_.Add("поиск секций объектного файла в образе остановлен: их байты совпадают с байтами образа в "
+                    "слишком многих местах");
+    if (unverified_ > 0)
+      warnings_.Add("поправки отладочной информации и других типов, кроме DIR32, DIR32NB и REL32, не проверены: " +
+                    std::to_string(unverified_));
+  }
+
+ private:
+  static std::uint64_t Budget(const TPE& image, const TCOFFView& object) {
+    std::uint64_t bytes = object.FileSize();
+    for (int i = 0; i < image.SectionCount(); ++i) bytes += image.GetSectionData(i).size();
+    return 16 * bytes + (std::uint64_t{1} << 26);
+  }
+
+  std::string SectionText(int s) const {
+    const auto header = object_.GetSectionHeader(s);
+    return std::to_string(s) + "-й секции «" + (header ? ObjectSectionName(*header) : std::string()) + "»";
+  }
+
+  // A name longer than eight bytes is "/" and the decimal offset of the
+  // name in the string table, where compilers put ".text$start".
+  std::string ObjectSectionName(const IMAGE_SECTION_HEADER& header) const {
+    const std::string name = SectionNameToStr(header.Name);
+    if (name.size() < 2 || name[0] != '/' || !std::all_of(name.begin() + 1, name.end(), IsDigit)) return name;
+    const auto text = object_.Bytes(object_.StringTableOffset() + std::stoull(name.substr(1)), kLongestSectionName);
+    const auto end = std::find(text.begin(), text.end(), 0);
+    if (text.empty() || end == text.end()) return name;
+    return Cp1251ToUtf8(std::span(text.begin(), end));
+  }
+
+  std::uint64_t Rva(const TPlacement& p) const {
+    return std::uint64_t{image_.GetSectionHeader(p.section).VirtualAddress} + p.offset;
+  }
+  std::uint64_t ImageBase() const { return image_.GetOptionalHeader().ImageBase; }
+
+  // Where the object's section s lies in the image, once looked for; a
+  // line when its bytes occur more than once, or, for the target of a
+  // relocation (target), nowhere.
+  std::optional<TPlacement> Locate(int s, bool target) {
+    auto known = located_.find(s);
+    if (known == located_.end()) known = located_.emplace(s, Search(s)).first;
+    const std::vector<TPlacement>& places = known->second;
+    if (places.size() == 1) return places[0];
+    if (budget_.Spent() || told_[s]) return std::nullopt;
+    if (places.size() > 1) {
+      told_[s] = true;
+      warnings_.Add("байты " + SectionText(s) + " объектного файла найдены в образе больше одного раза: по RVA " +
+                    Hex32(Rva(places[0])) + " и " + Hex32(Rva(places[1])));
+    } else if (target) {
+      told_[s] = true;
+      warnings_.Add("байты " + SectionText(s) + " объектного файла, на которую ссылаются поправки, в образе не найдены");
+    }
+    return std::nullopt;
+  }
+
+  // Up to two places of section s. A section without bytes of its own
+  // outside its relocated fields (no raw data, or nothing but addresses)
+  // cannot be told by its bytes: it is taken to lie at the start of the
+  // image section of its name.
+  std::vector<TPlacement> Search(int s) {
+    const auto header = object_.GetSectionHeader(s);
+    if (!header) return {};
+    const auto bytes =
+        (header->Characteristics & kUninitializedData) != 0 ? std::span<const std::uint8_t>() : object_.GetSectionData(s);
+    const auto kept = KeptRuns(TRelocationPatches(object_, s), bytes.size());
+    if (kept.empty()) return ByName(ObjectSectionName(*header));
+    // The longest run of kept bytes is looked for; each place it occurs is then compared whole.
+    const auto anchor = *std::max_element(kept.begin(), kept.end(), [](auto a, auto b) {
+      return a.second - a.first < b.second - b.first;
+    });
+    const std::uint64_t anchorLength = anchor.second - anchor.first;
+    std::vector<TPlacement> places;
+    for (int i = 0; i < image_.SectionCount() && places.size() < 2; ++i) {
+      const auto data = image_.GetSectionData(i);
+      if (data.size() < bytes.size() || !budget_.Spend(data.size())) continue;
+      const std::uint64_t last = data.size() - bytes.size();  // the last place the section fits
+      for (std::uint64_t from = anchor.first; from <= last + anchor.first && places.size() < 2;) {
+        const void* hit = memmem(data.data() + from, last + anchorLength + anchor.first - from,
+                                 bytes.data() + anchor.first, anchorLength);
+        if (hit == nullptr) break;
+        const std::uint64_t at = static_cast<const std::uint8_t*>(hit) - data.data();
+        if (!budget_.Spend(bytes.size())) return {};
+        const std::uint64_t place = at - anchor.first;
+        if (std::all_of(kept.begin(), kept.end(), [&](auto run) {
+              return std::equal(bytes.begin() + run.first, bytes.begin() + run.second, data.begin() + place + run.first);
+            }))
+          places.push_back({i, place});
+        from = at + 1;
+      }
+    }
+    return places;
+  }
+
+  std::vector<TPlacement> ByName(const std::string& name) const {
+    for (int i = 0; i < image_.SectionCount(); ++i)
+      if (TrimmedRight(SectionNameToStr(image_.GetSectionHeader(i).Name)) == name) return {{i, 0}};
+    return {};
+  }
+
+  // The runs of the section's first size bytes that no relocation patches, [begin, end).
+  static std::vector<std::pair<std::size_t, std::size_t>> KeptRuns(const TRelocationPatches& patches, std::size_t size) {
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    std::size_t begin = 0;
+    for (const TRelocationPatch& patch : patches.All()) {
+      if (patch.offset >= size) break;
+      if (patch.offset > begin) runs.emplace_back(begin, patch.offset);
+      begin = std::max<std::size_t>(begin, std::uint64_t{patch.offset} + patch.length);
+    }
+    if (begin < size) runs.emplace_back(begin, size);
+    return runs;
+  }
+
+  void CheckField(int s, const TPlacement& placement, const TRelocationPatch& patch) {
+    if (patch.type != kDir32 && patch.type != kDir32NB && patch.type != kRel32) {
+      ++unverified_;
+      return;
+    }
+    const auto bytes = object_.GetSectionData(s);
+    if (std::uint64_t{patch.offset} + kFieldLength > bytes.size()) return;
+    const auto symbol = object_.GetSymbol(patch.symbolIndex);
+    if (!symbol) return;
+    const std::string symbolName = TrimmedRight(SymbolName(object_, *symbol));
+    const std::string field = "поправка " + std::string(patch.type == kDir32 ? "DIR32" : patch.type == kDir32NB ? "DIR32NB" : "REL32") +
+                              " в " + SectionText(s) + " по смещению " + Hex32(patch.offset) + " (символ " + symbolName + ")";
+    const auto targets = Targets(*symbol, symbolName, field);
+    if (!targets || targets->empty()) return;
+    const std::uint32_t addend = RecordFrom<le32>(bytes.subspan(patch.offset));
+    const std::uint64_t fieldVa = ImageBase() + Rva(placement) + patch.offset;
+    const auto expected = [&](std::uint64_t target) -> std::uint32_t {
+      const std::uint64_t value = target + addend;
+      if (patch.type == kDir32) return static_cast<std::uint32_t>(value);
+      if (patch.type == kDir32NB) return static_cast<std::uint32_t>(value - ImageBase());
+      return static_cast<std::uint32_t>(value - (fieldVa + kFieldLength));
+    };
+    const std::uint32_t written = Written(placement, patch.offset);
+    if (std::none_of(targets->begin(), targets->end(), [&](std::uint64_t t) { return expected(t) == written; }))
+      warnings_.Add(field + ": ожидается " + Hex32(expected(targets->front())) + ", записано " + Hex32(written));
+  }
+
+  // The field's value in the image; the memory past a section's raw data is zeros.
+  std::uint32_t Written(const TPlacement& placement, std::uint64_t offset) const {
+    const auto data = image_.GetSectionData(placement.section);
+    le32 value;
+    auto out = BytesOf(value);
+    for (std::size_t k = 0; k < out.size(); ++k) {
+      const std::uint64_t at = placement.offset + offset + k;
+      out[k] = at < data.size() ? data[static_cast<std::size_t>(at)] : 0;
+    }
+    return value;
+  }
+
+  // The addresses the symbol may stand for; none when they cannot be known
+  // here (a line has said why, or the symbol is of a kind no linker resolves
+  // to an address of the image).
+  std::optional<std::vector<std::uint64_t>> Targets(const IMAGE_SYMBOL& symbol, const std::string& name,
+                                                    const std::string& field) {
+    const std::int16_t number = symbol.SectionNumber;
+    if (number == kAbsoluteSymbol) return std::vector<std::uint64_t>{std::uint32_t{symbol.Value}};
+    if (number > 0) {
+      const auto placement = Locate(number - 1, true);
+      if (!placement) return std::nullopt;
+      return std::vector<std::uint64_t>{ImageBase() + Rva(*placement) + symbol.Value};
+    }
+    if (number != 0 || symbol.Value != 0) return std::nullopt;  // a common or debugging symbol
+    constexpr std::string_view kImp = "__imp_";
+    const bool cell = name.starts_with(kImp);
+    const std::string function = Undecorated(cell ? name.substr(kImp.size()) : name);
+    const auto cells = CellsOf(Utf8ToCp1251(function));
+    if (cells.empty()) {
+      warnings_.Add(field + ": функцию " + function + " не импортирует ни одна ячейка таблицы адресов");
+      return std::nullopt;
+    }
+    if (cell) return cells;
+    std::vector<std::uint64_t> stubs;
+    for (const std::uint64_t c : cells) {
+      const auto of = Stubs().find(c);
+      if (of != Stubs().end()) stubs.insert(stubs.end(), of->second.begin(), of->second.end());
+    }
+    if (stubs.empty())
+      warnings_.Add(field + ": в образе нет переходника jmp [ячейка] к импортированной функции " + function);
+    return stubs;
+  }
+
+  // The VAs of the address table cells that import function; when none
+  // does, those of the imported name it is a slip of the keyboard for,
+  // whose own line the import check gives.
+  std::vector<std::uint64_t> CellsOf(const std::string& function) const {
+    std::vector<std::string> names;
+    for (const auto& library : imports_)
+      for (const auto& f : library.functions) names.push_back(f.name);
+    const bool imported = std::find(names.begin(), names.end(), function) != names.end();
+    const std::string wanted = imported ? function : NearestName(function, names).value_or(std::string());
+    std::vector<std::uint64_t> cells;
+    if (wanted.empty()) return cells;
+    for (const auto& library : imports_)
+      for (const auto& f : library.functions)
+        if (f.name == wanted) cells.push_back(ImageBase() + f.cellRva);
+    return cells;
+  }
+
+  // jmp [cell] instructions of the executable sections, by the cell's VA.
+  const std::map<std::uint64_t, std::vector<std::uint64_t>>& Stubs() {
+    if (stubs_) return *stubs_;
+    stubs_.emplace();
+    for (int i = 0; i < image_.SectionCount(); ++i) {
+      const IMAGE_SECTION_HEADER& h = image_.GetSectionHeader(i);
+      if ((h.Characteristics & (IMAGE_SCN_CNT_CODE | IMAGE_SCN_MEM_EXECUTE)) == 0) continue;
+      const auto data = image_.GetSectionData(i);
+      for (auto at = std::search(data.begin(), data.end(), std::begin(kJmpIndirect), std::end(kJmpIndirect));
+           at != data.end() && data.end() - at >= 6;
+           at = std::search(at + 1, data.end(), std::begin(kJmpIndirect), std::end(kJmpIndirect))) {
+        const std::uint64_t cell = RecordFrom<le32>(std::span(at + 2, data.end()));
+        (*stubs_)[cell].push_back(ImageBase() + h.VirtualAddress + static_cast<std::uint64_t>(at - data.begin()));
+      }
+    }
+    return *stubs_;
+  }
+
+  const TPE& image_;
+  const TCOFFView& object_;
+  const TImports& imports_;
+  TWarnings& warnings_;
+  TBudget budget_;
+  std::map<int, std::vector<TPlacement>> located_;
+  std::map<int, bool> told_;
+  std::optional<std::map<std::uint64_t, std::vector<std::uint64_t>>> stubs_;
+  std::uint64_t unverified_ = 0;
+};
+
+}  // namespace
+
+void CheckRelocations(const TPE& image, const TCOFFView& object, const TImports& imports, TWarnings& warnings) {
+  TRelocationCheck(image, object, imports, warnings).Run();
+}
+
+}  // namespace tessel

@@ -1,0 +1,170 @@
+#include "DisassemblyPane.h"
+
+#include <QCheckBox>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QToolTip>
+#include <algorithm>
+
+#include "model/text/HexText.h"
+#include "FixedPitchFont.h"
+
+using namespace tessel;
+
+namespace {
+
+constexpr int kMargin = 2;
+constexpr int kShownBytes = 6;  // more are cut with "…": the instruction stays in sight
+constexpr int kBytesColumn = 3 * kShownBytes;
+constexpr int kWheelLines = 3;
+
+}  // namespace
+
+TDisassemblyPane::TDisassemblyPane(TMaker maker, QWidget* parent)
+    : QAbstractScrollArea(parent), maker_(std::move(maker)) {
+  QFont font = FixedPitchFont();
+  font.setPointSize(8);
+  setFont(font);
+  setFixedWidth(kWidth);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &TDisassemblyPane::ScrollBarAction);
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
+  Refresh();
+}
+
+void TDisassemblyPane::Refresh() {
+  disassembly_ = std::make_unique<TDisassembly>(maker_());
+  const auto size = static_cast<int>(std::min<std::uint64_t>(disassembly_->Size(), INT32_MAX));
+  verticalScrollBar()->setRange(0, std::max(0, size - 1));
+  verticalScrollBar()->setPageStep(std::max(1, 3 * VisibleLines()));
+  if (selected_ && *selected_ >= disassembly_->Size()) selected_.reset();
+  if (selected_) selected_ = disassembly_->StartOf(*selected_);
+  viewport()->update();
+}
+
+std::uint64_t TDisassemblyPane::Top() const {
+  const auto value = static_cast<std::uint64_t>(verticalScrollBar()->value());
+  return disassembly_->Size() == 0 ? 0 : disassembly_->StartOf(std::min(value, disassembly_->Size() - 1));
+}
+
+int TDisassemblyPane::LineHeight() const { return fontMetrics().height() + 2; }
+
+int TDisassemblyPane::VisibleLines() const { return std::max(1, viewport()->height() / LineHeight()); }
+
+std::vector<TInstruction> TDisassemblyPane::Visible() const {
+  return disassembly_->From(Top(), static_cast<std::size_t>(VisibleLines()));
+}
+
+std::uint64_t TDisassemblyPane::Stepped(std::uint64_t top, int lines) const {
+  for (int i = 0; i < std::abs(lines); ++i) {
+    const std::uint64_t next = lines > 0 ? disassembly_->Next(top) : disassembly_->Previous(top);
+    if (next >= disassembly_->Size()) break;
+    top = next;
+  }
+  return top;
+}
+
+void TDisassemblyPane::ScrollTo(std::uint64_t offset) {
+  verticalScrollBar()->setValue(static_cast<int>(std::min<std::uint64_t>(offset, INT32_MAX)));
+}
+
+// The arrows and the page areas of the scroll bar step by instructions, not by bytes.
+void TDisassemblyPane::ScrollBarAction(int action) {
+  int lines = 0;
+  if (action == QAbstractSlider::SliderSingleStepAdd) lines = 1;
+  if (action == QAbstractSlider::SliderSingleStepSub) lines = -1;
+  if (action == QAbstractSlider::SliderPageStepAdd) lines = VisibleLines() - 1;
+  if (action == QAbstractSlider::SliderPageStepSub) lines = 1 - VisibleLines();
+  if (lines == 0 || disassembly_->Size() == 0) return;
+  verticalScrollBar()->setSliderPosition(static_cast<int>(Stepped(Top(), lines)));
+}
+
+void TDisassemblyPane::wheelEvent(QWheelEvent* event) {
+  const int notches = event->angleDelta().y() / 120;
+  if (notches != 0 && disassembly_->Size() > 0) ScrollTo(Stepped(Top(), -notches * kWheelLines));
+  event->accept();
+}
+
+void TDisassemblyPane::Select(std::uint64_t offset) {
+  if (offset >= disassembly_->Size()) return;
+  selected_ = disassembly_->StartOf(offset);
+  const auto visible = Visible();
+  const bool inSight = !visible.empty() && visible.front().offset <= *selected_ &&
+                       (visible.size() < static_cast<std::size_t>(VisibleLines()) || *selected_ <= visible.back().offset);
+  if (!inSight) ScrollTo(Stepped(*selected_, -VisibleLines() / 3));
+  viewport()->update();
+}
+
+int TDisassemblyPane::LineAt(QPoint point) const {
+  const int line = point.y() / LineHeight();
+  return line < static_cast<int>(Visible().size()) ? line : -1;
+}
+
+int TDisassemblyPane::TextX() const {
+  return kMargin + fontMetrics().horizontalAdvance(QString(8 + 2 + kBytesColumn + 2, QLatin1Char('0')));
+}
+
+QString TDisassemblyPane::LineText(const TInstruction& instruction) const {
+  QString bytes = QString::fromStdString(InstructionBytes(*disassembly_, instruction));
+  if (bytes.size() > kBytesColumn) bytes = bytes.left(kBytesColumn - 1) + QChar(0x2026);
+  const auto address = static_cast<std::uint32_t>(disassembly_->Base() + instruction.offset);
+  QString text = QStringLiteral("%1  %2  %3")
+                     .arg(QString::fromStdString(HexText(address, 8)), bytes.leftJustified(kBytesColumn),
+                          QString::fromStdString(instruction.text));
+  if (!instruction.note.empty()) text += QStringLiteral(" ; ") + QString::fromStdString(instruction.note);
+  return text;
+}
+
+void TDisassemblyPane::paintEvent(QPaintEvent*) {
+  QPainter painter(viewport());
+  const int height = LineHeight();
+  int y = 0;
+  for (const TInstruction& instruction : Visible()) {
+    const QRect line(0, y, viewport()->width(), height);
+    const bool selected = selected_ == instruction.offset;
+    if (selected) painter.fillRect(line, palette().highlight());
+    painter.setPen(selected ? palette().highlightedText().color()
+                            : instruction.target ? palette().link().color() : palette().text().color());
+    painter.drawText(line.adjusted(kMargin, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, LineText(instruction));
+    y += height;
+  }
+}
+
+void TDisassemblyPane::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  verticalScrollBar()->setPageStep(std::max(1, 3 * VisibleLines()));
+}
+
+void TDisassemblyPane::mousePressEvent(QMouseEvent* event) {
+  const QPoint point = event->position().toPoint();
+  const int line = LineAt(point);
+  if (event->button() != Qt::LeftButton || line < 0) return;
+  const TInstruction instruction = Visible()[static_cast<std::size_t>(line)];
+  const bool onTarget = instruction.target && point.x() >= TextX();
+  const std::uint64_t chosen = onTarget ? *instruction.target : instruction.offset;
+  Select(chosen);
+  emit OffsetChosen(chosen);
+}
+
+// The tooltip of an instruction tells what relocations patch its bytes.
+bool TDisassemblyPane::viewportEvent(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QAbstractScrollArea::viewportEvent(event);
+  const auto* help = static_cast<QHelpEvent*>(event);
+  const int line = LineAt(help->pos());
+  const std::string hint = line < 0 ? std::string() : Visible()[static_cast<std::size_t>(line)].hint;
+  if (hint.empty())
+    QToolTip::hideText();
+  else
+    QToolTip::showText(help->globalPos(), QString::fromStdString(hint), viewport());
+  return true;
+}
+
+QCheckBox* TDisassemblyPane::MakeSwitch(QWidget* parent) {
+  auto* box = new QCheckBox(QStringLiteral("Дизассемблер"), parent);
+  box->setChecked(!isHidden());
+  connect(box, &QCheckBox::toggled, this, &QWidget::setVisible);
+  return box;
+}

@@ -1,0 +1,67 @@
+// The disassembly beside a section's bytes: a thin view over the core's
+// TDisassembly that decodes only the lines in sight. Its scroll bar maps
+// byte offsets, as a hex editor's does, so a section of any size scrolls
+// alike. A click on an instruction chooses its offset; a click on the
+// instruction text of a branch or call whose target lies in the section
+// chooses the target. The window that holds it makes the disassembly anew
+// (Refresh) whenever the section's bytes or the headers may have changed.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "model/disassembly/Disassembly.h"
+
+class QCheckBox;
+
+class TDisassemblyPane : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  static constexpr int kWidth = 600;
+
+  using TMaker = std::function<tessel::TDisassembly()>;
+  explicit TDisassemblyPane(TMaker maker, QWidget* parent = nullptr);
+
+  // Makes the disassembly again, keeping the place in view and the selection.
+  void Refresh();
+  // Selects the instruction that covers offset and brings it into view.
+  void Select(std::uint64_t offset);
+  std::optional<std::uint64_t> Selected() const { return selected_; }
+  // The instructions in sight, from the top.
+  std::vector<tessel::TInstruction> Visible() const;
+  // The line at a point of the viewport; -1 below the last.
+  int LineAt(QPoint point) const;
+  // Where a line's instruction text begins, in pixels from the left.
+  int TextX() const;
+  // "Дизассемблер": a check box that shows and hides the pane, ticked as
+  // the pane is shown; the caller refits its window when it is toggled.
+  QCheckBox* MakeSwitch(QWidget* parent);
+
+ signals:
+  void OffsetChosen(std::uint64_t offset);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+
+ private:
+  std::uint64_t Top() const;
+  int VisibleLines() const;
+  int LineHeight() const;
+  // The top moved by lines instructions, down for positive.
+  std::uint64_t Stepped(std::uint64_t top, int lines) const;
+  void ScrollTo(std::uint64_t offset);
+  void ScrollBarAction(int action);
+  QString LineText(const tessel::TInstruction& instruction) const;
+
+  TMaker maker_;
+  std::unique_ptr<tessel::TDisassembly> disassembly_;
+  std::optional<std::uint64_t> selected_;
+};
