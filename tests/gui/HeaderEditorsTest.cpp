@@ -598,6 +598,7 @@ void HeaderEditorsTest::editorsAloneReachAValidImage() {
   Workspace().PEImage()->Validate(findings);
   QCOMPARE(findings, std::vector<std::string>{});
   bench.main().SaveProject(Q(dir / "typed.llp"));
+  bench.dialogs().answers = {QMessageBox::Yes};  // the sections hold no code yet: the load check warns
   bench.Trigger(bench.main().acLinkerBuild);
   const auto exe = tessel::test::ReadAll(dir / "typed.exe");
   QCOMPARE(exe.size(), 0x600u);
