@@ -100,8 +100,14 @@ TfmSecBuilder::TfmSecBuilder(TProjectDocument& document, int sectionIndex)
   pnDisasm->setVisible((document.Image().GetSectionHeader(sectionIndex).Characteristics & IMAGE_SCN_CNT_CODE) != 0);
   // Any section's bytes may hold the import table that names the calls.
   connect(&document, &TProjectDocument::SectionBytesChanged, pnDisasm, &TDisassemblyPane::Refresh);
-  connect(pnDisasm, &TDisassemblyPane::OffsetChosen, this, &TfmSecBuilder::InstructionChosen);
+  connect(pnDisasm, &TDisassemblyPane::OffsetChosen, this, &TfmSecBuilder::ShowByte);
   chkDisasm = pnDisasm->MakeSwitch(client);
+  // The selected instruction's bytes are tinted in the grid while the pane is shown.
+  const auto tintInstruction = [this] {
+    Grid->SetTintedBytes(pnDisasm->isHidden() ? std::nullopt : pnDisasm->SelectedBytes());
+  };
+  connect(pnDisasm, &TDisassemblyPane::SelectionChanged, this, tintInstruction);
+  connect(chkDisasm, &QCheckBox::toggled, this, tintInstruction);
   connect(chkDisasm, &QCheckBox::toggled, this, &TfmSecBuilder::FitToFrame);
   PC = new QTabWidget;
   PC->tabBar()->setStyle(TightTabsStyle());
@@ -156,7 +162,9 @@ void TfmSecBuilder::FitToFrame() {
 
 QSize TfmSecBuilder::sizeHint() const { return {TSectionWindow::sizeHint().width(), kInitialHeight}; }
 
-void TfmSecBuilder::InstructionChosen(std::uint64_t offset) {
+std::uint64_t TfmSecBuilder::CursorOffset() const { return Grid->CurrentOffset().value_or(0); }
+
+void TfmSecBuilder::ShowByte(std::uint64_t offset) {
   Grid->SelectCell(static_cast<int>(offset % 16) + 1, static_cast<int>(offset / 16));
   Grid->setFocus();
 }

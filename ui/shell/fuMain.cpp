@@ -229,6 +229,10 @@ void TfmMain::CreateActions() {
     step->setShortcutContext(Qt::ApplicationShortcut);
     addAction(step);
   }
+  acFind = MakeAction(QStringLiteral("&Найти ..."), edit, QKeySequence(Qt::CTRL | Qt::Key_F), -1, {}, &TfmMain::Find);
+  acFindNext = MakeAction(QStringLiteral("Найти &далее"), edit, QKeySequence(Qt::Key_F3), -1, {}, &TfmMain::FindNext);
+  acFindPrevious = MakeAction(QStringLiteral("Найти на&зад"), edit, QKeySequence(Qt::SHIFT | Qt::Key_F3), -1, {},
+                              &TfmMain::FindPrevious);
   acUndo->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
   acRedo->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
   acShowHistory = MakeAction(QStringLiteral("&История правок"), view, {}, -1, {}, &TfmMain::ShowHistory);
@@ -272,7 +276,10 @@ void TfmMain::CreateMenus() {
   file->addActions({acFileNew, acOpen, acFileSave, acFileSaveAs});
   file->addSeparator();
   file->addAction(acQuit);
-  bar->addMenu(QStringLiteral("&Правка"))->addActions({acUndo, acRedo});
+  QMenu* edit = bar->addMenu(QStringLiteral("&Правка"));
+  edit->addActions({acUndo, acRedo});
+  edit->addSeparator();
+  edit->addActions({acFind, acFindNext, acFindPrevious});
   QMenu* view = bar->addMenu(QStringLiteral("&Вид"));
   view->addActions({acShowControl, acShowProto, acShowHistory});
   view->addSeparator();
@@ -321,6 +328,7 @@ void TfmMain::UpdateActions() {
   acLinkerLoadCheck->setEnabled(project);
   acLinkerRun->setEnabled(project);
   for (QAction* a : {acWindowCascade, acWindowTile, acWindowArrange, acWindowCloseAll}) a->setEnabled(children);
+  for (QAction* a : {acFind, acFindNext, acFindPrevious}) a->setEnabled(project && CanFind());
 }
 
 // View switches.
