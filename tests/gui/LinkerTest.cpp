@@ -182,14 +182,12 @@ void LinkerTest::runStartsOtherProgramsThroughWineAlone() {
 void LinkerTest::runAndBuildAskBeforeAnImageWithLoadWarnings() {
   TempDir dir;
   TStandIns standIns(dir);
-  standIns.AddWine();
-  standIns.AddTerminal("x-terminal-emulator");
-  standIns.AddConsoleRunner();
+  standIns.AddWine();  // records whether anything was started
   TWorkbench bench;
   const std::string folder = AwkwardFolder(dir);
   if (!OpenHelloProject(bench, folder, true)) return;
   Workspace().PEImage()->GetOptionalHeader().AddressOfEntryPoint = 0x1100;  // zeros after the code
-  standIns.Trigger(bench, bench.main().acLinkerRun);
+  standIns.Trigger(bench, bench.main().acLinkerRun, true);
   const QString exe = Q(folder + "/hello.exe");
   const int warnings = bench.main().lbErrors->count();
   QVERIFY(warnings > 0);
