@@ -31,8 +31,8 @@ constexpr std::uint32_t kSmall = 4 << 10, kLarge = 256u << 20, kHuge = 0x7FFFFFF
 
 void JumpToTheEnd(TfmSecBuilder* builder, int section) {
   const std::int64_t last = Workspace().PEImage()->GetSectionHeader(section).SizeOfRawData - 1;
-  builder->Grid->SelectCell(static_cast<int>(last % 16) + 1, static_cast<int>(last / 16));
-  builder->Grid->viewport()->repaint();
+  builder->byteGrid->SelectCell(static_cast<int>(last % 16) + 1, static_cast<int>(last / 16));
+  builder->byteGrid->viewport()->repaint();
 }
 
 // Opens the builder of a section and jumps to its last byte, painted.
@@ -59,7 +59,7 @@ std::pair<double, double> PaintLastPages(int first, int second) {
   double best[2] = {1e30, 1e30};
   for (int round = 0; round < 40; ++round)
     for (int i = 0; i < 2; ++i)
-      best[i] = std::min(best[i], BestSeconds(1, [&] { builders[i]->Grid->viewport()->repaint(); }));
+      best[i] = std::min(best[i], BestSeconds(1, [&] { builders[i]->byteGrid->viewport()->repaint(); }));
   for (TfmSecBuilder* builder : builders) builder->close();
   QApplication::processEvents();
   return {best[0], best[1]};
@@ -117,11 +117,11 @@ THugeFill FillHugeSection() {
   FreshHugeSection(2);
   auto* builder = new TfmSecBuilder(BenchDocument(), 2);
   fmMain->ShowChildWindow(builder);
-  builder->chkTempAll->click();
-  builder->edTemplate->SetValue(0x44);
+  builder->fillWholeCheck->click();
+  builder->fillPatternEdit->SetValue(0x44);
   {
     const TSignsOfLife signs(builder);
-    result.builder = BestSeconds(1, [builder] { builder->Button3->click(); });
+    result.builder = BestSeconds(1, [builder] { builder->fillButton->click(); });
     QApplication::processEvents();  // the stall at the end counts too
     result.stall = signs.LongestStallSeconds();
     result.dialogShown = signs.DialogSeconds();
@@ -154,10 +154,10 @@ int main(int argc, char* argv[]) {
   JumpToTheEnd(builder, 1);
   const double added = double(ResidentBytes()) - double(before);
 
-  builder->chkTempAll->click();
-  builder->edTemplate->SetValue(0x33);
+  builder->fillWholeCheck->click();
+  builder->fillPatternEdit->SetValue(0x33);
   const auto section = Workspace().PEImage()->GetSectionData(1);
-  const double fill = BestSeconds(5, [&] { builder->Button3->click(); });
+  const double fill = BestSeconds(5, [&] { builder->fillButton->click(); });
   if (section.front() != 0x33 || section.back() != 0x33) {
     std::fprintf(stderr, "the fill did not cover the section\n");
     return 1;

@@ -55,12 +55,12 @@ void LinkerTest::buildWithFindingsWritesNothing() {
   if (!OpenHelloProject(bench, folder, false)) return;
   tessel::test::WriteAll(folder + "/hello.exe", {'o', 'l', 'd'});
   bench.Idle();
-  QVERIFY(bench.main().acLinkerBuild->isEnabled());
-  bench.Trigger(bench.main().acLinkerBuild);
+  QVERIFY(bench.main().buildAction->isEnabled());
+  bench.Trigger(bench.main().buildAction);
   std::vector<std::string> expected;
   Workspace().PEImage()->Validate(expected);
-  QCOMPARE(bench.main().lbErrors->count(), static_cast<int>(expected.size()));
-  QCOMPARE(bench.main().lbErrors->item(0)->text(), Q(expected[0]));
+  QCOMPARE(bench.main().findingsList->count(), static_cast<int>(expected.size()));
+  QCOMPARE(bench.main().findingsList->item(0)->text(), Q(expected[0]));
   const TShownMessage shown = bench.dialogs().shown.value(0);
   QCOMPARE(shown.text, QStringLiteral("Обнаружены ошибки при проверке корректности исполняемого образа"));
   QCOMPARE(shown.icon, QMessageBox::Critical);
@@ -74,9 +74,9 @@ void LinkerTest::buildWritesTheImageBesideTheProject() {
   TWorkbench bench;
   const std::string folder = AwkwardFolder(dir);
   if (!OpenHelloProject(bench, folder, true)) return;
-  bench.main().lbErrors->addItem(QStringLiteral("old finding"));
-  bench.Trigger(bench.main().acLinkerBuild);
-  QCOMPARE(bench.main().lbErrors->count(), 0);
+  bench.main().findingsList->addItem(QStringLiteral("old finding"));
+  bench.Trigger(bench.main().buildAction);
+  QCOMPARE(bench.main().findingsList->count(), 0);
   const QString exe = Q(folder + "/hello.exe");
   QCOMPARE(bench.dialogs().Texts(),
            QStringList{"Проверка корректности исполняемого образа успешно завершена!\r\nСоздан исполняемый файл «" +
@@ -142,7 +142,7 @@ void LinkerTest::runShowsAConsoleProgramInATerminal() {
   const std::string folder = AwkwardFolder(dir);
   if (!OpenHelloProject(bench, folder, true)) return;
   QCOMPARE(Workspace().PEImage()->GetOptionalHeader().Subsystem, 3);
-  standIns.Trigger(bench, bench.main().acLinkerRun);
+  standIns.Trigger(bench, bench.main().runAction);
   const QString exe = Q(folder + "/hello.exe");
   QTRY_VERIFY_WITH_TIMEOUT(TStandIns::Lines(standIns.Log("console")).join('\n').contains("Нажмите любую клавишу"), 10000);
   const QString runner = Q(dir / "bin/tessel-console");
@@ -168,7 +168,7 @@ void LinkerTest::runStartsOtherProgramsThroughWineAlone() {
     const std::string folder = AwkwardFolder(dir);
     if (!OpenHelloProject(bench, folder, true)) return;
     Workspace().PEImage()->GetOptionalHeader().Subsystem = c.subsystem;
-    standIns.Trigger(bench, bench.main().acLinkerRun, true);
+    standIns.Trigger(bench, bench.main().runAction, true);
     QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(standIns.Log("wine")), c.what, 10000);
     QCOMPARE(TStandIns::Lines(standIns.Log("wine")), (QStringList{Q(folder), "1", Q(folder + "/hello.exe")}));
     QVERIFY2(!QFile::exists(standIns.Log("xterm")), c.what);

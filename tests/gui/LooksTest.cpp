@@ -171,7 +171,7 @@ void NameSections(TWorkbench& bench, const QStringList& names) {
   SetImageSectionCount(bench, static_cast<int>(names.size()));
   for (int i = 0; i < names.size(); ++i) {
     test::NameSection(*Workspace().PEImage(), i, names[i].toStdString());
-    bench.main().dxControl->RenameSectionItems(i, names[i]);
+    bench.main().navigationPanel->RenameSectionItems(i, names[i]);
   }
 }
 
@@ -216,21 +216,21 @@ void LooksTest::mainWindowAndPanel() {
   if (!UseFontOfRow() || !ShownWithProject(bench, Fixture("sections.obj"))) return;
   TfmMain& main = bench.main();
   NameSections(bench, {QStringLiteral(".text"), kWidestName});
-  bench.Trigger(main.acLinkerBuild);  // the findings of the new image
-  QVERIFY(main.lbErrors->count() > 10);
+  bench.Trigger(main.buildAction);  // the findings of the new image
+  QVERIFY(main.findingsList->count() > 10);
   ClickPanelItem(bench, TNavigationPanel::grCOFF, 1);
   ClickPanelItem(bench, TNavigationPanel::grHeaders, 2);
-  bench.Trigger(main.acWindowCascade);
+  bench.Trigger(main.cascadeAction);
   bench.Idle();
   Look(&main, QStringLiteral("main-window"));
   const char* const groups[] = {"coff", "headers", "section-table", "sections"};
-  for (int group = 0; group < main.dxControl->count(); ++group) {
-    main.dxControl->setCurrentIndex(group);
+  for (int group = 0; group < main.navigationPanel->count(); ++group) {
+    main.navigationPanel->setCurrentIndex(group);
     bench.Idle();
     const QStringList cut =
-        CutCaptionsBelowPictures(main.dxControl->GroupList(TNavigationPanel::Group(group)), kPanelPictureSize);
+        CutCaptionsBelowPictures(main.navigationPanel->GroupList(TNavigationPanel::Group(group)), kPanelPictureSize);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join("; ")));
-    Look(main.dxControl, QStringLiteral("panel-") + groups[group]);
+    Look(main.navigationPanel, QStringLiteral("panel-") + groups[group]);
   }
 }
 
@@ -301,12 +301,12 @@ void LooksTest::sectionBuilder() {
   });
   auto* builder = qobject_cast<TfmSecBuilder*>(ClickPanelItem(bench, TNavigationPanel::grSections, 0));
   QVERIFY(builder);
-  QVERIFY(builder->Grid->SelectCell(16, 1));
+  QVERIFY(builder->byteGrid->SelectCell(16, 1));
   const QSize size = builder->size();
   QVERIFY2(HasItsSize(size, {514, 375}), qPrintable(SizeText("section builder", size)));
   const char* const pages[] = {"copy", "fill", "import-descriptor", "dword-asciiz"};
-  for (int page = 0; page < builder->PC->count(); ++page) {
-    builder->PC->setCurrentIndex(page);
+  for (int page = 0; page < builder->operationPages->count(); ++page) {
+    builder->operationPages->setCurrentIndex(page);
     bench.Idle();
     Look(builder, QStringLiteral("section-builder-") + pages[page]);
   }
@@ -320,7 +320,7 @@ void LooksTest::structureView() {
   auto* view = qobject_cast<TfmCOFF*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 0));
   QVERIFY(view);
   bench.Idle();
-  TCOFFTreeList* tree = view->COFFTree;
+  TCOFFTreeList* tree = view->structureTree;
   const QHeaderView* header = tree->Header();
   QCOMPARE(header->sectionSize(0), 256);
   QVERIFY(header->sectionSize(1) >= 160);
@@ -362,7 +362,7 @@ void LooksTest::sectionDumps() {
     auto* window = qobject_cast<TfmDump*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, dump.row));
     QVERIFY(window);
     bench.Idle();
-    QTest::keyClick(window->lbDump, Qt::Key_Down);  // the first line current
+    QTest::keyClick(window->dumpLines, Qt::Key_Down);  // the first line current
     Look(window, QString::fromLatin1(dump.name));
   }
 }

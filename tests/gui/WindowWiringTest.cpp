@@ -47,9 +47,9 @@ void WindowWiringTest::aWindowMadeElsewhereIsListedAndWiredWhenShown() {
   bench.main().ShowChildWindow(editor);
   QCOMPARE(bench.windows().fmFH(), editor);
   QCOMPARE(bench.main().WindowListCaptions(), QStringList{"Файловый заголовок"});
-  editor->edFHNumSec->SetValue(2);
-  QTest::mouseClick(editor->form->bnApply, Qt::LeftButton);
-  QCOMPARE(bench.main().dxControl->GroupModel(TNavigationPanel::grSections)->rowCount(), 2);
+  editor->sectionCountEdit->SetValue(2);
+  QTest::mouseClick(editor->form->applyButton, Qt::LeftButton);
+  QCOMPARE(bench.main().navigationPanel->GroupModel(TNavigationPanel::grSections)->rowCount(), 2);
   editor->close();
   QVERIFY(bench.main().WindowListCaptions().isEmpty());
 }

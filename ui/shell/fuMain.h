@@ -56,31 +56,31 @@ class TfmMain : public QMainWindow {
   QString HelpPage() const;
 
   QMdiArea* mdiArea;
-  TNavigationPanel* dxControl;
-  QListWidget* lbErrors;
-  QSplitter* Splitter1;
-  QToolBar* tbStandard;
-  QMenu* mnWindow;
+  TNavigationPanel* navigationPanel;
+  QListWidget* findingsList;
+  QSplitter* findingsSplitter;
+  QToolBar* toolBar;
+  QMenu* windowMenu;
 
-  QAction* acFileNew;
-  QAction* acOpen;
-  QAction* acFileSave;
-  QAction* acFileSaveAs;
-  QAction* acQuit;
-  QAction* acUndo;
-  QAction* acRedo;
-  QAction* acShowHistory;
-  QAction* acShowControl;
-  QAction* acShowProto;
-  QAction* acLinkerBuild;
-  QAction* acLinkerLoadCheck;
-  QAction* acLinkerRun;
-  QAction* acWindowCascade;
-  QAction* acWindowTile;
-  QAction* acWindowArrange;
-  QAction* acWindowCloseAll;
-  QAction* acHelp;
-  QAction* acAbout;
+  QAction* newAction;
+  QAction* openAction;
+  QAction* saveAction;
+  QAction* saveAsAction;
+  QAction* quitAction;
+  QAction* undoAction;
+  QAction* redoAction;
+  QAction* showHistoryAction;
+  QAction* showPanelAction;
+  QAction* showFindingsAction;
+  QAction* buildAction;
+  QAction* loadCheckAction;
+  QAction* runAction;
+  QAction* cascadeAction;
+  QAction* tileAction;
+  QAction* arrangeAction;
+  QAction* closeAllAction;
+  QAction* helpAction;
+  QAction* aboutAction;
 
  protected:
   void showEvent(QShowEvent* event) override;

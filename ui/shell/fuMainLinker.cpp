@@ -12,14 +12,14 @@
 using namespace tessel;
 
 std::optional<TBuildOutcome> TfmMain::ValidateIntoProtocol(TAfterValidation then) {
-  lbErrors->clear();
+  findingsList->clear();
   const TWorkspace& workspace = Workspace();
   const TLoadCheckInputs checkInputs{workspace.COFFFile(), LibraryFoldersFor(ExecutablePathOf(workspace.ProjectFileName()))};
   const TBuildOutcome outcome = ValidateThen(*workspace.PEImage(), then, checkInputs, [this] {
     TLongOperation writing(this, QStringLiteral("Запись исполняемого файла"));
     return Workspace().WriteExecutable(writing.Progress());
   });
-  for (const TFinding& finding : outcome.findings) AddFindingLine(*lbErrors, finding);
+  for (const TFinding& finding : outcome.findings) AddFindingLine(*findingsList, finding);
   if (outcome.findings.empty()) return outcome;
   ShowMessage(this, QStringLiteral("Обнаружены ошибки при проверке корректности исполняемого образа"),
               QMessageBox::Critical);

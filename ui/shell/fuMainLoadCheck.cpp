@@ -15,7 +15,7 @@ void TfmMain::LinkerLoadCheck() {
   const auto outcome = ValidateIntoProtocol(TAfterValidation::CheckLoading);
   if (!outcome) return;
   const std::vector<std::string>& warnings = outcome->warnings;
-  for (const auto& line : warnings) lbErrors->addItem(QString::fromStdString(line));
+  for (const auto& line : warnings) findingsList->addItem(QString::fromStdString(line));
   if (warnings.empty())
     ShowMessage(this, QStringLiteral("Проверка загрузки не нашла препятствий"), QMessageBox::Information);
   else

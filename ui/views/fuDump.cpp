@@ -54,44 +54,44 @@ TfmDump::TfmDump(const TProjectDocument& document, const QString& caption, int s
     : TChildWindow(caption, {WindowItem::Kind::Dump, sectionIndex}),
       dump_(*SectionDumpOf(document.ObjectFile(), sectionIndex)) {
   auto* client = new QWidget;
-  lNoRawData = new QLabel(QString::fromUtf8(kNoRawDataNote));
-  lNoRawData->setWordWrap(true);
-  lNoRawData->setVisible(dump_.ShowsFileStart());
-  lbDump = new TLinesView(kLineHeight);
-  lbDump->setFont(DumpFont());
-  lbDump->setFrameShape(QFrame::Box);
-  lbDump->setFrameShadow(QFrame::Plain);
-  lbDump->viewport()->installEventFilter(this);
-  Label7 = new QLabel(QString::fromUtf8(kDumpHeader));
-  Label7->setFont(DumpFont());
+  noRawDataLabel = new QLabel(QString::fromUtf8(kNoRawDataNote));
+  noRawDataLabel->setWordWrap(true);
+  noRawDataLabel->setVisible(dump_.ShowsFileStart());
+  dumpLines = new TLinesView(kLineHeight);
+  dumpLines->setFont(DumpFont());
+  dumpLines->setFrameShape(QFrame::Box);
+  dumpLines->setFrameShadow(QFrame::Plain);
+  dumpLines->viewport()->installEventFilter(this);
+  columnHeader = new QLabel(QString::fromUtf8(kDumpHeader));
+  columnHeader->setFont(DumpFont());
   // The header stands over the columns of the lines: the list's frame and text margin in.
-  Label7->setContentsMargins(lbDump->frameWidth() + TLinesView::kTextMargin, 0, 0, 0);
+  columnHeader->setContentsMargins(dumpLines->frameWidth() + TLinesView::kTextMargin, 0, 0, 0);
   const TCOFF& file = document.ObjectFile();
-  pnDisasm = new TDisassemblyPane([&file, sectionIndex] {
+  disassemblyPane = new TDisassemblyPane([&file, sectionIndex] {
     return TDisassembly(file.GetSectionData(sectionIndex), 0, std::make_shared<TRelocationNames>(file, sectionIndex),
                         SymbolOffsets(file, sectionIndex));
   });
   const auto header = file.GetSectionHeader(sectionIndex);
-  pnDisasm->setVisible(header && (header->Characteristics & IMAGE_SCN_CNT_CODE) != 0);
-  chkDisasm = pnDisasm->MakeSwitch(client);
-  connect(chkDisasm, &QCheckBox::toggled, this, &TfmDump::FitWidth);
+  disassemblyPane->setVisible(header && (header->Characteristics & IMAGE_SCN_CNT_CODE) != 0);
+  disassemblyCheck = disassemblyPane->MakeSwitch(client);
+  connect(disassemblyCheck, &QCheckBox::toggled, this, &TfmDump::FitWidth);
   // A line holds several instructions: one already selected on it stays so.
-  connect(lbDump, &TLinesView::CurrentLineChanged, this, [this](int line) {
-    const auto selected = pnDisasm->Selected();
-    if (!selected || *selected / kBytesPerLine != std::uint64_t(line)) pnDisasm->Select(std::uint64_t(line) * kBytesPerLine);
+  connect(dumpLines, &TLinesView::CurrentLineChanged, this, [this](int line) {
+    const auto selected = disassemblyPane->Selected();
+    if (!selected || *selected / kBytesPerLine != std::uint64_t(line)) disassemblyPane->Select(std::uint64_t(line) * kBytesPerLine);
   });
-  connect(pnDisasm, &TDisassemblyPane::OffsetChosen, this,
-          [this](std::uint64_t offset) { lbDump->SetCurrentLine(static_cast<int>(offset / kBytesPerLine)); });
+  connect(disassemblyPane, &TDisassemblyPane::OffsetChosen, this,
+          [this](std::uint64_t offset) { dumpLines->SetCurrentLine(static_cast<int>(offset / kBytesPerLine)); });
   auto* column = new QVBoxLayout;
   column->addLayout(NumberLabels());
-  column->addWidget(lNoRawData);
+  column->addWidget(noRawDataLabel);
   column->addSpacing(4);
-  column->addWidget(Label7);
-  column->addWidget(lbDump, 1);
+  column->addWidget(columnHeader);
+  column->addWidget(dumpLines, 1);
   auto* row = new QHBoxLayout(client);
   row->setContentsMargins(8, 8, 8, 8);
   row->addLayout(column, 1);
-  row->addWidget(pnDisasm);
+  row->addWidget(disassemblyPane);
   setWidget(client);
   setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
@@ -101,7 +101,7 @@ TfmDump::TfmDump(const TProjectDocument& document, const QString& caption, int s
 }
 
 void TfmDump::FitWidth() {
-  const int width = kWidth + (pnDisasm->isHidden() ? 0 : TDisassemblyPane::kWidth + 8);
+  const int width = kWidth + (disassemblyPane->isHidden() ? 0 : TDisassemblyPane::kWidth + 8);
   setMinimumWidth(width);
   setMaximumWidth(width);
   resize(width, height());
@@ -119,34 +119,34 @@ QLayout* TfmDump::NumberLabels() {
     grid->addWidget(value, 1, column);
     return value;
   };
-  lFileOffsB = pair(0, QStringLiteral("Начальный адрес"));
-  lFileOffE = pair(1, QStringLiteral("Конечный адрес"));
-  lFileOffSize = pair(2, QStringLiteral("Размер"));
+  startLabel = pair(0, QStringLiteral("Начальный адрес"));
+  endLabel = pair(1, QStringLiteral("Конечный адрес"));
+  sizeLabel = pair(2, QStringLiteral("Размер"));
   grid->setColumnStretch(3, 1);
-  grid->addWidget(chkDisasm, 2, 0, 1, 3);
+  grid->addWidget(disassemblyCheck, 2, 0, 1, 3);
   return grid;
 }
 
 void TfmDump::showEvent(QShowEvent* event) {
   TChildWindow::showEvent(event);
   if (lines) return;  // built at the first showing only
-  lFileOffsB->setText(QString::fromStdString(dump_.StartLabel()));
-  lFileOffE->setText(QString::fromStdString(dump_.EndLabel()));
-  lFileOffSize->setText(QString::fromStdString(dump_.SizeLabel()));
+  startLabel->setText(QString::fromStdString(dump_.StartLabel()));
+  endLabel->setText(QString::fromStdString(dump_.EndLabel()));
+  sizeLabel->setText(QString::fromStdString(dump_.SizeLabel()));
   lines = new TDumpLinesModel(dump_, this);
-  lbDump->SetModel(lines);
+  dumpLines->SetModel(lines);
 }
 
 // The tooltip of a byte names the relocation that patches it.
 bool TfmDump::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != lbDump->viewport() || event->type() != QEvent::ToolTip)
+  if (watched != dumpLines->viewport() || event->type() != QEvent::ToolTip)
     return TChildWindow::eventFilter(watched, event);
   const auto* help = static_cast<QHelpEvent*>(event);
-  const auto place = lbDump->CharacterAt(help->pos());
+  const auto place = dumpLines->CharacterAt(help->pos());
   const std::string patch = place ? dump_.PatchAt(place->line, place->column) : std::string();
   if (patch.empty())
     QToolTip::hideText();
   else
-    QToolTip::showText(help->globalPos(), QString::fromStdString(patch), lbDump->viewport());
+    QToolTip::showText(help->globalPos(), QString::fromStdString(patch), dumpLines->viewport());
   return true;
 }
