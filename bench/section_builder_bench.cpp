@@ -96,9 +96,9 @@ class TSignsOfLife {
 
 // A fresh section of kHuge bytes: none of its pages touched yet.
 std::span<std::uint8_t> FreshHugeSection(int section) {
-  Workspace().PEImage()->SetSectionDataSize(section, 0);
-  Workspace().PEImage()->SetSectionDataSize(section, kHuge);
-  return Workspace().PEImage()->GetSectionData(section);
+  Workspace().ImageToEdit()->SetSectionDataSize(section, 0);
+  Workspace().ImageToEdit()->SetSectionDataSize(section, kHuge);
+  return Workspace().ImageToEdit()->GetSectionData(section);
 }
 
 // Seconds: the builder filling a fresh section of kHuge bytes, memset doing
@@ -110,7 +110,7 @@ struct THugeFill {
 
 THugeFill FillHugeSection() {
   THugeFill result;
-  Workspace().PEImage()->SetSectionCount(3);
+  Workspace().ImageToEdit()->SetSectionCount(3);
   // The system's first 2 GiB of a run may cost many times the next (the
   // kernel first makes room): both measurements below come after that.
   std::memset(FreshHugeSection(2).data(), 0, kHuge);
@@ -132,7 +132,7 @@ THugeFill FillHugeSection() {
   if (filled.front() != 0x44 || filled.back() != 0x44) return {};
   const auto fresh = FreshHugeSection(2);
   result.memset = BestSeconds(1, [fresh] { std::memset(fresh.data(), 0x44, fresh.size()); });
-  Workspace().PEImage()->SetSectionDataSize(2, 0);
+  Workspace().ImageToEdit()->SetSectionDataSize(2, 0);
   return result;
 }
 
@@ -140,10 +140,10 @@ THugeFill FillHugeSection() {
 
 int main(int argc, char* argv[]) {
   TBenchWorkbench workbench(argc, argv);
-  Workspace().PEImage()->SetSectionCount(2);
-  Workspace().PEImage()->SetSectionDataSize(0, kSmall);
-  Workspace().PEImage()->SetSectionDataSize(1, kLarge);
-  std::memset(Workspace().PEImage()->GetSectionData(1).data(), 0x11, kLarge);  // resident before we measure
+  Workspace().ImageToEdit()->SetSectionCount(2);
+  Workspace().ImageToEdit()->SetSectionDataSize(0, kSmall);
+  Workspace().ImageToEdit()->SetSectionDataSize(1, kLarge);
+  std::memset(Workspace().ImageToEdit()->GetSectionData(1).data(), 0x11, kLarge);  // resident before we measure
 
   const double small = OpenAndJumpToTheEnd(0);
   const double large = OpenAndJumpToTheEnd(1);
@@ -156,7 +156,7 @@ int main(int argc, char* argv[]) {
 
   builder->fillWholeCheck->click();
   builder->fillPatternEdit->SetValue(0x33);
-  const auto section = Workspace().PEImage()->GetSectionData(1);
+  const auto section = Workspace().ImageToEdit()->GetSectionData(1);
   const double fill = BestSeconds(5, [&] { builder->fillButton->click(); });
   if (section.front() != 0x33 || section.back() != 0x33) {
     std::fprintf(stderr, "the fill did not cover the section\n");

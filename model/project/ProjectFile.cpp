@@ -102,7 +102,7 @@ void MakeBackup(const std::string& project, const std::string& backup, const TPr
 }
 
 void WriteImage(TStream& file, const TPE& image) {
-  const le32 signature = image.Signature;
+  const le32 signature = image.GetSignature();
   file.Write(image.GetDOSStub().data(), kDOSStubSize);
   file.Write(&signature, sizeof(signature));
   file.Write(&image.GetFileHeader(), sizeof(IMAGE_FILE_HEADER));

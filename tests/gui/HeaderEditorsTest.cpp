@@ -154,7 +154,7 @@ void HeaderEditorsTest::stubAndSignatureReachTheExecutable() {
       bench.windows().fmSign()->signatureBox->findText(QStringLiteral("NT_SIGNATURE    00004550h")));
   Type(bench.windows().fmSign()->offsetEdit, QStringLiteral("100"));
   Apply(bench.windows().fmSign()->form);
-  QCOMPARE(Workspace().PEImage()->Signature, 0x00004550u);
+  QCOMPARE(Workspace().PEImage()->GetSignature(), 0x00004550u);
   QCOMPARE(Workspace().PEImage()->GetPartOffset(ppSignature), 0x100u);
   tessel::test::TempDir dir;
   const auto bytes = tessel::test::ReadAll(WriteExecutable(*Workspace().PEImage(), dir / "x.llp"));
@@ -165,11 +165,11 @@ void HeaderEditorsTest::stubAndSignatureReachTheExecutable() {
 void HeaderEditorsTest::signatureOutsideTheListIsKept() {
   TWorkbench bench;
   if (!NewUnmodifiedProject(bench)) return;
-  Workspace().PEImage()->Signature = 0x00014550;
+  Workspace().ImageToEdit()->SetSignature(0x00014550);
   ClickPanelItem(bench, TNavigationPanel::grHeaders, 1);
   QCOMPARE(bench.windows().fmSign()->signatureBox->currentIndex(), -1);
   Apply(bench.windows().fmSign()->form);
-  QCOMPARE(Workspace().PEImage()->Signature, 0x00014550u);
+  QCOMPARE(Workspace().PEImage()->GetSignature(), 0x00014550u);
   QVERIFY(Workspace().Modified());  // also when nothing changed
 }
 
@@ -207,7 +207,7 @@ void HeaderEditorsTest::sectionCountFollowsTheFileHeader() {
 void HeaderEditorsTest::fileHeaderCharacteristicsChangeOnlyTheClickedFlag() {
   TWorkbench bench;
   if (!NewUnmodifiedProject(bench)) return;
-  test::EditFileHeader(*Workspace().PEImage(), [](IMAGE_FILE_HEADER& h) { h.Characteristics = 0x0142; });
+  test::EditFileHeader(*Workspace().ImageToEdit(), [](IMAGE_FILE_HEADER& h) { h.Characteristics = 0x0142; });
   TfmFH* fh = OpenFileHeader(bench);
   QCOMPARE(fh->characteristicsEdit->Edit()->text(), QStringLiteral("0142"));
   for (int k = 0; k < 15; ++k) QCOMPARE(fh->characteristicsEdit->IsChecked(k), k == 1 || k == 7);
@@ -225,8 +225,8 @@ void HeaderEditorsTest::sectionCharacteristicsAreRebuiltFromTheList() {
   TWorkbench bench;
   if (!NewUnmodifiedProject(bench)) return;
   SetSectionCount(bench, 2);
-  test::EditSectionHeader(*Workspace().PEImage(), 0, [](auto& h) { h.Characteristics = 0x60000020; });
-  test::EditSectionHeader(*Workspace().PEImage(), 1, [](auto& h) { h.Characteristics = 0xC0300040; });
+  test::EditSectionHeader(*Workspace().ImageToEdit(), 0, [](auto& h) { h.Characteristics = 0x60000020; });
+  test::EditSectionHeader(*Workspace().ImageToEdit(), 1, [](auto& h) { h.Characteristics = 0xC0300040; });
   ClickPanelItem(bench, TNavigationPanel::grSectionTable, 0);
   auto* first = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
   QCOMPARE(first->characteristicsEdit->Edit()->text(), QStringLiteral("60000020"));
@@ -261,7 +261,7 @@ void HeaderEditorsTest::characteristicsMarksFollowTheTextKeptOverAReload() {
   const Case cases[] = {
       {"file header",
        [](TWorkbench& bench) {
-         test::EditFileHeader(*Workspace().PEImage(), [](IMAGE_FILE_HEADER& h) { h.Characteristics = 0x0102; });
+         test::EditFileHeader(*Workspace().ImageToEdit(), [](IMAGE_FILE_HEADER& h) { h.Characteristics = 0x0102; });
          return OpenFileHeader(bench)->characteristicsEdit;
        },
        [&](TCheckPopupEdit* field) {
@@ -273,7 +273,7 @@ void HeaderEditorsTest::characteristicsMarksFollowTheTextKeptOverAReload() {
       {"section header",
        [](TWorkbench& bench) {
          SetSectionCount(bench, 1);
-         test::EditSectionHeader(*Workspace().PEImage(), 0, [](auto& h) { h.Characteristics = 0x60000020; });
+         test::EditSectionHeader(*Workspace().ImageToEdit(), 0, [](auto& h) { h.Characteristics = 0x60000020; });
          ClickPanelItem(bench, TNavigationPanel::grSectionTable, 0);
          return qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow())->characteristicsEdit;
        },
@@ -432,7 +432,7 @@ void HeaderEditorsTest::directoryFieldsFollowTheCurrentItem() {
   bench.main().show();
   if (!NewUnmodifiedProject(bench)) return;
   for (std::uint32_t k = 0; k < IMAGE_NUMBEROF_DIRECTORY_ENTRIES; ++k)
-    Workspace().PEImage()->GetOptionalHeader().DataDirectory[k] = {0x1000 * k, k};
+    test::EditOptionalHeader(*Workspace().ImageToEdit(), [&](auto& h) { h.DataDirectory[k] = {0x1000 * k, k}; });
   ClickPanelItem(bench, TNavigationPanel::grHeaders, 3);
   TfmOH* oh = bench.windows().fmOH();
   QListWidget* list = oh->directoryList;
@@ -476,8 +476,9 @@ void HeaderEditorsTest::rawSizeGrowsKeepingBytesAndClosesItsBuilder() {
   TWorkbench bench;
   if (!NewUnmodifiedProject(bench)) return;
   SetSectionCount(bench, 3);
-  Workspace().PEImage()->SetSectionDataSize(0, 0x200);
-  std::fill(Workspace().PEImage()->GetSectionData(0).begin(), Workspace().PEImage()->GetSectionData(0).end(), 0xAB);
+  Workspace().ImageToEdit()->SetSectionDataSize(0, 0x200);
+  const auto bytes = Workspace().ImageToEdit()->GetSectionData(0);
+  std::fill(bytes.begin(), bytes.end(), 0xAB);
   ClickPanelItem(bench, TNavigationPanel::grSections, 0);
   ClickPanelItem(bench, TNavigationPanel::grSections, 1);
   ClickPanelItem(bench, TNavigationPanel::grSectionTable, 0);
@@ -529,7 +530,7 @@ void HeaderEditorsTest::characteristicsTextOfDigitsOnly() {
   TWorkbench bench;
   if (!NewUnmodifiedProject(bench)) return;
   SetSectionCount(bench, 1);
-  test::EditSectionHeader(*Workspace().PEImage(), 0, [](auto& h) { h.Characteristics = 0x40; });
+  test::EditSectionHeader(*Workspace().ImageToEdit(), 0, [](auto& h) { h.Characteristics = 0x40; });
   ClickPanelItem(bench, TNavigationPanel::grSectionTable, 0);
   auto* editor = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
   QLineEdit* text = editor->characteristicsEdit->Edit();

@@ -167,7 +167,7 @@ void LinkerTest::runStartsOtherProgramsThroughWineAlone() {
     TWorkbench bench;
     const std::string folder = AwkwardFolder(dir);
     if (!OpenHelloProject(bench, folder, true)) return;
-    Workspace().PEImage()->GetOptionalHeader().Subsystem = c.subsystem;
+    test::EditOptionalHeader(*Workspace().ImageToEdit(), [&](auto& h) { h.Subsystem = c.subsystem; });
     standIns.Trigger(bench, bench.main().runAction, true);
     QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(standIns.Log("wine")), c.what, 10000);
     QCOMPARE(TStandIns::Lines(standIns.Log("wine")), (QStringList{Q(folder), "1", Q(folder + "/hello.exe")}));

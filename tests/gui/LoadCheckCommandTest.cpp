@@ -90,8 +90,8 @@ void LoadCheckCommandTest::findingsComeFirst() {
   TWorkbench bench;
   TPE image;
   if (!MakeTutorialImage(image)) return;
-  image.GetOptionalHeader().SizeOfImage = 0x2000;          // a finding
-  image.GetOptionalHeader().AddressOfEntryPoint = 0x1100;  // and a warning behind it
+  test::EditOptionalHeader(image, [&](auto& h) { h.SizeOfImage = 0x2000; });          // a finding
+  test::EditOptionalHeader(image, [&](auto& h) { h.AddressOfEntryPoint = 0x1100; });  // and a warning behind it
   if (!OpenTutorialProject(bench, folder_, image)) return;
   bench.Trigger(bench.main().loadCheckAction);
   QCOMPARE(Protocol(bench), QStringList{"Неверный размер исполняемого образа"});

@@ -35,8 +35,8 @@ namespace {
   SetImageSectionCount(bench, static_cast<int>(sizes.size()));
   int i = 0;
   for (std::uint32_t size : sizes) {
-    Workspace().PEImage()->SetSectionDataSize(i, size);
-    auto bytes = Workspace().PEImage()->GetSectionData(i);
+    Workspace().ImageToEdit()->SetSectionDataSize(i, size);
+    auto bytes = Workspace().ImageToEdit()->GetSectionData(i);
     for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<std::uint8_t>(k);
     ++i;
   }
@@ -103,7 +103,7 @@ void SectionBuilderTest::rowsOfFullPartialAndEmptySections() {
 void SectionBuilderTest::bytesAndTheirCharacters() {
   TWorkbench bench;
   if (!NewProjectWithSections(bench, {3})) return;
-  auto bytes = Workspace().PEImage()->GetSectionData(0);
+  auto bytes = Workspace().ImageToEdit()->GetSectionData(0);
   bytes[0] = 0x0A;
   bytes[1] = 0x41;
   bytes[2] = 0xC0;
@@ -180,7 +180,7 @@ void SectionBuilderTest::selectionFillsTheOffsetFields() {
 void SectionBuilderTest::captionAndReopening() {
   TWorkbench bench;
   if (!NewProjectWithSections(bench, {4, 4, 4})) return;
-  test::EditSectionHeader(*Workspace().PEImage(), 2, [](auto& h) { h.Name = {'.', 'd', 'a', 't', 'a', 0, 0, 0}; });
+  test::EditSectionHeader(*Workspace().ImageToEdit(), 2, [](auto& h) { h.Name = {'.', 'd', 'a', 't', 'a', 0, 0, 0}; });
   TfmSecBuilder* builder = OpenBuilder(bench, 2);
   QCOMPARE(builder->windowTitle(), QStringLiteral("Конструктор 3-й секции «.data»"));
   QVERIFY(bench.windows().SecBuilderWindow(2));
@@ -333,7 +333,7 @@ void SectionBuilderTest::everyCharacterKeepsItsPlace() {
   TWorkbench bench;
   QVERIFY(ShowMainWindow(bench));
   if (!NewProjectWithSections(bench, {256 * 16})) return;
-  auto bytes = Workspace().PEImage()->GetSectionData(0);
+  auto bytes = Workspace().ImageToEdit()->GetSectionData(0);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = i % 16 == 0 ? static_cast<std::uint8_t>(i / 16) : 'W';
   TfmSecBuilder* builder = OpenBuilder(bench, 0);
   TByteGrid* grid = builder->byteGrid;
@@ -363,11 +363,11 @@ void SectionBuilderTest::addressesOfTheSelectedByte() {
   TWorkbench bench;
   QVERIFY(ShowMainWindow(bench));
   if (!NewProjectWithSections(bench, {0x2000, 0})) return;
-  test::EditSectionHeader(*Workspace().PEImage(), 0, [](auto& h) {
+  test::EditSectionHeader(*Workspace().ImageToEdit(), 0, [](auto& h) {
     h.VirtualAddress = 0x1000;
     h.PointerToRawData = 0x400;
   });
-  Workspace().PEImage()->GetOptionalHeader().ImageBase = 0x400000;
+  test::EditOptionalHeader(*Workspace().ImageToEdit(), [&](auto& h) { h.ImageBase = 0x400000; });
   TfmSecBuilder* builder = OpenBuilder(bench, 0);
   QCOMPARE(builder->addressLabel->text(), QStringLiteral("Смещение 00000000  RVA 00001000  VA 00401000  Файл 00000400"));
   QVERIFY(builder->byteGrid->SelectCell(5, 0x123));
@@ -381,7 +381,7 @@ void SectionBuilderTest::addressesOfTheSelectedByte() {
   bench.main().mdiArea->setActiveSubWindow(builder);
   QCOMPARE(builder->addressLabel->text(), QStringLiteral("Смещение 00001234  RVA 00002234  VA 10002234  Файл 00001634"));
 
-  test::EditSectionHeader(*Workspace().PEImage(), 0, [](auto& h) { h.VirtualAddress = 0xFFFFF000; });
+  test::EditSectionHeader(*Workspace().ImageToEdit(), 0, [](auto& h) { h.VirtualAddress = 0xFFFFF000; });
   QVERIFY(builder->byteGrid->SelectCell(5, 0x100));
   QCOMPARE(builder->addressLabel->text(), QStringLiteral("Смещение 00001004  RVA вне 32 бит  VA вне 32 бит  Файл 00001404"));
 

@@ -272,8 +272,8 @@ void ShellTest::panelReusesWindowsAndReopensClosedOnes() {
 void ShellTest::sectionsBeyondTheHundredthAreReachable() {
   TWorkbench bench;
   if (!NewProject(bench, Fixture("sections.obj"))) return;
-  Workspace().PEImage()->SetSectionCount(300);
-  test::NameSection(*Workspace().PEImage(), 299, "last");
+  Workspace().ImageToEdit()->SetSectionCount(300);
+  test::NameSection(*Workspace().ImageToEdit(), 299, "last");
   bench.main().navigationPanel->RebuildSectionItems(300);
   const TPanelGroupModel* headers = bench.main().navigationPanel->GroupModel(TNavigationPanel::grSectionTable);
   QSet<int> tags;
@@ -338,7 +338,7 @@ void ShellTest::renamedItemShowsItsNewCaptionAtOnce() {
   bench.Idle();
   const QImage renamed = OnScreen(view);
   QVERIFY(renamed != unnamed);
-  test::NameSection(*Workspace().PEImage(), 1, ".idata");
+  test::NameSection(*Workspace().ImageToEdit(), 1, ".idata");
   main.navigationPanel->RebuildSectionItems(2);  // drawn anew from the image's names
   bench.Idle();
   QCOMPARE(OnScreen(view), renamed);

@@ -29,7 +29,7 @@ void WindowWiringTest::everyWindowShowsItsClientWholeInsideItsFrame() {
   QVERIFY(QTest::qWaitForWindowExposed(&bench.main()));
   if (!NewProject(bench, Fixture("sections.obj"))) return;
   SetImageSectionCount(bench, 1);
-  Workspace().PEImage()->SetSectionDataSize(0, 0x20);
+  Workspace().ImageToEdit()->SetSectionDataSize(0, 0x20);
   for (int tag : {NavigationTag::COFFStructure, NavigationTag::Dump(0), NavigationTag::DOSStub,
                   NavigationTag::Signature, NavigationTag::FileHeader, NavigationTag::OptionalHeader,
                   NavigationTag::SectionHeader(0), NavigationTag::Section(0)}) {

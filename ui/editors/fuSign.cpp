@@ -40,7 +40,7 @@ TfmSign::TfmSign(TProjectDocument& document)
   Open(QSize(318, 128));
 }
 
-void TfmSign::Load() { ChoosePickItem(signatureBox, kSignatures, document_.Image().Signature); }
+void TfmSign::Load() { ChoosePickItem(signatureBox, kSignatures, document_.Image().GetSignature()); }
 
 void TfmSign::Store() {
   ApplyHeaders([this](TFixedHeaders& headers) {
