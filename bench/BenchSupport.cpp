@@ -140,6 +140,23 @@ void WriteManySymbols(const std::string& path, int sections, int symbols, int re
   test::WriteAll(path, out);
 }
 
+void WriteOneSectionObject(const std::string& path, const char* name, std::uint32_t characteristics,
+                           std::span<const std::uint8_t> bytes) {
+  IMAGE_SECTION_HEADER section{};
+  std::copy_n(name, std::min<std::size_t>(std::strlen(name), section.Name.size()), section.Name.begin());
+  section.SizeOfRawData = static_cast<std::uint32_t>(bytes.size());
+  section.PointerToRawData = sizeof(IMAGE_FILE_HEADER) + sizeof(IMAGE_SECTION_HEADER);
+  section.Characteristics = characteristics;
+  IMAGE_FILE_HEADER header{};
+  header.Machine = IMAGE_FILE_MACHINE_I386;
+  header.NumberOfSections = 1;
+  std::vector<std::uint8_t> object;
+  test::AppendRecord(object, header);
+  test::AppendRecord(object, section);
+  object.insert(object.end(), bytes.begin(), bytes.end());
+  test::WriteAll(path, object);
+}
+
 void Report(const char* what, double ratio, double target) {
   const bool over = !(ratio <= target);
   std::printf("%-58s %8.3f  (target <= %.2f) %s\n", what, ratio, target, over ? "OVER" : "ok");

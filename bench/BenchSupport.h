@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,10 @@ void RunProgram(const std::vector<std::string>& argv, const std::string& outputP
 // An object file of sections of 16 bytes with relocations (each so many),
 // then the symbols: every 100th with a long name from the string table.
 void WriteManySymbols(const std::string& path, int sections, int symbols, int relocations = 10);
+
+// An object file of one section, its header named and flagged so, then its bytes.
+void WriteOneSectionObject(const std::string& path, const char* name, std::uint32_t characteristics,
+                           std::span<const std::uint8_t> bytes);
 
 // One measured ratio beside its target; a ratio over its target fails the bench.
 void Report(const char* what, double ratio, double target);

@@ -81,19 +81,7 @@ void WriteDumpObject(const std::string& path, const std::string& bytesPath, std:
   std::vector<std::uint8_t> bytes(size);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 131 + (i >> 12));
   test::WriteAll(bytesPath, bytes);
-  IMAGE_SECTION_HEADER section{};
-  std::copy_n(".data", 5, section.Name.begin());  // zero-padded, as a compiler names it
-  section.SizeOfRawData = size;
-  section.PointerToRawData = sizeof(IMAGE_FILE_HEADER) + sizeof(IMAGE_SECTION_HEADER);
-  section.Characteristics = 0xC0000040;
-  IMAGE_FILE_HEADER header{};
-  header.Machine = IMAGE_FILE_MACHINE_I386;
-  header.NumberOfSections = 1;
-  std::vector<std::uint8_t> object;
-  test::AppendRecord(object, header);
-  test::AppendRecord(object, section);
-  object.insert(object.end(), bytes.begin(), bytes.end());
-  test::WriteAll(path, object);
+  WriteOneSectionObject(path, ".data", 0xC0000040, bytes);
 }
 
 // A project that passes validation, with one code section of size bytes.

@@ -1,7 +1,10 @@
 // Opening the disassembly of a section and jumping to its end decodes only
-// the lines in sight, from a synchronisation point shortly before them:
-// a section of 256 MiB takes no longer than one of 4 KiB. Both are timed
-// in the same run, their runs interleaved.
+// the lines in sight, from a restart point shortly before them: a section
+// of 256 MiB takes no longer than one of 4 KiB. Both are timed in the same
+// run, their runs interleaved. And tessel-cli disasm of a 64 MiB code
+// section takes no longer than llvm-objdump -d of it, the two run side by
+// side once each.
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -40,6 +43,23 @@ std::size_t OpenAndJumpToEnd(const std::vector<std::uint8_t>& bytes) {
   return shown;
 }
 
+// The seconds a program takes to run to its end, its output thrown away.
+double SecondsOf(const std::vector<std::string>& argv) {
+  const auto start = std::chrono::steady_clock::now();
+  RunProgram(argv);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double CliBesideObjdump() {
+  TempDir dir;
+  const std::string object = dir / "code.obj";
+  WriteOneSectionObject(object, ".text", 0x60000020, Code(64 << 20));
+  const double cli = SecondsOf({TESSEL_CLI, "disasm", object, "0"});
+  const double objdump = SecondsOf({TESSEL_OBJDUMP, "-d", object});
+  std::printf("64 MiB code section: tessel-cli disasm %.1f s, llvm-objdump -d %.1f s\n", cli, objdump);
+  return cli / objdump;
+}
+
 }  // namespace
 
 int main() {
@@ -51,5 +71,6 @@ int main() {
   std::printf("%d openings, best of %d: 256 MiB section %.4f s, 4 KiB section %.4f s (%zu lines)\n", kOpenings, kRuns,
               bigSeconds, smallSeconds, shown);
   Report("open and jump to the end: 256 MiB section / 4 KiB section", bigSeconds / smallSeconds, 2.0);
+  Report("disasm of a 64 MiB section / llvm-objdump -d", CliBesideObjdump(), 1.0);
   return ExitStatus();
 }

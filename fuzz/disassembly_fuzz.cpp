@@ -39,7 +39,7 @@ void Scroll(const TDisassembly& disassembly) {
     for (const TInstruction& instruction : disassembly.From(at, kLines)) {
       Check(instruction.offset >= last && instruction.offset < size && instruction.length >= 1);
       Check(!instruction.target || *instruction.target < size);
-      DisassemblyLine(disassembly, instruction);
+      ListingLines(disassembly, instruction);
       last = instruction.offset;
     }
   }
@@ -49,7 +49,7 @@ void AsObjectFile(const std::uint8_t* data, std::size_t size) {
   const TCOFFView file(std::span(data, size));
   if (!file.IsX86Object()) return;
   for (int i = 0; i < std::min(file.SectionHeadersInFile(), kSections); ++i)
-    Scroll(TDisassembly(file.GetSectionData(i), 0, std::make_shared<TRelocationNames>(file, i), SymbolOffsets(file, i)));
+    Scroll(ObjectSectionDisassembly(file, i));
 }
 
 void AsProject(const std::uint8_t* data, std::size_t size) {
@@ -72,6 +72,9 @@ void AsProject(const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   AsObjectFile(data, size);
   AsProject(data, size);
-  Scroll(TDisassembly(std::span(data, size), 0x401000));
+  TDisassembly bytes(std::span(data, size), 0x401000);
+  Scroll(bytes);
+  bytes.ListZeroRuns(true);
+  Scroll(bytes);
   return 0;
 }

@@ -20,4 +20,5 @@
 #include "model/project/ProjectFile.h"
 #include "model/project/VersionInfo.h"
 #include "model/project/Workspace.h"
+#include "model/search/ByteSearch.h"
 #include "model/text/Cp1251.h"

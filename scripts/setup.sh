@@ -16,7 +16,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   libzydis-dev
   dpkg-dev lintian appstream
-  xxd
+  xxd groff-base
 )
 
 sudo_if_needed() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

@@ -3,12 +3,14 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "BuildVersion.h"
 #include "model/files/MappedFileShrink.h"
+#include "model/text/HexText.h"
 #include "model/PEProject.h"
 
 namespace {
@@ -30,12 +32,24 @@ constexpr std::string_view kUsage =
     "  coff FILE.obj       print the object file's structure tree: two blanks per\n"
     "                      level, the name, a tab, the value\n"
     "  dump FILE.obj N     print the labels and the dump lines of section N (from 0)\n"
-    "  disasm FILE.obj N   print the instructions of section N (from 0), one a line:\n"
+    "  disasm [--all] FILE.obj N\n"
+    "                      print the instructions of section N (from 0), one a line:\n"
     "                      offset, bytes, instruction, and after \"; \" a note;\n"
-    "                      relocated fields show their symbols\n"
-    "  disasm PROJECT.llp N\n"
+    "                      each symbol as a line \"NAME:\" before its instruction;\n"
+    "                      relocated fields show their symbols, other relocations\n"
+    "                      a line \"OFFSET  ; ...\" of their own; 16 zero bytes or\n"
+    "                      more are one line \"...\" unless --all is given; status 2\n"
+    "                      when the file lacks some of the section's bytes\n"
+    "  disasm [--all] PROJECT.llp N\n"
     "                      the same for section N of the project's image, at its\n"
     "                      addresses, with imports and sections named\n"
+    "  find FILE.obj|PROJECT.llp PATTERN [--text] [N]\n"
+    "                      print each place the pattern starts in the sections (or\n"
+    "                      in section N), one a line: section number, name, offset\n"
+    "                      in the section, and for a project the RVA and the VA,\n"
+    "                      separated by tabs; PATTERN is hex bytes, with or without\n"
+    "                      blanks, ?? for any byte; with --text, a text in\n"
+    "                      Windows-1251. Status 1 when nothing is found\n"
     "  --help              show this text\n"
     "  --version           show the program's version\n"
     "\n"
@@ -102,13 +116,17 @@ TObjectBeside OpenObjectBeside(const std::string& projectPath, const std::string
 }
 
 int ValidateProject(const std::string& path, TAfterValidation then) {
-  ExitWhenAMappedFileShrinks("Файл " + path + " изменён другой программой во время чтения", kError);
+  ExitWhenAMappedFileShrinks(ChangedWhileReadingMessage(path), kError);
   const auto project = MapProjectFile(path);
   const TPE& image = *project.Image;
   TObjectBeside object;
   if (then == TAfterValidation::CheckLoading) object = OpenObjectBeside(path, project.ObjectFileName);
-  TBuildOutcome outcome = ValidateThen(image, then, {object.file.get(), LibraryFoldersFor(ExecutablePathOf(path))},
-                                       [&] { return WriteExecutable(image, path); });
+  TBuildOutcome outcome =
+      ValidateThen(image, then, {object.file.get(), LibraryFoldersFor(ExecutablePathOf(path))}, [&] {
+        return WriteExecutable(image, path,
+                               {.objectFile = ObjectFileBeside(path, project.ObjectFileName),
+                                .project = project.Ownership});
+      });
   if (!object.missingNote.empty() && outcome.findings.empty())
     outcome.warnings.insert(outcome.warnings.begin(), object.missingNote);
   return PrintOutcome(outcome);
@@ -165,17 +183,34 @@ int Dump(const std::string& path, const std::string& sectionText) {
   return kClean;
 }
 
-int PrintDisassembly(const TDisassembly& disassembly) {
-  for (std::uint64_t at = 0; at < disassembly.Size(); at = disassembly.Next(at))
-    std::cout << DisassemblyLine(disassembly, disassembly.At(at)) << '\n';
-  return kClean;
+// The listing, then what the section lacks, if anything, on stderr.
+int PrintDisassembly(TDisassembly disassembly, bool all) {
+  disassembly.ListZeroRuns(all);
+  {
+    TOutputBuffer out;
+    for (std::uint64_t at = 0; at < disassembly.Size(); at = disassembly.Next(at))
+      for (const std::string& line : ListingLines(disassembly, disassembly.At(at))) {
+        out.Text() += line;
+        out.EndLine();
+      }
+    // Relocations on bytes the file lacks are not past the section's end.
+    const auto pastTheEnd = disassembly.Notice().empty() ? disassembly.PatchesPastTheEnd() : std::vector<TStrayPatch>{};
+    for (const TStrayPatch& patch : pastTheEnd) {
+      out.Text() += StrayPatchLine(disassembly, patch);
+      out.EndLine();
+    }
+  }
+  if (disassembly.Notice().empty()) return kClean;
+  std::cout.flush();
+  std::cerr << disassembly.Notice() << '\n';
+  return kError;
 }
 
 bool IsProjectPath(const std::string& path) {
   return path.size() >= 4 && path.compare(path.size() - 4, 4, ".llp") == 0;
 }
 
-int Disasm(const std::string& path, const std::string& sectionText) {
+int Disasm(const std::string& path, const std::string& sectionText, bool all) {
   const int section = SectionNumber(sectionText);
   if (IsProjectPath(path)) {
     const auto image = LoadProjectFile(path).Image;
@@ -183,12 +218,94 @@ int Disasm(const std::string& path, const std::string& sectionText) {
     const auto& header = image->GetSectionHeader(section);
     return PrintDisassembly(TDisassembly(image->GetSectionData(section),
                                          std::uint64_t{image->GetOptionalHeader().ImageBase} + header.VirtualAddress,
-                                         std::make_shared<TImageNames>(*image)));
+                                         std::make_shared<TImageNames>(*image)),
+                            all);
   }
   const TCOFF file(path);
   if (!file.GetSectionHeader(section)) NoSection(path, sectionText);
-  return PrintDisassembly(TDisassembly(file.GetSectionData(section), 0, std::make_shared<TRelocationNames>(file, section),
-                                       SymbolOffsets(file, section)));
+  return PrintDisassembly(ObjectSectionDisassembly(file, section), all);
+}
+
+// What find looks for and where: its arguments after the file, --text
+// anywhere among them.
+struct TFindRequest {
+  std::string pattern;
+  bool text = false;
+  std::optional<std::string> section;
+};
+
+std::optional<TFindRequest> FindRequestOf(const std::vector<std::string>& args) {
+  TFindRequest request;
+  std::vector<std::string> positional;
+  for (std::size_t i = 2; i < args.size(); ++i) {
+    if (args[i] == "--text" && !request.text)
+      request.text = true;
+    else
+      positional.push_back(args[i]);
+  }
+  if (positional.empty() || positional.size() > 2) return std::nullopt;
+  request.pattern = positional[0];
+  if (positional.size() == 2) request.section = positional[1];
+  return request;
+}
+
+// The sections find looks through: every one, or the one asked for.
+std::vector<TSearchedSection> SearchedSections(const std::string& path, const std::optional<std::string>& sectionText,
+                                               int count, const std::function<std::span<const std::uint8_t>(int)>& bytesOf) {
+  std::vector<TSearchedSection> sections;
+  if (!sectionText) {
+    for (int i = 0; i < count; ++i) sections.push_back({i, bytesOf(i)});
+    return sections;
+  }
+  const int section = SectionNumber(*sectionText);
+  if (section < 0 || section >= count) NoSection(path, *sectionText);
+  sections.push_back({section, bytesOf(section)});
+  return sections;
+}
+
+void AppendAddress(std::string& text, std::uint64_t value) {
+  text += '\t';
+  if (value >> 32) AppendHex(text, static_cast<std::uint32_t>(value >> 32), 1);
+  AppendHex(text, static_cast<std::uint32_t>(value), 8);
+}
+
+// One line per hit; for a project's image (imageBase set) its RVA and VA too.
+int PrintHits(const std::vector<TSearchedSection>& sections, const TBytePattern& pattern,
+              const std::function<IMAGE_SECTION_HEADER(int)>& headerOf, std::optional<std::uint64_t> imageBase) {
+  TOutputBuffer out;
+  bool found = false;
+  FindAll(sections, pattern, [&](int section, std::uint64_t offset) {
+    found = true;
+    const IMAGE_SECTION_HEADER header = headerOf(section);
+    std::string& text = out.Text();
+    text += std::to_string(section);
+    text += '\t';
+    text += Cp1251ToUtf8(TrimmedRight(SectionNameToStr(header.Name)));
+    AppendAddress(text, offset);
+    if (imageBase) {
+      AppendAddress(text, header.VirtualAddress + offset);
+      AppendAddress(text, *imageBase + header.VirtualAddress + offset);
+    }
+    out.EndLine();
+  });
+  return found ? kClean : kFindings;
+}
+
+int Find(const std::string& path, const TFindRequest& request) {
+  const TBytePattern pattern = request.text ? TBytePattern::FromText(request.pattern, TTextEncoding::Cp1251, false)
+                                            : TBytePattern::FromHex(request.pattern);
+  if (IsProjectPath(path)) {
+    ExitWhenAMappedFileShrinks("Файл " + path + " изменён другой программой во время чтения", kError);
+    const auto project = MapProjectFile(path);
+    const TPE& image = *project.Image;
+    return PrintHits(
+        SearchedSections(path, request.section, image.SectionCount(), [&](int i) { return image.GetSectionData(i); }),
+        pattern, [&](int i) { return image.GetSectionHeader(i); }, image.GetOptionalHeader().ImageBase);
+  }
+  const TCOFF file(path);
+  return PrintHits(
+      SearchedSections(path, request.section, file.SectionHeadersInFile(), [&](int i) { return file.GetSectionData(i); }),
+      pattern, [&](int i) { return *file.GetSectionHeader(i); }, std::nullopt);
 }
 
 int RunCommand(const std::vector<std::string>& args) {
@@ -199,7 +316,10 @@ int RunCommand(const std::vector<std::string>& args) {
   if (command == "build" && args.size() == 2) return ValidateProject(args[1], TAfterValidation::WriteExecutable);
   if (command == "coff" && args.size() == 2) return Coff(args[1]);
   if (command == "dump" && args.size() == 3) return Dump(args[1], args[2]);
-  if (command == "disasm" && args.size() == 3) return Disasm(args[1], args[2]);
+  if (command == "disasm" && args.size() == 3) return Disasm(args[1], args[2], false);
+  if (command == "disasm" && args.size() == 4 && args[1] == "--all") return Disasm(args[2], args[3], true);
+  if (command == "find" && args.size() >= 3)
+    if (const auto request = FindRequestOf(args)) return Find(args[1], *request);
   std::cerr << kUsage;
   return kError;
 }

@@ -91,9 +91,16 @@ TCOFF::TCOFF(const std::string& path, TOpened opened)
   if (!IsX86Object()) throw TesselError(path + " не является COFF-файлом процессора x86");
 }
 
+std::vector<TFileId> TCOFF::FileIds() const {
+  std::vector<TFileId> ids = {File_->Id()};
+  if (const auto now = FileIdOf(Path_)) ids.push_back(*now);
+  return ids;
+}
+
 bool TCOFF::IsFile(const std::string& path) const {
   const auto id = FileIdOf(path);
-  return id && (*id == File_->Id() || id == FileIdOf(Path_));
+  const auto ids = FileIds();
+  return id && std::ranges::find(ids, *id) != ids.end();
 }
 
 }  // namespace tessel

@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "model/files/FileSnapshot.h"
 #include "model/files/Progress.h"
@@ -64,6 +65,8 @@ class TCOFF : public TCOFFView {
   // Whether path names this object file: the file that was read, or
   // whatever file now stands at its path.
   bool IsFile(const std::string& path) const;
+  // The files IsFile knows it by: the one read and the one now at its path.
+  std::vector<TFileId> FileIds() const;
 
  private:
   struct TOpened;

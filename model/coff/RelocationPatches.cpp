@@ -104,10 +104,13 @@ std::string TRelocationPatches::TargetName(std::uint32_t symbolIndex) const {
   return symbol ? TrimmedRight(SymbolName(*file_, *symbol)) : kBeyondFile;
 }
 
+std::string PatchTypeName(std::uint16_t type) {
+  const auto name = RelocTypeName(type);
+  return name ? std::string(*name) : "типа " + HexText(type, 4);
+}
+
 std::string TRelocationPatches::Describe(const TRelocationPatch& patch) const {
-  const auto typeName = RelocTypeName(patch.type);
-  const std::string type = typeName ? std::string(*typeName) : "типа " + HexText(patch.type, 4);
-  return "Поправка " + type + " по адресу " + HexText(patch.address, 8) + ": символ " +
+  return "Поправка " + PatchTypeName(patch.type) + " по адресу " + HexText(patch.address, 8) + ": символ " +
          TargetName(patch.symbolIndex) + " (индекс " + HexText(patch.symbolIndex, 4) + ")";
 }
 

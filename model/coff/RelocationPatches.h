@@ -24,6 +24,8 @@ struct TRelocationPatch {
 // types and for types without a known width, 2 for the 16-bit ones, 1 for
 // SECREL7 and none for ABSOLUTE, which the linker skips.
 int PatchLength(std::uint16_t type);
+// "DIR32", or "типа 0015" for a type without a name.
+std::string PatchTypeName(std::uint16_t type);
 
 class TRelocationPatches {
  public:

@@ -125,6 +125,29 @@ std::vector<int> TSectionDump::PatchedColumns(std::int64_t row) const {
   return columns;
 }
 
+std::vector<int> TSectionDump::ColumnsOfBytes(std::int64_t row, std::uint64_t begin, std::uint64_t end) const {
+  std::vector<int> columns;
+  const auto shown = [&](int j) {
+    const std::int64_t position = kBytesPerLine * row + j;
+    return position >= 0 && position < size_ && begin <= std::uint64_t(position) && std::uint64_t(position) < end;
+  };
+  for (int j = 0; j < kBytesPerLine; ++j) {
+    if (!shown(j)) continue;
+    columns.insert(columns.end(), {CellColumn(j), CellColumn(j) + 1});
+    if (j + 1 < kBytesPerLine && shown(j + 1)) columns.push_back(CellColumn(j) + 2);
+  }
+  for (int j = 0; j < kBytesPerLine; ++j)
+    if (shown(j)) columns.push_back(CharColumn(j));
+  return columns;
+}
+
+std::optional<std::uint64_t> TSectionDump::ByteAt(std::int64_t row, int column) const {
+  const auto j = ByteOfColumn(column);
+  const std::int64_t position = kBytesPerLine * row + j.value_or(0);
+  if (!j || position < 0 || position >= size_) return std::nullopt;
+  return static_cast<std::uint64_t>(position);
+}
+
 std::string TSectionDump::PatchAt(std::int64_t row, int column) const {
   const auto j = ByteOfColumn(column);
   const TRelocationPatch* patch = j ? PatchOfByte(kBytesPerLine * row + *j) : nullptr;

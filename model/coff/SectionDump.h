@@ -51,6 +51,11 @@ class TSectionDump {
   // relocation: both digits of each byte cell, the blank between two bytes
   // of one patch, and the byte's character.
   std::vector<int> PatchedColumns(std::int64_t row) const;
+  // The character columns of line row that show the bytes [begin, end) of
+  // the section, as PatchedColumns marks a patch's.
+  std::vector<int> ColumnsOfBytes(std::int64_t row, std::uint64_t begin, std::uint64_t end) const;
+  // The section offset of the byte shown at character column of line row; none beside the bytes.
+  std::optional<std::uint64_t> ByteAt(std::int64_t row, int column) const;
   // What patches the byte shown at character column of line row; empty
   // when no relocation does or the column shows no byte.
   std::string PatchAt(std::int64_t row, int column) const;

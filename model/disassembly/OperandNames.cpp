@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "model/coff/COFFStructure.h"
 #include "model/image/ImageMemory.h"
 #include "model/image/ImportTable.h"
 #include "model/image/PEImage.h"
@@ -11,6 +12,8 @@ namespace tessel {
 
 namespace {
 
+constexpr const char* kUninitializedSection =
+    "У секции нет байтов в файле: это неинициализированные данные, дизассемблировать нечего";
 constexpr std::uint8_t kStaticClass = 3;  // IMAGE_SYM_CLASS_STATIC
 // A name of an import longer than this is cut: nobody reads on.
 constexpr std::uint64_t kLongestName = 256;
@@ -22,8 +25,36 @@ std::int32_t SignedValue(std::uint32_t value, int size) {
 }
 
 std::string WithAddend(const std::string& name, std::int32_t addend) {
-  const auto magnitude = static_cast<std::uint32_t>(addend < 0 ? -static_cast<std::int64_t>(addend) : addend);
-  return name + (addend < 0 ? "-" : "+") + AsmNumber(magnitude);
+  if (addend == 0) return name;
+  return name + (addend < 0 ? "" : "+") + SignedAsmNumber(addend);
+}
+
+std::string NameOf(const TCOFFView& file, const IMAGE_SYMBOL& symbol) { return TrimmedRight(SymbolName(file, symbol)); }
+
+// Each symbol record with its index, auxiliary records skipped. Every
+// record read lies inside the file, so a forged count costs no more than the file's size.
+template <class Visit>
+void ForEachSymbol(const TCOFFView& file, Visit visit) {
+  const std::uint32_t count = file.FileHeader().NumberOfSymbols;
+  for (std::uint32_t i = 0; i < count;) {
+    const auto symbol = file.GetSymbol(i);
+    if (!symbol) break;
+    visit(i, *symbol);
+    i += 1 + std::uint32_t{symbol->NumberOfAuxSymbols};
+  }
+}
+
+// What a relocation's field receives, where it is not the address of its
+// symbol: "rva" for DIR32NB, the type's name otherwise.
+std::string PatchKind(std::uint16_t type) {
+  constexpr std::uint16_t kDir16 = 0x0001, kRel16 = 0x0002, kDir32 = 0x0006, kDir32NB = 0x0007, kRel32 = 0x0014;
+  if (type == kDir16 || type == kRel16 || type == kDir32 || type == kRel32) return "";
+  if (type == kDir32NB) return "rva";
+  std::string kind = PatchTypeName(type);
+  // Only the Latin letters of a type's name: the bytes of "типа" are left alone.
+  std::transform(kind.begin(), kind.end(), kind.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  return kind;
 }
 
 // Names each address table cell "library!function", from the walk of the
@@ -54,19 +85,49 @@ class TCellNames : public TImportTableWalk {
 
 }  // namespace
 
-std::optional<std::string> TRelocationNames::FieldName(std::uint64_t offset, int size, std::uint32_t value) const {
-  const TRelocationPatch* patch = patches_.At(offset);
-  if (patch == nullptr || patch->offset != offset || patch->length != size) return std::nullopt;
-  const std::string name = patches_.TargetName(patch->symbolIndex);
-  const std::int32_t addend = SignedValue(value, size);
-  if (addend == 0 && !IsSectionSymbol(patch->symbolIndex)) return name;
-  return WithAddend(name, addend);
+TRelocationNames::TRelocationNames(const TCOFFView& file, int section)
+    : file_(file), section_(section), patches_(file, section) {
+  ForEachSymbol(file, [&](std::uint32_t, const IMAGE_SYMBOL& symbol) {
+    if (symbol.SectionNumber > 0 && !IsSectionSymbol(file, symbol))
+      places_.emplace(std::pair<int, std::uint32_t>(symbol.SectionNumber, symbol.Value), NameOf(file, symbol));
+  });
 }
 
-bool TRelocationNames::IsSectionSymbol(std::uint32_t index) const {
-  if (index >= file_.FileHeader().NumberOfSymbols) return false;
-  const auto symbol = file_.GetSymbol(index);
-  return symbol && symbol->StorageClass == kStaticClass && symbol->Value == 0;
+std::optional<TFieldName> TRelocationNames::FieldName(std::uint64_t offset, int size, std::uint32_t value) const {
+  const TRelocationPatch* patch = patches_.At(offset);
+  if (patch == nullptr || patch->offset != offset || patch->length != size) return std::nullopt;
+  const std::string target = TargetWithAddend(patch->symbolIndex, SignedValue(value, size));
+  const std::string kind = PatchKind(patch->type);
+  return TFieldName{kind.empty() ? target : kind + " " + target, kind.empty()};
+}
+
+std::string TRelocationNames::TargetWithAddend(std::uint32_t index, std::int32_t addend) const {
+  const auto symbol = index < file_.FileHeader().NumberOfSymbols ? file_.GetSymbol(index) : std::nullopt;
+  if (symbol && IsSectionSymbol(file_, *symbol)) {
+    const auto place = places_.find({symbol->SectionNumber, static_cast<std::uint32_t>(addend)});
+    if (place != places_.end()) return place->second;
+  }
+  return WithAddend(patches_.TargetName(index), addend);
+}
+
+std::vector<TLabel> TRelocationNames::Labels() const {
+  std::vector<TLabel> labels;
+  ForEachSymbol(file_, [&](std::uint32_t, const IMAGE_SYMBOL& symbol) {
+    if (symbol.SectionNumber == section_ + 1)
+      labels.push_back({symbol.Value, NameOf(file_, symbol), !IsSectionSymbol(file_, symbol)});
+  });
+  return labels;
+}
+
+std::vector<TStrayPatch> TRelocationNames::PatchesIn(std::uint64_t begin, std::uint64_t end,
+                                                     const std::string& why) const {
+  std::vector<TStrayPatch> strays;
+  const auto& all = patches_.All();
+  auto patch = std::lower_bound(all.begin(), all.end(), begin,
+                                [](const TRelocationPatch& p, std::uint64_t at) { return p.offset < at; });
+  for (; patch != all.end() && patch->offset < end; ++patch)
+    strays.push_back({patch->offset, patches_.Describe(*patch) + " — " + why});
+  return strays;
 }
 
 std::string TRelocationNames::PatchHint(std::uint64_t offset, std::uint64_t size) const {
@@ -81,17 +142,33 @@ std::string TRelocationNames::PatchHint(std::uint64_t offset, std::uint64_t size
   return hint;
 }
 
-std::vector<std::uint64_t> SymbolOffsets(const TCOFFView& file, int section) {
-  std::vector<std::uint64_t> offsets;
-  const std::uint32_t count = file.FileHeader().NumberOfSymbols;
-  // Every record read lies inside the file, so a forged count costs no more than the file's size.
-  for (std::uint32_t i = 0; i < count;) {
-    const auto symbol = file.GetSymbol(i);
-    if (!symbol) break;
-    if (symbol->SectionNumber == section + 1) offsets.push_back(symbol->Value);
-    i += 1 + std::uint32_t{symbol->NumberOfAuxSymbols};
-  }
-  return offsets;
+bool IsSectionSymbol(const TCOFFView& file, const IMAGE_SYMBOL& symbol) {
+  if (symbol.StorageClass != kStaticClass || symbol.Value != 0 || symbol.NumberOfAuxSymbols == 0 ||
+      symbol.SectionNumber <= 0)
+    return false;
+  const auto header = file.GetSectionHeader(symbol.SectionNumber - 1);
+  if (!header) return false;
+  // A long section name stands in the string table, as "/offset" in the header.
+  const std::string sectionName = TrimmedRight(SectionNameToStr(header->Name));
+  return sectionName.starts_with('/') || sectionName == NameOf(file, symbol);
+}
+
+TSectionCode SectionCode(const TCOFFView& file, int section) {
+  const auto header = file.GetSectionHeader(section);
+  if (!header) return {};
+  const std::uint32_t size = header->SizeOfRawData;
+  if ((header->Characteristics & IMAGE_SCN_CNT_UNINITIALIZED_DATA) != 0 || (header->PointerToRawData == 0 && size > 0))
+    return {{}, kUninitializedSection};
+  const auto bytes = file.GetSectionData(section);
+  if (bytes.size() == size) return {bytes, ""};
+  return {bytes, "Байты секции с " + AsmNumber(bytes.size()) + " по " + AsmNumber(size - 1) + " лежат за концом файла"};
+}
+
+TDisassembly ObjectSectionDisassembly(const TCOFFView& file, int section) {
+  TSectionCode code = SectionCode(file, section);
+  TDisassembly disassembly(code.bytes, 0, std::make_shared<TRelocationNames>(file, section));
+  disassembly.SetNotice(std::move(code.missing));
+  return disassembly;
 }
 
 TImageNames::TImageNames(const TPE& image) : imageBase_(image.GetOptionalHeader().ImageBase) {
@@ -106,7 +183,7 @@ std::string TImageNames::AddressNote(std::uint64_t address, bool mustBeMapped) c
     if (const auto cell = imports_.find(rva); cell != imports_.end()) return cell->second;
     const auto place = std::find_if(sections_.begin(), sections_.end(),
                                     [&](const TPlace& p) { return p.begin <= rva && rva < p.end; });
-    if (place != sections_.end()) return place->name + "+" + AsmNumber(static_cast<std::uint32_t>(rva - place->begin));
+    if (place != sections_.end()) return place->name + "+" + AsmNumber(rva - place->begin);
   }
   return mustBeMapped ? kOutsideSections : "";
 }

@@ -21,23 +21,45 @@ inline constexpr const char* kOutsideSections = "вне секций образ�
 class TRelocationNames : public TOperandNames {
  public:
   // The file must outlive the names.
-  TRelocationNames(const TCOFFView& file, int section) : file_(file), patches_(file, section) {}
+  TRelocationNames(const TCOFFView& file, int section);
 
-  // "__imp__ExitProcess@4", ".rdata+0": the symbol, and the field's value
-  // added to it where it is not zero or the symbol is a section's.
-  std::optional<std::string> FieldName(std::uint64_t offset, int size, std::uint32_t value) const override;
+  // "__imp__ExitProcess@4", "_counter+8", "rva _gv": the symbol, the
+  // field's value added to it where it is not zero, and the relocation's
+  // kind where the field receives something else than an address. A
+  // section's symbol gives way to the symbol defined at that place.
+  std::optional<TFieldName> FieldName(std::uint64_t offset, int size, std::uint32_t value) const override;
+  // The symbols of the section, its own symbol unlisted.
+  std::vector<TLabel> Labels() const override;
+  std::vector<TStrayPatch> PatchesIn(std::uint64_t begin, std::uint64_t end, const std::string& why) const override;
   std::string PatchHint(std::uint64_t offset, std::uint64_t size) const override;
 
  private:
-  bool IsSectionSymbol(std::uint32_t index) const;
+  // The symbol's name and the addend, with a section's symbol replaced by the symbol at that place.
+  std::string TargetWithAddend(std::uint32_t index, std::int32_t addend) const;
 
   const TCOFFView& file_;
+  int section_;
   TRelocationPatches patches_;
+  // The first symbol that is not a section's at each place: by section number and value.
+  std::map<std::pair<int, std::uint32_t>, std::string> places_;
 };
 
-// The offsets in an object file's section that its symbols mark: where
-// functions and labels begin, known starts of instructions.
-std::vector<std::uint64_t> SymbolOffsets(const TCOFFView& file, int section);
+// Whether a symbol record is a section's own: static, at 0, with the
+// section-definition record after it, and named as its section is.
+bool IsSectionSymbol(const TCOFFView& file, const IMAGE_SYMBOL& symbol);
+
+// The bytes of an object file's section to decode, and what of them the
+// file lacks: nothing for an uninitialized section (its bytes are not in
+// the file), those before the file's end for a section it cuts.
+struct TSectionCode {
+  std::span<const std::uint8_t> bytes;
+  std::string missing;  // a sentence; empty when the section is whole
+};
+TSectionCode SectionCode(const TCOFFView& file, int section);
+
+// The disassembly of an object file's section: its bytes in the file, its
+// relocations and symbols, and a notice of the bytes the file lacks.
+TDisassembly ObjectSectionDisassembly(const TCOFFView& file, int section);
 
 class TImageNames : public TOperandNames {
  public:

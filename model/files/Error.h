@@ -15,8 +15,20 @@ class TesselError : public std::runtime_error {
 inline constexpr const char* kStreamReadError = "Stream read error";
 inline constexpr const char* kStreamWriteError = "Stream write error";
 inline constexpr const char* kOutOfMemory = "Out of memory";
+// Why a FIFO, a device or a socket is neither read nor written as a file.
+inline constexpr const char* kNotARegularFile = "это не обычный файл, а особый (канал, устройство или сокет)";
 
-TesselError CannotOpenFile(const std::string& path);    // "Cannot open file %s"
-TesselError CannotCreateFile(const std::string& path);  // "Cannot create file %s"
+// Why a call of the system failed, in Russian, from its errno value: what
+// a message about a file says after its name.
+std::string SystemCause(int error);
+
+// "Cannot open file %s: <cause>"
+TesselError CannotOpenFile(const std::string& path, const std::string& cause);
+// "Cannot create file %s: <cause>"
+TesselError CannotCreateFile(const std::string& path, const std::string& cause);
+// "Stream write error: <path>: <cause>"
+TesselError StreamWriteError(const std::string& path, int error);
+// "Файл <path> изменён другой программой во время чтения"
+std::string ChangedWhileReadingMessage(const std::string& path);
 
 }  // namespace tessel

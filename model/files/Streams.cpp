@@ -13,13 +13,12 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <tuple>
+#include <utility>
 
 #include "Error.h"
 
 namespace tessel {
-
-TesselError CannotOpenFile(const std::string& path) { return TesselError("Cannot open file " + path); }
-TesselError CannotCreateFile(const std::string& path) { return TesselError("Cannot create file " + path); }
 
 constexpr std::size_t kCopyBlock = 1 << 20;  // the buffer of a copy made by reading and writing
 
@@ -45,15 +44,16 @@ int OpenFlags(TFileMode mode) {
 
 // Opened without blocking, so that a FIFO without a writer cannot hang the
 // program before it is seen to be no regular file; blocking again after.
-int OpenRegularFile(const std::string& path, int flags) {
+// -1 and why not.
+std::pair<int, std::string> OpenRegularFile(const std::string& path, int flags) {
   const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
+  if (fd < 0) return {-1, SystemCause(errno)};
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     ::close(fd);
-    return -1;
+    return {-1, S_ISDIR(st.st_mode) ? SystemCause(EISDIR) : kNotARegularFile};
   }
-  return fd;
+  return {fd, {}};
 }
 
 constexpr std::size_t kRandomLength = 10;
@@ -113,17 +113,22 @@ std::optional<TFileId> FileIdOf(const std::string& path) {
   return FileIdOf(st);
 }
 
-TFileStream::TFileStream(const std::string& path, TFileMode mode) : path_(path) {
-  auto fail = [&] {
+TFileOwnership OwnershipOf(const struct stat& status) {
+  return {FileIdOf(status), status.st_uid, status.st_gid, status.st_mode & 0777u};
+}
+
+TFileStream::TFileStream(const std::string& path, TFileMode mode) : path_(path), shown_(path) {
+  auto fail = [&](const std::string& cause) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    return mode == TFileMode::Rewrite ? CannotCreateFile(path) : CannotOpenFile(path);
+    return mode == TFileMode::Rewrite ? CannotCreateFile(path, cause) : CannotOpenFile(path, cause);
   };
-  fd_ = OpenRegularFile(path, OpenFlags(mode));
-  if (fd_ < 0) throw fail();
+  std::string cause;
+  std::tie(fd_, cause) = OpenRegularFile(path, OpenFlags(mode));
+  if (fd_ < 0) throw fail(cause);
   // The lock stands for the sharing rule: readers share, a writer is alone.
   const int lock = mode == TFileMode::OpenRead ? LOCK_SH : LOCK_EX;
-  if (::flock(fd_, lock | LOCK_NB) != 0) throw fail();
+  if (::flock(fd_, lock | LOCK_NB) != 0) throw fail(SystemCause(EWOULDBLOCK));
 }
 
 std::unique_ptr<TFileStream> TFileStream::CreateNamedBeside(const std::string& path, unsigned permissions,
@@ -137,11 +142,11 @@ std::unique_ptr<TFileStream> TFileStream::CreateNamedBeside(const std::string& p
     const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions);
     if (fd >= 0) {
       (void)Unused(fd);  // locks it: a fresh file nobody else has open
-      return std::unique_ptr<TFileStream>(new TFileStream(fd, name, path));
+      return std::unique_ptr<TFileStream>(new TFileStream(fd, name, shown, path));
     }
     if (errno != EEXIST) break;
   }
-  throw CannotCreateFile(shown);
+  throw CannotCreateFile(shown, SystemCause(errno));
 }
 
 std::unique_ptr<TFileStream> TFileStream::CreateTemporaryBeside(const std::string& path, unsigned permissions,
@@ -149,7 +154,7 @@ std::unique_ptr<TFileStream> TFileStream::CreateTemporaryBeside(const std::strin
   const int fd = OpenUnnamed(FolderOf(path), permissions, 0);
   if (fd < 0) return CreateNamedBeside(path, permissions, shown);
   (void)Unused(fd);
-  return std::unique_ptr<TFileStream>(new TFileStream(fd, {}, path));
+  return std::unique_ptr<TFileStream>(new TFileStream(fd, {}, shown, path));
 }
 
 void TFileStream::GiveTemporaryName(const std::string& shown) {
@@ -167,7 +172,7 @@ void TFileStream::GiveTemporaryName(const std::string& shown) {
     }
     if (errno != EEXIST) break;
   }
-  throw CannotCreateFile(shown);
+  throw CannotCreateFile(shown, SystemCause(errno));
 }
 
 void TFileStream::RemoveLeftTemporaries(const std::string& path) {
@@ -190,7 +195,7 @@ void TFileStream::RemoveLeftTemporaries(const std::string& path) {
 
 std::unique_ptr<TFileStream> TFileStream::CreateScratch(const std::string& folder) {
   const int fd = OpenUnnamed(folder, 0600, O_EXCL);  // O_EXCL: it can never be given a name
-  if (fd >= 0) return std::unique_ptr<TFileStream>(new TFileStream(fd, {}));
+  if (fd >= 0) return std::unique_ptr<TFileStream>(new TFileStream(fd, {}, folder));
   // Older file systems refuse a file with no name: one with a name is
   // removed before anything is written, so only a crash in between leaves it.
   auto named = CreateNamedBeside((std::filesystem::path(folder) / "tessel-scratch").string(), 0600, folder);
@@ -230,7 +235,8 @@ void TStream::CopyFrom(const TFileStream& source, std::uint64_t offset, std::uin
   std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(n, kCopyBlock)));
   for (std::uint64_t done = 0; done < n;) {
     const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(n - done, buffer.size()));
-    if (source.ReadAt(buffer.data(), piece, offset + done) != piece) throw TesselError(kStreamReadError);
+    if (source.ReadAt(buffer.data(), piece, offset + done) != piece)
+      throw TesselError(ChangedWhileReadingMessage(source.Shown()));
     Write(buffer.data(), piece);
     done += piece;
   }
@@ -285,7 +291,8 @@ void TFileStream::Write(const void* buffer, std::size_t n) {
   while (done < n) {
     const ssize_t put = ::pwrite(fd_, in + done, n - done, static_cast<off_t>(position_));
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) throw TesselError(kStreamWriteError);
+    if (put < 0) throw StreamWriteError(shown_, errno);
+    if (put == 0) throw StreamWriteError(shown_, ENOSPC);  // nothing written, no error: the device is full
     done += static_cast<std::size_t>(put);
     position_ += static_cast<std::uint64_t>(put);
   }
@@ -303,21 +310,25 @@ TFileId TFileStream::Id() const {
 }
 
 void TFileStream::Truncate() {
-  if (::ftruncate(fd_, static_cast<off_t>(position_)) != 0) throw TesselError(kStreamWriteError);
+  if (::ftruncate(fd_, static_cast<off_t>(position_)) != 0) throw StreamWriteError(shown_, errno);
 }
 
 void TFileStream::Flush() {
-  if (::fsync(fd_) != 0) throw TesselError(kStreamWriteError);
+  if (::fsync(fd_) != 0) throw StreamWriteError(shown_, errno);
 }
 
-void TFileStream::TakeOwnerAndMode(const std::string& of) {
+TFileOwnership TFileStream::Ownership() const {
   struct stat st {};
-  if (::stat(of.c_str(), &st) != 0) return;
-  // Owner first: changing it clears set-id bits that the mode then restores.
+  fstat(fd_, &st);
+  return OwnershipOf(st);
+}
+
+void TFileStream::TakeOwnership(const TFileOwnership& ownership) {
   // Only the superuser may give a file away, and some file systems keep no
   // modes, so both are best effort: neither may stop a save.
-  if (::fchown(fd_, st.st_uid, st.st_gid) != 0) (void)::fchown(fd_, static_cast<uid_t>(-1), st.st_gid);
-  (void)::fchmod(fd_, st.st_mode & 07777);
+  if (::fchown(fd_, ownership.owner, ownership.group) != 0)
+    (void)::fchown(fd_, static_cast<uid_t>(-1), ownership.group);
+  (void)::fchmod(fd_, ownership.mode & 0777u);
 }
 
 std::size_t TMemoryStream::Read(void* buffer, std::size_t n) {

@@ -50,6 +50,17 @@ TFileId FileIdOf(const struct stat& status);
 // The file that path names, symbolic links followed; none when there is none.
 std::optional<TFileId> FileIdOf(const std::string& path);
 
+// Which file, whose it is and who may do what with it: what a file written
+// for a project takes from the project.
+struct TFileOwnership {
+  TFileId file;
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
+  std::uint32_t mode = 0;  // the permission bits alone (at most 0777)
+};
+
+TFileOwnership OwnershipOf(const struct stat& status);
+
 enum class TFileMode {
   OpenExclusive,  // read and write, no other user of the file (advisory lock)
   OpenRead,       // read only, shared with other readers
@@ -60,7 +71,8 @@ enum class TFileMode {
 // block on it: a FIFO, a device or a folder is refused at once.
 class TFileStream final : public TStream {
  public:
-  // Fails with "Cannot open file %s" (Rewrite: "Cannot create file %s").
+  // Fails with "Cannot open file %s" (Rewrite: "Cannot create file %s"),
+  // followed by the cause.
   TFileStream(const std::string& path, TFileMode mode);
   ~TFileStream() override;
   TFileStream(const TFileStream&) = delete;
@@ -72,7 +84,8 @@ class TFileStream final : public TStream {
   // nothing behind; else one under a temporary name of path that no file
   // had (never through a link). Either is locked while it is open, which
   // tells a live one from one left by a killed process. "Cannot create
-  // file <shown>" when none can be made there.
+  // file <shown>" and the cause when none can be made there. Its write
+  // errors name shown.
   static std::unique_ptr<TFileStream> CreateTemporaryBeside(const std::string& path, unsigned permissions,
                                                             const std::string& shown);
   // Gives a file from CreateTemporaryBeside a temporary name of its path,
@@ -85,7 +98,8 @@ class TFileStream final : public TStream {
   // A private scratch file in folder (read and write, mode 0600) that no
   // other program can open and that nothing outlives, not even a killed
   // process: a file with no name where the file system makes one, else a
-  // named one removed at once. "Cannot create file <folder>" when neither.
+  // named one removed at once. "Cannot create file <folder>" and the cause
+  // when neither.
   static std::unique_ptr<TFileStream> CreateScratch(const std::string& folder);
   // The folder for scratch files: $TMPDIR, else /tmp.
   static std::string ScratchFolder();
@@ -95,6 +109,7 @@ class TFileStream final : public TStream {
   // In the kernel, file to file, where it offers that (copy_file_range) and
   // both sides lie alike within a block; else through a buffer. For a file
   // that is to be flushed: each piece starts going to disk once copied.
+  // A source that ends too early was cut short by another program.
   void CopyFrom(const TFileStream& source, std::uint64_t offset, std::uint64_t n) override;
   void Seek(std::uint64_t position) override { position_ = position; }
   std::uint64_t Position() const override { return position_; }
@@ -105,26 +120,31 @@ class TFileStream final : public TStream {
 
   // Empty for a file with no name.
   const std::string& Path() const { return path_; }
+  // The name that messages give the file.
+  const std::string& Shown() const { return shown_; }
   // The system's handle of the open file, for mapping it.
   int Handle() const { return fd_; }
   TFileId Id() const;
+  TFileOwnership Ownership() const;
   // Ends the file at the current position: what an in-place rewrite leaves
-  // of a longer old content.
+  // of a longer old content. These and the writes fail with "Stream write
+  // error", the file's name and the cause.
   void Truncate();
   // Makes the written bytes durable before the file replaces another one.
   void Flush();
-  // Gives the file the permission bits and, where the system allows, the
-  // owner of the file it replaces.
-  void TakeOwnerAndMode(const std::string& of);
+  // Gives the file the permission bits of ownership and, where the system
+  // allows, its owner and group.
+  void TakeOwnership(const TFileOwnership& ownership);
 
  private:
-  TFileStream(int fd, std::string path, std::string replaces = {})
-      : fd_(fd), path_(std::move(path)), replaces_(std::move(replaces)) {}
+  TFileStream(int fd, std::string path, std::string shown, std::string replaces = {})
+      : fd_(fd), path_(std::move(path)), shown_(std::move(shown)), replaces_(std::move(replaces)) {}
   static std::unique_ptr<TFileStream> CreateNamedBeside(const std::string& path, unsigned permissions,
                                                         const std::string& shown);
 
   int fd_ = -1;
   std::string path_;
+  std::string shown_;     // the name messages give it
   std::string replaces_;  // the path a temporary is to take the place of
   std::uint64_t position_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "ProjectFile.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include "model/coff/COFF.h"
@@ -84,21 +86,31 @@ TContentWriter Reporting(const TContentWriter& write, const TProgress& progress)
 }
 
 bool IsObjectFile(const TWriteOptions& options, const std::string& path) {
-  return options.objectFile != nullptr && options.objectFile->IsFile(path);
+  const auto id = FileIdOf(path);
+  return id && std::ranges::find(options.objectFile, *id) != options.objectFile.end();
 }
 
-// The old project, byte for byte, as the backup.
-void MakeBackup(const std::string& project, const std::string& backup, const TProgress& progress) {
+constexpr const char* kIsTheObjectFile = "это объектный файл проекта";
+
+// The old project, byte for byte, as the backup: as private as the project.
+void MakeBackup(const std::string& project, const std::string& backup,
+                const std::optional<TFileOwnership>& ownership, const TProgress& progress) {
   TFileStream source(project, TFileMode::OpenRead);
-  // The backup holds what the project holds: it is as private as the project.
   ReplaceFile(
-      backup, backup, TReplaceHow::KeepingLinks,
+      backup, backup, TReplaceHow::NewFile,
       [&](TStream& target) {
         const std::uint64_t size = source.Size();
         TProgressStream reporting(target, size, progress);
         reporting.CopyFrom(source, 0, size);
       },
-      project);
+      ownership);
+}
+
+// Whoever may read the project may run its executable; no more than that,
+// and never as its owner (no set-user-ID).
+std::optional<TFileOwnership> ExecutableOwnership(std::optional<TFileOwnership> project) {
+  if (project) project->mode = (project->mode & 0666u) | ((project->mode & 0444u) >> 2);
+  return project;
 }
 
 void WriteImage(TStream& file, const TPE& image) {
@@ -133,19 +145,26 @@ void CheckStorableObjectFileName(const std::string& path) {
                       " содержит символы вне кодировки Windows-1251 и не может быть сохранено в проекте");
 }
 
-void SaveProjectFile(const std::string& path, const std::string& objectFileName, const TPE& image,
-                     const TWriteOptions& options) {
-  const auto target = FollowLinks(AbsolutePath(path));
-  if (!target) throw CannotCreateFile(path);
-  CheckReplaceable(*target, path);
-  if (IsObjectFile(options, *target)) throw CannotCreateFile(path);
-  if (IsRegularFile(*target)) {
-    const std::string backup = BackupPathOf(*target);
-    if (IsObjectFile(options, backup)) throw CannotCreateFile(backup);
-    MakeBackup(*target, backup, options.progress);
+std::vector<TFileId> ObjectFileBeside(const std::string& path, const std::string& objectFileName) {
+  if (objectFileName.empty()) return {};
+  const auto id = FileIdOf((std::filesystem::path(path).parent_path() / objectFileName).string());
+  return id ? std::vector{*id} : std::vector<TFileId>{};
+}
+
+TFileOwnership SaveProjectFile(const std::string& path, const std::string& objectFileName, const TPE& image,
+                               const TWriteOptions& options) {
+  const std::string target = FollowPermittedLinks(AbsolutePath(path), path);
+  CheckReplaceable(target, path);
+  if (IsObjectFile(options, target)) throw CannotCreateFile(path, kIsTheObjectFile);
+  const auto ownership = ProjectOwnership(target, options.project);
+  if (IsRegularFile(target)) {
+    const std::string backup = BackupPathOf(target);
+    if (IsObjectFile(options, backup)) throw CannotCreateFile(backup, kIsTheObjectFile);
+    MakeBackup(target, backup, ownership, options.progress);
   }
-  ReplaceFile(*target, path, TReplaceHow::KeepingLinks,
-              Reporting([&](TStream& file) { WriteProject(file, objectFileName, image); }, options.progress));
+  return ReplaceFile(target, path, TReplaceHow::KeepingLinks,
+                     Reporting([&](TStream& file) { WriteProject(file, objectFileName, image); }, options.progress),
+                     ownership);
 }
 
 namespace {
@@ -164,6 +183,7 @@ TLoadedProject ReadProjectHead(TStream& stream, const std::string& path) {
 TLoadedProject LoadProjectFile(const std::string& path, TFileMode mode, const TProgress& progress) {
   TFileStream stream(path, mode);
   TLoadedProject project = ReadProjectHead(stream, path);
+  project.Ownership = stream.Ownership();
   ReadProjectImage(stream, *project.Image, progress);
   return project;
 }
@@ -171,6 +191,7 @@ TLoadedProject LoadProjectFile(const std::string& path, TFileMode mode, const TP
 TLoadedProject MapProjectFile(const std::string& path) {
   auto stream = std::make_shared<TFileStream>(path, TFileMode::OpenRead);
   TLoadedProject project = ReadProjectHead(*stream, path);
+  project.Ownership = stream->Ownership();
   project.Image->LoadInPlace(std::move(stream));
   return project;
 }
@@ -181,7 +202,8 @@ std::string WriteExecutable(const TPE& image, const std::string& projectFileName
   if (SameFile(path, projectFileName)) throw TesselError(refused + "сам проект");
   if (IsObjectFile(options, path)) throw TesselError(refused + "объектный файл проекта");
   ReplaceFile(path, path, TReplaceHow::NewFile,
-              Reporting([&](TStream& file) { WriteImage(file, image); }, options.progress));
+              Reporting([&](TStream& file) { WriteImage(file, image); }, options.progress),
+              ExecutableOwnership(ProjectOwnership(projectFileName, options.project)), 0777);
   return path;
 }
 

@@ -7,14 +7,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/files/Progress.h"
 #include "model/files/Streams.h"
 #include "model/image/PEImage.h"
 
 namespace tessel {
-
-class TCOFF;
 
 inline constexpr std::array<std::uint8_t, 4> ProjectMagic = {'Q', '&', 'J', 0};
 
@@ -46,25 +45,36 @@ void WriteProject(TStream& stream, const std::string& objectFileName, const TPE&
 
 // What a save or a build needs besides the image.
 struct TWriteOptions {
-  // The project's object file: never written over, by whatever name.
-  const TCOFF* objectFile = nullptr;
+  // The project's object file, as the files it is (device and inode): never
+  // written over, by whatever name.
+  std::vector<TFileId> objectFile = {};
+  // The user's own project file as it was opened or last saved: the files
+  // written take its owner and mode (ProjectOwnership).
+  std::optional<TFileOwnership> project = {};
   TProgress progress = {};
 };
 
+// The object file that the project at path names, where tessel-cli looks
+// for it: beside the project. Empty when there is none.
+std::vector<TFileId> ObjectFileBeside(const std::string& path, const std::string& objectFileName);
+
 // Saves the project at path, or changes nothing and fails with "Cannot
-// create file P" or "Cannot open file P". A symbolic link is followed and
-// its target saved. An existing file is first copied to its ".bak" (itself
-// replaced whole, so a failed copy keeps the older backup; with the
-// project's mode and, where allowed, owner), then replaced
-// whole by a new file with its mode and owner; a file with other hard links,
-// or in a folder that takes no new file, is rewritten in place after the
-// backup. A file the user may not write, or the object file, is refused.
-void SaveProjectFile(const std::string& path, const std::string& objectFileName, const TPE& image,
-                     const TWriteOptions& options = {});
+// create file P" or "Cannot open file P" and why. A symbolic link is
+// followed and its target saved only where FollowPermittedLinks allows. An
+// existing file is first copied to its ".bak", always a new file put in its
+// place whole (a failed copy keeps the older backup, a link or a hard link
+// planted there never sees the copy), then replaced whole by a new file; the
+// user's own file with other hard links, or in a folder that takes no new
+// file, is rewritten in place after the backup. Both take the owner and mode
+// of the user's own project (ProjectOwnership). A file the user may not
+// write, or the object file, is refused. What the saved file now has.
+TFileOwnership SaveProjectFile(const std::string& path, const std::string& objectFileName, const TPE& image,
+                               const TWriteOptions& options = {});
 
 struct TLoadedProject {
   std::string ObjectFileName;
   std::unique_ptr<TPE> Image;
+  TFileOwnership Ownership;  // of the project file read
 };
 
 // The whole project, for headless use; "Неверный формат файла P" when the
@@ -78,11 +88,15 @@ TLoadedProject MapProjectFile(const std::string& path);
 
 // Writes the image as an executable beside the project (its ".exe") and
 // returns that path: headers back to back from offset 0, each section's
-// bytes at its PointerToRawData, gaps zero. The file is replaced whole, so a
-// program still running from the old one keeps it, and a failure leaves the
-// old one (or none). "Cannot create file P" when the file cannot be created;
+// bytes at its PointerToRawData, gaps zero. The file is always a new one put
+// in place whole, so a program still running from the old one keeps it, a
+// failure leaves the old one (or none), and a file or link planted there is
+// replaced, never written into. It takes the owner and mode of the user's
+// own project (ProjectOwnership), with execute where read is granted, never
+// more. "Cannot create file P" and why when the file cannot be created;
 // refused with its own message when that path is the project file itself
-// or the object file.
+// or the object file. A project read in place that another program cuts
+// short meanwhile fails with ChangedWhileReadingMessage.
 std::string WriteExecutable(const TPE& image, const std::string& projectFileName, const TWriteOptions& options = {});
 
 }  // namespace tessel

@@ -14,6 +14,7 @@ void TWorkspace::CloseProject() {
 void TWorkspace::LoseProject() {
   reader_.reset();
   projectFileName_.clear();
+  projectOwnership_.reset();
   noProject_ = true;
   if (observer_) observer_->OnProjectLost();
 }
@@ -42,36 +43,40 @@ void TWorkspace::New(const std::string& objectFile, const TProgress& progress) {
     // which choosing the object file made its folder, whatever the current
     // folder becomes later.
     projectFileName_ = AbsolutePath(UntitledProjectName);
+    projectOwnership_.reset();
     noProject_ = false;
     modified_ = untitled_ = true;
   });
 }
 
-void TWorkspace::Open(const std::string& path, TStream& project, const TProgress& progress) {
+void TWorkspace::Open(const std::string& path, TFileStream& project, const TProgress& progress) {
   const std::string absolute = AbsolutePath(path);
   Replacing([&] {
     reader_ = std::make_unique<TCOFF>(ReadObjectFileName(project), progress);
     if (observer_) observer_->OnObjectFileOpened();
     ReadProjectImage(project, *image_, progress);
     projectFileName_ = absolute;
+    projectOwnership_ = project.Ownership();
     noProject_ = modified_ = untitled_ = false;
   });
 }
 
 void TWorkspace::Save(const std::string& path, const TProgress& progress) {
   const std::string absolute = AbsolutePath(path);
-  SaveProjectFile(absolute, reader_->FileName(), *image_, {reader_.get(), progress});
+  projectOwnership_ =
+      SaveProjectFile(absolute, reader_->FileName(), *image_, {reader_->FileIds(), projectOwnership_, progress});
   projectFileName_ = absolute;
   noProject_ = modified_ = untitled_ = false;
 }
 
 std::string TWorkspace::WriteExecutable(const TProgress& progress) const {
-  return tessel::WriteExecutable(*image_, projectFileName_, {reader_.get(), progress});
+  return tessel::WriteExecutable(*image_, projectFileName_, {reader_->FileIds(), projectOwnership_, progress});
 }
 
 void TWorkspace::Release() {
   CloseProject();
   projectFileName_.clear();
+  projectOwnership_.reset();
   noProject_ = true;
   modified_ = untitled_ = false;
 }

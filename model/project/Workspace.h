@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "model/coff/COFF.h"
@@ -67,9 +68,11 @@ class TWorkspace {
   // Replaces the open project by the one in the project file at path,
   // whose stream has been read past its magic: the object file named there
   // (in the current folder) and the image. On failure no project is open.
-  void Open(const std::string& path, TStream& project, const TProgress& progress = {});
+  void Open(const std::string& path, TFileStream& project, const TProgress& progress = {});
   // Writes the project to path and adopts it as the project's file; a
-  // failure changes nothing here. A project must be open.
+  // failure changes nothing here. A project must be open. The file, its
+  // backup and the executable take the owner and mode of the project file
+  // that was opened or last saved.
   void Save(const std::string& path, const TProgress& progress = {});
   // Writes the image as the executable beside the project file; its path.
   std::string WriteExecutable(const TProgress& progress = {}) const;
@@ -90,6 +93,7 @@ class TWorkspace {
   std::unique_ptr<TPE> image_;
   std::unique_ptr<TCOFF> reader_;
   std::string projectFileName_;
+  std::optional<TFileOwnership> projectOwnership_;  // of the file opened or last saved
   bool noProject_ = true;
   bool modified_ = false;
   bool untitled_ = false;

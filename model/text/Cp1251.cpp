@@ -100,6 +100,18 @@ std::string Cp1251ToUtf8(std::string_view bytes) {
   return Cp1251ToUtf8(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
+std::u32string Utf8ToUnicode(std::string_view utf8) {
+  std::u32string out;
+  for (std::size_t i = 0; i < utf8.size();) out += NextCodePoint(utf8, i);
+  return out;
+}
+
+std::optional<std::uint8_t> Cp1251ByteOf(char32_t c) {
+  const int b = UnicodeToCp1251(c);
+  if (b < 0) return std::nullopt;
+  return static_cast<std::uint8_t>(b);
+}
+
 std::string Utf8ToCp1251(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,6 +25,11 @@ std::string Cp1251ToUtf8(std::string_view bytes);
 std::string Utf8ToCp1251(std::string_view utf8);
 
 void AppendUtf8(std::string& out, char32_t c);
+
+// The characters of UTF-8 text; malformed UTF-8 becomes U+FFFD.
+std::u32string Utf8ToUnicode(std::string_view utf8);
+// The byte of a character in the code page; none for a character outside it.
+std::optional<std::uint8_t> Cp1251ByteOf(char32_t c);
 
 // The UTF-8 bytes of one byte's character, by table, for text made per
 // byte: the first length of the three bytes.

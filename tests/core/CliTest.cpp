@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -165,6 +166,116 @@ TEST(TesselCli, DumpLabelsAreSignedAndASectionWithoutDataSaysSo) {
             "У секции нет данных в файле: показаны первые байты файла\n");
 }
 
+// A project whose object file is reached by the executable's name: build
+// refuses with the workbench's message and status 2, whether the names are
+// the same or a link or a hard link joins them, and the object file stays.
+TEST(TesselCli, BuildNeverWritesOverTheObjectFile) {
+  const auto object = ReadAll(FixturePath("hello.obj"));
+  TPE image;
+  ComposeHelloImage(TCOFF(FixturePath("hello.obj")), image);
+  const std::vector<std::pair<const char*, std::function<void(const TempDir&)>>> cases = {
+      {"x.exe", [&](const TempDir& d) { WriteAll(d / "x.exe", object); }},
+      {"hello.obj",
+       [&](const TempDir& d) {
+         WriteAll(d / "hello.obj", object);
+         std::filesystem::create_hard_link(d / "hello.obj", d / "x.exe");
+       }},
+      {"hello.obj",
+       [&](const TempDir& d) {
+         WriteAll(d / "hello.obj", object);
+         std::filesystem::create_symlink("hello.obj", d / "x.exe");
+       }},
+  };
+  for (const auto& [objectName, arrange] : cases) {
+    TempDir dir;
+    arrange(dir);
+    SaveProjectFile(dir / "x.llp", objectName, image);
+    const auto built = Cli({"build", dir / "x.llp"});
+    EXPECT_EQ(built.exitCode, 2) << objectName;
+    EXPECT_EQ(built.output, "Нельзя создать исполняемый файл «" + (dir / "x.exe") +
+                                "»: под этим именем хранится объектный файл проекта\n");
+    EXPECT_EQ(ReadAll(dir / "x.exe"), object) << objectName;
+  }
+}
+
+// Every command and option of the usage has its place in the manual page.
+TEST(TesselCli, TheManualPageListsEveryCommandOfTheUsage) {
+  const auto help = Cli({"--help"});
+  const auto entries = UsageEntries(help.output);
+  EXPECT_EQ(entries.size(), 10u) << help.output;
+  const std::string manual = ManualPageText(TESSEL_SOURCE_DIR "/packaging/tessel-cli.1");
+  for (const auto& entry : entries) EXPECT_NE(manual.find(entry), std::string::npos) << entry << " in\n" << manual;
+}
+
+// Two sections: three AAh then 4Dh 5Ah across the second row of .text;
+// "MZ", a zero and «Привет» in Windows-1251 in .data.
+std::string AssembleFindObject(const TempDir& dir) {
+  std::ofstream(dir / "find.asm") << "bits 32\n"
+                                     "section .text code\n"
+                                     "db 0AAh, 0AAh, 0AAh\n"
+                                     "times 12 db 0\n"
+                                     "db 4Dh, 5Ah, 90h\n"
+                                     "section .data data\n"
+                                     "db 'MZ', 0, 0CFh, 0F0h, 0E8h, 0E2h, 0E5h, 0F2h\n";
+  const auto nasm = RunCommand({TESSEL_NASM, "-f", "win32", dir / "find.asm", "-o", dir / "find.obj"});
+  EXPECT_EQ(nasm.exitCode, 0) << nasm.output;
+  return dir / "find.obj";
+}
+
+TEST(TesselCli, FindPrintsEveryHitInTheObjectsSections) {
+  TempDir dir;
+  const std::string object = AssembleFindObject(dir);
+  const auto overlapping = Cli({"find", object, "AA AA"});
+  EXPECT_EQ(overlapping.exitCode, 0);
+  EXPECT_EQ(overlapping.output, "0\t.text\t00000000\n0\t.text\t00000001\n");
+  EXPECT_EQ(Cli({"find", object, "4d5a"}).output, "0\t.text\t0000000F\n1\t.data\t00000000\n");
+  EXPECT_EQ(Cli({"find", object, "4D 5A", "1"}).output, "1\t.data\t00000000\n");
+  EXPECT_EQ(Cli({"find", object, "0x4D ?? ??"}).output, "0\t.text\t0000000F\n1\t.data\t00000000\n");
+  EXPECT_EQ(Cli({"find", object, "--text", "Привет"}).output, "1\t.data\t00000003\n");
+  EXPECT_EQ(Cli({"find", object, "привет", "--text", "1"}).output, "");  // the case counts
+  const auto none = Cli({"find", object, "AA AA AA AA"});
+  EXPECT_EQ(none.exitCode, 1);
+  EXPECT_EQ(none.output, "");
+}
+
+TEST(TesselCli, FindInAProjectGivesTheHitsAddresses) {
+  TempDir dir;
+  TPE image;
+  ComposeHelloImage(TCOFF(FixturePath("hello.obj")), image);
+  SaveProjectFile(dir / "hello.llp", "hello.obj", image);
+  const auto found = Cli({"find", dir / "hello.llp", "--text", "from Tessel"});
+  EXPECT_EQ(found.exitCode, 0);
+  int data = 0;
+  while (TrimmedRight(SectionNameToStr(image.GetSectionHeader(data).Name)) != ".data") ++data;
+  const std::uint32_t rva = image.GetSectionHeader(data).VirtualAddress + 6;  // after "Hello "
+  EXPECT_EQ(found.output, std::to_string(data) + "\t.data\t00000006\t" + HexText(rva, 8) + "\t" +
+                              HexText(image.GetOptionalHeader().ImageBase + rva, 8) + "\n");
+  EXPECT_EQ(Cli({"find", dir / "hello.llp", "--text", "from Tessel", std::to_string((data + 1) % image.SectionCount())}).exitCode, 1);
+}
+
+TEST(TesselCli, FindSaysWhatIsWrongAndPrintsNothingElse) {
+  TempDir dir;
+  const std::string object = AssembleFindObject(dir);
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"find", object, "4D 5G"}, "Не удалось прочитать «5G» как шестнадцатеричные байты"},
+      {{"find", object, ""}, "Образец пуст"},
+      {{"find", object, "?"}, "Одиночный «?» в «?»: любой байт обозначается «??»"},
+      {{"find", object, "4D5"}, "Нечётное число цифр в «4D5»: у каждого байта две цифры"},
+      {{"find", object, "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"},
+       "Образец длиной 19 байт длиннее каждой из секций, в которых идёт поиск"},
+      {{"find", object, "4D", "2"}, "Нет секции 2 в файле " + object},
+      {{"find", object, "4D", "x"}, "Нет секции x в файле " + object},
+      {{"find", dir / "missing.obj", "4D"}, "Ошибка при открытии файла " + (dir / "missing.obj")},
+  };
+  for (const auto& [args, message] : cases) {
+    const auto result = Cli(args);
+    EXPECT_EQ(result.exitCode, 2) << message;
+    EXPECT_EQ(result.output, message + "\n");
+  }
+  EXPECT_EQ(Cli({"find", object}).exitCode, 2);
+  EXPECT_EQ(Cli({"find", object, "4D", "0", "1"}).exitCode, 2);
+}
+
 TEST(TesselCli, ErrorsUsageAndHelp) {
   TempDir dir;
   WriteAll(dir / "foreign.llp", {'M', 'Z'});
@@ -178,5 +289,6 @@ TEST(TesselCli, ErrorsUsageAndHelp) {
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.output.find("check PROJECT.llp"), std::string::npos);
   EXPECT_NE(help.output.find("check --loader PROJECT.llp"), std::string::npos);
+  EXPECT_NE(help.output.find("find FILE.obj|PROJECT.llp PATTERN [--text] [N]"), std::string::npos);
   EXPECT_EQ(Cli({"--version"}).output, "tessel-cli " TESSEL_VERSION_STRING "\n");
 }

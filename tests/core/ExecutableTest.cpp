@@ -73,5 +73,6 @@ TEST(WriteExecutable, NoSectionsEndsWithTheHeadersAndRewritesIdentically) {
 TEST(WriteExecutable, UncreatableFileIsReportedWithItsPath) {
   TempDir dir;
   std::filesystem::create_directory(dir / "x.exe");
-  EXPECT_EQ(ErrorOf([&] { WriteExecutable(TPE(), dir / "x.llp"); }), "Cannot create file " + (dir / "x.exe"));
+  EXPECT_EQ(ErrorOf([&] { WriteExecutable(TPE(), dir / "x.llp"); }),
+            "Cannot create file " + (dir / "x.exe") + ": это папка");
 }

@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <grp.h>
+
 #include <csignal>
 #include <filesystem>
 #include <map>
@@ -78,18 +80,19 @@ void GiveToNobody(const std::string& path) {
   }
 }
 
-// How an attempt runs: as this user, or in a child process that is someone
-// without the superuser's rights (read-only files mean nothing to root) or
-// whose files may not grow beyond a limit (a write that fails half way).
+// How an attempt runs: as this user, or in a child process that is another
+// user (without the superuser's rights read-only files and sticky folders
+// mean something; only the superuser can become another user) or whose
+// files may not grow beyond a limit (a write that fails half way).
 struct TRunAs {
-  bool otherUser = false;
+  std::optional<uid_t> user = {};
   rlim_t fileSizeLimit = RLIM_INFINITY;
 };
 
 // The error message of action, or "" when it succeeds.
 std::string Attempt(const std::function<void()>& action, TRunAs as = {}) {
   auto run = [&] { return ErrorOf(action); };
-  const bool dropRights = as.otherUser && ::geteuid() == 0;
+  const bool dropRights = as.user && ::geteuid() == 0;
   if (!dropRights && as.fileSizeLimit == RLIM_INFINITY) return run();
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return "pipe failed";
@@ -99,7 +102,8 @@ std::string Attempt(const std::function<void()>& action, TRunAs as = {}) {
     std::signal(SIGXFSZ, SIG_IGN);  // a write over the limit fails instead of killing
     const rlimit limit{as.fileSizeLimit, RLIM_INFINITY};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
-    if (dropRights && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(2);
+    if (dropRights && (::setgroups(0, nullptr) != 0 || ::setgid(*as.user) != 0 || ::setuid(*as.user) != 0))
+      ::_exit(2);
     const std::string message = run();
     const bool sent = ::write(pipeFds[1], message.data(), message.size()) == static_cast<ssize_t>(message.size());
     ::_exit(sent ? 0 : 2);
@@ -122,6 +126,37 @@ std::map<std::string, Bytes> FolderContents(const TempDir& dir) {
     contents[name] = fs::is_regular_file(entry.path()) ? ReadAll(entry.path().string()) : Bytes{};
   }
   return contents;
+}
+
+// What stands at a name: whose it is, its type and permission bits, and
+// what it holds or, for a link, points to.
+struct TEntry {
+  uid_t owner;
+  mode_t mode;
+  std::string content;
+  bool operator==(const TEntry&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TEntry& entry) {
+  return out << "owner " << entry.owner << ", mode " << std::oct << entry.mode << std::dec << ", \"" << entry.content
+             << '"';
+}
+
+std::optional<TEntry> EntryAt(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  TEntry entry{st.st_uid, st.st_mode, {}};
+  if (S_ISLNK(st.st_mode)) {
+    entry.content = fs::read_symlink(path).string();
+  } else if (S_ISREG(st.st_mode)) {
+    const Bytes bytes = ReadAll(path);
+    entry.content.assign(bytes.begin(), bytes.end());
+  }
+  return entry;
+}
+
+std::vector<TFileId> FileIdsOf(const std::unique_ptr<TCOFF>& object) {
+  return object ? object->FileIds() : std::vector<TFileId>{};
 }
 
 std::string Replace(std::string text, const std::string& what, const std::string& with) {
@@ -206,10 +241,12 @@ TEST(SafeSave, ProjectSavesKeepTheUsersFilesWhole) {
          WriteAll(d / "a.llp", Bytes(3000, 7));
          WriteAll(d / "a.bak", kOlder);
        },
-       {{"a.llp", Bytes(3000, 7)}, {"a.bak", kOlder}}, "Stream write error", {}, "a.llp", {.fileSizeLimit = 2048}},
+       {{"a.llp", Bytes(3000, 7)}, {"a.bak", kOlder}}, "Stream write error: {dir}/a.bak: " + SystemCause(EFBIG), {},
+       "a.llp", {.fileSizeLimit = 2048}},
       {"a failed write keeps the project; the backup holds it too",
        [&](const TempDir& d) { WriteAll(d / "a.llp", kOld); },
-       {{"a.llp", kOld}, {"a.bak", kOld}}, "Stream write error", {}, "a.llp", {.fileSizeLimit = 2048}},
+       {{"a.llp", kOld}, {"a.bak", kOld}}, "Stream write error: {dir}/a.llp: " + SystemCause(EFBIG), {}, "a.llp",
+       {.fileSizeLimit = 2048}},
       {"a project the user may not write is refused",
        [&](const TempDir& d) {
          GiveToNobody(d.path().string());
@@ -217,8 +254,8 @@ TEST(SafeSave, ProjectSavesKeepTheUsersFilesWhole) {
          GiveToNobody(d / "a.llp");
          fs::permissions(d / "a.llp", fs::perms(0444));
        },
-       {{"a.llp", kOld}}, "Cannot create file {dir}/a.llp", {}, "a.llp", {.otherUser = true}},
-      {"a read-only folder: a writable project and backup are rewritten in place",
+       {{"a.llp", kOld}}, "Cannot create file {dir}/a.llp: нет прав доступа", {}, "a.llp", {.user = kNobody}},
+      {"a read-only folder: a backup is never rewritten in place, so nothing changes",
        [&](const TempDir& d) {
          WriteAll(d / "a.llp", kOld);
          WriteAll(d / "a.bak", kOlder);
@@ -226,23 +263,24 @@ TEST(SafeSave, ProjectSavesKeepTheUsersFilesWhole) {
          GiveToNobody(d / "a.bak");
          fs::permissions(d.path(), fs::perms(0555));
        },
-       {{"a.llp", saved}, {"a.bak", kOld}}, "", {}, "a.llp", {.otherUser = true}},
+       {{"a.llp", kOld}, {"a.bak", kOlder}}, "Cannot create file {dir}/a.bak: нет прав доступа", {}, "a.llp",
+       {.user = kNobody}},
       {"a read-only folder where no backup can be made: nothing changes",
        [&](const TempDir& d) {
          WriteAll(d / "a.llp", kOld);
          GiveToNobody(d / "a.llp");
          fs::permissions(d.path(), fs::perms(0555));
        },
-       {{"a.llp", kOld}}, "Cannot create file {dir}/a.bak", {}, "a.llp", {.otherUser = true}},
+       {{"a.llp", kOld}}, "Cannot create file {dir}/a.bak: нет прав доступа", {}, "a.llp", {.user = kNobody}},
       {"the object file is never written over",
        [&](const TempDir& d) { WriteAll(d / "hello.obj", object); },
-       {{"hello.obj", object}}, "Cannot create file {dir}/hello.obj", {}, "hello.obj"},
+       {{"hello.obj", object}}, "Cannot create file {dir}/hello.obj: это объектный файл проекта", {}, "hello.obj"},
       {"nor through a link to it",
        [&](const TempDir& d) {
          WriteAll(d / "hello.obj", object);
          fs::create_symlink("hello.obj", d / "a.llp");
        },
-       {{"hello.obj", object}, {"a.llp", object}}, "Cannot create file {dir}/a.llp"},
+       {{"hello.obj", object}, {"a.llp", object}}, "Cannot create file {dir}/a.llp: это объектный файл проекта"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -251,11 +289,145 @@ TEST(SafeSave, ProjectSavesKeepTheUsersFilesWhole) {
     const std::string objectPath = dir / "hello.obj";
     const auto coff = fs::exists(objectPath) ? std::make_unique<TCOFF>(objectPath) : nullptr;
     const std::string error =
-        Attempt([&] { SaveProjectFile(dir / c.saveAs, "hello.obj", image, {.objectFile = coff.get()}); }, c.as);
+        Attempt([&] { SaveProjectFile(dir / c.saveAs, "hello.obj", image, {.objectFile = FileIdsOf(coff)}); }, c.as);
     fs::permissions(dir.path(), fs::perms(0755));
     EXPECT_EQ(error, Replace(c.error, "{dir}", dir.path().string()));
     EXPECT_EQ(FolderContents(dir), c.after);
     if (c.check) c.check(dir);
+  }
+}
+
+// A folder shared with another user, sticky (1777, like /tmp) or plain
+// (0777), where that user (nobody) planted names before the victim saves
+// or builds. Each row ends with the other user's files as they were, every
+// file written the project owner's with the project's mode (the executable
+// adds execute where read is granted), and a message where the work stops.
+TEST(SafeSave, NamesPlantedByAnotherUserAreNeitherFollowedNorTaken) {
+  if (::geteuid() != 0) GTEST_SKIP() << "acting as two users needs the superuser's rights";
+  constexpr uid_t kVictimUser = 4242;  // any unprivileged user but the attacker
+  constexpr mode_t kSticky = 01777, kPlain = 0777;
+  const TPE image = SmallImage();
+  const Bytes saved = ProjectBytes(image), built = ExecutableBytes(image);
+  enum class TAction { Save, SaveAs, Build };
+  struct TWritten {
+    std::string name;
+    Bytes content;
+    mode_t mode;
+  };
+  struct Case {
+    const char* what;
+    mode_t folder;
+    std::function<void(const TempDir&)> plant;
+    TAction action;
+    uid_t user;         // who saves or builds: the victim or the superuser
+    std::string error;  // "" for success; {dir} is the folder
+    std::vector<TWritten> written;
+    std::vector<std::string> untouched;  // names that stay as they were, or absent
+  };
+  auto plantFile = [](const std::string& path, const Bytes& bytes, mode_t mode) {
+    WriteAll(path, bytes);
+    GiveToNobody(path);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);  // after the owner, which would clear set-user-ID
+  };
+  auto plantLink = [](const std::string& target, const std::string& path) {
+    fs::create_symlink(target, path);
+    GiveToNobody(path);
+  };
+  auto linkAt = [&](const char* name) { return [=](const TempDir& d) { plantLink(d / "home/secret", d / name); }; };
+  auto fileAt = [&](const char* name, mode_t mode) {
+    return [=](const TempDir& d) {
+      plantFile(d / name, kOlder, mode);
+      fs::create_hard_link(d / name, d / "mallory/kept");
+    };
+  };
+  const std::string heldInStickyFolder = " в папке со sticky-битом, где чужое имя может заменить только его владелец";
+  const Case cases[] = {
+      {"Save As onto a link to the victim's file in a sticky folder", kSticky, linkAt("new.llp"), TAction::SaveAs,
+       kVictimUser,
+       "Cannot create file {dir}/new.llp: это символьная ссылка пользователя nobody в общей папке со "
+       "sticky-битом: по чужой ссылке файл не записывается",
+       {}, {"new.llp", "home/secret", "home/secret.bak", "hello.llp"}},
+      {"the same link stops the superuser", kSticky, linkAt("new.llp"), TAction::SaveAs, 0,
+       "Cannot create file {dir}/new.llp: это символьная ссылка пользователя nobody в общей папке со "
+       "sticky-битом: по чужой ссылке файл не записывается",
+       {}, {"new.llp", "home/secret", "home/secret.bak"}},
+      {"the victim's own link leads to another user's, which stops the save", kSticky,
+       [&](const TempDir& d) {
+         plantLink(d / "home/secret", d / "other.llp");
+         fs::create_symlink("other.llp", d / "new.llp");
+         ASSERT_EQ(::lchown((d / "new.llp").c_str(), kVictimUser, kVictimUser), 0);
+       },
+       TAction::SaveAs, kVictimUser,
+       "Cannot create file {dir}/new.llp: {dir}/other.llp — символьная ссылка пользователя nobody в общей папке со "
+       "sticky-битом: по чужой ссылке файл не записывается",
+       {}, {"new.llp", "other.llp", "home/secret", "home/secret.bak"}},
+      {"in a plain folder the link is followed, as the system would", kPlain, linkAt("new.llp"), TAction::SaveAs,
+       kVictimUser, "", {{"home/secret", saved, 0640}, {"home/secret.bak", kVictim, 0640}}, {"new.llp", "hello.llp"}},
+      {"a link at the backup in a sticky folder is only its owner's to replace", kSticky, linkAt("hello.bak"),
+       TAction::Save, kVictimUser,
+       "Cannot create file {dir}/hello.bak: это символьная ссылка пользователя nobody" +
+           heldInStickyFolder,
+       {}, {"hello.bak", "home/secret", "hello.llp"}},
+      {"the superuser replaces it", kSticky, linkAt("hello.bak"), TAction::Save, 0, "",
+       {{"hello.llp", saved, 0640}, {"hello.bak", kOld, 0640}}, {"home/secret"}},
+      {"a link at the backup in a plain folder is replaced", kPlain, linkAt("hello.bak"), TAction::Save,
+       kVictimUser, "", {{"hello.llp", saved, 0640}, {"hello.bak", kOld, 0640}}, {"home/secret"}},
+      {"a hard-linked backup in a plain folder is replaced, its link never sees the project", kPlain,
+       fileAt("hello.bak", 0666), TAction::Save, kVictimUser, "",
+       {{"hello.llp", saved, 0640}, {"hello.bak", kOld, 0640}}, {"mallory/kept"}},
+      {"a hard-linked backup in a sticky folder", kSticky, fileAt("hello.bak", 0666), TAction::Save, kVictimUser,
+       "Cannot create file {dir}/hello.bak: это файл пользователя nobody" + heldInStickyFolder, {},
+       {"hello.bak", "mallory/kept", "hello.llp"}},
+      {"a link at the executable in a sticky folder", kSticky, linkAt("hello.exe"), TAction::Build, kVictimUser,
+       "Cannot create file {dir}/hello.exe: это символьная ссылка пользователя nobody" +
+           heldInStickyFolder,
+       {}, {"hello.exe", "home/secret"}},
+      {"a link at the executable in a plain folder is replaced", kPlain, linkAt("hello.exe"), TAction::Build,
+       kVictimUser, "", {{"hello.exe", built, 0750}}, {"home/secret"}},
+      {"a set-user-ID executable planted for the superuser's build", kSticky, fileAt("hello.exe", 04777),
+       TAction::Build, 0, "", {{"hello.exe", built, 0750}}, {"mallory/kept"}},
+      {"a planted 777 executable in a plain folder", kPlain, fileAt("hello.exe", 0777), TAction::Build, kVictimUser, "",
+       {{"hello.exe", built, 0750}}, {"mallory/kept"}},
+      {"a planted executable in a sticky folder", kSticky, fileAt("hello.exe", 04777), TAction::Build, kVictimUser,
+       "Cannot create file {dir}/hello.exe: это файл пользователя nobody" + heldInStickyFolder, {},
+       {"hello.exe", "mallory/kept"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    fs::create_directory(dir / "home");
+    WriteAll(dir / "home/secret", kVictim);
+    fs::create_directory(dir / "mallory");
+    WriteAll(dir / "hello.llp", kOld);
+    for (const char* name : {"home", "home/secret", "hello.llp"})
+      ASSERT_EQ(::lchown((dir / name).c_str(), kVictimUser, kVictimUser), 0);
+    fs::permissions(dir / "home", fs::perms(0700));
+    fs::permissions(dir / "home/secret", fs::perms(0600));
+    fs::permissions(dir / "hello.llp", fs::perms(0640));
+    GiveToNobody(dir / "mallory");
+    c.plant(dir);
+    ASSERT_EQ(::chmod(dir.path().c_str(), c.folder), 0);
+    std::map<std::string, std::optional<TEntry>> before;
+    for (const auto& name : c.untouched) before[name] = EntryAt(dir / name);
+
+    struct stat project {};
+    ASSERT_EQ(::stat((dir / "hello.llp").c_str(), &project), 0);
+    const TWriteOptions asOpened{.project = OwnershipOf(project)};  // as the workbench opened it
+    const std::string error = Attempt(
+        [&] {
+          if (c.action == TAction::Build) {
+            WriteExecutable(image, dir / "hello.llp", asOpened);
+          } else {
+            SaveProjectFile(dir / (c.action == TAction::Save ? "hello.llp" : "new.llp"), "hello.obj", image, asOpened);
+          }
+        },
+        {.user = c.user});
+    EXPECT_EQ(error, Replace(c.error, "{dir}", dir.path().string()));
+    for (const auto& name : c.untouched) EXPECT_EQ(EntryAt(dir / name), before[name]) << name;
+    for (const auto& w : c.written) {
+      const TEntry expected{kVictimUser, S_IFREG | w.mode, std::string(w.content.begin(), w.content.end())};
+      EXPECT_EQ(EntryAt(dir / w.name), expected) << w.name;
+    }
   }
 }
 
@@ -361,10 +533,10 @@ TEST(SafeSave, ExecutableWritesNeverLeaveAPartialFile) {
       {"a first build", [](const TempDir&) {}, {{"demo.exe", built}}, ""},
       {"over an old executable", [](const TempDir& d) { WriteAll(d / "demo.exe", kOld); }, {{"demo.exe", built}}, ""},
       {"a failed write keeps the old executable",
-       [](const TempDir& d) { WriteAll(d / "demo.exe", kOld); }, {{"demo.exe", kOld}}, "Stream write error",
-       "demo.llp", {.fileSizeLimit = 2048}},
-      {"a failed first write leaves none", [](const TempDir&) {}, {}, "Stream write error", "demo.llp",
-       {.fileSizeLimit = 2048}},
+       [](const TempDir& d) { WriteAll(d / "demo.exe", kOld); }, {{"demo.exe", kOld}},
+       "Stream write error: {dir}/demo.exe: " + SystemCause(EFBIG), "demo.llp", {.fileSizeLimit = 2048}},
+      {"a failed first write leaves none", [](const TempDir&) {}, {},
+       "Stream write error: {dir}/demo.exe: " + SystemCause(EFBIG), "demo.llp", {.fileSizeLimit = 2048}},
       {"a project named like its executable is not overwritten",
        [](const TempDir& d) { WriteAll(d / "demo.exe", kOld); }, {{"demo.exe", kOld}},
        "Нельзя создать исполняемый файл «{dir}/demo.exe»: под этим именем хранится сам проект", "demo.exe"},
@@ -385,7 +557,7 @@ TEST(SafeSave, ExecutableWritesNeverLeaveAPartialFile) {
          GiveToNobody(d / "demo.exe");
          fs::permissions(d / "demo.exe", fs::perms(0444));
        },
-       {{"demo.exe", kOld}}, "Cannot create file {dir}/demo.exe", "demo.llp", {.otherUser = true}},
+       {{"demo.exe", kOld}}, "Cannot create file {dir}/demo.exe: нет прав доступа", "demo.llp", {.user = kNobody}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -394,7 +566,7 @@ TEST(SafeSave, ExecutableWritesNeverLeaveAPartialFile) {
     const bool objectIsExe = FolderContents(dir)["demo.exe"] == object;
     const auto coff = objectIsExe ? std::make_unique<TCOFF>(dir / "demo.exe") : nullptr;
     const std::string error =
-        Attempt([&] { WriteExecutable(image, dir / c.project, {.objectFile = coff.get()}); }, c.as);
+        Attempt([&] { WriteExecutable(image, dir / c.project, {.objectFile = FileIdsOf(coff)}); }, c.as);
     EXPECT_EQ(error, Replace(c.error, "{dir}", dir.path().string()));
     EXPECT_EQ(FolderContents(dir), c.after);
   }
@@ -424,24 +596,25 @@ TEST(SafeSave, SpecialFilesAreRefusedAtOnce) {
   ASSERT_EQ(::mkfifo((dir / "h.bak").c_str(), 0644), 0);
   WriteAll(dir / "h.llp", kOld);
   fs::create_directory(dir / "d.exe");
+  const std::string special = std::string(": ") + kNotARegularFile;
   struct Case {
     const char* what;
     std::function<void()> action;
     std::string error;
   };
   const Case cases[] = {
-      {"reading a FIFO as a project", [&] { LoadProjectFile(fifo); }, "Cannot open file " + fifo},
+      {"reading a FIFO as a project", [&] { LoadProjectFile(fifo); }, "Cannot open file " + fifo + special},
       {"opening a FIFO as a project", [&] { TFileStream project(fifo, TFileMode::OpenExclusive); },
-       "Cannot open file " + fifo},
-      {"a device as a project", [&] { LoadProjectFile("/dev/zero"); }, "Cannot open file /dev/zero"},
+       "Cannot open file " + fifo + special},
+      {"a device as a project", [&] { LoadProjectFile("/dev/zero"); }, "Cannot open file /dev/zero" + special},
       {"a FIFO as the object file", [&] { TCOFF object(fifo); }, "Ошибка при открытии файла " + fifo},
-      {"saving over a FIFO", [&] { SaveProjectFile(fifo, "x.obj", image); }, "Cannot create file " + fifo},
+      {"saving over a FIFO", [&] { SaveProjectFile(fifo, "x.obj", image); }, "Cannot create file " + fifo + special},
       {"a FIFO where the backup goes", [&] { SaveProjectFile(dir / "h.llp", "x.obj", image); },
-       "Cannot create file " + (dir / "h.bak")},
+       "Cannot create file " + (dir / "h.bak") + special},
       {"a FIFO where the executable goes", [&] { WriteExecutable(image, dir / "g.llp"); },
-       "Cannot create file " + (dir / "g.exe")},
+       "Cannot create file " + (dir / "g.exe") + special},
       {"a folder where the executable goes", [&] { WriteExecutable(image, dir / "d.llp"); },
-       "Cannot create file " + (dir / "d.exe")},
+       "Cannot create file " + (dir / "d.exe") + ": это папка"},
   };
   ::alarm(60);
   for (const auto& c : cases) EXPECT_EQ(Attempt(c.action), c.error) << c.what;
@@ -575,14 +748,14 @@ TEST(Progress, SavesLoadsBuildsAndResizesReportTheirWork) {
   EXPECT_EQ(image.GetSectionData(0)[kSize - 1], 0xEE);
 
   const std::string project = dir / "big.llp";
-  SaveProjectFile(project, "hello.obj", image, {nullptr, record});
+  SaveProjectFile(project, "hello.obj", image, {.progress = record});
   EXPECT_EQ(reports.SteadyTo(fs::file_size(project), kProgressChunk), "") << "save";
   EXPECT_EQ(ReadAll(project), ProjectBytes(image));
   const auto loaded = LoadProjectFile(project, TFileMode::OpenRead, record);
   EXPECT_EQ(reports.SteadyTo(fs::file_size(project), kProgressChunk), "") << "load";
   EXPECT_EQ(loaded.Image->GetSectionData(0)[kSize - 1], 0xEE);
 
-  const std::string exe = WriteExecutable(image, project, {nullptr, record});
+  const std::string exe = WriteExecutable(image, project, {.progress = record});
   EXPECT_EQ(reports.SteadyTo(504 + 40 + kSize + 1, kProgressChunk), "") << "build";
   EXPECT_EQ(ReadAll(exe), ExecutableBytes(image));
 }

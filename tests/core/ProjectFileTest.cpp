@@ -84,7 +84,8 @@ TEST(ProjectFile, BackupNeedsTheOldFile) {
   const std::string path = dir / "a.llp";
   WriteAll(path, {1, 2, 3});
   TFileStream holder(path, TFileMode::OpenExclusive);  // another user holds it
-  EXPECT_EQ(ErrorOf([&] { SaveProjectFile(path, "a.obj", TPE()); }), "Cannot open file " + path);
+  EXPECT_EQ(ErrorOf([&] { SaveProjectFile(path, "a.obj", TPE()); }),
+            "Cannot open file " + path + ": файл занят другой программой");
   EXPECT_EQ(ReadAll(path), (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
@@ -118,6 +119,23 @@ TEST(ProjectFile, AMappedProjectBuildsLikeALoadedOne) {
   changed[0x600] = 0xEE;
   EXPECT_EQ(ReadAll(WriteExecutable(*mapped.Image, path)), changed);
   EXPECT_EQ(ReadAll(path), projectBytes);
+}
+
+// A project read in place and cut short by another program before the
+// build copies its sections: the build says so as a check would, and
+// leaves no executable.
+TEST(ProjectFile, AMappedProjectCutShortFailsTheBuildWithAMessage) {
+  TempDir dir;
+  const std::string path = dir / "p.llp";
+  TPE image = ImageWithOneSection();
+  image.SetSectionDataSize(0, 1u << 20);
+  SaveProjectFile(path, "a.obj", image);
+  const auto mapped = MapProjectFile(path);
+  ASSERT_TRUE(mapped.Image->StoredSectionData(0));
+  ASSERT_EQ(::truncate(path.c_str(), 1000), 0);
+  EXPECT_EQ(ErrorOf([&] { WriteExecutable(*mapped.Image, path); }),
+            "Файл " + path + " изменён другой программой во время чтения");
+  EXPECT_FALSE(fs::exists(dir / "p.exe"));
 }
 
 // A project cut short by another program while its sections are read in
@@ -220,8 +238,9 @@ TEST(ProjectFile, ReadingRefusesAndFailsAsExpected) {
     EXPECT_EQ(ErrorOf([&] { LoadProjectFile(path); }), c.error) << c.what;
     EXPECT_EQ(ErrorOf([&] { MapProjectFile(path); }), c.error) << c.what << ", mapped";
   }
-  EXPECT_EQ(ErrorOf([&] { LoadProjectFile(dir / "none.llp"); }), "Cannot open file " + (dir / "none.llp"));
-  EXPECT_EQ(ErrorOf([&] { MapProjectFile(dir / "none.llp"); }), "Cannot open file " + (dir / "none.llp"));
+  const std::string missing = "Cannot open file " + (dir / "none.llp") + ": нет такого файла или папки";
+  EXPECT_EQ(ErrorOf([&] { LoadProjectFile(dir / "none.llp"); }), missing);
+  EXPECT_EQ(ErrorOf([&] { MapProjectFile(dir / "none.llp"); }), missing);
 }
 
 TEST(ProjectFile, ThreeByteMagicReadsAsAnEmptyName) {

@@ -165,7 +165,8 @@ TEST(SavedBytes, TellsWhenItCannotKeep) {
   test::ScratchFolderAt folder(missing);
   EXPECT_FALSE(TSavedBytes::CanKeep(kMiB));
   EXPECT_TRUE(TSavedBytes::CanKeep(100));  // kept in memory
-  EXPECT_EQ(test::ErrorOf([] { TSavedBytes::Keep(Varied(kMiB)); }), "Cannot create file " + missing);
+  EXPECT_EQ(test::ErrorOf([] { TSavedBytes::Keep(Varied(kMiB)); }),
+            "Cannot create file " + missing + ": нет такого файла или папки");
   // Repeated values need no file.
   const std::vector<std::uint8_t> zeros(4 * kMiB);
   std::vector<std::uint8_t> back(zeros.size(), 1);
@@ -238,7 +239,7 @@ TEST(SavedBytes, KeepsItsBytesInMemoryWhenTheyCannotSpill) {
   const auto bytes = Varied(1000, 4);
   auto saved = TSavedBytes::Keep(bytes);
   const std::uint64_t memory = saved.MemoryUsed();
-  EXPECT_EQ(test::ErrorOf([&] { saved.Spill(); }), "Cannot create file " + missing);
+  EXPECT_EQ(test::ErrorOf([&] { saved.Spill(); }), "Cannot create file " + missing + ": нет такого файла или папки");
   EXPECT_EQ(saved.MemoryUsed(), memory);
   std::vector<std::uint8_t> back(bytes.size());
   saved.CopyTo(back);

@@ -1,6 +1,8 @@
 // The workspace's transitions: what each leaves in the six parts of the
 // state, and what the windows are told, in order, on success and failure.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -145,6 +147,31 @@ TEST_F(WorkspaceTest, SaveAdoptsThePathOrChangesNothing) {
   EXPECT_EQ(LoadProjectFile(dir / "saved.llp").ObjectFileName, "sections.obj");
   workspace.SetModified(true);
   EXPECT_TRUE(workspace.Modified());
+}
+
+// Everything written for an opened project takes its owner and mode, never
+// those of a file found at the name: Save As to another name, its backup,
+// and the executable, which adds execute where read is granted and drops
+// set-user-ID. Under the superuser the project's owner is another user.
+TEST_F(WorkspaceTest, WrittenFilesTakeTheOpenedProjectsOwnerAndMode) {
+  const std::string project = SavedProject();
+  const uid_t owner = ::geteuid() == 0 ? 4242 : ::geteuid();
+  ASSERT_EQ(::chown(project.c_str(), owner, static_cast<gid_t>(-1)), 0);
+  fs::permissions(project, fs::perms(0640));
+  Open(project);
+  for (const auto& [name, mode] : {std::pair{"other.llp", 0666}, {"other.exe", 04777}}) {
+    WriteAll(dir / name, {1, 2, 3});
+    ASSERT_EQ(::chmod((dir / name).c_str(), static_cast<mode_t>(mode)), 0);
+  }
+  workspace.Save(dir / "other.llp");
+  const std::string executable = workspace.WriteExecutable();
+  EXPECT_EQ(executable, dir / "other.exe");
+  for (const auto& [name, mode] : {std::pair{"other.llp", 0100640}, {"other.bak", 0100640}, {"other.exe", 0100750}}) {
+    struct stat st {};
+    ASSERT_EQ(::lstat((dir / name).c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_uid, owner) << name;
+    EXPECT_EQ(st.st_mode, static_cast<mode_t>(mode)) << name;
+  }
 }
 
 TEST_F(WorkspaceTest, ReleaseReturnsToTheStart) {

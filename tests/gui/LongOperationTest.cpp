@@ -2,6 +2,7 @@
 // after half a second, everything restored afterwards.
 #include <QApplication>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
 #include <stdexcept>
 
@@ -14,6 +15,7 @@ class LongOperationTest : public QObject {
   void busyCursorAtOnceAndRestoredAfter();
   void shortWorkShowsNoDialog();
   void longWorkShowsItsProgress();
+  void cancellableWorkStopsAtCancel();
 };
 
 void LongOperationTest::busyCursorAtOnceAndRestoredAfter() {
@@ -55,6 +57,25 @@ void LongOperationTest::longWorkShowsItsProgress() {
     QCOMPARE(dialog->value(), dialog->maximum() / 2);
   }
   QVERIFY(!owner.findChild<QProgressDialog*>());
+}
+
+void LongOperationTest::cancellableWorkStopsAtCancel() {
+  QWidget owner;
+  owner.show();
+  qint64 now = TLongOperation::kDialogDelayMs;
+  TLongOperation operation(&owner, QStringLiteral("Поиск"), [&now] { return now; });
+  const auto cancelled = operation.CancelCheck();
+  const tessel::TProgress progress = operation.Progress();
+  progress(1, 4);
+  auto* dialog = owner.findChild<QProgressDialog*>();
+  QVERIFY(dialog);
+  QVERIFY(!cancelled());
+  auto* cancel = dialog->findChild<QPushButton*>();
+  QVERIFY(cancel);
+  QCOMPARE(cancel->text(), QStringLiteral("Отмена"));
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  progress(2, 4);
+  QVERIFY(cancelled());
 }
 
 QTEST_MAIN(LongOperationTest)

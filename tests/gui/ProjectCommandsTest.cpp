@@ -184,7 +184,7 @@ void ProjectCommandsTest::openOfAFileAnotherProcessHoldsIsReported() {
   bench.Trigger(bench.main().openAction);
   holder.kill();
   holder.waitForFinished();
-  QCOMPARE(bench.dialogs().Texts(), QStringList{"Cannot open file " + project + "."});
+  QCOMPARE(bench.dialogs().Texts(), QStringList{"Cannot open file " + project + ": файл занят другой программой."});
   QCOMPARE(bench.dialogs().shown.first().icon, QMessageBox::Critical);
   QCOMPARE(bench.dialogs().shown.first().caption, QStringLiteral("Tessel"));
   QVERIFY(Workspace().NoProject());

@@ -93,6 +93,7 @@ class ShellTest : public QObject {
 
  private slots:
   void initTestCase();
+  void helpAndVersionAnswerWithoutAWindow();
   void startState();
   void startProjectErrorIsShownOnTheMaximizedWindow();
   void commandsHaveTheirCaptionsKeysAndHints();
@@ -125,6 +126,30 @@ void ShellTest::initTestCase() {
   home_ = std::make_unique<TempDir>();
   qputenv("HOME", QByteArray::fromStdString(home_->path().string()));
   qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(*home_ / "config"));
+}
+
+// Where no window can be opened: the answers come all the same, while the
+// workbench itself fails there.
+void ShellTest::helpAndVersionAnswerWithoutAWindow() {
+  const std::vector<std::string> noDisplay = {"QT_QPA_PLATFORM=xcb", "DISPLAY=:no-display", "WAYLAND_DISPLAY="};
+  auto run = [&](const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv = {TESSEL_WORKBENCH};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return tessel::test::RunCommand(argv, {}, noDisplay);
+  };
+  QVERIFY(run({}).exitCode != 0);
+  const auto help = run({"--help"});
+  QCOMPARE(help.exitCode, 0);
+  QVERIFY2(help.output.starts_with("Usage: tessel [PROJECT.llp]\n"), help.output.c_str());
+  QCOMPARE(run({"-h"}).output, help.output);
+  const auto version = run({"--version"});
+  QCOMPARE(version.exitCode, 0);
+  QCOMPARE(version.output, std::string("tessel " TESSEL_VERSION_STRING "\n"));
+
+  const auto entries = tessel::test::UsageEntries(help.output);
+  QCOMPARE(entries.size(), 3u);
+  const std::string manual = tessel::test::ManualPageText(TESSEL_SOURCE_DIR "/packaging/tessel.1");
+  for (const auto& entry : entries) QVERIFY2(manual.find(entry) != std::string::npos, entry.c_str());
 }
 
 void ShellTest::startState() {

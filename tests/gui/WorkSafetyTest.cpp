@@ -10,6 +10,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <unistd.h>
+
+#include <filesystem>
 #include <optional>
 
 #include "GuiSupport.h"
@@ -52,6 +55,7 @@ class WorkSafetyTest : public QObject {
 
  private slots:
   void saveAsOntoTheObjectFileIsRefused();
+  void saveAsThroughAnotherUsersLinkIsRefused();
   void saveAndBuildStayWithTheOpenProject();
   void exitKeepsTheWindowWhenTheSaveIsCancelled();
   void buildRefusesToOverwriteItsOwnProject();
@@ -68,10 +72,37 @@ void WorkSafetyTest::saveAsOntoTheObjectFileIsRefused() {
   if (!NewProject(bench, Q(object))) return;
   bench.dialogs().picks << Q(object);
   bench.Trigger(bench.main().saveAsAction);
-  QCOMPARE(bench.dialogs().Texts(), QStringList{Q("Cannot create file " + object + ".")});
+  QCOMPARE(bench.dialogs().Texts(), QStringList{Q("Cannot create file " + object + ": это объектный файл проекта.")});
   QCOMPARE(ReadAll(object), ReadAll(tessel::test::FixturePath("hello.obj")));
   QVERIFY(Workspace().Untitled() && Workspace().Modified() && !Workspace().NoProject());
   QCOMPARE(bench.main().windowTitle(), QStringLiteral("Unknown.llp[*] - Tessel"));
+}
+
+// In a sticky folder writable by all, like /tmp, another user's link at the
+// chosen name is not followed, whoever saves: the message names the link
+// and its owner, and the file it points to stays as it was.
+void WorkSafetyTest::saveAsThroughAnotherUsersLinkIsRefused() {
+  if (::geteuid() != 0) QSKIP("a link of another user needs the superuser's rights to be made");
+  TempDir dir;
+  const std::string object = dir / "hello.obj";
+  if (!CopyFixture("hello.obj", object)) return;
+  WriteAll(dir / "secret", {'s', 'e', 'c', 'r', 'e', 't'});
+  const std::string link = dir / "new.llp";
+  std::filesystem::create_symlink(dir / "secret", link);
+  constexpr uid_t kNobody = 65534;
+  QCOMPARE(::lchown(link.c_str(), kNobody, kNobody), 0);
+  std::filesystem::permissions(dir.path(), std::filesystem::perms(01777));
+  TWorkbench bench;
+  if (!NewProject(bench, Q(object))) return;
+  bench.dialogs().picks << Q(link);
+  bench.Trigger(bench.main().saveAsAction);
+  QCOMPARE(bench.dialogs().Texts(),
+           QStringList{Q("Cannot create file " + link +
+                         ": это символьная ссылка пользователя nobody в общей папке со sticky-битом: по чужой ссылке "
+                         "файл не записывается.")});
+  QCOMPARE(ReadAll(dir / "secret"), (std::vector<std::uint8_t>{'s', 'e', 'c', 'r', 'e', 't'}));
+  QVERIFY(!std::filesystem::exists(dir / "secret.bak"));
+  QVERIFY(Workspace().Untitled() && Workspace().Modified());
 }
 
 // Opened by a relative name in its folder, as from a shell; a refused Open

@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <string_view>
 
@@ -147,6 +149,32 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const std::string
   close(pipeFds[0]);
   result.exitCode = started ? child.Wait() : kCannotStart;
   return result;
+}
+
+std::vector<std::string> UsageEntries(const std::string& usage) {
+  std::vector<std::string> entries;
+  std::istringstream lines(usage);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() > 2 && line.starts_with("  ") && line[2] != ' ')
+      entries.push_back(line.substr(2, line.find("  ", 2) - 2));
+  }
+  return entries;
+}
+
+std::string ManualPageText(const std::string& page) {
+  // No hyphenation, so that no name is split at a line end.
+  const CommandResult shown = RunCommand({"groff", "-man", "-Tascii", "-P-cbou", "-rHY=0", page});
+  if (shown.exitCode != 0) return shown.output;
+  std::string text;
+  for (const char c : shown.output) {
+    const bool blank = std::isspace(static_cast<unsigned char>(c)) != 0;
+    if (!blank) {
+      text += c;
+    } else if (!text.empty() && text.back() != ' ') {
+      text += ' ';
+    }
+  }
+  return text;
 }
 
 int RunCommandInto(const std::vector<std::string>& argv, const std::string& outputPath) {

@@ -112,6 +112,13 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const std::string
 // Runs argv with its standard output written into the file outputPath; its exit code.
 int RunCommandInto(const std::vector<std::string>& argv, const std::string& outputPath);
 
+// The commands and options that a program's usage text lists: its lines
+// indented by two blanks, each up to the gap before its description.
+std::vector<std::string> UsageEntries(const std::string& usage);
+// A manual page as groff shows it, with every run of blanks and line ends
+// made one blank; what groff said when it failed.
+std::string ManualPageText(const std::string& page);
+
 // Test files, in folders baked in by the build: objects assembled for the
 // tests and the corpus of real i386 objects from other tools. A file that
 // cannot be read throws an error naming it, so that its test fails on that

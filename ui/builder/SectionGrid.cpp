@@ -18,6 +18,7 @@ namespace {
 constexpr int kBytesPerRow = 16;
 constexpr int kCellSize = 18;  // byte columns are as wide as rows are high
 constexpr int kTextInset = 2;  // between a cell's edge and its text
+const QColor kTint(150, 200, 255, 150);  // the bytes of the instruction selected beside the grid
 
 // Only a character typed plainly (Shift aside) edits a byte: a chord with
 // Alt, Ctrl or Meta is a command, never a digit.
@@ -202,6 +203,8 @@ void TByteGrid::PaintCell(QPainter& painter, int column, int row) {
   const bool fixed = row < 0 || column == TSectionByteModel::kAddressColumn;
   const bool current = row == row_ && column == column_ && model_->IsSelectable(column, row);
   if (fixed) painter.fillRect(cell, colors.button());
+  if (!fixed && column != TSectionByteModel::kCharColumn && IsTinted(TSectionByteModel::OffsetOf(column, row)))
+    painter.fillRect(cell, kTint);
   if (current) painter.fillRect(cell, colors.highlight());
   painter.setPen(colors.mid().color());
   painter.drawRect(cell.adjusted(0, 0, -1, -1));
@@ -209,11 +212,23 @@ void TByteGrid::PaintCell(QPainter& painter, int column, int row) {
   const QString text =
       (row < 0 ? model_->headerData(column, Qt::Horizontal) : model_->data(model_->index(row, column))).toString();
   if (column == TSectionByteModel::kCharColumn) {
-    for (int i = 0; i < text.size(); ++i) painter.drawText(CharRect(row, i), Qt::AlignCenter, QString(text[i]));
+    for (int i = 0; i < text.size(); ++i) {
+      if (row >= 0 && IsTinted(std::int64_t{row} * kBytesPerRow + i)) painter.fillRect(CharRect(row, i), kTint);
+      painter.drawText(CharRect(row, i), Qt::AlignCenter, QString(text[i]));
+    }
     return;
   }
   const int align = fixed ? Qt::AlignLeft : Qt::AlignHCenter;
   painter.drawText(cell.adjusted(kTextInset, 0, -kTextInset, 0), align | Qt::AlignVCenter, text);
+}
+
+void TByteGrid::SetTintedBytes(std::optional<std::pair<std::uint64_t, std::uint64_t>> bytes) {
+  tinted_ = bytes;
+  viewport()->update();
+}
+
+bool TByteGrid::IsTinted(std::int64_t offset) const {
+  return tinted_ && offset >= 0 && tinted_->first <= std::uint64_t(offset) && std::uint64_t(offset) < tinted_->second;
 }
 
 std::optional<std::uint32_t> TByteGrid::CurrentOffset() const {

@@ -8,6 +8,7 @@
 #include <QAbstractTableModel>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <span>
 
 class QPainter;
@@ -72,6 +73,10 @@ class TByteGrid : public QAbstractScrollArea {
   // of a row (-1 for the header row): every character in a slot of its
   // own, so a glyph of no width or an odd one cannot shift the others.
   QRect CharRect(int row, int index) const;
+  // Tints the cells and characters of the bytes [first, second), such as
+  // the instruction selected beside the grid; none tints nothing.
+  void SetTintedBytes(std::optional<std::pair<std::uint64_t, std::uint64_t>> bytes);
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> TintedBytes() const { return tinted_; }
 
  signals:
   void CellSelected(std::uint32_t offset);
@@ -94,8 +99,10 @@ class TByteGrid : public QAbstractScrollArea {
   // Moves the current cell as a navigation key asks; false for any other key.
   bool Navigate(int key, Qt::KeyboardModifiers modifiers);
   void PaintCell(QPainter& painter, int column, int row);
+  bool IsTinted(std::int64_t offset) const;
 
   TSectionByteModel* model_;
   int column_ = 1, row_ = 0;
   int addressWidth_ = 0, charWidth_ = 0, charPitch_ = 0;
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> tinted_;
 };

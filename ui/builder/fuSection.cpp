@@ -100,8 +100,14 @@ TfmSecBuilder::TfmSecBuilder(TProjectDocument& document, int sectionIndex)
   disassemblyPane->setVisible((document.Image().GetSectionHeader(sectionIndex).Characteristics & IMAGE_SCN_CNT_CODE) != 0);
   // Any section's bytes may hold the import table that names the calls.
   connect(&document, &TProjectDocument::SectionBytesChanged, disassemblyPane, &TDisassemblyPane::Refresh);
-  connect(disassemblyPane, &TDisassemblyPane::OffsetChosen, this, &TfmSecBuilder::InstructionChosen);
+  connect(disassemblyPane, &TDisassemblyPane::OffsetChosen, this, &TfmSecBuilder::ShowByte);
   disassemblyCheck = disassemblyPane->MakeSwitch(client);
+  // The selected instruction's bytes are tinted in the grid while the pane is shown.
+  const auto tintInstruction = [this] {
+    byteGrid->SetTintedBytes(disassemblyPane->isHidden() ? std::nullopt : disassemblyPane->SelectedBytes());
+  };
+  connect(disassemblyPane, &TDisassemblyPane::SelectionChanged, this, tintInstruction);
+  connect(disassemblyCheck, &QCheckBox::toggled, this, tintInstruction);
   connect(disassemblyCheck, &QCheckBox::toggled, this, &TfmSecBuilder::FitToFrame);
   operationPages = new QTabWidget;
   operationPages->tabBar()->setStyle(TightTabsStyle());
@@ -156,7 +162,9 @@ void TfmSecBuilder::FitToFrame() {
 
 QSize TfmSecBuilder::sizeHint() const { return {TSectionWindow::sizeHint().width(), kInitialHeight}; }
 
-void TfmSecBuilder::InstructionChosen(std::uint64_t offset) {
+std::uint64_t TfmSecBuilder::CursorOffset() const { return byteGrid->CurrentOffset().value_or(0); }
+
+void TfmSecBuilder::ShowByte(std::uint64_t offset) {
   byteGrid->SelectCell(static_cast<int>(offset % 16) + 1, static_cast<int>(offset / 16));
   byteGrid->setFocus();
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "ui/bases/SearchableWindow.h"
 #include "ui/bases/SectionWindow.h"
 
 class TProjectDocument;
@@ -21,7 +22,7 @@ class TDisassemblyPane;
 class THexEdit;
 class TSectionByteModel;
 
-class TfmSecBuilder : public TSectionWindow {
+class TfmSecBuilder : public TSectionWindow, public TSearchableWindow {
   Q_OBJECT
 
  public:
@@ -67,6 +68,9 @@ class TfmSecBuilder : public TSectionWindow {
   // The drawn height: the size the window opens at.
   QSize sizeHint() const override;
 
+  std::uint64_t CursorOffset() const override;
+  void ShowByte(std::uint64_t offset) override;
+
  protected:
   void FitToFrame() override;
 
@@ -76,7 +80,6 @@ class TfmSecBuilder : public TSectionWindow {
   QWidget* BuildDescriptorPage();
   QWidget* BuildWordAndStringPage();
   void CellSelected(std::uint32_t offset);
-  void InstructionChosen(std::uint64_t offset);
   // From the headers of the moment: the editors may have changed them.
   void ShowAddresses();
   void CopySourceChosen();

@@ -43,6 +43,12 @@ void TDisassemblyPane::Refresh() {
   if (selected_ && *selected_ >= disassembly_->Size()) selected_.reset();
   if (selected_) selected_ = disassembly_->StartOf(*selected_);
   viewport()->update();
+  emit SelectionChanged();
+}
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>> TDisassemblyPane::SelectedBytes() const {
+  if (!selected_) return std::nullopt;
+  return std::pair(*selected_, disassembly_->Next(*selected_));
 }
 
 std::uint64_t TDisassemblyPane::Top() const {
@@ -55,7 +61,35 @@ int TDisassemblyPane::LineHeight() const { return fontMetrics().height() + 2; }
 int TDisassemblyPane::VisibleLines() const { return std::max(1, viewport()->height() / LineHeight()); }
 
 std::vector<TInstruction> TDisassemblyPane::Visible() const {
-  return disassembly_->From(Top(), static_cast<std::size_t>(VisibleLines()));
+  auto visible = disassembly_->From(Top(), static_cast<std::size_t>(VisibleLines()));
+  int line = disassembly_->Notice().empty() ? 0 : 1;
+  std::size_t shown = 0;
+  for (; shown < visible.size() && line < VisibleLines(); ++shown)
+    line += static_cast<int>(visible[shown].labels.size() + 1 + visible[shown].strays.size());
+  visible.resize(shown);
+  return visible;
+}
+
+std::vector<TDisassemblyPane::TLine> TDisassemblyPane::Lines(const std::vector<TInstruction>& visible) const {
+  std::vector<TLine> lines;
+  if (!disassembly_->Notice().empty())
+    lines.push_back({-1, QString::fromStdString(disassembly_->Notice()), TLineKind::Notice});
+  for (std::size_t i = 0; i < visible.size(); ++i) {
+    const TInstruction& instruction = visible[i];
+    const int index = static_cast<int>(i);
+    for (const std::string& label : instruction.labels)
+      lines.push_back({index, QString::fromStdString(label + ":"), TLineKind::Label});
+    lines.push_back({index, LineText(instruction), TLineKind::Code});
+    for (const TStrayPatch& patch : instruction.strays)
+      lines.push_back({index, QString::fromStdString(StrayPatchLine(*disassembly_, patch)), TLineKind::Relocation});
+  }
+  return lines;
+}
+
+QStringList TDisassemblyPane::VisibleText() const {
+  QStringList text;
+  for (const TLine& line : Lines(Visible())) text << line.text;
+  return text;
 }
 
 std::uint64_t TDisassemblyPane::Stepped(std::uint64_t top, int lines) const {
@@ -96,11 +130,13 @@ void TDisassemblyPane::Select(std::uint64_t offset) {
                        (visible.size() < static_cast<std::size_t>(VisibleLines()) || *selected_ <= visible.back().offset);
   if (!inSight) ScrollTo(Stepped(*selected_, -VisibleLines() / 3));
   viewport()->update();
+  emit SelectionChanged();
 }
 
 int TDisassemblyPane::LineAt(QPoint point) const {
   const int line = point.y() / LineHeight();
-  return line < static_cast<int>(Visible().size()) ? line : -1;
+  const auto lines = Lines(Visible());
+  return line < static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(line)].instruction : -1;
 }
 
 int TDisassemblyPane::TextX() const {
@@ -118,17 +154,29 @@ QString TDisassemblyPane::LineText(const TInstruction& instruction) const {
   return text;
 }
 
+QColor TDisassemblyPane::LineColor(TLineKind kind, const TInstruction* instruction) const {
+  switch (kind) {
+    case TLineKind::Notice: return Qt::darkRed;
+    case TLineKind::Label: return Qt::darkBlue;
+    case TLineKind::Relocation: return palette().placeholderText().color();
+    case TLineKind::Code: break;
+  }
+  return instruction->target ? palette().link().color() : palette().text().color();
+}
+
 void TDisassemblyPane::paintEvent(QPaintEvent*) {
   QPainter painter(viewport());
   const int height = LineHeight();
   int y = 0;
-  for (const TInstruction& instruction : Visible()) {
-    const QRect line(0, y, viewport()->width(), height);
-    const bool selected = selected_ == instruction.offset;
-    if (selected) painter.fillRect(line, palette().highlight());
-    painter.setPen(selected ? palette().highlightedText().color()
-                            : instruction.target ? palette().link().color() : palette().text().color());
-    painter.drawText(line.adjusted(kMargin, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, LineText(instruction));
+  const auto visible = Visible();
+  for (const TLine& line : Lines(visible)) {
+    const QRect place(0, y, viewport()->width(), height);
+    const TInstruction* instruction =
+        line.instruction < 0 ? nullptr : &visible[static_cast<std::size_t>(line.instruction)];
+    const bool selected = line.kind == TLineKind::Code && selected_ == instruction->offset;
+    if (selected) painter.fillRect(place, palette().highlight());
+    painter.setPen(selected ? palette().highlightedText().color() : LineColor(line.kind, instruction));
+    painter.drawText(place.adjusted(kMargin, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, line.text);
     y += height;
   }
 }

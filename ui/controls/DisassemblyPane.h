@@ -1,17 +1,22 @@
 // The disassembly beside a section's bytes: a thin view over the core's
-// TDisassembly that decodes only the lines in sight. Its scroll bar maps
-// byte offsets, as a hex editor's does, so a section of any size scrolls
-// alike. A click on an instruction chooses its offset; a click on the
-// instruction text of a branch or call whose target lies in the section
-// chooses the target. The window that holds it makes the disassembly anew
-// (Refresh) whenever the section's bytes or the headers may have changed.
+// TDisassembly that decodes only the lines in sight, the same lines as
+// tessel-cli disasm prints: labels, instructions, zero runs as "...",
+// relocations that no operand shows, and first what the section lacks. Its
+// scroll bar maps byte offsets, as a hex editor's does, so a section of any
+// size scrolls alike. A click on an instruction chooses its offset; a click
+// on the instruction text of a branch or call whose target lies in the
+// section chooses the target. The window that holds it makes the
+// disassembly anew (Refresh) whenever the section's bytes or the headers
+// may have changed.
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "model/disassembly/Disassembly.h"
 
@@ -31,9 +36,14 @@ class TDisassemblyPane : public QAbstractScrollArea {
   // Selects the instruction that covers offset and brings it into view.
   void Select(std::uint64_t offset);
   std::optional<std::uint64_t> Selected() const { return selected_; }
-  // The instructions in sight, from the top.
+  // The bytes of the selected instruction, [first, second); none without a selection.
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> SelectedBytes() const;
+  // The instructions in sight, from the top: each with a line in sight.
   std::vector<tessel::TInstruction> Visible() const;
-  // The line at a point of the viewport; -1 below the last.
+  // The lines in sight as they read, from the top.
+  QStringList VisibleText() const;
+  // The instruction whose line, or label or relocation line, lies at a
+  // point of the viewport, as an index into Visible(); -1 for none.
   int LineAt(QPoint point) const;
   // Where a line's instruction text begins, in pixels from the left.
   int TextX() const;
@@ -43,6 +53,8 @@ class TDisassemblyPane : public QAbstractScrollArea {
 
  signals:
   void OffsetChosen(std::uint64_t offset);
+  // The selected instruction, or its bytes, changed.
+  void SelectionChanged();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -60,6 +72,15 @@ class TDisassemblyPane : public QAbstractScrollArea {
   void ScrollTo(std::uint64_t offset);
   void ScrollBarAction(int action);
   QString LineText(const tessel::TInstruction& instruction) const;
+  // A line of the pane: the notice, a label, an instruction or a relocation of one.
+  enum class TLineKind { Notice, Label, Code, Relocation };
+  struct TLine {
+    int instruction;  // its index in Visible(); -1 for the notice
+    QString text;
+    TLineKind kind;
+  };
+  std::vector<TLine> Lines(const std::vector<tessel::TInstruction>& visible) const;
+  QColor LineColor(TLineKind kind, const tessel::TInstruction* instruction) const;
 
   TMaker maker_;
   std::unique_ptr<tessel::TDisassembly> disassembly_;

@@ -11,6 +11,7 @@ namespace {
 
 const QColor kMarkTint(255, 214, 128);
 const QColor kMarkTintOnSelection(255, 196, 64, 170);
+const QColor kChosenTint(150, 200, 255, 150);
 
 }  // namespace
 
@@ -99,19 +100,24 @@ void TLinesView::mouseMoveEvent(QMouseEvent* event) {
   QAbstractScrollArea::mouseMoveEvent(event);
 }
 
+// Consecutive columns are tinted as one run, measured at its two ends.
+void TLinesView::PaintRuns(QPainter& painter, const QString& text, const QList<int>& columns, int y,
+                           const QColor& tint) const {
+  for (qsizetype first = 0, last = 0; first < columns.size(); first = ++last) {
+    while (last + 1 < columns.size() && columns[last + 1] == columns[last] + 1) ++last;
+    const int left = ColumnX(text, columns[first]);
+    painter.fillRect(QRect(kTextMargin + left, y, ColumnX(text, columns[last] + 1) - left, lineHeight_), tint);
+  }
+}
+
 void TLinesView::PaintLine(QPainter& painter, int line, int y) const {
   const QModelIndex index = model_->index(line, 0);
   const QString text = index.data().toString();
   const bool selected = line == current_;
   if (selected) painter.fillRect(QRect(0, y, viewport()->width(), lineHeight_), palette().highlight());
-  // Consecutive marked columns are tinted as one run, measured at its two ends.
-  const QList<int> marked = index.data(MarkedColumnsRole).value<QList<int>>();
-  for (qsizetype first = 0, last = 0; first < marked.size(); first = ++last) {
-    while (last + 1 < marked.size() && marked[last + 1] == marked[last] + 1) ++last;
-    const int left = ColumnX(text, marked[first]);
-    const QRect run(kTextMargin + left, y, ColumnX(text, marked[last] + 1) - left, lineHeight_);
-    painter.fillRect(run, selected ? kMarkTintOnSelection : kMarkTint);
-  }
+  PaintRuns(painter, text, index.data(ChosenColumnsRole).value<QList<int>>(), y, kChosenTint);
+  PaintRuns(painter, text, index.data(MarkedColumnsRole).value<QList<int>>(), y,
+            selected ? kMarkTintOnSelection : kMarkTint);
   painter.setPen(selected ? palette().highlightedText().color() : palette().text().color());
   const QRect place(kTextMargin, y, viewport()->width() - 2 * kTextMargin, lineHeight_);
   painter.drawText(place, Qt::AlignLeft | Qt::AlignVCenter, text);

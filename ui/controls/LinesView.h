@@ -3,7 +3,8 @@
 // opens as fast as one of a few. Like a list box it has a current line,
 // drawn selected and kept in view, that the keyboard (arrows, page keys,
 // Home, End, with or without Ctrl) and the mouse move. A model may have
-// single characters of a line drawn on a tint (MarkedColumnsRole).
+// single characters of a line drawn on a tint (MarkedColumnsRole), and
+// others on the tint of a selection made elsewhere (ChosenColumnsRole).
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -18,6 +19,8 @@ class TLinesView : public QAbstractScrollArea {
   static constexpr int kTextMargin = 2;  // between the frame and the text
   // A QList<int> of the character columns of a line that are drawn on a tint.
   static constexpr int MarkedColumnsRole = Qt::UserRole + 1;
+  // The same for columns that show what is selected beside the view, such as an instruction's bytes.
+  static constexpr int ChosenColumnsRole = Qt::UserRole + 2;
 
   struct TPlace {
     int line;
@@ -54,6 +57,7 @@ class TLinesView : public QAbstractScrollArea {
   int ColumnX(const QString& text, int column) const;
   void UpdateScrollRange();
   void PaintLine(QPainter& painter, int line, int y) const;
+  void PaintRuns(QPainter& painter, const QString& text, const QList<int>& columns, int y, const QColor& tint) const;
 
   int lineHeight_;
   QAbstractItemModel* model_ = nullptr;

@@ -31,16 +31,31 @@ tessel::TProgress TLongOperation::Progress() {
   return [this](std::uint64_t done, std::uint64_t total) { Report(done, total); };
 }
 
+std::function<bool()> TLongOperation::CancelCheck() {
+  cancellable_ = true;
+  return [this] { return dialog_ && dialog_->wasCanceled(); };
+}
+
 void TLongOperation::Report(std::uint64_t done, std::uint64_t total) {
-  if (!dialog_ && clock_() >= kDialogDelayMs) {
-    dialog_ = new QProgressDialog(label_, QString(), 0, kSteps, owner_);
-    dialog_->setWindowTitle(QApplication::applicationName());
-    dialog_->setCancelButton(nullptr);
-    dialog_->setMinimumDuration(0);
-    dialog_->setAutoClose(false);
-    dialog_->setAutoReset(false);
-    dialog_->show();
-  }
+  if (!dialog_ && clock_() >= kDialogDelayMs) ShowDialog();
   if (dialog_ && total > 0) dialog_->setValue(static_cast<int>(done * kSteps / total));
-  KeepAlive();
+  if (dialog_ && cancellable_)
+    QCoreApplication::processEvents();  // the dialog is modal: only its Cancel button takes input
+  else
+    KeepAlive();
+}
+
+void TLongOperation::ShowDialog() {
+  dialog_ = new QProgressDialog(label_, QString(), 0, kSteps, owner_);
+  dialog_->setWindowTitle(QApplication::applicationName());
+  if (cancellable_) {
+    dialog_->setCancelButtonText(QStringLiteral("Отмена"));
+    dialog_->setWindowModality(Qt::ApplicationModal);
+  } else {
+    dialog_->setCancelButton(nullptr);
+  }
+  dialog_->setMinimumDuration(0);
+  dialog_->setAutoClose(false);
+  dialog_->setAutoReset(false);
+  dialog_->show();
 }

@@ -229,6 +229,10 @@ void TfmMain::CreateActions() {
     step->setShortcutContext(Qt::ApplicationShortcut);
     addAction(step);
   }
+  findAction = MakeAction(QStringLiteral("&Найти ..."), edit, QKeySequence(Qt::CTRL | Qt::Key_F), -1, {}, &TfmMain::Find);
+  findNextAction = MakeAction(QStringLiteral("Найти &далее"), edit, QKeySequence(Qt::Key_F3), -1, {}, &TfmMain::FindNext);
+  findPreviousAction = MakeAction(QStringLiteral("Найти на&зад"), edit, QKeySequence(Qt::SHIFT | Qt::Key_F3), -1, {},
+                              &TfmMain::FindPrevious);
   undoAction->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
   redoAction->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
   showHistoryAction = MakeAction(QStringLiteral("&История правок"), view, {}, -1, {}, &TfmMain::ShowHistory);
@@ -272,7 +276,10 @@ void TfmMain::CreateMenus() {
   file->addActions({newAction, openAction, saveAction, saveAsAction});
   file->addSeparator();
   file->addAction(quitAction);
-  bar->addMenu(QStringLiteral("&Правка"))->addActions({undoAction, redoAction});
+  QMenu* edit = bar->addMenu(QStringLiteral("&Правка"));
+  edit->addActions({undoAction, redoAction});
+  edit->addSeparator();
+  edit->addActions({findAction, findNextAction, findPreviousAction});
   QMenu* view = bar->addMenu(QStringLiteral("&Вид"));
   view->addActions({showPanelAction, showFindingsAction, showHistoryAction});
   view->addSeparator();
@@ -321,6 +328,7 @@ void TfmMain::UpdateActions() {
   loadCheckAction->setEnabled(project);
   runAction->setEnabled(project);
   for (QAction* a : {cascadeAction, tileAction, arrangeAction, closeAllAction}) a->setEnabled(children);
+  for (QAction* a : {findAction, findNextAction, findPreviousAction}) a->setEnabled(project && CanFind());
 }
 
 // View switches.

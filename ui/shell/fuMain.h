@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "model/files/Progress.h"
+#include "model/search/ByteSearch.h"
 
 #include "ui/bases/ChildWindow.h"
 #include "ui/windows/WindowRegistry.h"
@@ -24,6 +25,7 @@ class QMdiSubWindow;
 class QMenu;
 class QSplitter;
 class QToolBar;
+class TFindDialog;
 class THelpViewer;
 class TNavigationPanel;
 class TProjectDocument;
@@ -69,6 +71,9 @@ class TfmMain : public QMainWindow {
   QAction* quitAction;
   QAction* undoAction;
   QAction* redoAction;
+  QAction* findAction;
+  QAction* findNextAction;
+  QAction* findPreviousAction;
   QAction* showHistoryAction;
   QAction* showPanelAction;
   QAction* showFindingsAction;
@@ -122,6 +127,23 @@ class TfmMain : public QMainWindow {
   void Help();
   void About();
 
+  // Find in the sections of the active builder's image or dump's object (fuMainFind.cpp).
+  void Find();
+  void FindNext();
+  void FindPrevious();
+  void FindAll();
+  bool CanFind() const;
+  // The search over the sections the last Find looked through; its
+  // message in the dialog when it cannot run.
+  void RunSearch(const std::function<void(const std::vector<tessel::TSearchedSection>& sections,
+                                          const tessel::TBytePattern& pattern, const tessel::TProgress& progress,
+                                          const std::function<bool()>& cancelled)>& search);
+  std::vector<tessel::TSearchedSection> SearchedSections() const;
+  // Where a search starts: the cursor of the window searched from, if it is still current.
+  tessel::TSearchHit StartingPlace() const;
+  void ShowHit(const std::optional<tessel::TSearchHit>& hit, bool cancelled);
+  void GoToHit(tessel::TSearchHit hit);
+
   bool SavePromptAllowsContinuing();
   bool ExitQueryAllowsClose();
   void SetProjectCaption(const QString& name);
@@ -137,6 +159,9 @@ class TfmMain : public QMainWindow {
   QStringList arguments_;
   bool shownOnce_ = false;
   TWindowRegistry openWindows_;
+  TFindDialog* findDialog_ = nullptr;  // made at the first Find
+  WindowItem::Kind searchKind_ = WindowItem::Kind::None;  // Section (the image) or Dump (the object)
+  std::optional<tessel::TSearchHit> lastHit_;
 };
 
 // The main window while it exists, for programs that drive it from outside

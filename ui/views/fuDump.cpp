@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -21,10 +22,14 @@ namespace {
 
 constexpr int kWidth = 598, kHeight = 368, kLineHeight = 14, kBytesPerLine = 16;
 
-// The dump lines, each made when it is asked for, with the columns of their patched bytes.
+using TChosenBytes = std::optional<std::pair<std::uint64_t, std::uint64_t>>;
+
+// The dump lines, each made when it is asked for, with the columns of
+// their patched bytes and of the chosen bytes.
 class TDumpLinesModel : public QAbstractListModel {
  public:
-  TDumpLinesModel(const TSectionDump& dump, QObject* parent) : QAbstractListModel(parent), dump_(dump) {}
+  TDumpLinesModel(const TSectionDump& dump, const TChosenBytes& chosen, QObject* parent)
+      : QAbstractListModel(parent), dump_(dump), chosen_(chosen) {}
   int rowCount(const QModelIndex& parent = {}) const override {
     return parent.isValid() ? 0 : static_cast<int>(dump_.LineCount());
   }
@@ -35,11 +40,16 @@ class TDumpLinesModel : public QAbstractListModel {
       const std::vector<int> columns = dump_.PatchedColumns(index.row());
       return QVariant::fromValue(QList<int>(columns.begin(), columns.end()));
     }
+    if (role == TLinesView::ChosenColumnsRole && chosen_) {
+      const std::vector<int> columns = dump_.ColumnsOfBytes(index.row(), chosen_->first, chosen_->second);
+      return QVariant::fromValue(QList<int>(columns.begin(), columns.end()));
+    }
     return {};
   }
 
  private:
   const TSectionDump& dump_;
+  const TChosenBytes& chosen_;
 };
 
 QFont DumpFont() {
@@ -68,17 +78,19 @@ TfmDump::TfmDump(const TProjectDocument& document, const QString& caption, int s
   columnHeader->setContentsMargins(dumpLines->frameWidth() + TLinesView::kTextMargin, 0, 0, 0);
   const TCOFF& file = document.ObjectFile();
   disassemblyPane = new TDisassemblyPane([&file, sectionIndex] {
-    return TDisassembly(file.GetSectionData(sectionIndex), 0, std::make_shared<TRelocationNames>(file, sectionIndex),
-                        SymbolOffsets(file, sectionIndex));
+    return ObjectSectionDisassembly(file, sectionIndex);
   });
   const auto header = file.GetSectionHeader(sectionIndex);
   disassemblyPane->setVisible(header && (header->Characteristics & IMAGE_SCN_CNT_CODE) != 0);
   disassemblyCheck = disassemblyPane->MakeSwitch(client);
   connect(disassemblyCheck, &QCheckBox::toggled, this, &TfmDump::FitWidth);
-  // A line holds several instructions: one already selected on it stays so.
+  connect(disassemblyCheck, &QCheckBox::toggled, this, &TfmDump::ShowChosenBytes);
+  connect(disassemblyPane, &TDisassemblyPane::SelectionChanged, this, &TfmDump::ShowChosenBytes);
+  // A line holds several instructions: one already selected with a byte on it stays so.
   connect(dumpLines, &TLinesView::CurrentLineChanged, this, [this](int line) {
-    const auto selected = disassemblyPane->Selected();
-    if (!selected || *selected / kBytesPerLine != std::uint64_t(line)) disassemblyPane->Select(std::uint64_t(line) * kBytesPerLine);
+    const auto bytes = disassemblyPane->SelectedBytes();
+    const std::uint64_t first = std::uint64_t(line) * kBytesPerLine;
+    if (!bytes || bytes->second <= first || bytes->first >= first + kBytesPerLine) disassemblyPane->Select(first);
   });
   connect(disassemblyPane, &TDisassemblyPane::OffsetChosen, this,
           [this](std::uint64_t offset) { dumpLines->SetCurrentLine(static_cast<int>(offset / kBytesPerLine)); });
@@ -98,6 +110,17 @@ TfmDump::TfmDump(const TProjectDocument& document, const QString& caption, int s
   setMinimumHeight(120);
   FitWidth();
   resize(width(), kHeight);
+}
+
+std::uint64_t TfmDump::CursorOffset() const {
+  const auto line = static_cast<std::uint64_t>(std::max(dumpLines->CurrentLine(), 0));
+  return shownByte_ / kBytesPerLine == line ? shownByte_ : line * kBytesPerLine;
+}
+
+void TfmDump::ShowByte(std::uint64_t offset) {
+  shownByte_ = offset;
+  dumpLines->SetCurrentLine(static_cast<int>(offset / kBytesPerLine));
+  dumpLines->setFocus();
 }
 
 void TfmDump::FitWidth() {
@@ -133,12 +156,23 @@ void TfmDump::showEvent(QShowEvent* event) {
   startLabel->setText(QString::fromStdString(dump_.StartLabel()));
   endLabel->setText(QString::fromStdString(dump_.EndLabel()));
   sizeLabel->setText(QString::fromStdString(dump_.SizeLabel()));
-  lines = new TDumpLinesModel(dump_, this);
+  lines = new TDumpLinesModel(dump_, chosen_, this);
   dumpLines->SetModel(lines);
 }
 
-// The tooltip of a byte names the relocation that patches it.
+void TfmDump::ShowChosenBytes() {
+  chosen_ = disassemblyPane->isHidden() ? std::nullopt : disassemblyPane->SelectedBytes();
+  dumpLines->viewport()->update();
+}
+
+// A click on a byte selects the instruction that holds it, before the line
+// becomes current; the tooltip of a byte names the relocation that patches it.
 bool TfmDump::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == dumpLines->viewport() && event->type() == QEvent::MouseButtonPress) {
+    const auto place = dumpLines->CharacterAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+    if (const auto byte = place ? dump_.ByteAt(place->line, place->column) : std::nullopt) disassemblyPane->Select(*byte);
+    return false;
+  }
   if (watched != dumpLines->viewport() || event->type() != QEvent::ToolTip)
     return TChildWindow::eventFilter(watched, event);
   const auto* help = static_cast<QHelpEvent*>(event);

@@ -1,13 +1,18 @@
 // The dump of one object-file section: its place in the file, and its
 // bytes 16 a line, with the bytes that its relocations patch tinted and
 // named in a tooltip; beside them, its instructions with the relocations'
-// symbols in place of the fields they patch. Its section index is its tag.
+// symbols in place of the fields they patch. The selected instruction's
+// bytes are tinted too, and a click on any byte selects the instruction
+// that holds it. Its section index is its tag.
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "ui/bases/ChildWindow.h"
 #include "model/coff/SectionDump.h"
+#include "ui/bases/SearchableWindow.h"
 
 class QCheckBox;
 class QLabel;
@@ -16,12 +21,16 @@ class TDisassemblyPane;
 class TLinesView;
 class TProjectDocument;
 
-class TfmDump : public TChildWindow {
+class TfmDump : public TChildWindow, public TSearchableWindow {
   Q_OBJECT
 
  public:
   TfmDump(const TProjectDocument& document, const QString& caption, int sectionIndex);
   int Tag() const { return Item().index; }
+
+  // The dump's cursor is a line: the byte last shown on it, else its first.
+  std::uint64_t CursorOffset() const override;
+  void ShowByte(std::uint64_t offset) override;
 
   QLabel* startLabel;
   QLabel* endLabel;
@@ -43,5 +52,10 @@ class TfmDump : public TChildWindow {
   // The window's fixed width: the dump's, and the pane's when it is shown.
   void FitWidth();
 
+  // Tints the selected instruction's bytes while the pane is shown.
+  void ShowChosenBytes();
+
   tessel::TSectionDump dump_;
+  std::uint64_t shownByte_ = 0;
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> chosen_;  // the bytes tinted in the lines
 };

@@ -1,0 +1,85 @@
+// Finding bytes in sections: a pattern of hex bytes with "??" for any byte,
+// or a text in Windows-1251 or UTF-16LE, either case of a letter matching
+// when asked; every place it starts, overlapping places too.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "model/files/Progress.h"
+
+namespace tessel {
+
+enum class TTextEncoding { Cp1251, Utf16LE };
+
+// One byte of a pattern: any byte, or one of two (the same one twice when
+// the byte has no other case).
+struct TPatternByte {
+  bool any;
+  std::uint8_t first, second;
+  bool Matches(std::uint8_t byte) const { return any || byte == first || byte == second; }
+};
+
+class TBytePattern {
+ public:
+  // Bytes as two hexadecimal digits each, with or without blanks between
+  // them, an optional 0x before a group, "??" for any byte. Input that is no
+  // such pattern fails with a message naming what could not be read.
+  static TBytePattern FromHex(std::string_view text);
+  // The text (UTF-8) in the encoding; with ignoreCase a Latin or Cyrillic
+  // letter matches in either case. A character the encoding lacks fails.
+  static TBytePattern FromText(std::string_view utf8, TTextEncoding encoding, bool ignoreCase);
+
+  std::size_t Size() const { return bytes_.size(); }
+  const std::vector<TPatternByte>& Bytes() const { return bytes_; }
+  // Whether the pattern starts at `at`, which holds at least Size() bytes.
+  bool MatchesAt(const std::uint8_t* at) const;
+
+ private:
+  explicit TBytePattern(std::vector<TPatternByte> bytes);
+
+  std::vector<TPatternByte> bytes_;
+};
+
+// The bytes of one section that a search looks through.
+struct TSearchedSection {
+  int index;
+  std::span<const std::uint8_t> bytes;
+};
+
+// Whether the search ran to its end.
+enum class TSearchEnd { Whole, Cancelled };
+
+// A place the pattern starts: a section's index and the offset in it.
+struct TSearchHit {
+  int section;
+  std::uint64_t offset;
+  bool operator==(const TSearchHit&) const = default;
+};
+
+// The searches read the sections in pieces of kProgressChunk bytes,
+// report progress after each piece, and ask cancelled between pieces. A
+// pattern longer than every section fails with a message saying so.
+
+// Calls onHit with every place the pattern lies whole in a section,
+// section by section in the order given, offsets rising.
+TSearchEnd FindAll(const std::vector<TSearchedSection>& sections, const TBytePattern& pattern,
+                   const std::function<void(int section, std::uint64_t offset)>& onHit,
+                   const TProgress& progress = {}, const std::function<bool()>& cancelled = {});
+
+// The first place at or after from, in the order of the sections given;
+// none when there is none or the search was cancelled. A section not
+// among them is before them all.
+std::optional<TSearchHit> FindNext(const std::vector<TSearchedSection>& sections, const TBytePattern& pattern,
+                                   TSearchHit from, const TProgress& progress = {},
+                                   const std::function<bool()>& cancelled = {});
+// The last place before `before`, likewise; a section not among them is after them all.
+std::optional<TSearchHit> FindPrevious(const std::vector<TSearchedSection>& sections, const TBytePattern& pattern,
+                                       TSearchHit before, const TProgress& progress = {},
+                                       const std::function<bool()>& cancelled = {});
+
+}  // namespace tessel
