@@ -92,7 +92,7 @@ void WriteBigProject(const std::string& path, std::uint32_t size) {
     h.VirtualSize = size;
     h.Characteristics = 0x60000020;
   });
-  image.GetOptionalHeader().SizeOfImage = 0x1000 + size;
+  test::EditOptionalHeader(image, [&](auto& h) { h.SizeOfImage = 0x1000 + size; });
   auto bytes = image.GetSectionData(0);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 131 + (i >> 12));
   SaveProjectFile(path, "big.obj", image);

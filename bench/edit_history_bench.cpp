@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   TProjectDocument document(workspace);
   workspace.New(object);
   OneSection(document, kSection);
-  const std::span<std::uint8_t> bytes = document.EditedImage().GetSectionData(0);
+  const std::span<std::uint8_t> bytes = workspace.ImageToEdit()->GetSectionData(0);
 
   std::memset(bytes.data(), 0, bytes.size());  // the section's own pages are not the history's
   const std::uint64_t residentBefore = ResidentBytes();
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
   // Medium steps: fills all over a section, each at its own offset.
   workspace.New(object);
   OneSection(document, kMediumSection);
-  const std::span<std::uint8_t> medium = document.EditedImage().GetSectionData(0);
+  const std::span<std::uint8_t> medium = workspace.ImageToEdit()->GetSectionData(0);
   std::memset(medium.data(), 0, medium.size());
   const std::uint64_t residentBeforeMedium = ResidentBytes();
   std::uint64_t mostHistory = 0;

@@ -54,12 +54,12 @@ double ExpandAllSeconds() {
     auto* view = new TfmCOFF(BenchDocument());
     fmMain->ShowChildWindow(view);
     QApplication::processEvents();
-    view->COFFTree->SetCurrentRow(0);
+    view->structureTree->SetCurrentRow(0);
     best = std::min(best, BestSeconds(1, [view] {
       QKeyEvent star(QEvent::KeyPress, Qt::Key_Asterisk, Qt::NoModifier, QStringLiteral("*"));
-      QApplication::sendEvent(view->COFFTree, &star);
+      QApplication::sendEvent(view->structureTree, &star);
       QApplication::processEvents();
-      view->COFFTree->viewport()->repaint();
+      view->structureTree->viewport()->repaint();
     }));
     view->close();
     QApplication::processEvents();
@@ -96,8 +96,8 @@ int main(int argc, char* argv[]) {
       auto* dump = new TfmDump(BenchDocument(), QStringLiteral("dump"), section);
       fmMain->ShowChildWindow(dump);
       QApplication::processEvents();
-      dump->lbDump->verticalScrollBar()->setValue(dump->lbDump->verticalScrollBar()->maximum());
-      dump->lbDump->viewport()->repaint();
+      dump->dumpLines->verticalScrollBar()->setValue(dump->dumpLines->verticalScrollBar()->maximum());
+      dump->dumpLines->viewport()->repaint();
       return dump;
     };
   };

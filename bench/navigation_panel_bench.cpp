@@ -24,9 +24,9 @@ constexpr int kMostSections = 0xFFFF;
 
 // Applies a section count in the file header editor and paints the panel.
 void ApplySectionCount(TfmFH& editor, int count) {
-  editor.edFHNumSec->SetValue(static_cast<std::uint32_t>(count));
-  editor.form->bnApply->click();
-  fmMain->dxControl->GroupList(TNavigationPanel::grSections)->viewport()->repaint();
+  editor.sectionCountEdit->SetValue(static_cast<std::uint32_t>(count));
+  editor.form->applyButton->click();
+  fmMain->navigationPanel->GroupList(TNavigationPanel::grSections)->viewport()->repaint();
   QApplication::processEvents();
 }
 
@@ -35,8 +35,8 @@ void ApplySectionCount(TfmFH& editor, int count) {
 int main(int argc, char* argv[]) {
   TBenchWorkbench workbench(argc, argv);
   TfmMain& window = workbench.main();
-  window.dxControl->setEnabled(true);
-  window.dxControl->setCurrentIndex(TNavigationPanel::grSections);
+  window.navigationPanel->setEnabled(true);
+  window.navigationPanel->setCurrentIndex(TNavigationPanel::grSections);
   window.OpenWindowOfTag(NavigationTag::FileHeader);
   TfmFH& editor = *qobject_cast<TfmFH*>(window.OpenWindows().Find({WindowItem::Kind::FileHeader}));
   QApplication::processEvents();

@@ -31,8 +31,8 @@ constexpr std::uint32_t kSmall = 4 << 10, kLarge = 256u << 20, kHuge = 0x7FFFFFF
 
 void JumpToTheEnd(TfmSecBuilder* builder, int section) {
   const std::int64_t last = Workspace().PEImage()->GetSectionHeader(section).SizeOfRawData - 1;
-  builder->Grid->SelectCell(static_cast<int>(last % 16) + 1, static_cast<int>(last / 16));
-  builder->Grid->viewport()->repaint();
+  builder->byteGrid->SelectCell(static_cast<int>(last % 16) + 1, static_cast<int>(last / 16));
+  builder->byteGrid->viewport()->repaint();
 }
 
 // Opens the builder of a section and jumps to its last byte, painted.
@@ -59,7 +59,7 @@ std::pair<double, double> PaintLastPages(int first, int second) {
   double best[2] = {1e30, 1e30};
   for (int round = 0; round < 40; ++round)
     for (int i = 0; i < 2; ++i)
-      best[i] = std::min(best[i], BestSeconds(1, [&] { builders[i]->Grid->viewport()->repaint(); }));
+      best[i] = std::min(best[i], BestSeconds(1, [&] { builders[i]->byteGrid->viewport()->repaint(); }));
   for (TfmSecBuilder* builder : builders) builder->close();
   QApplication::processEvents();
   return {best[0], best[1]};
@@ -96,9 +96,9 @@ class TSignsOfLife {
 
 // A fresh section of kHuge bytes: none of its pages touched yet.
 std::span<std::uint8_t> FreshHugeSection(int section) {
-  Workspace().PEImage()->SetSectionDataSize(section, 0);
-  Workspace().PEImage()->SetSectionDataSize(section, kHuge);
-  return Workspace().PEImage()->GetSectionData(section);
+  Workspace().ImageToEdit()->SetSectionDataSize(section, 0);
+  Workspace().ImageToEdit()->SetSectionDataSize(section, kHuge);
+  return Workspace().ImageToEdit()->GetSectionData(section);
 }
 
 // Seconds: the builder filling a fresh section of kHuge bytes, memset doing
@@ -110,18 +110,18 @@ struct THugeFill {
 
 THugeFill FillHugeSection() {
   THugeFill result;
-  Workspace().PEImage()->SetSectionCount(3);
+  Workspace().ImageToEdit()->SetSectionCount(3);
   // The system's first 2 GiB of a run may cost many times the next (the
   // kernel first makes room): both measurements below come after that.
   std::memset(FreshHugeSection(2).data(), 0, kHuge);
   FreshHugeSection(2);
   auto* builder = new TfmSecBuilder(BenchDocument(), 2);
   fmMain->ShowChildWindow(builder);
-  builder->chkTempAll->click();
-  builder->edTemplate->SetValue(0x44);
+  builder->fillWholeCheck->click();
+  builder->fillPatternEdit->SetValue(0x44);
   {
     const TSignsOfLife signs(builder);
-    result.builder = BestSeconds(1, [builder] { builder->Button3->click(); });
+    result.builder = BestSeconds(1, [builder] { builder->fillButton->click(); });
     QApplication::processEvents();  // the stall at the end counts too
     result.stall = signs.LongestStallSeconds();
     result.dialogShown = signs.DialogSeconds();
@@ -132,7 +132,7 @@ THugeFill FillHugeSection() {
   if (filled.front() != 0x44 || filled.back() != 0x44) return {};
   const auto fresh = FreshHugeSection(2);
   result.memset = BestSeconds(1, [fresh] { std::memset(fresh.data(), 0x44, fresh.size()); });
-  Workspace().PEImage()->SetSectionDataSize(2, 0);
+  Workspace().ImageToEdit()->SetSectionDataSize(2, 0);
   return result;
 }
 
@@ -140,10 +140,10 @@ THugeFill FillHugeSection() {
 
 int main(int argc, char* argv[]) {
   TBenchWorkbench workbench(argc, argv);
-  Workspace().PEImage()->SetSectionCount(2);
-  Workspace().PEImage()->SetSectionDataSize(0, kSmall);
-  Workspace().PEImage()->SetSectionDataSize(1, kLarge);
-  std::memset(Workspace().PEImage()->GetSectionData(1).data(), 0x11, kLarge);  // resident before we measure
+  Workspace().ImageToEdit()->SetSectionCount(2);
+  Workspace().ImageToEdit()->SetSectionDataSize(0, kSmall);
+  Workspace().ImageToEdit()->SetSectionDataSize(1, kLarge);
+  std::memset(Workspace().ImageToEdit()->GetSectionData(1).data(), 0x11, kLarge);  // resident before we measure
 
   const double small = OpenAndJumpToTheEnd(0);
   const double large = OpenAndJumpToTheEnd(1);
@@ -154,10 +154,10 @@ int main(int argc, char* argv[]) {
   JumpToTheEnd(builder, 1);
   const double added = double(ResidentBytes()) - double(before);
 
-  builder->chkTempAll->click();
-  builder->edTemplate->SetValue(0x33);
-  const auto section = Workspace().PEImage()->GetSectionData(1);
-  const double fill = BestSeconds(5, [&] { builder->Button3->click(); });
+  builder->fillWholeCheck->click();
+  builder->fillPatternEdit->SetValue(0x33);
+  const auto section = Workspace().ImageToEdit()->GetSectionData(1);
+  const double fill = BestSeconds(5, [&] { builder->fillButton->click(); });
   if (section.front() != 0x33 || section.back() != 0x33) {
     std::fprintf(stderr, "the fill did not cover the section\n");
     return 1;

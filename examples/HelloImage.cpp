@@ -71,7 +71,7 @@ void ComposeCommonParts(const TCOFFView& object, TPE& image) {
   image.SetPartOffset(ppOptionalHeader, 0x118);
   image.SetPartOffset(ppSectionTable, 0x1F8);
   image.SetLfanew(0x100);
-  image.Signature = IMAGE_NT_SIGNATURE;
+  image.SetSignature(IMAGE_NT_SIGNATURE);
   IMAGE_FILE_HEADER fh = image.GetFileHeader();
   fh.Machine = IMAGE_FILE_MACHINE_I386;
   fh.Characteristics = 0x0102;  // executable, 32-bit
@@ -88,7 +88,7 @@ void ComposeCommonParts(const TCOFFView& object, TPE& image) {
 
 void ComposeHelloImage(const TCOFFView& object, TPE& image) {
   ComposeCommonParts(object, image);
-  IMAGE_OPTIONAL_HEADER& oh = image.GetOptionalHeader();
+  IMAGE_OPTIONAL_HEADER oh = image.GetOptionalHeader();
   oh.Magic = IMAGE_NT_OPTIONAL_HDR32_MAGIC;
   oh.AddressOfEntryPoint = kCodeRva;
   oh.BaseOfCode = kCodeRva;
@@ -108,6 +108,7 @@ void ComposeHelloImage(const TCOFFView& object, TPE& image) {
   oh.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT] = {le32(kImportRva + kDescriptors),
                                                     le32(2 * sizeof(IMAGE_IMPORT_DESCRIPTOR))};
   oh.DataDirectory[IMAGE_DIRECTORY_ENTRY_IAT] = {le32(kImportRva + kIat), le32(4 * (kImportCount + 1))};
+  image.SetOptionalHeader(oh);
   FillImports(image.GetSectionData(1));
   TTypist notRecorded;  // hello is no chapter of the tutorial: what was typed is not shown anywhere
   TypePatches(notRecorded, image.GetSectionData(0), kPatches);

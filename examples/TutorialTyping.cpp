@@ -24,7 +24,7 @@ void TypeHeaderParts(TTypist& type, TPE& image, std::uint16_t sectionCount) {
 
   image.SetPartOffset(ppSignature, type.Hex("Файловое смещение РЕ-сигнатуры", 0x100));
   type.Text("Значение", "NT_SIGNATURE    00004550h");
-  image.Signature = IMAGE_NT_SIGNATURE;
+  image.SetSignature(IMAGE_NT_SIGNATURE);
 
   image.SetPartOffset(ppFileHeader, type.Hex("Файловое смещение заголовка", 0x104));
   IMAGE_FILE_HEADER fh = image.GetFileHeader();
@@ -37,7 +37,7 @@ void TypeHeaderParts(TTypist& type, TPE& image, std::uint16_t sectionCount) {
 
 void TypeOptionalHeader(TTypist& type, TPE& image, const TTutorialPlan& plan) {
   image.SetPartOffset(ppOptionalHeader, type.Hex("Файловое смещение заголовка", 0x118));
-  IMAGE_OPTIONAL_HEADER& oh = image.GetOptionalHeader();
+  IMAGE_OPTIONAL_HEADER oh = image.GetOptionalHeader();
   oh.Magic = static_cast<std::uint16_t>(type.Hex("Magic", 0x010B, 4));
   oh.SizeOfCode = type.Hex("SizeOfCode", 0x200);
   oh.SizeOfInitializedData = type.Hex("SizeOfInitializedData", plan.sizeOfInitializedData);
@@ -62,6 +62,7 @@ void TypeOptionalHeader(TTypist& type, TPE& image, const TTutorialPlan& plan) {
   };
   directory(IMAGE_DIRECTORY_ENTRY_IMPORT, "1  Import Directory", plan.importRva, plan.importSize);
   directory(IMAGE_DIRECTORY_ENTRY_IAT, "12 Import Address Table", plan.addressTableRva, plan.addressTableSize);
+  image.SetOptionalHeader(oh);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ TFixedHeaders FixedHeadersOf(const TPE& image) {
   for (int part = 0; part < kPartCount; ++part)
     headers.partOffsets[part] = image.GetPartOffset(static_cast<TPEPart>(part));
   headers.dosStub = image.GetDOSStub();
-  headers.signature = image.Signature;
+  headers.signature = image.GetSignature();
   headers.fileHeader = image.GetFileHeader();
   headers.optionalHeader = image.GetOptionalHeader();
   return headers;
@@ -20,10 +20,10 @@ TFixedHeaders FixedHeadersOf(const TPE& image) {
 void StoreFixedHeaders(TPE& image, const TFixedHeaders& headers) {
   for (int part = 0; part < kPartCount; ++part)
     image.SetPartOffset(static_cast<TPEPart>(part), headers.partOffsets[part]);
-  image.GetDOSStub() = headers.dosStub;
-  image.Signature = headers.signature;
+  image.SetDOSStub(headers.dosStub);
+  image.SetSignature(headers.signature);
   image.SetFileHeader(headers.fileHeader);  // all but NumberOfSections, which the section steps own
-  image.GetOptionalHeader() = headers.optionalHeader;
+  image.SetOptionalHeader(headers.optionalHeader);
 }
 
 TDroppedSections TDroppedSections::SetCount(TPE& image, std::uint16_t count, const TProgress& progress) {

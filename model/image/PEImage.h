@@ -41,14 +41,16 @@ class TPE {
  public:
   TPE();
 
-  TDOSStub& GetDOSStub() { return DOSStub; }
   const TDOSStub& GetDOSStub() const { return DOSStub; }
+  void SetDOSStub(const TDOSStub& stub) { DOSStub = stub; }
+  std::uint32_t GetSignature() const { return Signature; }
+  void SetSignature(std::uint32_t signature) { Signature = signature; }
   const IMAGE_FILE_HEADER& GetFileHeader() const { return FileHeader; }
   // Stores every field of header but NumberOfSections: that is the count of
   // the section records, and only SetSectionCount changes it.
   void SetFileHeader(const IMAGE_FILE_HEADER& header);
-  IMAGE_OPTIONAL_HEADER& GetOptionalHeader() { return OptionalHeader; }
   const IMAGE_OPTIONAL_HEADER& GetOptionalHeader() const { return OptionalHeader; }
+  void SetOptionalHeader(const IMAGE_OPTIONAL_HEADER& header) { OptionalHeader = header; }
 
   std::uint32_t GetPartOffset(TPEPart part) const { return PartOffsets[part]; }
   void SetPartOffset(TPEPart part, std::uint32_t offset) { PartOffsets[part] = offset; }
@@ -100,9 +102,8 @@ class TPE {
   // Empties lines, then appends the text of each finding.
   void Validate(std::vector<std::string>& lines) const;
 
-  std::uint32_t Signature = 0;
-
  private:
+  std::uint32_t Signature = 0;
   std::array<std::uint32_t, kPartCount> PartOffsets{};
   TDOSStub DOSStub{};
   IMAGE_FILE_HEADER FileHeader{};

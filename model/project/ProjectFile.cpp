@@ -114,7 +114,7 @@ std::optional<TFileOwnership> ExecutableOwnership(std::optional<TFileOwnership> 
 }
 
 void WriteImage(TStream& file, const TPE& image) {
-  const le32 signature = image.Signature;
+  const le32 signature = image.GetSignature();
   file.Write(image.GetDOSStub().data(), kDOSStubSize);
   file.Write(&signature, sizeof(signature));
   file.Write(&image.GetFileHeader(), sizeof(IMAGE_FILE_HEADER));

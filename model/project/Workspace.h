@@ -41,7 +41,11 @@ class TWorkspace {
 
   // The image, or none before the first project. A failed New or Open
   // leaves the new image here, unusable while NoProject holds.
-  TPE* PEImage() const { return image_.get(); }
+  const TPE* PEImage() const { return image_.get(); }
+  // The same image to change: for the edit steps of the workbench's
+  // document, which tell its windows, and for programs that compose an
+  // image before anything shows it.
+  TPE* ImageToEdit() { return image_.get(); }
   const TCOFF* COFFFile() const { return reader_.get(); }
   // Absolute; empty without a project.
   const std::string& ProjectFileName() const { return projectFileName_; }

@@ -28,9 +28,9 @@ TEST(WriteExecutable, HeadersAtFixedPlacesSectionsAtTheirPointers) {
   TempDir dir;
   TPE image;
   for (int p = 0; p < kPartCount; ++p) image.SetPartOffset(static_cast<TPEPart>(p), 0x9999);  // ignored
-  image.Signature = IMAGE_NT_SIGNATURE;
+  image.SetSignature(IMAGE_NT_SIGNATURE);
   EditFileHeader(image, [](IMAGE_FILE_HEADER& h) { h.Machine = IMAGE_FILE_MACHINE_I386; });
-  image.GetOptionalHeader().ImageBase = 0x12345678;
+  EditOptionalHeader(image, [&](auto& h) { h.ImageBase = 0x12345678; });
   AddSection(image, 0x400, 0x200, 0xCC);
   const std::string exe = WriteExecutable(image, dir / "demo.llp");
   EXPECT_EQ(exe, dir / "demo.exe");

@@ -56,7 +56,8 @@ class TProject {
       examples::TypeCopy(type, object_, from, image_.GetSectionData(to.section), to.offset);
     WriteImports(libraries);
     for (const int s : {kObjectText, kObjectRdata, kObjectCold}) Relocate(s);
-    image_.GetOptionalHeader().AddressOfEntryPoint = SymbolRva("_start@0");
+    const std::uint32_t entry = SymbolRva("_start@0");
+    EditOptionalHeader(image_, [entry](auto& h) { h.AddressOfEntryPoint = entry; });
   }
 
   TPE& Image() { return image_; }
@@ -202,7 +203,7 @@ std::vector<TMistake> Mistakes() {
        "у таблицы поиска (OriginalFirstThunk 00005040h) дескриптора импорта 0 (RVA 00005000h) нет нулевого элемента: "
        "он должен быть по RVA 0000504Ch, где кончается таблица адресов (FirstThunk 00005060h)"},
       {"ImageBase changed after the fields were written",
-       [] { return Broken([](TProject& p) { p.Image().GetOptionalHeader().ImageBase = 0x500000; }); },
+       [] { return Broken([](TProject& p) { EditOptionalHeader(p.Image(), [](auto& h) { h.ImageBase = 0x500000; }); }); },
        "абсолютные адреса всех поправок DIR32 (21) записаны для ImageBase 00400000h, а ImageBase образа 00500000h: "
        "верните прежний ImageBase или перепишите адреса"},
       {".bss without room",
@@ -214,7 +215,7 @@ std::vector<TMistake> Mistakes() {
        "в 1-й секции «.rdata  » разрешено писать (флаг 80000000h), хотя ни одна из лежащих в ней секций объектного "
        "файла (.rdata) этого не требует"},
       {"the entry point at a static helper",
-       [] { return Broken([](TProject& p) { p.Image().GetOptionalHeader().AddressOfEntryPoint = 0x1000; }); },
+       [] { return Broken([](TProject& p) { EditOptionalHeader(p.Image(), [](auto& h) { h.AddressOfEntryPoint = 0x1000; }); }); },
        "точка входа RVA 00001000h не указывает ни на одну внешнюю функцию объектного файла: _start@0 по RVA " +
            Hex32(TProject().SymbolRva("_start@0"))},
   };

@@ -65,7 +65,7 @@ const char* const kDescriptor = "дескриптора импорта 0 (RVA 00
 std::vector<TBrokenImage> BrokenImages() {
   const std::string d = kDescriptor;
   return {
-      {"no PE32 magic", [](TPE& i) { i.GetOptionalHeader().Magic = 0; },
+      {"no PE32 magic", [](TPE& i) { EditOptionalHeader(i, [&](auto& h) { h.Magic = 0; }); },
        "поле Magic дополнительного заголовка равно 0000h, а 32-разрядный образ загружается только с 010Bh"},
       {"optional header size", [](TPE& i) { EditFileHeader(i, [](IMAGE_FILE_HEADER& h) { h.SizeOfOptionalHeader = 0xF0; }); },
        "поле SizeOfOptionalHeader файлового заголовка равно 00F0h вместо 00E0h: загрузчик будет искать таблицу секций "
@@ -73,12 +73,12 @@ std::vector<TBrokenImage> BrokenImages() {
       {"unaligned section",
        [](TPE& i) {
          AddEmptySection(i, 0x3100);
-         i.GetOptionalHeader().SizeOfImage = 0x4000;
+         EditOptionalHeader(i, [&](auto& h) { h.SizeOfImage = 0x4000; });
        },
        "RVA 00003100h 2-й секции «.bss    » не кратен SectionAlignment 00001000h"},
       {"section over the headers",
        [](TPE& i) {
-         i.GetOptionalHeader().SectionAlignment = 0x200;
+         EditOptionalHeader(i, [&](auto& h) { h.SectionAlignment = 0x200; });
          AddEmptySection(i, 0x200);
        },
        "адреса 2-й секции «.bss    » начинаются с RVA 00000200h внутри заголовков образа (SizeOfHeaders 00000400h)"},
@@ -88,21 +88,26 @@ std::vector<TBrokenImage> BrokenImages() {
       {"sections overlap in the file",
        [](TPE& i) { EditSectionHeader(i, 1, [](IMAGE_SECTION_HEADER& h) { h.PointerToRawData = 0x400; }); },
        "данные 0-й секции «.text   » и 1-й секции «.idata  » пересекаются в файле со смещения 00000400h"},
-      {"entry point outside the sections", [](TPE& i) { i.GetOptionalHeader().AddressOfEntryPoint = 0x3000; },
+      {"entry point outside the sections",
+       [](TPE& i) { EditOptionalHeader(i, [&](auto& h) { h.AddressOfEntryPoint = 0x3000; }); },
        "точка входа RVA 00003000h лежит вне секций"},
-      {"entry point in data", [](TPE& i) { i.GetOptionalHeader().AddressOfEntryPoint = 0x2000; },
+      {"entry point in data",
+       [](TPE& i) { EditOptionalHeader(i, [&](auto& h) { h.AddressOfEntryPoint = 0x2000; }); },
        "точка входа RVA 00002000h лежит в 1-й секции «.idata  » без права исполнения (флаг 20000000h)"},
-      {"entry point on zeros", [](TPE& i) { i.GetOptionalHeader().AddressOfEntryPoint = 0x1100; },
+      {"entry point on zeros",
+       [](TPE& i) { EditOptionalHeader(i, [&](auto& h) { h.AddressOfEntryPoint = 0x1100; }); },
        "по точке входа RVA 00001100h в 0-й секции «.text   » одни нули: код программы туда не вставлен"},
       {"directory outside the sections",
-       [](TPE& i) { i.GetOptionalHeader().DataDirectory[12].VirtualAddress = 0x5000; },
+       [](TPE& i) { EditOptionalHeader(i, [&](auto& h) { h.DataDirectory[12].VirtualAddress = 0x5000; }); },
        "каталог данных 12 (RVA 00005000h, размер 00000008h) не лежит целиком в одной секции"},
       {"descriptor list without its end",
        [](TPE& i) {
          EndIdataWithItsBytes(i);
          const auto idata = Idata(i);
          std::copy_n(idata.begin(), sizeof(IMAGE_IMPORT_DESCRIPTOR), idata.begin() + 0x1EC);
-         i.GetOptionalHeader().DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT] = {le32(0x21EC), le32(0x14)};
+         EditOptionalHeader(i, [](auto& h) {
+           h.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT] = {le32(0x21EC), le32(0x14)};
+         });
        },
        "список дескрипторов импорта с RVA 000021ECh доходит до конца 1-й секции «.idata  » без пустого завершающего "
        "дескриптора"},
@@ -241,8 +246,10 @@ TEST(LoaderCheck, ForgedImportTablesStopTheWalkAndTheLines) {
   TPE image = TutorialImage();
   EditSectionHeader(image, 1, [](IMAGE_SECTION_HEADER& h) { h.VirtualSize = 0x100000; });
   image.SetSectionDataSize(1, 0x100000);
-  image.GetOptionalHeader().SizeOfImage = 0x102000;
-  image.GetOptionalHeader().DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT] = {le32(0x2100), le32(0x28)};
+  EditOptionalHeader(image, [](auto& h) {
+    h.SizeOfImage = 0x102000;
+    h.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT] = {le32(0x2100), le32(0x28)};
+  });
   const auto idata = Idata(image);
   constexpr std::uint32_t kFirst = 0x100, kEnd = 0x8000, kNameField = 12;
   IMAGE_IMPORT_DESCRIPTOR shared{};

@@ -25,11 +25,15 @@ TPE SampleImage() {
   TPE image;
   for (int p = 0; p < kPartCount; ++p) image.SetPartOffset(static_cast<TPEPart>(p), 0x11111111u * (p + 1));
   image.SetLfanew(0xA1B2C3D4);
-  image.GetDOSStub()[200] = 0x5A;
-  image.Signature = 0x00004550;
+  TDOSStub stub = image.GetDOSStub();
+  stub[200] = 0x5A;
+  image.SetDOSStub(stub);
+  image.SetSignature(0x00004550);
   test::EditFileHeader(image, [](IMAGE_FILE_HEADER& h) { h.TimeDateStamp = 0xDEADBEEF; });
-  image.GetOptionalHeader().ImageBase = 0x400000;
-  image.GetOptionalHeader().DataDirectory[15].Size = 0x77;
+  test::EditOptionalHeader(image, [](auto& h) {
+    h.ImageBase = 0x400000;
+    h.DataDirectory[15].Size = 0x77;
+  });
   image.SetSectionCount(3);
   test::NameSection(image, 0, ".text");
   image.SetSectionDataSize(0, 5);
@@ -47,7 +51,7 @@ TEST(TPE, NewImageDefaults) {
   EXPECT_EQ(image.GetPartSize(ppSectionTable), 0u);
   EXPECT_TRUE(image.GetSectionData(0).empty());
   EXPECT_EQ(image.GetLfanew(), 0u);
-  EXPECT_EQ(image.Signature, 0u);
+  EXPECT_EQ(image.GetSignature(), 0u);
   for (std::size_t i = 0; i < kDOSStubSize; ++i)
     if (i < 60 || i > 63) {
       EXPECT_EQ(image.GetDOSStub()[i], StandardDOSStub[i]) << i;

@@ -60,44 +60,44 @@ TEST(Validate, EachRuleOnItsOwn) {
     std::function<void(TPE&)> change;
     Lines expected;
   };
-  auto oh = [](TPE& i) -> IMAGE_OPTIONAL_HEADER& { return i.GetOptionalHeader(); };
+  auto oh = [](TPE& i, const std::function<void(IMAGE_OPTIONAL_HEADER&)>& edit) { test::EditOptionalHeader(i, edit); };
   auto sec = [](TPE& i, const std::function<void(IMAGE_SECTION_HEADER&)>& edit) { test::EditSectionHeader(i, 0, edit); };
   const Case cases[] = {
       {"stub offset", [](TPE& i) { i.SetPartOffset(ppDOSStub, 1); }, {"Неверное файловое смещение DOS-заглушки"}},
-      {"signature wrong", [](TPE& i) { i.Signature = 0x50450000; }, {"Неверная сигнатура PE-файла"}},
+      {"signature wrong", [](TPE& i) { i.SetSignature(0x50450000); }, {"Неверная сигнатура PE-файла"}},
       {"machine", [](TPE& i) { test::EditFileHeader(i, [](IMAGE_FILE_HEADER& h) { h.Machine = 0x8664; }); }, {"Неверный тип процессора"}},
       {"not executable", [](TPE& i) { test::EditFileHeader(i, [](IMAGE_FILE_HEADER& h) { h.Characteristics = 0x0100; }); },
        {"Проект не является образом исполняемого файла"}},
-      {"entry", [&](TPE& i) { oh(i).AddressOfEntryPoint = 0xFFF; }, {"Неверный адрес точки входа"}},
-      {"image base", [&](TPE& i) { oh(i).ImageBase = 0x3FFFFF; },
+      {"entry", [&](TPE& i) { oh(i, [&](auto& h) { h.AddressOfEntryPoint = 0xFFF; }); }, {"Неверный адрес точки входа"}},
+      {"image base", [&](TPE& i) { oh(i, [&](auto& h) { h.ImageBase = 0x3FFFFF; }); },
        {"Ваше приложение не запустится под Windows 9X (поле ImageBase слишком мало)"}},
-      {"headers not a multiple", [&](TPE& i) { oh(i).SizeOfHeaders = 0x220; }, {kHeaders}},
-      {"headers below the table end", [&](TPE& i) { oh(i).SizeOfHeaders = 0x200; }, {kHeaders}},
-      {"file alignment too big", [&](TPE& i) { oh(i).FileAlignment = 0x20000; },
+      {"headers not a multiple", [&](TPE& i) { oh(i, [&](auto& h) { h.SizeOfHeaders = 0x220; }); }, {kHeaders}},
+      {"headers below the table end", [&](TPE& i) { oh(i, [&](auto& h) { h.SizeOfHeaders = 0x200; }); }, {kHeaders}},
+      {"file alignment too big", [&](TPE& i) { oh(i, [&](auto& h) { h.FileAlignment = 0x20000; }); },
        {kFileAlignment, kHeaders, "Неверное файловое смещение 0-й секции «.text   »"}},
-      {"file alignment two bits", [&](TPE& i) { oh(i).FileAlignment = 0x300; },
+      {"file alignment two bits", [&](TPE& i) { oh(i, [&](auto& h) { h.FileAlignment = 0x300; }); },
        {kFileAlignment, kHeaders, "Неверное файловое смещение 0-й секции «.text   »"}},
-      {"file alignment zero", [&](TPE& i) { oh(i).FileAlignment = 0; },
+      {"file alignment zero", [&](TPE& i) { oh(i, [&](auto& h) { h.FileAlignment = 0; }); },
        {kFileAlignment, kHeaders, "Неверное файловое смещение 0-й секции «.text   »"}},
-      {"file alignment 64K", [&](TPE& i) { oh(i).FileAlignment = 0x10000; oh(i).SizeOfHeaders = 0x10000;
+      {"file alignment 64K", [&](TPE& i) { oh(i, [&](auto& h) { h.FileAlignment = 0x10000; h.SizeOfHeaders = 0x10000; });
                                            sec(i, [](auto& s) { s.PointerToRawData = 0x10000; }); }, {}},
-      {"section alignment max", [&](TPE& i) { oh(i).SectionAlignment = 0x10000000; oh(i).SizeOfImage = 0x10000000; },
+      {"section alignment max", [&](TPE& i) { oh(i, [&](auto& h) { h.SectionAlignment = 0x10000000; h.SizeOfImage = 0x10000000; }); },
        {}},
-      {"section alignment above max", [&](TPE& i) { oh(i).SectionAlignment = 0x20000000; },
+      {"section alignment above max", [&](TPE& i) { oh(i, [&](auto& h) { h.SectionAlignment = 0x20000000; }); },
        {"Неверное поле SectionAlignment", kImageSize}},
-      {"section alignment small", [&](TPE& i) { oh(i).SectionAlignment = 0x100; }, {"Неверное поле SectionAlignment"}},
-      {"section alignment zero", [&](TPE& i) { oh(i).SectionAlignment = 0; },
+      {"section alignment small", [&](TPE& i) { oh(i, [&](auto& h) { h.SectionAlignment = 0x100; }); }, {"Неверное поле SectionAlignment"}},
+      {"section alignment zero", [&](TPE& i) { oh(i, [&](auto& h) { h.SectionAlignment = 0; }); },
        {"Неверное поле SectionAlignment", kImageSize}},
-      {"subsystem 3", [&](TPE& i) { oh(i).Subsystem = 3; }, {}},
-      {"subsystem 4", [&](TPE& i) { oh(i).Subsystem = 4; }, {"Неверная подсистема пользовательского интерфейса"}},
-      {"subsystem 0", [&](TPE& i) { oh(i).Subsystem = 0; }, {"Неверная подсистема пользовательского интерфейса"}},
+      {"subsystem 3", [&](TPE& i) { oh(i, [&](auto& h) { h.Subsystem = 3; }); }, {}},
+      {"subsystem 4", [&](TPE& i) { oh(i, [&](auto& h) { h.Subsystem = 4; }); }, {"Неверная подсистема пользовательского интерфейса"}},
+      {"subsystem 0", [&](TPE& i) { oh(i, [&](auto& h) { h.Subsystem = 0; }); }, {"Неверная подсистема пользовательского интерфейса"}},
       {"stack and heap order", [&](TPE& i) {
-         oh(i).SizeOfStackReserve = oh(i).SizeOfHeapReserve = oh(i).SizeOfStackCommit = oh(i).SizeOfHeapCommit = 0xFFF;
+         oh(i, [&](auto& h) { h.SizeOfStackReserve = h.SizeOfHeapReserve = h.SizeOfStackCommit = h.SizeOfHeapCommit = 0xFFF; });
        },
        {"Неверный размер резервируемой под стек памяти", "Неверный размер резервируемой под кучу памяти",
         "Неверный размер связываемой под стек памяти", "Неверный размер связываемой под кучу памяти"}},
-      {"import size", [&](TPE& i) { oh(i).DataDirectory[1].Size = 0; }, {"Отсутствуют сведения о таблице импорта"}},
-      {"import address", [&](TPE& i) { oh(i).DataDirectory[1].VirtualAddress = 0; },
+      {"import size", [&](TPE& i) { oh(i, [&](auto& h) { h.DataDirectory[1].Size = 0; }); }, {"Отсутствуют сведения о таблице импорта"}},
+      {"import address", [&](TPE& i) { oh(i, [&](auto& h) { h.DataDirectory[1].VirtualAddress = 0; }); },
        {"Отсутствуют сведения о таблице импорта"}},
       {"empty section at 0", [&](TPE& i) { i.SetSectionDataSize(0, 0); sec(i, [](auto& s) { s.PointerToRawData = 0; }); }, {}},
       {"raw data inside headers", [&](TPE& i) { sec(i, [](auto& s) { s.PointerToRawData = 0x200; }); },
@@ -105,8 +105,8 @@ TEST(Validate, EachRuleOnItsOwn) {
       {"virtual size below raw", [&](TPE& i) { sec(i, [](auto& s) { s.VirtualSize = 0x100; }); },
        {"Виртуальный размер меньше реального для 0-й секции «.text   »"}},
       {"virtual size equal raw", [&](TPE& i) { sec(i, [](auto& s) { s.VirtualSize = 0x200; }); }, {}},
-      {"image size below end", [&](TPE& i) { oh(i).SizeOfImage = 0x1000; }, {kImageSize}},
-      {"image size not aligned", [&](TPE& i) { oh(i).SizeOfImage = 0x2800; }, {kImageSize}},
+      {"image size below end", [&](TPE& i) { oh(i, [&](auto& h) { h.SizeOfImage = 0x1000; }); }, {kImageSize}},
+      {"image size not aligned", [&](TPE& i) { oh(i, [&](auto& h) { h.SizeOfImage = 0x2800; }); }, {kImageSize}},
       {"image end wraps in 32 bits", [&](TPE& i) { sec(i, [](auto& s) { s.VirtualAddress = 0xFFFFF000; s.VirtualSize = 0x2000; }); },
        {}},
       {"no sections", [](TPE& i) { i.SetSectionCount(0); },
@@ -146,7 +146,7 @@ TEST(Validate, EachFindingNamesTheFieldItIsAbout) {
     TFindingField field;
     int section = -1;
   };
-  auto oh = [](TPE& i) -> IMAGE_OPTIONAL_HEADER& { return i.GetOptionalHeader(); };
+  auto oh = [](TPE& i, const std::function<void(IMAGE_OPTIONAL_HEADER&)>& edit) { test::EditOptionalHeader(i, edit); };
   auto second = [](TPE& i, const std::function<void(IMAGE_SECTION_HEADER&)>& edit) {
     i.SetSectionCount(2);
     test::EditSectionHeader(i, 1, [&](IMAGE_SECTION_HEADER& s) {
@@ -161,21 +161,21 @@ TEST(Validate, EachFindingNamesTheFieldItIsAbout) {
       {[](TPE& i) { i.SetPartOffset(ppOptionalHeader, 1); }, OptionalHeaderOffset},
       {[](TPE& i) { i.SetPartOffset(ppSectionTable, 0x1F0); }, SectionTableOffset},
       {[](TPE& i) { i.SetLfanew(0x80); }, Lfanew},
-      {[](TPE& i) { i.Signature = 0; }, TFindingField::Signature},
+      {[](TPE& i) { i.SetSignature(0); }, TFindingField::Signature},
       {[](TPE& i) { test::EditFileHeader(i, [](IMAGE_FILE_HEADER& h) { h.Machine = 0x8664; }); }, Machine},
       {[](TPE& i) { test::EditFileHeader(i, [](IMAGE_FILE_HEADER& h) { h.Characteristics = 0; }); }, Characteristics},
-      {[&](TPE& i) { oh(i).AddressOfEntryPoint = 0; }, AddressOfEntryPoint},
-      {[&](TPE& i) { oh(i).ImageBase = 0x10000; }, ImageBase},
-      {[&](TPE& i) { oh(i).SectionAlignment = 0x100; }, SectionAlignment},
-      {[&](TPE& i) { oh(i).FileAlignment = 0x100; }, FileAlignment},
-      {[&](TPE& i) { oh(i).SizeOfHeaders = 0x300; }, SizeOfHeaders},
-      {[&](TPE& i) { oh(i).Subsystem = 9; }, Subsystem},
-      {[&](TPE& i) { oh(i).SizeOfStackReserve = 0; }, SizeOfStackReserve},
-      {[&](TPE& i) { oh(i).SizeOfHeapReserve = 0; }, SizeOfHeapReserve},
-      {[&](TPE& i) { oh(i).SizeOfStackCommit = 0; }, SizeOfStackCommit},
-      {[&](TPE& i) { oh(i).SizeOfHeapCommit = 0; }, SizeOfHeapCommit},
-      {[&](TPE& i) { oh(i).DataDirectory[1].Size = 0; }, ImportDirectory},
-      {[&](TPE& i) { oh(i).SizeOfImage = 0x2800; }, SizeOfImage},
+      {[&](TPE& i) { oh(i, [&](auto& h) { h.AddressOfEntryPoint = 0; }); }, AddressOfEntryPoint},
+      {[&](TPE& i) { oh(i, [&](auto& h) { h.ImageBase = 0x10000; }); }, ImageBase},
+      {[&](TPE& i) { oh(i, [&](auto& h) { h.SectionAlignment = 0x100; }); }, SectionAlignment},
+      {[&](TPE& i) { oh(i, [&](auto& h) { h.FileAlignment = 0x100; }); }, FileAlignment},
+      {[&](TPE& i) { oh(i, [&](auto& h) { h.SizeOfHeaders = 0x300; }); }, SizeOfHeaders},
+      {[&](TPE& i) { oh(i, [&](auto& h) { h.Subsystem = 9; }); }, Subsystem},
+      {[&](TPE& i) { oh(i, [&](auto& h) { h.SizeOfStackReserve = 0; }); }, SizeOfStackReserve},
+      {[&](TPE& i) { oh(i, [&](auto& h) { h.SizeOfHeapReserve = 0; }); }, SizeOfHeapReserve},
+      {[&](TPE& i) { oh(i, [&](auto& h) { h.SizeOfStackCommit = 0; }); }, SizeOfStackCommit},
+      {[&](TPE& i) { oh(i, [&](auto& h) { h.SizeOfHeapCommit = 0; }); }, SizeOfHeapCommit},
+      {[&](TPE& i) { oh(i, [&](auto& h) { h.DataDirectory[1].Size = 0; }); }, ImportDirectory},
+      {[&](TPE& i) { oh(i, [&](auto& h) { h.SizeOfImage = 0x2800; }); }, SizeOfImage},
       {[&](TPE& i) { second(i, [](auto& s) { s.PointerToRawData = 0x401; }); }, SectionPointerToRawData, 1},
       {[&](TPE& i) {
          second(i, [](auto&) {});

@@ -92,14 +92,14 @@ void DisassemblyPaneTest::builderNamesTheImportAtItsCall() {
   if (!OpenHelloProject(bench) || !ShowMainWindow(bench)) return;
   auto* builder = qobject_cast<TfmSecBuilder*>(ClickPanelItem(bench, TNavigationPanel::grSections, 0));
   QVERIFY(builder);
-  QVERIFY(builder->pnDisasm->isVisible());  // a code section: shown at first
-  QVERIFY(builder->chkDisasm->isChecked());
-  const auto visible = builder->pnDisasm->Visible();
+  QVERIFY(builder->disassemblyPane->isVisible());  // a code section: shown at first
+  QVERIFY(builder->disassemblyCheck->isChecked());
+  const auto visible = builder->disassemblyPane->Visible();
   const TInstruction* call = InstructionAt(visible, 0x1F);
   QVERIFY(call);
   QCOMPARE(Q(call->text), QStringLiteral("call dword ptr [402008h]"));
   QCOMPARE(Q(call->note), QStringLiteral("kernel32.dll!ExitProcess"));
-  QCOMPARE(builder->pnDisasm->Visible().front().offset, 0u);
+  QCOMPARE(builder->disassemblyPane->Visible().front().offset, 0u);
   if (const char* folder = std::getenv("TESSEL_SCREENSHOTS")) {
     QDir().mkpath(folder);
     builder->grab().save(QString(folder) + "/disassembly-builder.png");
@@ -111,17 +111,17 @@ void DisassemblyPaneTest::builderSelectionGoesBothWays() {
   if (!OpenHelloProject(bench) || !ShowMainWindow(bench)) return;
   auto* builder = qobject_cast<TfmSecBuilder*>(ClickPanelItem(bench, TNavigationPanel::grSections, 0));
   QVERIFY(builder);
-  QVERIFY(builder->Grid->SelectCell(0x12 % 16 + 1, 0x12 / 16));  // inside push 403000h at 11h
-  QCOMPARE(builder->pnDisasm->Selected(), std::optional<std::uint64_t>(0x11));
+  QVERIFY(builder->byteGrid->SelectCell(0x12 % 16 + 1, 0x12 / 16));  // inside push 403000h at 11h
+  QCOMPARE(builder->disassemblyPane->Selected(), std::optional<std::uint64_t>(0x11));
   using TBytes = std::optional<std::pair<std::uint64_t, std::uint64_t>>;
-  QCOMPARE(builder->Grid->TintedBytes(), TBytes(std::pair(0x11, 0x16)));
+  QCOMPARE(builder->byteGrid->TintedBytes(), TBytes(std::pair(0x11, 0x16)));
   if (const char* folder = std::getenv("TESSEL_SCREENSHOTS")) {
     QDir().mkpath(folder);
     builder->grab().save(QString(folder) + "/disassembly-builder-tint.png");
   }
-  ClickLine(builder->pnDisasm, 0x0A, 4);
-  QCOMPARE(builder->Grid->CurrentOffset(), std::optional<std::uint32_t>(0x0A));
-  QCOMPARE(builder->pnDisasm->Selected(), std::optional<std::uint64_t>(0x0A));
+  ClickLine(builder->disassemblyPane, 0x0A, 4);
+  QCOMPARE(builder->byteGrid->CurrentOffset(), std::optional<std::uint32_t>(0x0A));
+  QCOMPARE(builder->disassemblyPane->Selected(), std::optional<std::uint64_t>(0x0A));
 }
 
 void DisassemblyPaneTest::builderPaneFollowsTypedBytes() {
@@ -129,11 +129,11 @@ void DisassemblyPaneTest::builderPaneFollowsTypedBytes() {
   if (!OpenHelloProject(bench) || !ShowMainWindow(bench)) return;
   auto* builder = qobject_cast<TfmSecBuilder*>(ClickPanelItem(bench, TNavigationPanel::grSections, 0));
   QVERIFY(builder);
-  QVERIFY(builder->Grid->SelectCell(1, 0));
-  builder->Grid->setFocus();
-  QTest::keyClicks(builder->Grid, "90");  // push -0Bh becomes nop, cmc
-  QCOMPARE(Q(builder->pnDisasm->Visible().at(0).text), QStringLiteral("nop"));
-  QCOMPARE(Q(builder->pnDisasm->Visible().at(1).text), QStringLiteral("cmc"));
+  QVERIFY(builder->byteGrid->SelectCell(1, 0));
+  builder->byteGrid->setFocus();
+  QTest::keyClicks(builder->byteGrid, "90");  // push -0Bh becomes nop, cmc
+  QCOMPARE(Q(builder->disassemblyPane->Visible().at(0).text), QStringLiteral("nop"));
+  QCOMPARE(Q(builder->disassemblyPane->Visible().at(1).text), QStringLiteral("cmc"));
 }
 
 void DisassemblyPaneTest::switchHidesThePaneAndNarrowsTheWindow() {
@@ -142,16 +142,16 @@ void DisassemblyPaneTest::switchHidesThePaneAndNarrowsTheWindow() {
   auto* builder = qobject_cast<TfmSecBuilder*>(ClickPanelItem(bench, TNavigationPanel::grSections, 0));
   QVERIFY(builder);
   const int wide = builder->width();
-  QTest::mouseClick(builder->chkDisasm, Qt::LeftButton, {}, QPoint(4, builder->chkDisasm->height() / 2));
-  QVERIFY(!builder->pnDisasm->isVisible());
+  QTest::mouseClick(builder->disassemblyCheck, Qt::LeftButton, {}, QPoint(4, builder->disassemblyCheck->height() / 2));
+  QVERIFY(!builder->disassemblyPane->isVisible());
   QTRY_VERIFY2(builder->width() <= wide - TDisassemblyPane::kWidth + 20, "the window keeps the pane's room");
-  QTest::mouseClick(builder->chkDisasm, Qt::LeftButton, {}, QPoint(4, builder->chkDisasm->height() / 2));
-  QVERIFY(builder->pnDisasm->isVisible());
+  QTest::mouseClick(builder->disassemblyCheck, Qt::LeftButton, {}, QPoint(4, builder->disassemblyCheck->height() / 2));
+  QVERIFY(builder->disassemblyPane->isVisible());
   QTRY_COMPARE(builder->width(), wide);
   auto* data = qobject_cast<TfmSecBuilder*>(ClickPanelItem(bench, TNavigationPanel::grSections, 2));
   QVERIFY(data);
-  QVERIFY(!data->pnDisasm->isVisible());  // a data section: hidden at first
-  QVERIFY(!data->chkDisasm->isChecked());
+  QVERIFY(!data->disassemblyPane->isVisible());  // a data section: hidden at first
+  QVERIFY(!data->disassemblyCheck->isChecked());
 }
 
 void DisassemblyPaneTest::dumpShowsTheRelocationsSymbol() {
@@ -159,15 +159,15 @@ void DisassemblyPaneTest::dumpShowsTheRelocationsSymbol() {
   if (!NewProject(bench, Fixture("exit7.obj")) || !ShowMainWindow(bench)) return;
   auto* dump = qobject_cast<TfmDump*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 1));
   QVERIFY(dump);
-  QVERIFY(dump->pnDisasm->isVisible());
-  const auto visible = dump->pnDisasm->Visible();
+  QVERIFY(dump->disassemblyPane->isVisible());
+  const auto visible = dump->disassemblyPane->Visible();
   QCOMPARE(visible.size(), 2u);
   QCOMPARE(Q(visible[1].text), QStringLiteral("call dword ptr [__imp__ExitProcess@4]"));
-  QCOMPARE(dump->pnDisasm->VisibleText().front(), QStringLiteral("_start:"));
+  QCOMPARE(dump->disassemblyPane->VisibleText().front(), QStringLiteral("_start:"));
   QVERIFY2(visible[1].hint.find("DIR32") != std::string::npos, visible[1].hint.c_str());
-  ClickLine(dump->pnDisasm, 2, 4);
-  QCOMPARE(dump->lbDump->CurrentLine(), 0);
-  QCOMPARE(dump->pnDisasm->Selected(), std::optional<std::uint64_t>(2));
+  ClickLine(dump->disassemblyPane, 2, 4);
+  QCOMPARE(dump->dumpLines->CurrentLine(), 0);
+  QCOMPARE(dump->disassemblyPane->Selected(), std::optional<std::uint64_t>(2));
   if (const char* folder = std::getenv("TESSEL_SCREENSHOTS")) {
     QDir().mkpath(folder);
     dump->grab().save(QString(folder) + "/disassembly-dump.png");
@@ -181,8 +181,8 @@ void DisassemblyPaneTest::exampleDumpNamesTheCellTheBuilderNames() {
   if (!OpenHelloProject(bench) || !ShowMainWindow(bench)) return;
   auto* dump = qobject_cast<TfmDump*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 1));
   QVERIFY(dump);
-  QVERIFY(dump->pnDisasm->isVisible());
-  const auto visible = dump->pnDisasm->Visible();
+  QVERIFY(dump->disassemblyPane->isVisible());
+  const auto visible = dump->disassemblyPane->Visible();
   const TInstruction* call = InstructionAt(visible, 0x1F);
   QVERIFY(call);
   QCOMPARE(Q(call->text), QStringLiteral("call dword ptr [__imp__ExitProcess@4]"));
@@ -205,11 +205,11 @@ void DisassemblyPaneTest::dumpClickOnAnyByteSelectsItsInstruction() {
   auto* dump = qobject_cast<TfmDump*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 1));
   QVERIFY(dump);
   QTRY_VERIFY(dump->lines);
-  const QPoint byte21 = PointOf(dump->lbDump, 2, 14);  // the second digit of the line's byte 1: column 11 + 3 * 1
+  const QPoint byte21 = PointOf(dump->dumpLines, 2, 14);  // the second digit of the line's byte 1: column 11 + 3 * 1
   QVERIFY(byte21.x() >= 0);
-  QTest::mouseClick(dump->lbDump->viewport(), Qt::LeftButton, {}, byte21);
-  QCOMPARE(dump->pnDisasm->Selected(), std::optional<std::uint64_t>(0x1F));
-  QCOMPARE(dump->lbDump->CurrentLine(), 2);
+  QTest::mouseClick(dump->dumpLines->viewport(), Qt::LeftButton, {}, byte21);
+  QCOMPARE(dump->disassemblyPane->Selected(), std::optional<std::uint64_t>(0x1F));
+  QCOMPARE(dump->dumpLines->CurrentLine(), 2);
   const auto tinted = [&](int line) {
     return dump->lines->data(dump->lines->index(line), TLinesView::ChosenColumnsRole).value<QList<int>>();
   };

@@ -80,91 +80,91 @@ struct TChange {
 const TChange kChanges[] = {
     {"DOS stub", [](TWorkbench& bench, QString& shown) {
        auto* editor = Open<TfmDOSstub>(bench, TNavigationPanel::grHeaders, 0);
-       shown = editor->edDOSelfa_new->lineEdit()->text();
-       Type(editor->edDOSelfa_new, QStringLiteral("80"));
-       Click(editor->form->bnApply);
-       return editor->edDOSelfa_new->lineEdit();
+       shown = editor->lfanewEdit->lineEdit()->text();
+       Type(editor->lfanewEdit, QStringLiteral("80"));
+       Click(editor->form->applyButton);
+       return editor->lfanewEdit->lineEdit();
      }},
     {"signature", [](TWorkbench& bench, QString& shown) {
        auto* editor = Open<TfmSign>(bench, TNavigationPanel::grHeaders, 1);
-       shown = editor->edPESignPos->lineEdit()->text();
-       editor->cbPESign->setCurrentIndex(0);
-       Type(editor->edPESignPos, QStringLiteral("200"));
-       Click(editor->form->bnApply);
-       return editor->edPESignPos->lineEdit();
+       shown = editor->offsetEdit->lineEdit()->text();
+       editor->signatureBox->setCurrentIndex(0);
+       Type(editor->offsetEdit, QStringLiteral("200"));
+       Click(editor->form->applyButton);
+       return editor->offsetEdit->lineEdit();
      }},
     {"fewer sections", [](TWorkbench& bench, QString& shown) {
        auto* editor = Open<TfmFH>(bench, TNavigationPanel::grHeaders, 2);
-       shown = editor->edFHNumSec->lineEdit()->text();
-       Type(editor->edFHNumSec, QStringLiteral("1"));
-       Click(editor->form->bnApply);
-       return editor->edFHNumSec->lineEdit();
+       shown = editor->sectionCountEdit->lineEdit()->text();
+       Type(editor->sectionCountEdit, QStringLiteral("1"));
+       Click(editor->form->applyButton);
+       return editor->sectionCountEdit->lineEdit();
      }},
     {"more sections", [](TWorkbench& bench, QString& shown) {
        auto* editor = Open<TfmFH>(bench, TNavigationPanel::grHeaders, 2);
-       shown = editor->edFHNumSec->lineEdit()->text();
-       Type(editor->edFHNumSec, QStringLiteral("7"));
-       Click(editor->form->bnApply);
-       return editor->edFHNumSec->lineEdit();
+       shown = editor->sectionCountEdit->lineEdit()->text();
+       Type(editor->sectionCountEdit, QStringLiteral("7"));
+       Click(editor->form->applyButton);
+       return editor->sectionCountEdit->lineEdit();
      }},
     {"optional header", [](TWorkbench& bench, QString& shown) {
        auto* editor = Open<TfmOH>(bench, TNavigationPanel::grHeaders, 3);
-       shown = editor->edOHImageBase->lineEdit()->text();
-       Type(editor->edOHImageBase, QStringLiteral("12345678"));
-       Click(editor->form->bnApply);
-       return editor->edOHImageBase->lineEdit();
+       shown = editor->imageBaseEdit->lineEdit()->text();
+       Type(editor->imageBaseEdit, QStringLiteral("12345678"));
+       Click(editor->form->applyButton);
+       return editor->imageBaseEdit->lineEdit();
      }},
     {"section header, smaller", [](TWorkbench& bench, QString& shown) {
        auto* editor = Open<TfmSecHdr>(bench, TNavigationPanel::grSectionTable, 0);
-       shown = editor->edSHSizeOfRawData->lineEdit()->text();
-       editor->edSHName->setText(QStringLiteral("code"));
-       Type(editor->edSHSizeOfRawData, QStringLiteral("3"));
-       Click(editor->form->bnApply);
-       return editor->edSHSizeOfRawData->lineEdit();
+       shown = editor->sizeOfRawDataEdit->lineEdit()->text();
+       editor->nameEdit->setText(QStringLiteral("code"));
+       Type(editor->sizeOfRawDataEdit, QStringLiteral("3"));
+       Click(editor->form->applyButton);
+       return editor->sizeOfRawDataEdit->lineEdit();
      }},
     {"section header, larger", [](TWorkbench& bench, QString& shown) {
        auto* editor = Open<TfmSecHdr>(bench, TNavigationPanel::grSectionTable, 1);
-       shown = editor->edSHFileOfs->lineEdit()->text();
-       Type(editor->edSHSizeOfRawData, QStringLiteral("3000"));
-       Type(editor->edSHFileOfs, QStringLiteral("1234"));
-       Click(editor->form->bnApply);
-       return editor->edSHFileOfs->lineEdit();
+       shown = editor->offsetEdit->lineEdit()->text();
+       Type(editor->sizeOfRawDataEdit, QStringLiteral("3000"));
+       Type(editor->offsetEdit, QStringLiteral("1234"));
+       Click(editor->form->applyButton);
+       return editor->offsetEdit->lineEdit();
      }},
     {"typed bytes", [](TWorkbench& bench, QString&) -> QLineEdit* {
        TfmSecBuilder* builder = Builder(bench, 0);
-       QTest::keyClicks(builder->Grid, QStringLiteral("ab"));
-       QTest::keyClick(builder->Grid, Qt::Key_Right);
-       QTest::keyClicks(builder->Grid, QStringLiteral("cd"));
+       QTest::keyClicks(builder->byteGrid, QStringLiteral("ab"));
+       QTest::keyClick(builder->byteGrid, Qt::Key_Right);
+       QTest::keyClicks(builder->byteGrid, QStringLiteral("cd"));
        return nullptr;
      }},
     {"fill", [](TWorkbench& bench, QString&) -> QLineEdit* {
        TfmSecBuilder* builder = Builder(bench, 0);
-       builder->chkTempAll->click();
-       Click(builder->Button3);
+       builder->fillWholeCheck->click();
+       Click(builder->fillButton);
        return nullptr;
      }},
     {"copy", [](TWorkbench& bench, QString&) -> QLineEdit* {
        TfmSecBuilder* builder = Builder(bench, 1);
-       Type(builder->edDestoffs, QStringLiteral("2"));
-       Click(builder->Button2);
+       Type(builder->targetOffsetEdit, QStringLiteral("2"));
+       Click(builder->copyButton);
        return nullptr;
      }},
     {"import descriptor", [](TWorkbench& bench, QString&) -> QLineEdit* {
        TfmSecBuilder* builder = Builder(bench, 1);
-       Type(builder->edName, QStringLiteral("ABCDEF01"));
-       Click(builder->bnInsert);
+       Type(builder->descriptorNameEdit, QStringLiteral("ABCDEF01"));
+       Click(builder->insertDescriptorButton);
        return nullptr;
      }},
     {"DWORD", [](TWorkbench& bench, QString&) -> QLineEdit* {
        TfmSecBuilder* builder = Builder(bench, 0);
-       Type(builder->edDWORD, QStringLiteral("DEADBEEF"));
-       Click(builder->bnDWORD);
+       Type(builder->dwordEdit, QStringLiteral("DEADBEEF"));
+       Click(builder->insertDwordButton);
        return nullptr;
      }},
     {"ASCIIZ", [](TWorkbench& bench, QString&) -> QLineEdit* {
        TfmSecBuilder* builder = Builder(bench, 0);
-       builder->edASCIIZ->setText(QStringLiteral("Привет"));
-       Click(builder->bnACIIZ);
+       builder->stringEdit->setText(QStringLiteral("Привет"));
+       Click(builder->insertStringButton);
        return nullptr;
      }},
 };
@@ -195,12 +195,12 @@ void EditHistoryTest::everyChangeUndoesToTheSavedProjectAndRedoes() {
     QVERIFY2(changed != saved, change.name);
     QVERIFY2(Workspace().Modified() && bench.main().isWindowModified(), change.name);
 
-    bench.Trigger(bench.main().acUndo);
+    bench.Trigger(bench.main().undoAction);
     QVERIFY2(ProjectBytes() == saved, change.name);
     QVERIFY2(!Workspace().Modified() && !bench.main().isWindowModified(), change.name);
     // The editor, still open, shows the value as it was saved.
     if (field) QCOMPARE(field->text(), shown);
-    bench.Trigger(bench.main().acRedo);
+    bench.Trigger(bench.main().redoAction);
     QVERIFY2(ProjectBytes() == changed, change.name);
     QVERIFY2(Workspace().Modified() && bench.main().isWindowModified(), change.name);
     if (field) QCOMPARE(field->text(), applied);
@@ -216,21 +216,21 @@ void EditHistoryTest::typingMergesUntilAPauseOrAJump() {
   QUndoStack& history = *Document(bench).History();
   TfmSecBuilder* builder = Builder(bench, 0);
   for (int i = 0; i < 4; ++i) {  // four bytes, one after another
-    QTest::keyClicks(builder->Grid, QStringLiteral("9"));
+    QTest::keyClicks(builder->byteGrid, QStringLiteral("9"));
     now += 400;
-    QTest::keyClicks(builder->Grid, QStringLiteral("0"));
-    QTest::keyClick(builder->Grid, Qt::Key_Right);
+    QTest::keyClicks(builder->byteGrid, QStringLiteral("0"));
+    QTest::keyClick(builder->byteGrid, Qt::Key_Right);
   }
   QCOMPARE(history.count(), 1);
   now += 1000;  // a pause
-  QTest::keyClicks(builder->Grid, QStringLiteral("90"));
+  QTest::keyClicks(builder->byteGrid, QStringLiteral("90"));
   QCOMPARE(history.count(), 2);
-  QTest::keyClick(builder->Grid, Qt::Key_Down);  // a jump
-  QTest::keyClicks(builder->Grid, QStringLiteral("90"));
+  QTest::keyClick(builder->byteGrid, Qt::Key_Down);  // a jump
+  QTest::keyClicks(builder->byteGrid, QStringLiteral("90"));
   QCOMPARE(history.count(), 3);
   const auto bytes = Workspace().PEImage()->GetSectionData(0);
   QCOMPARE(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 5), std::vector<std::uint8_t>(5, 0x90));
-  for (int i = 0; i < 3; ++i) bench.Trigger(bench.main().acUndo);
+  for (int i = 0; i < 3; ++i) bench.Trigger(bench.main().undoAction);
   QVERIFY(ProjectBytes() == saved);
   QCOMPARE(builder->model->data(builder->model->index(0, 1)).toString(), QString::asprintf("%02X", bytes[0]));
 }
@@ -240,17 +240,17 @@ void EditHistoryTest::stepCaptionsNameTheirStep() {
   std::vector<std::uint8_t> saved;
   if (!OpenExample(bench, saved)) return;
   bench.Idle();
-  QVERIFY(!bench.main().acUndo->isEnabled() && !bench.main().acRedo->isEnabled());
+  QVERIFY(!bench.main().undoAction->isEnabled() && !bench.main().redoAction->isEnabled());
   TfmSecBuilder* builder = Builder(bench, 0);
-  builder->chkTempAll->click();
-  Click(builder->Button3);
+  builder->fillWholeCheck->click();
+  Click(builder->fillButton);
   bench.Idle();
-  QCOMPARE(bench.main().acUndo->text(), QStringLiteral("&Отменить заполнение секции «.text»"));
-  QVERIFY(bench.main().acUndo->isEnabled() && !bench.main().acRedo->isEnabled());
-  bench.Trigger(bench.main().acUndo);
-  QCOMPARE(bench.main().acRedo->text(), QStringLiteral("&Повторить заполнение секции «.text»"));
-  QCOMPARE(bench.main().acUndo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
-  QCOMPARE(bench.main().acRedo->shortcuts(),
+  QCOMPARE(bench.main().undoAction->text(), QStringLiteral("&Отменить заполнение секции «.text»"));
+  QVERIFY(bench.main().undoAction->isEnabled() && !bench.main().redoAction->isEnabled());
+  bench.Trigger(bench.main().undoAction);
+  QCOMPARE(bench.main().redoAction->text(), QStringLiteral("&Повторить заполнение секции «.text»"));
+  QCOMPARE(bench.main().undoAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+  QCOMPARE(bench.main().redoAction->shortcuts(),
            (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}));
 }
 

@@ -30,7 +30,7 @@ namespace {
 [[nodiscard]] bool ProjectWithMarks(TWorkbench& bench) {
   if (!NewProject(bench, Fixture("sections.obj"))) return false;
   SetImageSectionCount(bench, 2);
-  TPE& image = *Workspace().PEImage();
+  TPE& image = *Workspace().ImageToEdit();
   const std::vector<std::pair<int, std::uint32_t>> marks = {{0, 20}, {0, 60}, {1, 5}};
   image.SetSectionDataSize(0, 64);
   image.SetSectionDataSize(1, 32);
@@ -55,15 +55,15 @@ TFindDialog* FindDialog(TWorkbench& bench) { return bench.main().findChild<TFind
 TFindDialog* FindFromBuilder(TWorkbench& bench, int section) {
   if (!ShowMainWindow(bench) || !ProjectWithMarks(bench)) return nullptr;
   if (!ClickPanelItem(bench, TNavigationPanel::grSections, section)) return nullptr;
-  bench.Trigger(bench.main().acFind);
+  bench.Trigger(bench.main().findAction);
   return FindDialog(bench);
 }
 
 // The builder in front and the byte its cursor is on.
 std::pair<int, std::uint32_t> BuilderPlace(TWorkbench& bench) {
   auto* builder = qobject_cast<TfmSecBuilder*>(bench.main().mdiArea->currentSubWindow());
-  if (builder == nullptr || !builder->Grid->CurrentOffset()) return {-1, 0};
-  return {builder->SectionIndex(), *builder->Grid->CurrentOffset()};
+  if (builder == nullptr || !builder->byteGrid->CurrentOffset()) return {-1, 0};
+  return {builder->SectionIndex(), *builder->byteGrid->CurrentOffset()};
 }
 
 QString Cell(const QAbstractItemModel* model, int row, int column) {
@@ -87,23 +87,23 @@ void FindTest::nextAndPreviousMoveTheCursorAcrossSections() {
   TFindDialog* dialog = FindFromBuilder(bench, 0);
   QVERIFY(dialog);
   QTRY_VERIFY(dialog->isVisible());
-  QTest::keyClicks(dialog->edPattern, QStringLiteral("4d5a"));
+  QTest::keyClicks(dialog->patternEdit, QStringLiteral("4d5a"));
   QTest::mouseClick(dialog->nextButton, Qt::LeftButton);
   QCOMPARE(BuilderPlace(bench), std::make_pair(0, 20u));
-  bench.Trigger(bench.main().acFindNext);
+  bench.Trigger(bench.main().findNextAction);
   QCOMPARE(BuilderPlace(bench), std::make_pair(0, 60u));
-  bench.Trigger(bench.main().acFindNext);  // on into the next section's builder
+  bench.Trigger(bench.main().findNextAction);  // on into the next section's builder
   QCOMPARE(BuilderPlace(bench), std::make_pair(1, 5u));
   if (const char* folder = std::getenv("TESSEL_SCREENSHOTS")) {
     QDir().mkpath(folder);
     bench.main().grab().save(QString(folder) + "/find-next.png");
   }
-  bench.Trigger(bench.main().acFindNext);
+  bench.Trigger(bench.main().findNextAction);
   QCOMPARE(BuilderPlace(bench), std::make_pair(1, 5u));
-  QCOMPARE(dialog->lMessage->text(), QStringLiteral("Больше не найдено"));
-  bench.Trigger(bench.main().acFindPrevious);
+  QCOMPARE(dialog->messageLabel->text(), QStringLiteral("Больше не найдено"));
+  bench.Trigger(bench.main().findPreviousAction);
   QCOMPARE(BuilderPlace(bench), std::make_pair(0, 60u));
-  bench.Trigger(bench.main().acFindPrevious);
+  bench.Trigger(bench.main().findPreviousAction);
   QCOMPARE(BuilderPlace(bench), std::make_pair(0, 20u));
 }
 
@@ -111,12 +111,12 @@ void FindTest::findAllListsThePlacesAndADoubleClickGoesThere() {
   TWorkbench bench;
   TFindDialog* dialog = FindFromBuilder(bench, 1);
   QVERIFY(dialog);
-  dialog->edPattern->setText(QStringLiteral("4D ??"));
+  dialog->patternEdit->setText(QStringLiteral("4D ??"));
   QTest::mouseClick(dialog->allButton, Qt::LeftButton);
   QTRY_VERIFY(dialog->hitsView->isVisible());
   const QAbstractItemModel* hits = dialog->hitsView->model();
   QCOMPARE(hits->rowCount(), 3);
-  QCOMPARE(dialog->lMessage->text(), QStringLiteral("Найдено 3"));
+  QCOMPARE(dialog->messageLabel->text(), QStringLiteral("Найдено 3"));
   const std::uint32_t imageBase = Workspace().PEImage()->GetOptionalHeader().ImageBase;
   QCOMPARE(Cell(hits, 1, 0), QStringLiteral("0 «.one»"));
   QCOMPARE(Cell(hits, 1, 1), QStringLiteral("0000003C"));
@@ -147,9 +147,9 @@ void FindTest::aPatternThatCannotBeReadSaysWhy() {
        QStringLiteral("Образец длиной 65 байт длиннее каждой из секций, в которых идёт поиск")},
   };
   for (const auto& [pattern, message] : cases) {
-    dialog->edPattern->setText(pattern);
+    dialog->patternEdit->setText(pattern);
     QTest::mouseClick(dialog->nextButton, Qt::LeftButton);
-    QCOMPARE(dialog->lMessage->text(), message);
+    QCOMPARE(dialog->messageLabel->text(), message);
     QCOMPARE(BuilderPlace(bench), std::make_pair(0, 0u));
   }
 }
@@ -165,21 +165,21 @@ void FindTest::fromADumpItLooksThroughTheObjectsSections() {
   const auto bytes = object.GetSectionData(data);
   const std::string word = "Tessel";
   const auto at = static_cast<std::uint64_t>(std::search(bytes.begin(), bytes.end(), word.begin(), word.end()) - bytes.begin());
-  bench.Trigger(bench.main().acFind);
+  bench.Trigger(bench.main().findAction);
   TFindDialog* dialog = FindDialog(bench);
   QVERIFY(dialog);
-  dialog->rbCp1251->setChecked(true);
-  dialog->chkIgnoreCase->setChecked(true);
-  dialog->edPattern->setText(QStringLiteral("tESSEL"));
+  dialog->cp1251Choice->setChecked(true);
+  dialog->ignoreCaseCheck->setChecked(true);
+  dialog->patternEdit->setText(QStringLiteral("tESSEL"));
   QTest::mouseClick(dialog->nextButton, Qt::LeftButton);
   auto* found = bench.windows().DumpWindow(data);
   QVERIFY(found);
   QCOMPARE(bench.main().mdiArea->currentSubWindow(), found);
   QCOMPARE(found->CursorOffset(), at);
-  QCOMPARE(found->lbDump->CurrentLine(), static_cast<int>(at / 16));
-  dialog->chkIgnoreCase->setChecked(false);
+  QCOMPARE(found->dumpLines->CurrentLine(), static_cast<int>(at / 16));
+  dialog->ignoreCaseCheck->setChecked(false);
   QTest::mouseClick(dialog->previousButton, Qt::LeftButton);  // the case counts now
-  QCOMPARE(dialog->lMessage->text(), QStringLiteral("Больше не найдено"));
+  QCOMPARE(dialog->messageLabel->text(), QStringLiteral("Больше не найдено"));
 }
 
 QTEST_MAIN(FindTest)

@@ -38,7 +38,7 @@ namespace {
   }
   if (!NewProject(bench, Fixture("sections.obj"), where)) return false;
   SetImageSectionCount(bench, sections);
-  bench.Trigger(bench.main().acLinkerBuild);
+  bench.Trigger(bench.main().buildAction);
   return true;
 }
 
@@ -70,7 +70,7 @@ class FindingsTest : public QObject {
 void FindingsTest::doubleClickOnTheLfanewFindingFocusesItsField() {
   TWorkbench bench;
   if (!BuildNewProject(bench, 0)) return;
-  QListWidget* protocol = bench.main().lbErrors;
+  QListWidget* protocol = bench.main().findingsList;
   const int row = LineOf(protocol, QStringLiteral("Неверное поле e_lfanew в MZ-заголовке DOS-заглушки"));
   QVERIFY(row >= 0);
   const QPoint line = protocol->visualItemRect(protocol->item(row)).center();
@@ -78,47 +78,47 @@ void FindingsTest::doubleClickOnTheLfanewFindingFocusesItsField() {
   QTest::mouseDClick(protocol->viewport(), Qt::LeftButton, {}, line);
   QVERIFY(bench.windows().fmDOSstub());
   QCOMPARE(bench.main().mdiArea->activeSubWindow(), static_cast<QMdiSubWindow*>(bench.windows().fmDOSstub()));
-  QCOMPARE(QApplication::focusWidget(), bench.windows().fmDOSstub()->edDOSelfa_new);
+  QCOMPARE(QApplication::focusWidget(), bench.windows().fmDOSstub()->lfanewEdit);
 }
 
 void FindingsTest::everyFindingLeadsToItsField() {
   TWorkbench bench;
   if (!BuildNewProject(bench, 2)) return;
-  Workspace().PEImage()->SetPartOffset(ppDOSStub, 1);
-  test::EditSectionHeader(*Workspace().PEImage(), 1, [](IMAGE_SECTION_HEADER& h) { h.PointerToRawData = 0x201; });
-  Workspace().PEImage()->SetSectionDataSize(1, 0x10);  // above its virtual size of 0
-  bench.Trigger(bench.main().acLinkerBuild);
+  Workspace().ImageToEdit()->SetPartOffset(ppDOSStub, 1);
+  test::EditSectionHeader(*Workspace().ImageToEdit(), 1, [](IMAGE_SECTION_HEADER& h) { h.PointerToRawData = 0x201; });
+  Workspace().ImageToEdit()->SetSectionDataSize(1, 0x10);  // above its virtual size of 0
+  bench.Trigger(bench.main().buildAction);
 
   using Field = std::function<QWidget*()>;
   const TOpenWindows open = bench.windows();
   const std::pair<const char*, Field> expected[] = {
-      {"Неверное файловое смещение DOS-заглушки", [&] { return open.fmDOSstub()->edDOSPos; }},
-      {"Неверное файловое смещение PE-сигнатуры", [&] { return open.fmSign()->edPESignPos; }},
-      {"Неверное файловое смещение файлового заголовка", [&] { return open.fmFH()->edFHPos; }},
-      {"Неверное файловое смещение дополнительного заголовка", [&] { return open.fmOH()->edOHPos; }},
-      {"Неверное файловое смещение таблицы секций", [&] { return open.SecHdrWindow(0)->edSHFileOfs; }},
-      {"Неверное поле e_lfanew в MZ-заголовке DOS-заглушки", [&] { return open.fmDOSstub()->edDOSelfa_new; }},
-      {"Неверная сигнатура PE-файла", [&] { return open.fmSign()->cbPESign; }},
-      {"Неверный тип процессора", [&] { return open.fmFH()->cbFHMach; }},
-      {"Проект не является образом исполняемого файла", [&] { return open.fmFH()->edChar->Edit(); }},
-      {"Неверный адрес точки входа", [&] { return open.fmOH()->edOHAdrEPnt; }},
+      {"Неверное файловое смещение DOS-заглушки", [&] { return open.fmDOSstub()->offsetEdit; }},
+      {"Неверное файловое смещение PE-сигнатуры", [&] { return open.fmSign()->offsetEdit; }},
+      {"Неверное файловое смещение файлового заголовка", [&] { return open.fmFH()->offsetEdit; }},
+      {"Неверное файловое смещение дополнительного заголовка", [&] { return open.fmOH()->offsetEdit; }},
+      {"Неверное файловое смещение таблицы секций", [&] { return open.SecHdrWindow(0)->offsetEdit; }},
+      {"Неверное поле e_lfanew в MZ-заголовке DOS-заглушки", [&] { return open.fmDOSstub()->lfanewEdit; }},
+      {"Неверная сигнатура PE-файла", [&] { return open.fmSign()->signatureBox; }},
+      {"Неверный тип процессора", [&] { return open.fmFH()->machineBox; }},
+      {"Проект не является образом исполняемого файла", [&] { return open.fmFH()->characteristicsEdit->Edit(); }},
+      {"Неверный адрес точки входа", [&] { return open.fmOH()->entryPointEdit; }},
       {"Ваше приложение не запустится под Windows 9X (поле ImageBase слишком мало)",
-       [&] { return open.fmOH()->edOHImageBase; }},
-      {"Неверное поле SectionAlignment", [&] { return open.fmOH()->edOHSecAlg; }},
-      {"Неверное поле FileAlignment", [&] { return open.fmOH()->edOHFileAlg; }},
-      {"Неверный суммарный размер заголовков", [&] { return open.fmOH()->edOHSizeHdr; }},
-      {"Неверная подсистема пользовательского интерфейса", [&] { return open.fmOH()->cbOHSubsys; }},
-      {"Неверный размер резервируемой под стек памяти", [&] { return open.fmOH()->edOHStackRes; }},
-      {"Неверный размер резервируемой под кучу памяти", [&] { return open.fmOH()->edOHHeapRes; }},
-      {"Неверный размер связываемой под стек памяти", [&] { return open.fmOH()->edOHStackCom; }},
-      {"Неверный размер связываемой под кучу памяти", [&] { return open.fmOH()->edOHHeapCom; }},
-      {"Отсутствуют сведения о таблице импорта", [&] { return open.fmOH()->edOHDDVa; }},
-      {"Неверное файловое смещение 0-й секции «»", [&] { return open.SecHdrWindow(0)->edSHPointToRawData; }},
-      {"Неверное файловое смещение 1-й секции «»", [&] { return open.SecHdrWindow(1)->edSHPointToRawData; }},
-      {"Виртуальный размер меньше реального для 1-й секции «»", [&] { return open.SecHdrWindow(1)->edSHVirtualSize; }},
-      {"Неверный размер исполняемого образа", [&] { return open.fmOH()->edOHSizeImage; }},
+       [&] { return open.fmOH()->imageBaseEdit; }},
+      {"Неверное поле SectionAlignment", [&] { return open.fmOH()->sectionAlignmentEdit; }},
+      {"Неверное поле FileAlignment", [&] { return open.fmOH()->fileAlignmentEdit; }},
+      {"Неверный суммарный размер заголовков", [&] { return open.fmOH()->sizeOfHeadersEdit; }},
+      {"Неверная подсистема пользовательского интерфейса", [&] { return open.fmOH()->subsystemBox; }},
+      {"Неверный размер резервируемой под стек памяти", [&] { return open.fmOH()->stackReserveEdit; }},
+      {"Неверный размер резервируемой под кучу памяти", [&] { return open.fmOH()->heapReserveEdit; }},
+      {"Неверный размер связываемой под стек памяти", [&] { return open.fmOH()->stackCommitEdit; }},
+      {"Неверный размер связываемой под кучу памяти", [&] { return open.fmOH()->heapCommitEdit; }},
+      {"Отсутствуют сведения о таблице импорта", [&] { return open.fmOH()->directoryAddressEdit; }},
+      {"Неверное файловое смещение 0-й секции «»", [&] { return open.SecHdrWindow(0)->pointerToRawDataEdit; }},
+      {"Неверное файловое смещение 1-й секции «»", [&] { return open.SecHdrWindow(1)->pointerToRawDataEdit; }},
+      {"Виртуальный размер меньше реального для 1-й секции «»", [&] { return open.SecHdrWindow(1)->virtualSizeEdit; }},
+      {"Неверный размер исполняемого образа", [&] { return open.fmOH()->sizeOfImageEdit; }},
   };
-  QListWidget* protocol = bench.main().lbErrors;
+  QListWidget* protocol = bench.main().findingsList;
   QCOMPARE(protocol->count(), static_cast<int>(std::size(expected)));
   for (const auto& [text, field] : expected) {
     const int row = LineOf(protocol, QString::fromUtf8(text));
@@ -134,27 +134,27 @@ void FindingsTest::everyFindingLeadsToItsField() {
 void FindingsTest::importFindingSelectsTheImportDirectory() {
   TWorkbench bench;
   if (!BuildNewProject(bench, 0)) return;
-  Workspace().PEImage()->GetOptionalHeader().DataDirectory[1] = {le32(0x2000), le32(0)};  // an address, no size
-  bench.Trigger(bench.main().acLinkerBuild);
-  QListWidget* protocol = bench.main().lbErrors;
+  test::EditOptionalHeader(*Workspace().ImageToEdit(), [&](auto& h) { h.DataDirectory[1] = {le32(0x2000), le32(0)}; });  // an address, no size
+  bench.Trigger(bench.main().buildAction);
+  QListWidget* protocol = bench.main().findingsList;
   PressEnterOn(protocol, LineOf(protocol, QStringLiteral("Отсутствуют сведения о таблице импорта")));
   QVERIFY(bench.windows().fmOH());
-  QCOMPARE(bench.windows().fmOH()->lbDataDir->currentItem()->text(), QStringLiteral("1  Import Directory"));
-  QVERIFY(bench.windows().fmOH()->lbDataDir->currentItem()->isSelected());
-  QCOMPARE(bench.windows().fmOH()->edOHDDVa->Value(), 0x2000u);  // the directory's own fields are shown
-  QCOMPARE(QApplication::focusWidget(), bench.windows().fmOH()->edOHDDVa);
+  QCOMPARE(bench.windows().fmOH()->directoryList->currentItem()->text(), QStringLiteral("1  Import Directory"));
+  QVERIFY(bench.windows().fmOH()->directoryList->currentItem()->isSelected());
+  QCOMPARE(bench.windows().fmOH()->directoryAddressEdit->Value(), 0x2000u);  // the directory's own fields are shown
+  QCOMPARE(QApplication::focusWidget(), bench.windows().fmOH()->directoryAddressEdit);
 }
 
 void FindingsTest::sectionTableOffsetWithoutSectionsLeadsToTheirCount() {
   TWorkbench bench;
   if (!BuildNewProject(bench, 0)) return;
-  QListWidget* protocol = bench.main().lbErrors;
+  QListWidget* protocol = bench.main().findingsList;
   PressEnterOn(protocol, LineOf(protocol, QStringLiteral("Неверное файловое смещение таблицы секций")));
   QVERIFY(bench.windows().fmFH());
-  QCOMPARE(QApplication::focusWidget(), bench.windows().fmFH()->edFHNumSec);
+  QCOMPARE(QApplication::focusWidget(), bench.windows().fmFH()->sectionCountEdit);
   PressEnterOn(protocol, LineOf(protocol, QStringLiteral("Проект EXE-файла не содержит ни одной секции")));
   QCOMPARE(bench.main().mdiArea->subWindowList().size(), 1);  // the same editor, not a second one
-  QCOMPARE(QApplication::focusWidget(), bench.windows().fmFH()->edFHNumSec);
+  QCOMPARE(QApplication::focusWidget(), bench.windows().fmFH()->sectionCountEdit);
 }
 
 QTEST_MAIN(FindingsTest)

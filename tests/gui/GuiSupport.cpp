@@ -40,14 +40,14 @@ QMessageBox::StandardButton TScriptedDialogs::Message(QWidget*, const QString& t
   return answers.isEmpty() ? defaultButton : answers.takeFirst();
 }
 
-QString TScriptedDialogs::OpenFileName(QWidget*, const TFileDialogSpec& spec) {
-  fileDialogs.append(spec);
+QString TScriptedDialogs::OpenFileName(QWidget*, const TFileDialogOptions& options) {
+  fileDialogs.append(options);
   fileDialogKinds.append(QStringLiteral("open"));
   return picks.isEmpty() ? QString() : picks.takeFirst();
 }
 
-QString TScriptedDialogs::SaveFileName(QWidget*, const TFileDialogSpec& spec) {
-  fileDialogs.append(spec);
+QString TScriptedDialogs::SaveFileName(QWidget*, const TFileDialogOptions& options) {
+  fileDialogs.append(options);
   fileDialogKinds.append(QStringLiteral("save"));
   return picks.isEmpty() ? QString() : picks.takeFirst();
 }
@@ -166,7 +166,7 @@ bool CopyFixture(const std::string& name, const std::string& to, std::source_loc
 bool NewProject(TWorkbench& bench, const QString& object, std::source_location where) {
   if (!Readable(object, where)) return false;
   bench.dialogs().picks << object;
-  bench.Trigger(bench.main().acFileNew);
+  bench.Trigger(bench.main().newAction);
   return ProjectIsOpen(bench, "New from " + object, where);
 }
 
@@ -183,7 +183,7 @@ bool ShowMainWindow(TWorkbench& bench, std::source_location where) {
 }
 
 QMdiSubWindow* ClickPanelItem(TWorkbench& bench, TNavigationPanel::Group group, int row, std::source_location where) {
-  TNavigationPanel* panel = bench.main().dxControl;
+  TNavigationPanel* panel = bench.main().navigationPanel;
   QListView* list = panel->GroupList(group);
   const QString item = "panel item " + QString::number(row) + " of group " + QString::number(group);
   if (!Check(row < list->model()->rowCount(), "no " + item, where)) return nullptr;
@@ -217,12 +217,12 @@ void SetImageSectionCount(TWorkbench& bench, int count, std::source_location whe
   QMdiSubWindow* window = ClickPanelItem(bench, TNavigationPanel::grHeaders, 2, where);
   TfmFH* editor = bench.windows().fmFH();
   if (!Check(window && window == editor, "the file header editor did not open", where)) return;
-  THexEdit* field = editor->edFHNumSec;
+  THexEdit* field = editor->sectionCountEdit;
   field->setFocus();
   field->lineEdit()->selectAll();
   QTest::keyClicks(field, QString::number(count, 16));
-  QTest::mouseClick(editor->form->bnApply, Qt::LeftButton);
-  const int panelRows = bench.main().dxControl->GroupModel(TNavigationPanel::grSections)->rowCount();
+  QTest::mouseClick(editor->form->applyButton, Qt::LeftButton);
+  const int panelRows = bench.main().navigationPanel->GroupModel(TNavigationPanel::grSections)->rowCount();
   if (!Check(Workspace().PEImage()->SectionCount() == count && panelRows == count,
              "Apply left " + QString::number(Workspace().PEImage()->SectionCount()) + " sections and " +
                  QString::number(panelRows) + " panel items, not " + QString::number(count),

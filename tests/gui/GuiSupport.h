@@ -33,14 +33,14 @@ class TScriptedDialogs : public TDialogs {
   // Files picked in order; with none left, the dialog is cancelled.
   QStringList picks;
   QList<TShownMessage> shown;
-  QList<TFileDialogSpec> fileDialogs;
+  QList<TFileDialogOptions> fileDialogs;
   QStringList fileDialogKinds;  // "open" or "save", in order
 
   QMessageBox::StandardButton Message(QWidget*, const QString& text, const QString& caption, QMessageBox::Icon icon,
                                       QMessageBox::StandardButtons buttons,
                                       QMessageBox::StandardButton defaultButton) override;
-  QString OpenFileName(QWidget*, const TFileDialogSpec& spec) override;
-  QString SaveFileName(QWidget*, const TFileDialogSpec& spec) override;
+  QString OpenFileName(QWidget*, const TFileDialogOptions& options) override;
+  QString SaveFileName(QWidget*, const TFileDialogOptions& options) override;
   QStringList Texts() const;
 };
 

@@ -52,7 +52,7 @@ void ClickAsTheUser(QWidget* widget) {
   QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, widget->mapTo(window, widget->rect().center()));
 }
 
-void Apply(TEditorForm* form) { QTest::mouseClick(form->bnApply, Qt::LeftButton); }
+void Apply(TEditorForm* form) { QTest::mouseClick(form->applyButton, Qt::LeftButton); }
 
 template <class Window>
 QList<int> OpenSectionWindows(TWorkbench& bench) {
@@ -69,7 +69,7 @@ TfmFH* OpenFileHeader(TWorkbench& bench) {
 
 void SetSectionCount(TWorkbench& bench, std::uint32_t count) {
   TfmFH* fh = OpenFileHeader(bench);
-  fh->edFHNumSec->SetValue(count);
+  fh->sectionCountEdit->SetValue(count);
   Apply(fh->form);
 }
 
@@ -104,29 +104,29 @@ void HeaderEditorsTest::newImageInEachEditor() {
   TWorkbench bench;
   if (!NewUnmodifiedProject(bench)) return;
   ClickPanelItem(bench, TNavigationPanel::grHeaders, 0);
-  QCOMPARE(bench.windows().fmDOSstub()->edDOSSize->text(), QStringLiteral("00000100"));
-  QCOMPARE(bench.windows().fmDOSstub()->edDOSPos->text(), QStringLiteral("00000000"));
-  QCOMPARE(bench.windows().fmDOSstub()->edDOSelfa_new->text(), QStringLiteral("00000000"));
+  QCOMPARE(bench.windows().fmDOSstub()->sizeEdit->text(), QStringLiteral("00000100"));
+  QCOMPARE(bench.windows().fmDOSstub()->offsetEdit->text(), QStringLiteral("00000000"));
+  QCOMPARE(bench.windows().fmDOSstub()->lfanewEdit->text(), QStringLiteral("00000000"));
   ClickPanelItem(bench, TNavigationPanel::grHeaders, 1);
-  QCOMPARE(bench.windows().fmSign()->edPESignSize->text(), QStringLiteral("00000004"));
-  QCOMPARE(bench.windows().fmSign()->cbPESign->currentText(), QString());
+  QCOMPARE(bench.windows().fmSign()->sizeEdit->text(), QStringLiteral("00000004"));
+  QCOMPARE(bench.windows().fmSign()->signatureBox->currentText(), QString());
   TfmFH* fh = OpenFileHeader(bench);
-  QCOMPARE(fh->cbFHMach->currentIndex(), -1);
-  QCOMPARE(fh->edFHNumSec->text(), QStringLiteral("0000"));
-  QCOMPARE(fh->edFHSizeOH->text(), QStringLiteral("00E0"));
-  QCOMPARE(fh->edFHSize->text(), QStringLiteral("00000014"));
-  QCOMPARE(fh->edChar->Edit()->text(), QStringLiteral("0000"));
-  QCOMPARE(fh->edChar->List()->item(13)->text(), QStringLiteral("Файл должен быть запущен только на \"мощной\" машине"));
+  QCOMPARE(fh->machineBox->currentIndex(), -1);
+  QCOMPARE(fh->sectionCountEdit->text(), QStringLiteral("0000"));
+  QCOMPARE(fh->optionalHeaderSizeEdit->text(), QStringLiteral("00E0"));
+  QCOMPARE(fh->sizeEdit->text(), QStringLiteral("00000014"));
+  QCOMPARE(fh->characteristicsEdit->Edit()->text(), QStringLiteral("0000"));
+  QCOMPARE(fh->characteristicsEdit->List()->item(13)->text(), QStringLiteral("Файл должен быть запущен только на \"мощной\" машине"));
   ClickPanelItem(bench, TNavigationPanel::grHeaders, 3);
   TfmOH* oh = bench.windows().fmOH();
-  QCOMPARE(oh->edOHMagic->text(), QStringLiteral("0000"));
-  QCOMPARE(oh->edOHSize->text(), QStringLiteral("00E0"));
-  QCOMPARE(oh->cbOHSubsys->currentIndex(), -1);
-  QCOMPARE(oh->edOHNumRVA->text(), QStringLiteral("00000010"));
-  QCOMPARE(oh->lbDataDir->item(10)->text(), QStringLiteral("10 Load Configuration Directory"));
-  QCOMPARE(oh->lbDataDir->item(1)->text(), QStringLiteral("1  Import Directory"));
-  QVERIFY(oh->lbDataDir->selectedItems().isEmpty());
-  QTest::keyClick(oh->edOHMagic, Qt::Key_Return);  // Enter applies
+  QCOMPARE(oh->magicEdit->text(), QStringLiteral("0000"));
+  QCOMPARE(oh->sizeEdit->text(), QStringLiteral("00E0"));
+  QCOMPARE(oh->subsystemBox->currentIndex(), -1);
+  QCOMPARE(oh->rvaCountEdit->text(), QStringLiteral("00000010"));
+  QCOMPARE(oh->directoryList->item(10)->text(), QStringLiteral("10 Load Configuration Directory"));
+  QCOMPARE(oh->directoryList->item(1)->text(), QStringLiteral("1  Import Directory"));
+  QVERIFY(oh->directoryList->selectedItems().isEmpty());
+  QTest::keyClick(oh->magicEdit, Qt::Key_Return);  // Enter applies
   QVERIFY(Workspace().Modified());
   const IMAGE_OPTIONAL_HEADER& o = Workspace().PEImage()->GetOptionalHeader();
   QCOMPARE(o.MajorLinkerVersion, 2);
@@ -145,18 +145,18 @@ void HeaderEditorsTest::stubAndSignatureReachTheExecutable() {
   if (!NewUnmodifiedProject(bench)) return;
   const TDOSStub before = Workspace().PEImage()->GetDOSStub();
   ClickPanelItem(bench, TNavigationPanel::grHeaders, 0);
-  Type(bench.windows().fmDOSstub()->edDOSelfa_new, QStringLiteral("100"));
+  Type(bench.windows().fmDOSstub()->lfanewEdit, QStringLiteral("100"));
   Apply(bench.windows().fmDOSstub()->form);
   QVERIFY(Workspace().Modified());
   TDOSStub expected = before;
   expected[61] = 0x01;  // 00 01 00 00 at 60 to 63
   QVERIFY(Workspace().PEImage()->GetDOSStub() == expected);
   ClickPanelItem(bench, TNavigationPanel::grHeaders, 1);
-  bench.windows().fmSign()->cbPESign->setCurrentIndex(
-      bench.windows().fmSign()->cbPESign->findText(QStringLiteral("NT_SIGNATURE    00004550h")));
-  Type(bench.windows().fmSign()->edPESignPos, QStringLiteral("100"));
+  bench.windows().fmSign()->signatureBox->setCurrentIndex(
+      bench.windows().fmSign()->signatureBox->findText(QStringLiteral("NT_SIGNATURE    00004550h")));
+  Type(bench.windows().fmSign()->offsetEdit, QStringLiteral("100"));
   Apply(bench.windows().fmSign()->form);
-  QCOMPARE(Workspace().PEImage()->Signature, 0x00004550u);
+  QCOMPARE(Workspace().PEImage()->GetSignature(), 0x00004550u);
   QCOMPARE(Workspace().PEImage()->GetPartOffset(ppSignature), 0x100u);
   tessel::test::TempDir dir;
   const auto bytes = tessel::test::ReadAll(WriteExecutable(*Workspace().PEImage(), dir / "x.llp"));
@@ -167,11 +167,11 @@ void HeaderEditorsTest::stubAndSignatureReachTheExecutable() {
 void HeaderEditorsTest::signatureOutsideTheListIsKept() {
   TWorkbench bench;
   if (!NewUnmodifiedProject(bench)) return;
-  Workspace().PEImage()->Signature = 0x00014550;
+  Workspace().ImageToEdit()->SetSignature(0x00014550);
   ClickPanelItem(bench, TNavigationPanel::grHeaders, 1);
-  QCOMPARE(bench.windows().fmSign()->cbPESign->currentIndex(), -1);
+  QCOMPARE(bench.windows().fmSign()->signatureBox->currentIndex(), -1);
   Apply(bench.windows().fmSign()->form);
-  QCOMPARE(Workspace().PEImage()->Signature, 0x00014550u);
+  QCOMPARE(Workspace().PEImage()->GetSignature(), 0x00014550u);
   QVERIFY(Workspace().Modified());  // also when nothing changed
 }
 
@@ -190,56 +190,56 @@ void HeaderEditorsTest::sectionCountFollowsTheFileHeader() {
   QCOMPARE(OpenSectionWindows<TfmSecBuilder>(bench), QList<int>{0});
   auto* editor = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->subWindowList(QMdiArea::CreationOrder)[1]);
   QVERIFY(editor);
-  QCOMPARE(editor->edSHSize->text(), QStringLiteral("00000028"));
-  QCOMPARE(bench.main().dxControl->GroupModel(TNavigationPanel::grSections)->rowCount(), 1);
+  QCOMPARE(editor->sizeEdit->text(), QStringLiteral("00000028"));
+  QCOMPARE(bench.main().navigationPanel->GroupModel(TNavigationPanel::grSections)->rowCount(), 1);
   QVERIFY(!bench.windows().SecHdrWindow(1) && !bench.windows().SecBuilderWindow(2));
 
   SetSectionCount(bench, 3);
-  QCOMPARE(Captions(bench.main().dxControl->GroupModel(TNavigationPanel::grSectionTable)),
+  QCOMPARE(Captions(bench.main().navigationPanel->GroupModel(TNavigationPanel::grSectionTable)),
            (QStringList{"Заголовок секции «»", "Заголовок секции «»", "Заголовок секции «»"}));
-  QCOMPARE(Captions(bench.main().dxControl->GroupModel(TNavigationPanel::grSections)).last(), QStringLiteral("Секция «»"));
+  QCOMPARE(Captions(bench.main().navigationPanel->GroupModel(TNavigationPanel::grSections)).last(), QStringLiteral("Секция «»"));
 
   SetSectionCount(bench, 0);
   QVERIFY(OpenSectionWindows<TfmSecHdr>(bench).isEmpty());
   QVERIFY(OpenSectionWindows<TfmSecBuilder>(bench).isEmpty());
-  QCOMPARE(bench.main().dxControl->GroupModel(TNavigationPanel::grSectionTable)->rowCount(), 0);
+  QCOMPARE(bench.main().navigationPanel->GroupModel(TNavigationPanel::grSectionTable)->rowCount(), 0);
   QCOMPARE(Workspace().PEImage()->SectionCount(), 0);
 }
 
 void HeaderEditorsTest::fileHeaderCharacteristicsChangeOnlyTheClickedFlag() {
   TWorkbench bench;
   if (!NewUnmodifiedProject(bench)) return;
-  test::EditFileHeader(*Workspace().PEImage(), [](IMAGE_FILE_HEADER& h) { h.Characteristics = 0x0142; });
+  test::EditFileHeader(*Workspace().ImageToEdit(), [](IMAGE_FILE_HEADER& h) { h.Characteristics = 0x0142; });
   TfmFH* fh = OpenFileHeader(bench);
-  QCOMPARE(fh->edChar->Edit()->text(), QStringLiteral("0142"));
-  for (int k = 0; k < 15; ++k) QCOMPARE(fh->edChar->IsChecked(k), k == 1 || k == 7);
-  fh->edChar->List()->item(0)->setCheckState(Qt::Checked);  // the user ticks item 0
-  QCOMPARE(fh->edChar->Edit()->text(), QStringLiteral("0143"));
-  fh->edChar->List()->item(1)->setCheckState(Qt::Unchecked);
-  QCOMPARE(fh->edChar->Edit()->text(), QStringLiteral("0141"));  // bit 6 stays set throughout
+  QCOMPARE(fh->characteristicsEdit->Edit()->text(), QStringLiteral("0142"));
+  for (int k = 0; k < 15; ++k) QCOMPARE(fh->characteristicsEdit->IsChecked(k), k == 1 || k == 7);
+  fh->characteristicsEdit->List()->item(0)->setCheckState(Qt::Checked);  // the user ticks item 0
+  QCOMPARE(fh->characteristicsEdit->Edit()->text(), QStringLiteral("0143"));
+  fh->characteristicsEdit->List()->item(1)->setCheckState(Qt::Unchecked);
+  QCOMPARE(fh->characteristicsEdit->Edit()->text(), QStringLiteral("0141"));  // bit 6 stays set throughout
   Apply(fh->form);
   QCOMPARE(Workspace().PEImage()->GetFileHeader().Characteristics, 0x0141);
-  fh->edChar->ShowPopup();
-  QCOMPARE(fh->edChar->Popup()->windowTitle(), QStringLiteral("Characteristics"));
+  fh->characteristicsEdit->ShowPopup();
+  QCOMPARE(fh->characteristicsEdit->Popup()->windowTitle(), QStringLiteral("Characteristics"));
 }
 
 void HeaderEditorsTest::sectionCharacteristicsAreRebuiltFromTheList() {
   TWorkbench bench;
   if (!NewUnmodifiedProject(bench)) return;
   SetSectionCount(bench, 2);
-  test::EditSectionHeader(*Workspace().PEImage(), 0, [](auto& h) { h.Characteristics = 0x60000020; });
-  test::EditSectionHeader(*Workspace().PEImage(), 1, [](auto& h) { h.Characteristics = 0xC0300040; });
+  test::EditSectionHeader(*Workspace().ImageToEdit(), 0, [](auto& h) { h.Characteristics = 0x60000020; });
+  test::EditSectionHeader(*Workspace().ImageToEdit(), 1, [](auto& h) { h.Characteristics = 0xC0300040; });
   ClickPanelItem(bench, TNavigationPanel::grSectionTable, 0);
   auto* first = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
-  QCOMPARE(first->edSHChar->Edit()->text(), QStringLiteral("60000020"));
-  for (int k = 0; k < 10; ++k) QCOMPARE(first->edSHChar->IsChecked(k), k == 0 || k == 7 || k == 8);
+  QCOMPARE(first->characteristicsEdit->Edit()->text(), QStringLiteral("60000020"));
+  for (int k = 0; k < 10; ++k) QCOMPARE(first->characteristicsEdit->IsChecked(k), k == 0 || k == 7 || k == 8);
   ClickPanelItem(bench, TNavigationPanel::grSectionTable, 1);
   auto* second = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
-  QCOMPARE(second->edSHChar->Edit()->text(), QStringLiteral("C0300040"));
-  for (int k = 0; k < 10; ++k) QCOMPARE(second->edSHChar->IsChecked(k), k == 1 || k == 8 || k == 9);
-  QListWidget* list = second->edSHChar->List();
+  QCOMPARE(second->characteristicsEdit->Edit()->text(), QStringLiteral("C0300040"));
+  for (int k = 0; k < 10; ++k) QCOMPARE(second->characteristicsEdit->IsChecked(k), k == 1 || k == 8 || k == 9);
+  QListWidget* list = second->characteristicsEdit->List();
   emit list->itemClicked(list->item(4));  // a click that changes no check mark
-  QCOMPARE(second->edSHChar->Edit()->text(), QStringLiteral("C0000040"));
+  QCOMPARE(second->characteristicsEdit->Edit()->text(), QStringLiteral("C0000040"));
 }
 
 // The user changes Characteristics without applying, another window's Apply
@@ -263,8 +263,8 @@ void HeaderEditorsTest::characteristicsMarksFollowTheTextKeptOverAReload() {
   const Case cases[] = {
       {"file header",
        [](TWorkbench& bench) {
-         test::EditFileHeader(*Workspace().PEImage(), [](IMAGE_FILE_HEADER& h) { h.Characteristics = 0x0102; });
-         return OpenFileHeader(bench)->edChar;
+         test::EditFileHeader(*Workspace().ImageToEdit(), [](IMAGE_FILE_HEADER& h) { h.Characteristics = 0x0102; });
+         return OpenFileHeader(bench)->characteristicsEdit;
        },
        [&](TCheckPopupEdit* field) {
          QTest::mouseClick(field->findChild<QToolButton*>(), Qt::LeftButton);
@@ -275,9 +275,9 @@ void HeaderEditorsTest::characteristicsMarksFollowTheTextKeptOverAReload() {
       {"section header",
        [](TWorkbench& bench) {
          SetSectionCount(bench, 1);
-         test::EditSectionHeader(*Workspace().PEImage(), 0, [](auto& h) { h.Characteristics = 0x60000020; });
+         test::EditSectionHeader(*Workspace().ImageToEdit(), 0, [](auto& h) { h.Characteristics = 0x60000020; });
          ClickPanelItem(bench, TNavigationPanel::grSectionTable, 0);
-         return qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow())->edSHChar;
+         return qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow())->characteristicsEdit;
        },
        [](TCheckPopupEdit* field) {
          field->Edit()->selectAll();
@@ -295,7 +295,7 @@ void HeaderEditorsTest::characteristicsMarksFollowTheTextKeptOverAReload() {
 
     ClickPanelItem(bench, TNavigationPanel::grHeaders, 3);
     TfmOH* oh = bench.windows().fmOH();
-    Type(oh->edOHImageBase, QStringLiteral("12345678"));
+    Type(oh->imageBaseEdit, QStringLiteral("12345678"));
     Apply(oh->form);
     QCOMPARE(Workspace().PEImage()->GetOptionalHeader().ImageBase, 0x12345678u);
     QVERIFY2(field->Edit()->text() == c.kept, c.name);
@@ -331,14 +331,14 @@ void HeaderEditorsTest::typedCharacteristicsAreAppliedAndReloaded() {
       {"file header",
        [](TWorkbench& bench) {
          TfmFH* fh = OpenFileHeader(bench);
-         return TOpened{fh, fh->form, fh->edChar};
+         return TOpened{fh, fh->form, fh->characteristicsEdit};
        },
        [] { return std::uint32_t{Workspace().PEImage()->GetFileHeader().Characteristics}; }, QStringLiteral("0103"), 0x0103},
       {"section header",
        [](TWorkbench& bench) {
          ClickPanelItem(bench, TNavigationPanel::grSectionTable, 0);
          auto* editor = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
-         return TOpened{editor, editor->form, editor->edSHChar};
+         return TOpened{editor, editor->form, editor->characteristicsEdit};
        },
        [] { return std::uint32_t{Workspace().PEImage()->GetSectionHeader(0).Characteristics}; }, QStringLiteral("C0000040"),
        0xC0000040},
@@ -364,8 +364,8 @@ void HeaderEditorsTest::typedCharacteristicsAreAppliedAndReloaded() {
   TWorkbench bench;
   if (!NewUnmodifiedProject(bench)) return;
   TfmFH* fh = OpenFileHeader(bench);
-  fh->edChar->Edit()->selectAll();
-  QTest::keyClicks(fh->edChar->Edit(), QStringLiteral("10103"));
+  fh->characteristicsEdit->Edit()->selectAll();
+  QTest::keyClicks(fh->characteristicsEdit->Edit(), QStringLiteral("10103"));
   Apply(fh->form);
   QCOMPARE(bench.dialogs().Texts(), QStringList{"'$10103' is not a valid integer value."});
   QCOMPARE(Workspace().PEImage()->GetFileHeader().Characteristics, 0);
@@ -376,15 +376,15 @@ void HeaderEditorsTest::characteristicsPopupClosesLikeADropDown() {
   bench.main().show();
   if (!NewUnmodifiedProject(bench)) return;
   TfmFH* fh = OpenFileHeader(bench);
-  QWidget* popup = fh->edChar->Popup();
+  QWidget* popup = fh->characteristicsEdit->Popup();
   const std::pair<const char*, std::function<void()>> closers[] = {
-      {"Escape", [&] { QTest::keyClick(fh->edChar->List(), Qt::Key_Escape); }},
+      {"Escape", [&] { QTest::keyClick(fh->characteristicsEdit->List(), Qt::Key_Escape); }},
       {"click outside", [&] { ClickAsTheUser(fh->findChild<QLabel*>()); }},  // a label left of the pop-up
-      {"Apply", [&] { fh->form->bnApply->click(); }},
+      {"Apply", [&] { fh->form->applyButton->click(); }},
       {"window closed", [&] { fh->close(); }},
   };
   for (const auto& [what, close] : closers) {
-    QTest::mouseClick(fh->edChar->findChild<QToolButton*>(), Qt::LeftButton);
+    QTest::mouseClick(fh->characteristicsEdit->findChild<QToolButton*>(), Qt::LeftButton);
     QVERIFY2(popup->isVisible(), what);
     close();
     QVERIFY2(!popup->isVisible(), what);
@@ -399,13 +399,13 @@ void HeaderEditorsTest::characteristicsPopupOpensFromTheKeyboard() {
   const std::pair<Qt::Key, Qt::KeyboardModifiers> openers[] = {{Qt::Key_Down, Qt::AltModifier},
                                                                {Qt::Key_F4, Qt::NoModifier}};
   for (const auto& [key, modifiers] : openers) {
-    QTest::keyClick(fh->edChar->Edit(), key, modifiers);
-    QVERIFY2(fh->edChar->Popup()->isVisible(), qPrintable(QKeySequence(key | modifiers).toString()));
-    QTest::keyClick(fh->edChar->List(), Qt::Key_Escape);
-    QVERIFY(!fh->edChar->Popup()->isVisible());
+    QTest::keyClick(fh->characteristicsEdit->Edit(), key, modifiers);
+    QVERIFY2(fh->characteristicsEdit->Popup()->isVisible(), qPrintable(QKeySequence(key | modifiers).toString()));
+    QTest::keyClick(fh->characteristicsEdit->List(), Qt::Key_Escape);
+    QVERIFY(!fh->characteristicsEdit->Popup()->isVisible());
   }
-  QTest::keyClick(fh->edChar->Edit(), Qt::Key_Down);  // Down alone is no drop-down key
-  QVERIFY(!fh->edChar->Popup()->isVisible());
+  QTest::keyClick(fh->characteristicsEdit->Edit(), Qt::Key_Down);  // Down alone is no drop-down key
+  QVERIFY(!fh->characteristicsEdit->Popup()->isVisible());
 }
 
 void HeaderEditorsTest::characteristicsPopupShowsEveryItemOnScreen() {
@@ -415,7 +415,7 @@ void HeaderEditorsTest::characteristicsPopupShowsEveryItemOnScreen() {
   SetSectionCount(bench, 1);
   ClickPanelItem(bench, TNavigationPanel::grSectionTable, 0);
   auto* section = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
-  for (TCheckPopupEdit* edit : {bench.windows().fmFH()->edChar, section->edSHChar}) {
+  for (TCheckPopupEdit* edit : {bench.windows().fmFH()->characteristicsEdit, section->characteristicsEdit}) {
     edit->ShowPopup();
     QWidget* popup = edit->Popup();
     const QRect screen = popup->screen()->availableGeometry();
@@ -429,7 +429,7 @@ void HeaderEditorsTest::characteristicsPopupShowsEveryItemOnScreen() {
     QVERIFY(list->sizeHintForColumn(0) <= list->viewport()->width());
     edit->HidePopup();
   }
-  QCOMPARE(bench.windows().fmFH()->edChar->List()->count(), 15);
+  QCOMPARE(bench.windows().fmFH()->characteristicsEdit->List()->count(), 15);
 }
 
 void HeaderEditorsTest::popupOpensBelowOrAboveInsideTheScreen() {
@@ -453,20 +453,20 @@ void HeaderEditorsTest::directoryCopyLivesUntilApply() {
   if (!NewUnmodifiedProject(bench)) return;
   ClickPanelItem(bench, TNavigationPanel::grHeaders, 3);
   TfmOH* oh = bench.windows().fmOH();
-  Type(oh->edOHDDVa, QStringLiteral("1234"));  // no directory selected yet: stored nowhere
+  Type(oh->directoryAddressEdit, QStringLiteral("1234"));  // no directory selected yet: stored nowhere
   auto select = [oh](int k) {
-    oh->lbDataDir->setCurrentRow(k);
-    emit oh->lbDataDir->itemClicked(oh->lbDataDir->item(k));
+    oh->directoryList->setCurrentRow(k);
+    emit oh->directoryList->itemClicked(oh->directoryList->item(k));
   };
   select(1);
-  QCOMPARE(oh->edOHDDVa->text(), QStringLiteral("00000000"));
-  Type(oh->edOHDDVa, QStringLiteral("2000"));
-  Type(oh->edOHDDSize, QStringLiteral("3C"));
+  QCOMPARE(oh->directoryAddressEdit->text(), QStringLiteral("00000000"));
+  Type(oh->directoryAddressEdit, QStringLiteral("2000"));
+  Type(oh->directorySizeEdit, QStringLiteral("3C"));
   select(12);
-  Type(oh->edOHDDVa, QStringLiteral("2100"));
-  Type(oh->edOHDDSize, QStringLiteral("10"));
+  Type(oh->directoryAddressEdit, QStringLiteral("2100"));
+  Type(oh->directorySizeEdit, QStringLiteral("10"));
   select(1);
-  QCOMPARE(oh->edOHDDSize->text(), QStringLiteral("0000003C"));
+  QCOMPARE(oh->directorySizeEdit->text(), QStringLiteral("0000003C"));
   QCOMPARE(Workspace().PEImage()->GetOptionalHeader().DataDirectory[1].VirtualAddress, 0u);  // not before Apply
   oh->close();
   bench.Idle();
@@ -474,11 +474,11 @@ void HeaderEditorsTest::directoryCopyLivesUntilApply() {
 
   ClickPanelItem(bench, TNavigationPanel::grHeaders, 3);
   oh = bench.windows().fmOH();
-  oh->lbDataDir->setCurrentRow(1);
-  emit oh->lbDataDir->itemClicked(oh->lbDataDir->item(1));
-  Type(oh->edOHDDVa, QStringLiteral("2000"));
-  Type(oh->edOHDDSize, QStringLiteral("3C"));
-  oh->cbOHSubsys->setCurrentIndex(oh->cbOHSubsys->findText(QStringLiteral("posix_cui")));
+  oh->directoryList->setCurrentRow(1);
+  emit oh->directoryList->itemClicked(oh->directoryList->item(1));
+  Type(oh->directoryAddressEdit, QStringLiteral("2000"));
+  Type(oh->directorySizeEdit, QStringLiteral("3C"));
+  oh->subsystemBox->setCurrentIndex(oh->subsystemBox->findText(QStringLiteral("posix_cui")));
   Apply(oh->form);
   const IMAGE_OPTIONAL_HEADER& o = Workspace().PEImage()->GetOptionalHeader();
   QCOMPARE(o.DataDirectory[1].VirtualAddress, 0x2000u);
@@ -494,19 +494,19 @@ void HeaderEditorsTest::directoryFieldsFollowTheCurrentItem() {
   bench.main().show();
   if (!NewUnmodifiedProject(bench)) return;
   for (std::uint32_t k = 0; k < IMAGE_NUMBEROF_DIRECTORY_ENTRIES; ++k)
-    Workspace().PEImage()->GetOptionalHeader().DataDirectory[k] = {0x1000 * k, k};
+    test::EditOptionalHeader(*Workspace().ImageToEdit(), [&](auto& h) { h.DataDirectory[k] = {0x1000 * k, k}; });
   ClickPanelItem(bench, TNavigationPanel::grHeaders, 3);
   TfmOH* oh = bench.windows().fmOH();
-  QListWidget* list = oh->lbDataDir;
+  QListWidget* list = oh->directoryList;
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
-  QCOMPARE(oh->edOHDDVa->text(), QStringLiteral("00001000"));
+  QCOMPARE(oh->directoryAddressEdit->text(), QStringLiteral("00001000"));
   QTest::keyClick(list, Qt::Key_Down);
-  QCOMPARE(oh->edOHDDVa->text(), QStringLiteral("00002000"));
-  QCOMPARE(oh->edOHDDSize->text(), QStringLiteral("00000002"));
-  Type(oh->edOHDDSize, QStringLiteral("3C"));
+  QCOMPARE(oh->directoryAddressEdit->text(), QStringLiteral("00002000"));
+  QCOMPARE(oh->directorySizeEdit->text(), QStringLiteral("00000002"));
+  Type(oh->directorySizeEdit, QStringLiteral("3C"));
   list->setCurrentRow(5);
-  QCOMPARE(oh->edOHDDVa->text(), QStringLiteral("00005000"));
-  Type(oh->edOHDDVa, QStringLiteral("7000"));
+  QCOMPARE(oh->directoryAddressEdit->text(), QStringLiteral("00005000"));
+  Type(oh->directoryAddressEdit, QStringLiteral("7000"));
   Apply(oh->form);
   const auto& directories = Workspace().PEImage()->GetOptionalHeader().DataDirectory;
   QCOMPARE(directories[1].Size, 1u);
@@ -522,15 +522,15 @@ void HeaderEditorsTest::tenLetterSectionName() {
   ClickPanelItem(bench, TNavigationPanel::grSectionTable, 0);
   auto* editor = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
   QCOMPARE(editor->windowTitle(), QStringLiteral("Заголовок 1-й секции «»"));
-  editor->edSHName->setText(QStringLiteral("abcdefghij"));
+  editor->nameEdit->setText(QStringLiteral("abcdefghij"));
   Apply(editor->form);
   QCOMPARE(SectionNameToStr(Workspace().PEImage()->GetSectionHeader(0).Name), std::string("abcdefgh"));
   QCOMPARE(editor->windowTitle(), QStringLiteral("Заголовок 1-й секции «abcdefghij»"));
-  QCOMPARE(Captions(bench.main().dxControl->GroupModel(TNavigationPanel::grSections)),
+  QCOMPARE(Captions(bench.main().navigationPanel->GroupModel(TNavigationPanel::grSections)),
            QStringList{"Секция «abcdefghij»"});
   QCOMPARE(bench.main().WindowListCaptions(), (QStringList{"Файловый заголовок", "Заголовок 1-й секции «»"}));
   SetSectionCount(bench, 1);
-  QCOMPARE(Captions(bench.main().dxControl->GroupModel(TNavigationPanel::grSectionTable)),
+  QCOMPARE(Captions(bench.main().navigationPanel->GroupModel(TNavigationPanel::grSectionTable)),
            QStringList{"Заголовок секции «abcdefgh»"});
 }
 
@@ -538,24 +538,25 @@ void HeaderEditorsTest::rawSizeGrowsKeepingBytesAndClosesItsBuilder() {
   TWorkbench bench;
   if (!NewUnmodifiedProject(bench)) return;
   SetSectionCount(bench, 3);
-  Workspace().PEImage()->SetSectionDataSize(0, 0x200);
-  std::fill(Workspace().PEImage()->GetSectionData(0).begin(), Workspace().PEImage()->GetSectionData(0).end(), 0xAB);
+  Workspace().ImageToEdit()->SetSectionDataSize(0, 0x200);
+  const auto bytes = Workspace().ImageToEdit()->GetSectionData(0);
+  std::fill(bytes.begin(), bytes.end(), 0xAB);
   ClickPanelItem(bench, TNavigationPanel::grSections, 0);
   ClickPanelItem(bench, TNavigationPanel::grSections, 1);
   ClickPanelItem(bench, TNavigationPanel::grSectionTable, 0);
   auto* first = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
   ClickPanelItem(bench, TNavigationPanel::grSectionTable, 2);
   auto* third = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
-  Type(first->edSHSizeOfRawData, QStringLiteral("400"));
+  Type(first->sizeOfRawDataEdit, QStringLiteral("400"));
   Apply(first->form);
   const auto data = Workspace().PEImage()->GetSectionData(0);
   QCOMPARE(data.size(), 0x400u);
   QVERIFY(std::all_of(data.begin(), data.begin() + 0x200, [](auto b) { return b == 0xAB; }));
   QVERIFY(std::all_of(data.begin() + 0x200, data.end(), [](auto b) { return b == 0; }));
   QCOMPARE(OpenSectionWindows<TfmSecBuilder>(bench), QList<int>{1});
-  Type(third->edSHFileOfs, QStringLiteral("1F8"));
+  Type(third->offsetEdit, QStringLiteral("1F8"));
   Apply(third->form);
-  QCOMPARE(first->edSHFileOfs->text(), QStringLiteral("000001F8"));
+  QCOMPARE(first->offsetEdit->text(), QStringLiteral("000001F8"));
   QCOMPARE(Workspace().PEImage()->GetPartOffset(ppSectionTable), 0x1F8u);
 }
 
@@ -566,10 +567,10 @@ void HeaderEditorsTest::badCharacteristicsTextStopsApplyBeforeAnyChange() {
   if (!SaveAside(bench)) return;
   ClickPanelItem(bench, TNavigationPanel::grSectionTable, 0);
   auto* editor = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
-  editor->edSHName->setText(QStringLiteral(".code"));
-  Type(editor->edSHVirtualSize, QStringLiteral("1000"));
-  Type(editor->edSHFileOfs, QStringLiteral("1F8"));
-  editor->edSHChar->Edit()->setText(QStringLiteral("XYZ"));
+  editor->nameEdit->setText(QStringLiteral(".code"));
+  Type(editor->virtualSizeEdit, QStringLiteral("1000"));
+  Type(editor->offsetEdit, QStringLiteral("1F8"));
+  editor->characteristicsEdit->Edit()->setText(QStringLiteral("XYZ"));
   const int steps = Document(bench).History()->count();
   Apply(editor->form);
   QCOMPARE(bench.dialogs().Texts(), QStringList{"'$XYZ' is not a valid integer value."});
@@ -580,7 +581,7 @@ void HeaderEditorsTest::badCharacteristicsTextStopsApplyBeforeAnyChange() {
   QCOMPARE(SectionNameToStr(Workspace().PEImage()->GetSectionHeader(0).Name), std::string());
   QCOMPARE(Workspace().PEImage()->GetSectionHeader(0).VirtualSize, 0u);
   QCOMPARE(editor->windowTitle(), QStringLiteral("Заголовок 1-й секции «»"));
-  QCOMPARE(Captions(bench.main().dxControl->GroupModel(TNavigationPanel::grSections)), QStringList{"Секция «»"});
+  QCOMPARE(Captions(bench.main().navigationPanel->GroupModel(TNavigationPanel::grSections)), QStringList{"Секция «»"});
   QCOMPARE(Workspace().PEImage()->GetPartOffset(ppSectionTable), 0u);
   for (const char* bad : {"", "123456789", "-1"}) QVERIFY_THROWS_EXCEPTION(TesselError, HexTextToInteger(bad));
   QCOMPARE(HexTextToInteger(QStringLiteral("00000000C0000040")), 0xC0000040u);
@@ -591,10 +592,10 @@ void HeaderEditorsTest::characteristicsTextOfDigitsOnly() {
   TWorkbench bench;
   if (!NewUnmodifiedProject(bench)) return;
   SetSectionCount(bench, 1);
-  test::EditSectionHeader(*Workspace().PEImage(), 0, [](auto& h) { h.Characteristics = 0x40; });
+  test::EditSectionHeader(*Workspace().ImageToEdit(), 0, [](auto& h) { h.Characteristics = 0x40; });
   ClickPanelItem(bench, TNavigationPanel::grSectionTable, 0);
   auto* editor = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
-  QLineEdit* text = editor->edSHChar->Edit();
+  QLineEdit* text = editor->characteristicsEdit->Edit();
   for (const char* typed : {" 20", "20 ", "+20", "2 0", "$20"}) {
     if (!SaveAside(bench)) return;
     text->clear();
@@ -617,43 +618,43 @@ void HeaderEditorsTest::editorsAloneReachAValidImage() {
   TWorkbench bench;
   if (!NewUnmodifiedProject(bench)) return;
   ClickPanelItem(bench, TNavigationPanel::grHeaders, 0);
-  Type(bench.windows().fmDOSstub()->edDOSelfa_new, QStringLiteral("100"));
+  Type(bench.windows().fmDOSstub()->lfanewEdit, QStringLiteral("100"));
   Apply(bench.windows().fmDOSstub()->form);
   ClickPanelItem(bench, TNavigationPanel::grHeaders, 1);
-  bench.windows().fmSign()->cbPESign->setCurrentIndex(3);
-  Type(bench.windows().fmSign()->edPESignPos, QStringLiteral("100"));
+  bench.windows().fmSign()->signatureBox->setCurrentIndex(3);
+  Type(bench.windows().fmSign()->offsetEdit, QStringLiteral("100"));
   Apply(bench.windows().fmSign()->form);
   TfmFH* fh = OpenFileHeader(bench);
-  fh->cbFHMach->setCurrentIndex(0);
-  Type(fh->edFHPos, QStringLiteral("104"));
-  Type(fh->edFHNumSec, QStringLiteral("1"));
-  Type(fh->edFHDateStamp, QStringLiteral("5F5E0FF"));
-  fh->edChar->List()->item(1)->setCheckState(Qt::Checked);
-  fh->edChar->List()->item(7)->setCheckState(Qt::Checked);
+  fh->machineBox->setCurrentIndex(0);
+  Type(fh->offsetEdit, QStringLiteral("104"));
+  Type(fh->sectionCountEdit, QStringLiteral("1"));
+  Type(fh->timeDateStampEdit, QStringLiteral("5F5E0FF"));
+  fh->characteristicsEdit->List()->item(1)->setCheckState(Qt::Checked);
+  fh->characteristicsEdit->List()->item(7)->setCheckState(Qt::Checked);
   Apply(fh->form);
   ClickPanelItem(bench, TNavigationPanel::grHeaders, 3);
   TfmOH* oh = bench.windows().fmOH();
   const std::pair<THexEdit*, const char*> fields[] = {
-      {oh->edOHPos, "118"},        {oh->edOHMagic, "10B"},      {oh->edOHAdrEPnt, "1000"},  {oh->edOHImageBase, "400000"},
-      {oh->edOHSecAlg, "1000"},    {oh->edOHFileAlg, "200"},    {oh->edOHSizeImage, "2000"}, {oh->edOHSizeHdr, "400"},
-      {oh->edOHStackRes, "100000"}, {oh->edOHStackCom, "1000"}, {oh->edOHHeapRes, "100000"}, {oh->edOHHeapCom, "1000"},
+      {oh->offsetEdit, "118"},        {oh->magicEdit, "10B"},      {oh->entryPointEdit, "1000"},  {oh->imageBaseEdit, "400000"},
+      {oh->sectionAlignmentEdit, "1000"},    {oh->fileAlignmentEdit, "200"},    {oh->sizeOfImageEdit, "2000"}, {oh->sizeOfHeadersEdit, "400"},
+      {oh->stackReserveEdit, "100000"}, {oh->stackCommitEdit, "1000"}, {oh->heapReserveEdit, "100000"}, {oh->heapCommitEdit, "1000"},
   };
   for (auto [field, text] : fields) Type(field, QString::fromLatin1(text));
-  oh->cbOHSubsys->setCurrentIndex(2);
-  oh->lbDataDir->setCurrentRow(1);
-  emit oh->lbDataDir->itemClicked(oh->lbDataDir->item(1));
-  Type(oh->edOHDDVa, QStringLiteral("1010"));
-  Type(oh->edOHDDSize, QStringLiteral("28"));
+  oh->subsystemBox->setCurrentIndex(2);
+  oh->directoryList->setCurrentRow(1);
+  emit oh->directoryList->itemClicked(oh->directoryList->item(1));
+  Type(oh->directoryAddressEdit, QStringLiteral("1010"));
+  Type(oh->directorySizeEdit, QStringLiteral("28"));
   Apply(oh->form);
   ClickPanelItem(bench, TNavigationPanel::grSectionTable, 0);
   auto* section = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
-  section->edSHName->setText(QStringLiteral(".text"));
-  Type(section->edSHFileOfs, QStringLiteral("1F8"));
-  Type(section->edSHVirtualSize, QStringLiteral("1000"));
-  Type(section->edSHVirtualAdress, QStringLiteral("1000"));
-  Type(section->edSHSizeOfRawData, QStringLiteral("200"));
-  Type(section->edSHPointToRawData, QStringLiteral("400"));
-  section->edSHChar->Edit()->setText(QStringLiteral("60000020"));
+  section->nameEdit->setText(QStringLiteral(".text"));
+  Type(section->offsetEdit, QStringLiteral("1F8"));
+  Type(section->virtualSizeEdit, QStringLiteral("1000"));
+  Type(section->virtualAddressEdit, QStringLiteral("1000"));
+  Type(section->sizeOfRawDataEdit, QStringLiteral("200"));
+  Type(section->pointerToRawDataEdit, QStringLiteral("400"));
+  section->characteristicsEdit->Edit()->setText(QStringLiteral("60000020"));
   Apply(section->form);
 
   std::vector<std::string> findings;
@@ -661,7 +662,7 @@ void HeaderEditorsTest::editorsAloneReachAValidImage() {
   QCOMPARE(findings, std::vector<std::string>{});
   bench.main().SaveProject(Q(dir / "typed.llp"));
   bench.dialogs().answers = {QMessageBox::Yes};  // the sections hold no code yet: the load check warns
-  bench.Trigger(bench.main().acLinkerBuild);
+  bench.Trigger(bench.main().buildAction);
   const auto exe = tessel::test::ReadAll(dir / "typed.exe");
   QCOMPARE(exe.size(), 0x600u);
   const auto fileHeader = RecordFrom<IMAGE_FILE_HEADER>(std::span(exe).subspan(260));

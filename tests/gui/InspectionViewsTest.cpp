@@ -27,10 +27,10 @@ namespace {
 // The point in the dump's list at the middle of a character of a line in sight.
 QPoint CharacterPoint(TfmDump* dump, int line, int column) {
   const QString text = dump->lines->index(line).data().toString();
-  const QFontMetrics metrics = dump->lbDump->fontMetrics();
+  const QFontMetrics metrics = dump->dumpLines->fontMetrics();
   const int x = TLinesView::kTextMargin + metrics.horizontalAdvance(text.left(column)) +
                 metrics.horizontalAdvance(text.at(column)) / 2;
-  return {x, (line - dump->lbDump->FirstVisibleLine()) * 14 + 7};
+  return {x, (line - dump->dumpLines->FirstVisibleLine()) * 14 + 7};
 }
 
 // The tree of the structure view of a new project made from object, as
@@ -41,7 +41,7 @@ TCOFFTreeList* OpenStructure(TWorkbench& bench, const QString& object) {
   if (!NewProject(bench, object)) return nullptr;
   auto* view = qobject_cast<TfmCOFF*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 0));
   if (view == nullptr) QTest::qFail("the panel opened no structure view", __FILE__, __LINE__);
-  return view ? view->COFFTree : nullptr;
+  return view ? view->structureTree : nullptr;
 }
 
 // The middle of a row's name, and of the box that opens or closes it.
@@ -55,7 +55,7 @@ QPoint BoxPoint(const TCOFFTreeList* tree, int row) {
 }
 
 QString ToolTipAt(TfmDump* dump, QPoint point) {
-  QWidget* viewport = dump->lbDump->viewport();
+  QWidget* viewport = dump->dumpLines->viewport();
   QHelpEvent help(QEvent::ToolTip, point, viewport->mapToGlobal(point));
   QApplication::sendEvent(viewport, &help);
   return QToolTip::isVisible() ? QToolTip::text() : QString();
@@ -88,7 +88,7 @@ void InspectionViewsTest::structureViewIsOneWindowStartingCollapsed() {
   QVERIFY(view);
   QCOMPARE(view->windowTitle(), QStringLiteral("Структура COFF-файла"));
   QVERIFY(bench.windows().fmCOFF() == view);
-  const TCOFFTreeList* tree = view->COFFTree;
+  const TCOFFTreeList* tree = view->structureTree;
   const QAbstractItemModel* captions = tree->Header()->model();
   QCOMPARE(captions->headerData(0, Qt::Horizontal).toString(), QStringLiteral(" Наименование"));
   QCOMPARE(captions->headerData(1, Qt::Horizontal).toString(), QStringLiteral(" Значение"));
@@ -179,13 +179,13 @@ void InspectionViewsTest::dumpWindowsShowLabelsAndLines() {
   auto* data = qobject_cast<TfmDump*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 2));
   QVERIFY(text && data && text != data);
   QCOMPARE(text->windowTitle(), QStringLiteral("Дамп секции «.text»"));
-  QCOMPARE(text->lFileOffsB->text(), QStringLiteral("100  [00000064]"));
-  QCOMPARE(text->lFileOffE->text(), QStringLiteral("136  [00000088]"));
-  QCOMPARE(text->lFileOffSize->text(), QStringLiteral("36  [00000024]"));
+  QCOMPARE(text->startLabel->text(), QStringLiteral("100  [00000064]"));
+  QCOMPARE(text->endLabel->text(), QStringLiteral("136  [00000088]"));
+  QCOMPARE(text->sizeLabel->text(), QStringLiteral("36  [00000024]"));
   const QStringList lines = DumpLines(text);
   QCOMPARE(lines.size(), 3);
   for (const QString& line : lines) QCOMPARE(line.size(), 78);
-  QCOMPARE(text->Label7->text().size(), 78);
+  QCOMPARE(text->columnHeader->text().size(), 78);
   QVERIFY(lines[2].startsWith(QStringLiteral("00000020   83 C4 0C C3 ?? ")));
   QCOMPARE(DumpLines(data).size(), 1);
   QCOMPARE(ClickPanelItem(bench, TNavigationPanel::grCOFF, 1), text);
@@ -268,9 +268,9 @@ void InspectionViewsTest::dumpLabelsAreSigned() {
   auto* dump = qobject_cast<TfmDump*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 1));
   QVERIFY(dump);
   bench.Idle();
-  QCOMPARE(dump->lFileOffsB->text(), QStringLiteral("-2147483648  [80000000]"));
-  QCOMPARE(dump->lFileOffE->text(), QStringLiteral("-1  [FFFFFFFF]"));
-  QCOMPARE(dump->lFileOffSize->text(), QStringLiteral("2147483647  [7FFFFFFF]"));
+  QCOMPARE(dump->startLabel->text(), QStringLiteral("-2147483648  [80000000]"));
+  QCOMPARE(dump->endLabel->text(), QStringLiteral("-1  [FFFFFFFF]"));
+  QCOMPARE(dump->sizeLabel->text(), QStringLiteral("2147483647  [7FFFFFFF]"));
 }
 
 void InspectionViewsTest::dumpHasACurrentLine() {
@@ -280,7 +280,7 @@ void InspectionViewsTest::dumpHasACurrentLine() {
   if (!NewProject(bench, QString::fromStdString(tessel::test::WriteFarSectionObject(dir)))) return;
   auto* dump = qobject_cast<TfmDump*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 1));
   bench.Idle();
-  TLinesView* list = dump->lbDump;
+  TLinesView* list = dump->dumpLines;
   const int last = dump->lines->rowCount() - 1;
   const int page = list->viewport()->height() / 14;
   QCOMPARE(list->CurrentLine(), -1);
@@ -320,8 +320,8 @@ void InspectionViewsTest::dumpMarksPatchedBytesAndNamesTheRelocation() {
   auto* data = qobject_cast<TfmDump*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 2));
   QVERIFY(data);
   bench.Idle();
-  const QImage image = data->lbDump->viewport()->grab().toImage();
-  const QColor base = data->lbDump->palette().color(QPalette::Base);
+  const QImage image = data->dumpLines->viewport()->grab().toImage();
+  const QColor base = data->dumpLines->palette().color(QPalette::Base);
   const auto background = [&](int column) {
     const QPoint p = CharacterPoint(data, 0, column);
     return image.pixelColor(p.x(), 1);  // the top row of the line: no glyph reaches it
@@ -347,10 +347,10 @@ void InspectionViewsTest::dumpOfASectionWithoutDataSaysSo() {
   auto* bss = qobject_cast<TfmDump*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 3));
   auto* text = qobject_cast<TfmDump*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 1));
   bench.Idle();
-  QVERIFY(bss->lNoRawData->isVisibleTo(bss));
-  QCOMPARE(bss->lNoRawData->text(), QStringLiteral("У секции нет данных в файле: показаны первые байты файла"));
+  QVERIFY(bss->noRawDataLabel->isVisibleTo(bss));
+  QCOMPARE(bss->noRawDataLabel->text(), QStringLiteral("У секции нет данных в файле: показаны первые байты файла"));
   QVERIFY(bss->lines->index(0).data().toString().startsWith(QStringLiteral("00000000   4C 01 ")));
-  QVERIFY(!text->lNoRawData->isVisibleTo(text));
+  QVERIFY(!text->noRawDataLabel->isVisibleTo(text));
 }
 
 QTEST_MAIN(InspectionViewsTest)

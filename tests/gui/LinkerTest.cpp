@@ -56,12 +56,12 @@ void LinkerTest::buildWithFindingsWritesNothing() {
   if (!OpenHelloProject(bench, folder, false)) return;
   tessel::test::WriteAll(folder + "/hello.exe", {'o', 'l', 'd'});
   bench.Idle();
-  QVERIFY(bench.main().acLinkerBuild->isEnabled());
-  bench.Trigger(bench.main().acLinkerBuild);
+  QVERIFY(bench.main().buildAction->isEnabled());
+  bench.Trigger(bench.main().buildAction);
   std::vector<std::string> expected;
   Workspace().PEImage()->Validate(expected);
-  QCOMPARE(bench.main().lbErrors->count(), static_cast<int>(expected.size()));
-  QCOMPARE(bench.main().lbErrors->item(0)->text(), Q(expected[0]));
+  QCOMPARE(bench.main().findingsList->count(), static_cast<int>(expected.size()));
+  QCOMPARE(bench.main().findingsList->item(0)->text(), Q(expected[0]));
   const TShownMessage shown = bench.dialogs().shown.value(0);
   QCOMPARE(shown.text, QStringLiteral("Обнаружены ошибки при проверке корректности исполняемого образа"));
   QCOMPARE(shown.icon, QMessageBox::Critical);
@@ -75,9 +75,9 @@ void LinkerTest::buildWritesTheImageBesideTheProject() {
   TWorkbench bench;
   const std::string folder = AwkwardFolder(dir);
   if (!OpenHelloProject(bench, folder, true)) return;
-  bench.main().lbErrors->addItem(QStringLiteral("old finding"));
-  bench.Trigger(bench.main().acLinkerBuild);
-  QCOMPARE(bench.main().lbErrors->count(), 0);
+  bench.main().findingsList->addItem(QStringLiteral("old finding"));
+  bench.Trigger(bench.main().buildAction);
+  QCOMPARE(bench.main().findingsList->count(), 0);
   const QString exe = Q(folder + "/hello.exe");
   QCOMPARE(bench.dialogs().Texts(),
            QStringList{"Проверка корректности исполняемого образа успешно завершена!\r\nСоздан исполняемый файл «" +
@@ -143,7 +143,7 @@ void LinkerTest::runShowsAConsoleProgramInATerminal() {
   const std::string folder = AwkwardFolder(dir);
   if (!OpenHelloProject(bench, folder, true)) return;
   QCOMPARE(Workspace().PEImage()->GetOptionalHeader().Subsystem, 3);
-  standIns.Trigger(bench, bench.main().acLinkerRun);
+  standIns.Trigger(bench, bench.main().runAction);
   const QString exe = Q(folder + "/hello.exe");
   QTRY_VERIFY_WITH_TIMEOUT(TStandIns::Lines(standIns.Log("console")).join('\n').contains("Нажмите любую клавишу"), 10000);
   const QString runner = Q(dir / "bin/tessel-console");
@@ -168,8 +168,8 @@ void LinkerTest::runStartsOtherProgramsThroughWineAlone() {
     TWorkbench bench;
     const std::string folder = AwkwardFolder(dir);
     if (!OpenHelloProject(bench, folder, true)) return;
-    Workspace().PEImage()->GetOptionalHeader().Subsystem = c.subsystem;
-    standIns.Trigger(bench, bench.main().acLinkerRun, true);
+    test::EditOptionalHeader(*Workspace().ImageToEdit(), [&](auto& h) { h.Subsystem = c.subsystem; });
+    standIns.Trigger(bench, bench.main().runAction, true);
     QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(standIns.Log("wine")), c.what, 10000);
     QCOMPARE(TStandIns::Lines(standIns.Log("wine")), (QStringList{Q(folder), "1", Q(folder + "/hello.exe")}));
     QVERIFY2(!QFile::exists(standIns.Log("xterm")), c.what);
@@ -186,12 +186,12 @@ void LinkerTest::runAndBuildAskBeforeAnImageWithLoadWarnings() {
   TWorkbench bench;
   const std::string folder = AwkwardFolder(dir);
   if (!OpenHelloProject(bench, folder, true)) return;
-  Workspace().PEImage()->GetOptionalHeader().AddressOfEntryPoint = 0x1100;  // zeros after the code
-  standIns.Trigger(bench, bench.main().acLinkerRun, true);
+  test::EditOptionalHeader(*Workspace().ImageToEdit(), [](auto& h) { h.AddressOfEntryPoint = 0x1100; });  // zeros after the code
+  standIns.Trigger(bench, bench.main().runAction, true);
   const QString exe = Q(folder + "/hello.exe");
-  const int warnings = bench.main().lbErrors->count();
+  const int warnings = bench.main().findingsList->count();
   QVERIFY(warnings > 0);
-  QVERIFY(bench.main().lbErrors->item(0)->text().contains("по точке входа RVA 00001100h"));
+  QVERIFY(bench.main().findingsList->item(0)->text().contains("по точке входа RVA 00001100h"));
   QCOMPARE(bench.dialogs().Texts(),
            QStringList{QString("Проверка загрузки нашла замечания (%1). Всё равно запустить?").arg(warnings)});
   const TShownMessage asked = bench.dialogs().shown.first();
@@ -202,7 +202,7 @@ void LinkerTest::runAndBuildAskBeforeAnImageWithLoadWarnings() {
 
   bench.dialogs().shown.clear();
   bench.dialogs().answers = {QMessageBox::Yes};
-  bench.Trigger(bench.main().acLinkerBuild);
+  bench.Trigger(bench.main().buildAction);
   QCOMPARE(bench.dialogs().shown.value(0).text,
            QString("Проверка загрузки нашла замечания (%1). Всё равно записать?").arg(warnings));
   QVERIFY(QFile::exists(exe));

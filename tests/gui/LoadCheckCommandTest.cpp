@@ -31,7 +31,7 @@ namespace {
 
 QStringList Protocol(TWorkbench& bench) {
   QStringList lines;
-  for (int i = 0; i < bench.main().lbErrors->count(); ++i) lines << bench.main().lbErrors->item(i)->text();
+  for (int i = 0; i < bench.main().findingsList->count(); ++i) lines << bench.main().findingsList->item(i)->text();
   return lines;
 }
 
@@ -65,35 +65,35 @@ void LoadCheckCommandTest::init() {
 void LoadCheckCommandTest::standsBetweenBuildAndRun() {
   TWorkbench bench;
   TfmMain& m = bench.main();
-  QCOMPARE(m.acLinkerLoadCheck->text(), QStringLiteral("Проверить загрузку"));
-  QCOMPARE(m.acLinkerLoadCheck->shortcut(), QKeySequence("Shift+F9"));
-  QCOMPARE(m.acLinkerLoadCheck->property("category").toString(), QStringLiteral("Компоновщик"));
+  QCOMPARE(m.loadCheckAction->text(), QStringLiteral("Проверить загрузку"));
+  QCOMPARE(m.loadCheckAction->shortcut(), QKeySequence("Shift+F9"));
+  QCOMPARE(m.loadCheckAction->property("category").toString(), QStringLiteral("Компоновщик"));
   QMenu* linker = nullptr;
   for (QAction* menu : m.menuBar()->actions())
     if (menu->text() == QStringLiteral("&Компоновщик")) linker = menu->menu();
   QVERIFY(linker != nullptr);
   const QList<QAction*> entries = linker->actions();
   QCOMPARE(entries.size(), 4);
-  QCOMPARE(entries[0], m.acLinkerBuild);
-  QCOMPARE(entries[1], m.acLinkerLoadCheck);
+  QCOMPARE(entries[0], m.buildAction);
+  QCOMPARE(entries[1], m.loadCheckAction);
   QVERIFY(entries[2]->isSeparator());
-  QCOMPARE(entries[3], m.acLinkerRun);
+  QCOMPARE(entries[3], m.runAction);
 
   bench.Idle();
-  QVERIFY(!m.acLinkerLoadCheck->isEnabled());
+  QVERIFY(!m.loadCheckAction->isEnabled());
   if (!OpenTutorialProject(bench, folder_, TPE())) return;
   bench.Idle();
-  QVERIFY(m.acLinkerLoadCheck->isEnabled());
+  QVERIFY(m.loadCheckAction->isEnabled());
 }
 
 void LoadCheckCommandTest::findingsComeFirst() {
   TWorkbench bench;
   TPE image;
   if (!MakeTutorialImage(image)) return;
-  image.GetOptionalHeader().SizeOfImage = 0x2000;          // a finding
-  image.GetOptionalHeader().AddressOfEntryPoint = 0x1100;  // and a warning behind it
+  test::EditOptionalHeader(image, [&](auto& h) { h.SizeOfImage = 0x2000; });          // a finding
+  test::EditOptionalHeader(image, [&](auto& h) { h.AddressOfEntryPoint = 0x1100; });  // and a warning behind it
   if (!OpenTutorialProject(bench, folder_, image)) return;
-  bench.Trigger(bench.main().acLinkerLoadCheck);
+  bench.Trigger(bench.main().loadCheckAction);
   QCOMPARE(Protocol(bench), QStringList{"Неверный размер исполняемого образа"});
   QCOMPARE(bench.dialogs().Texts(), QStringList{"Обнаружены ошибки при проверке корректности исполняемого образа"});
   QCOMPARE(bench.dialogs().shown.first().icon, QMessageBox::Critical);
@@ -106,8 +106,8 @@ void LoadCheckCommandTest::listsTheWarningsAndWritesNothing() {
   for (int i = 0; i < image.SectionCount(); ++i) FillBytes(image.GetSectionData(i), 0, 0x200, 0);
   if (!OpenTutorialProject(bench, folder_, image)) return;
   const auto before = tessel::test::ReadAll(folder_ + "/exit7.llp");
-  bench.main().lbErrors->addItem(QStringLiteral("old line"));
-  bench.Trigger(bench.main().acLinkerLoadCheck);
+  bench.main().findingsList->addItem(QStringLiteral("old line"));
+  bench.Trigger(bench.main().loadCheckAction);
   const QStringList protocol = Protocol(bench);
   const TLoadCheckInputs inputs{Workspace().COFFFile(), LibraryFoldersFor(folder_ + "/exit7.exe")};
   QCOMPARE(protocol, Texts(CheckLoading(image, inputs)));
@@ -125,8 +125,8 @@ void LoadCheckCommandTest::saysSoWhenNothingStandsInTheWay() {
   TWorkbench bench;
   TPE image;
   if (!MakeTutorialImage(image) || !OpenTutorialProject(bench, folder_, image)) return;
-  bench.main().lbErrors->addItem(QStringLiteral("old line"));
-  bench.Trigger(bench.main().acLinkerLoadCheck);
+  bench.main().findingsList->addItem(QStringLiteral("old line"));
+  bench.Trigger(bench.main().loadCheckAction);
   QCOMPARE(Protocol(bench), QStringList{});
   QCOMPARE(bench.dialogs().Texts(), QStringList{"Проверка загрузки не нашла препятствий"});
   QCOMPARE(bench.dialogs().shown.first().icon, QMessageBox::Information);

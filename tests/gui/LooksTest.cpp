@@ -170,8 +170,8 @@ void Look(QWidget* widget, const QString& name) {
 void NameSections(TWorkbench& bench, const QStringList& names) {
   SetImageSectionCount(bench, static_cast<int>(names.size()));
   for (int i = 0; i < names.size(); ++i) {
-    test::NameSection(*Workspace().PEImage(), i, names[i].toStdString());
-    bench.main().dxControl->RenameSectionItems(i, names[i]);
+    test::NameSection(*Workspace().ImageToEdit(), i, names[i].toStdString());
+    bench.main().navigationPanel->RenameSectionItems(i, names[i]);
   }
 }
 
@@ -216,21 +216,21 @@ void LooksTest::mainWindowAndPanel() {
   if (!UseFontOfRow() || !ShownWithProject(bench, Fixture("sections.obj"))) return;
   TfmMain& main = bench.main();
   NameSections(bench, {QStringLiteral(".text"), kWidestName});
-  bench.Trigger(main.acLinkerBuild);  // the findings of the new image
-  QVERIFY(main.lbErrors->count() > 10);
+  bench.Trigger(main.buildAction);  // the findings of the new image
+  QVERIFY(main.findingsList->count() > 10);
   ClickPanelItem(bench, TNavigationPanel::grCOFF, 1);
   ClickPanelItem(bench, TNavigationPanel::grHeaders, 2);
-  bench.Trigger(main.acWindowCascade);
+  bench.Trigger(main.cascadeAction);
   bench.Idle();
   Look(&main, QStringLiteral("main-window"));
   const char* const groups[] = {"coff", "headers", "section-table", "sections"};
-  for (int group = 0; group < main.dxControl->count(); ++group) {
-    main.dxControl->setCurrentIndex(group);
+  for (int group = 0; group < main.navigationPanel->count(); ++group) {
+    main.navigationPanel->setCurrentIndex(group);
     bench.Idle();
     const QStringList cut =
-        CutCaptionsBelowPictures(main.dxControl->GroupList(TNavigationPanel::Group(group)), kPanelPictureSize);
+        CutCaptionsBelowPictures(main.navigationPanel->GroupList(TNavigationPanel::Group(group)), kPanelPictureSize);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join("; ")));
-    Look(main.dxControl, QStringLiteral("panel-") + groups[group]);
+    Look(main.navigationPanel, QStringLiteral("panel-") + groups[group]);
   }
 }
 
@@ -249,7 +249,7 @@ void LooksTest::headerEditors() {
   TWorkbench bench;
   if (!UseFontOfRow() || !ShownWithProject(bench, Fixture("sections.obj"))) return;
   NameSections(bench, {kWidestName});
-  test::EditSectionHeader(*Workspace().PEImage(), 0, [](auto& h) { h.Characteristics = 0xC0000040; });
+  test::EditSectionHeader(*Workspace().ImageToEdit(), 0, [](auto& h) { h.Characteristics = 0xC0000040; });
   struct TEditor {
     TNavigationPanel::Group group;
     int row;
@@ -292,21 +292,21 @@ void LooksTest::sectionBuilder() {
   TWorkbench bench;
   if (!UseFontOfRow() || !ShownWithProject(bench, Fixture("sections.obj"))) return;
   NameSections(bench, {kWidestName});
-  Workspace().PEImage()->SetSectionDataSize(0, 0x45);
+  Workspace().ImageToEdit()->SetSectionDataSize(0, 0x45);
   const std::string bytes = Utf8ToCp1251("Привет, Tessel! \x01\x02 kernel32.dll");
-  std::copy(bytes.begin(), bytes.end(), Workspace().PEImage()->GetSectionData(0).begin());
-  test::EditSectionHeader(*Workspace().PEImage(), 0, [](auto& h) {
+  std::copy(bytes.begin(), bytes.end(), Workspace().ImageToEdit()->GetSectionData(0).begin());
+  test::EditSectionHeader(*Workspace().ImageToEdit(), 0, [](auto& h) {
     h.VirtualAddress = 0xFFFFFFF0;  // every address of the selected byte past 32 bits
     h.PointerToRawData = 0xFFFFFFF8;
   });
   auto* builder = qobject_cast<TfmSecBuilder*>(ClickPanelItem(bench, TNavigationPanel::grSections, 0));
   QVERIFY(builder);
-  QVERIFY(builder->Grid->SelectCell(16, 1));
+  QVERIFY(builder->byteGrid->SelectCell(16, 1));
   const QSize size = builder->size();
   QVERIFY2(HasItsSize(size, {514, 375}), qPrintable(SizeText("section builder", size)));
   const char* const pages[] = {"copy", "fill", "import-descriptor", "dword-asciiz"};
-  for (int page = 0; page < builder->PC->count(); ++page) {
-    builder->PC->setCurrentIndex(page);
+  for (int page = 0; page < builder->operationPages->count(); ++page) {
+    builder->operationPages->setCurrentIndex(page);
     bench.Idle();
     Look(builder, QStringLiteral("section-builder-") + pages[page]);
   }
@@ -320,7 +320,7 @@ void LooksTest::structureView() {
   auto* view = qobject_cast<TfmCOFF*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 0));
   QVERIFY(view);
   bench.Idle();
-  TCOFFTreeList* tree = view->COFFTree;
+  TCOFFTreeList* tree = view->structureTree;
   const QHeaderView* header = tree->Header();
   QCOMPARE(header->sectionSize(0), 256);
   QVERIFY(header->sectionSize(1) >= 160);
@@ -362,7 +362,7 @@ void LooksTest::sectionDumps() {
     auto* window = qobject_cast<TfmDump*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, dump.row));
     QVERIFY(window);
     bench.Idle();
-    QTest::keyClick(window->lbDump, Qt::Key_Down);  // the first line current
+    QTest::keyClick(window->dumpLines, Qt::Key_Down);  // the first line current
     Look(window, QString::fromLatin1(dump.name));
   }
 }

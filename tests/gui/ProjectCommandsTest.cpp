@@ -29,9 +29,9 @@ void AssertNoProject(TWorkbench& bench) {
   bench.Idle();
   QVERIFY(Workspace().NoProject());
   QVERIFY(Workspace().ProjectFileName().empty());
-  QVERIFY(!bench.main().dxControl->isEnabled());
-  for (QAction* a : {bench.main().acFileSave, bench.main().acFileSaveAs, bench.main().acLinkerBuild,
-                     bench.main().acLinkerRun})
+  QVERIFY(!bench.main().navigationPanel->isEnabled());
+  for (QAction* a : {bench.main().saveAction, bench.main().saveAsAction, bench.main().buildAction,
+                     bench.main().runAction})
     QVERIFY2(!a->isEnabled(), qPrintable(a->text()));
 }
 
@@ -57,7 +57,7 @@ void ProjectCommandsTest::newFromARealObjectFile() {
   TWorkbench bench;
   if (!NewProject(bench, Fixture("sections.obj"))) return;
   bench.Idle();
-  const TFileDialogSpec& dialog = bench.dialogs().fileDialogs.value(0);
+  const TFileDialogOptions& dialog = bench.dialogs().fileDialogs.value(0);
   QCOMPARE(dialog.title, QStringLiteral("Открытие проекта"));
   QCOMPARE(dialog.filters,
            (QStringList{"Обьектные файлы формата COFF (*.obj)", "Все файлы (*.*)"}));
@@ -68,10 +68,10 @@ void ProjectCommandsTest::newFromARealObjectFile() {
   QCOMPARE(Q(Workspace().ProjectFileName()), QDir::current().filePath(QStringLiteral("Unknown.llp")));
   QCOMPARE(Q(Workspace().COFFFile()->FileName()), QStringLiteral("sections.obj"));
   QCOMPARE(Workspace().PEImage()->SectionCount(), 0);
-  QVERIFY(bench.main().dxControl->isEnabled());
-  QVERIFY(bench.main().acFileSave->isEnabled());
+  QVERIFY(bench.main().navigationPanel->isEnabled());
+  QVERIFY(bench.main().saveAction->isEnabled());
   // Save of an untitled project asks for a name.
-  bench.Trigger(bench.main().acFileSave);
+  bench.Trigger(bench.main().saveAction);
   QCOMPARE(bench.dialogs().fileDialogKinds.last(), QStringLiteral("save"));
   QCOMPARE(bench.dialogs().fileDialogs.last().title, QStringLiteral("Сохранение проекта"));
   QCOMPARE(bench.dialogs().fileDialogs.last().filters, (QStringList{"Файлы проектов (*.llp)", "Все файлы (*.*)"}));
@@ -86,7 +86,7 @@ void ProjectCommandsTest::newFromAFileThatIsNoObject() {
   if (!NewProject(bench, Fixture("sections.obj"))) return;
   bench.dialogs().picks << notObject;
   bench.dialogs().answers << QMessageBox::No;  // a new project counts as modified: the save prompt comes first
-  bench.Trigger(bench.main().acFileNew);
+  bench.Trigger(bench.main().newAction);
   QCOMPARE(bench.dialogs().shown.size(), 2);
   const TShownMessage& shown = bench.dialogs().shown.last();
   QCOMPARE(shown.text, notObject + " не является COFF-файлом процессора x86");
@@ -104,12 +104,12 @@ void ProjectCommandsTest::saveAsOverAnExistingProjectMakesABackup() {
   TWorkbench bench;
   if (!NewProject(bench, Fixture("hello.obj"))) return;
   bench.dialogs().picks << path;
-  bench.Trigger(bench.main().acFileSaveAs);
+  bench.Trigger(bench.main().saveAsAction);
   bench.Idle();
   QCOMPARE(tessel::test::ReadAll(dir / "a.bak"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
   QCOMPARE(bench.main().windowTitle(), path + "[*] - Tessel");
   QVERIFY(!Workspace().Modified() && !Workspace().Untitled() && !Workspace().NoProject());
-  QVERIFY(!bench.main().acFileSave->isEnabled());
+  QVERIFY(!bench.main().saveAction->isEnabled());
   const auto saved = LoadProjectFile(path.toStdString());
   QCOMPARE(Q(saved.ObjectFileName), QStringLiteral("hello.obj"));
   QCOMPARE(QDir::currentPath(), Q(dir.path().string()));
@@ -121,15 +121,15 @@ void ProjectCommandsTest::openRestoresTheProjectAndFollowsItsFolder() {
   if (!MakeProject(project, dir, "sections.obj")) return;
   TWorkbench bench;
   bench.dialogs().picks << project;
-  bench.main().lbErrors->addItem(QStringLiteral("stale finding"));
-  bench.Trigger(bench.main().acOpen);
+  bench.main().findingsList->addItem(QStringLiteral("stale finding"));
+  bench.Trigger(bench.main().openAction);
   bench.Idle();
   QCOMPARE(bench.dialogs().fileDialogs.value(0).title, QStringLiteral("Открытие проекта"));
   QCOMPARE(bench.main().windowTitle(), project + "[*] - Tessel");
   QVERIFY(!Workspace().NoProject() && !Workspace().Modified() && !Workspace().Untitled());
-  QCOMPARE(bench.main().lbErrors->count(), 0);
-  QCOMPARE(bench.main().dxControl->GroupModel(TNavigationPanel::grCOFF)->rowCount(), 4);
-  QCOMPARE(bench.main().dxControl->GroupModel(TNavigationPanel::grSections)->index(0, 0).data().toString(),
+  QCOMPARE(bench.main().findingsList->count(), 0);
+  QCOMPARE(bench.main().navigationPanel->GroupModel(TNavigationPanel::grCOFF)->rowCount(), 4);
+  QCOMPARE(bench.main().navigationPanel->GroupModel(TNavigationPanel::grSections)->index(0, 0).data().toString(),
            QStringLiteral("Секция «.code   »"));
   QCOMPARE(QDir::currentPath(), Q(dir.path().string()));
 }
@@ -140,12 +140,12 @@ void ProjectCommandsTest::openRefusesAForeignFileAndKeepsTheProject() {
   if (!MakeProject(project, dir, "sections.obj")) return;
   TWorkbench bench;
   if (!OpenProject(bench, project)) return;
-  bench.main().lbErrors->addItem(QStringLiteral("finding"));
+  bench.main().findingsList->addItem(QStringLiteral("finding"));
   bench.dialogs().picks << Fixture("hello.obj");
-  bench.Trigger(bench.main().acOpen);
+  bench.Trigger(bench.main().openAction);
   QCOMPARE(bench.dialogs().Texts(), QStringList{"Неверный формат файла " + Fixture("hello.obj")});
   QCOMPARE(bench.dialogs().shown.first().icon, QMessageBox::NoIcon);
-  QCOMPARE(bench.main().lbErrors->count(), 0);
+  QCOMPARE(bench.main().findingsList->count(), 0);
   QCOMPARE(bench.main().windowTitle(), project + "[*] - Tessel");
   QVERIFY(!Workspace().NoProject());
   QCOMPARE(Q(Workspace().ProjectFileName()), project);
@@ -158,7 +158,7 @@ void ProjectCommandsTest::openWithoutTheObjectFileLeavesNoProject() {
   QFile::remove(Q(dir / "sections.obj"));
   TWorkbench bench;
   bench.dialogs().picks << project;
-  bench.Trigger(bench.main().acOpen);
+  bench.Trigger(bench.main().openAction);
   QCOMPARE(bench.dialogs().Texts(), QStringList{"Ошибка при открытии файла sections.obj"});
   AssertNoProject(bench);
   QCOMPARE(bench.main().windowTitle(), QStringLiteral("Tessel"));
@@ -181,7 +181,7 @@ void ProjectCommandsTest::openOfAFileAnotherProcessHoldsIsReported() {
   }());
   TWorkbench bench;
   bench.dialogs().picks << project;
-  bench.Trigger(bench.main().acOpen);
+  bench.Trigger(bench.main().openAction);
   holder.kill();
   holder.waitForFinished();
   QCOMPARE(bench.dialogs().Texts(), QStringList{"Cannot open file " + project + ": файл занят другой программой."});
@@ -198,7 +198,7 @@ void ProjectCommandsTest::savePromptBeforeNew() {
   // Yes for an untitled project: Save As is offered; cancelling it still goes on with New.
   bench.dialogs().answers << QMessageBox::Yes;
   bench.dialogs().picks << QString() << Fixture("sections.obj");
-  bench.Trigger(bench.main().acFileNew);
+  bench.Trigger(bench.main().newAction);
   const TShownMessage prompt = bench.dialogs().shown.value(0);
   QCOMPARE(prompt.text, QStringLiteral("Вы хотите сохранить старый проект?"));
   QCOMPARE(prompt.caption, QStringLiteral("Проект не сохранен"));
@@ -209,7 +209,7 @@ void ProjectCommandsTest::savePromptBeforeNew() {
   QCOMPARE(Q(Workspace().COFFFile()->FileName()), QStringLiteral("sections.obj"));
   // Cancel ends the command with nothing changed.
   bench.dialogs().answers << QMessageBox::Cancel;
-  bench.Trigger(bench.main().acFileNew);
+  bench.Trigger(bench.main().newAction);
   QCOMPARE(bench.dialogs().fileDialogs.size(), 3);
   QCOMPARE(Q(Workspace().COFFFile()->FileName()), QStringLiteral("sections.obj"));
 }

@@ -35,8 +35,8 @@ namespace {
   SetImageSectionCount(bench, static_cast<int>(sizes.size()));
   int i = 0;
   for (std::uint32_t size : sizes) {
-    Workspace().PEImage()->SetSectionDataSize(i, size);
-    auto bytes = Workspace().PEImage()->GetSectionData(i);
+    Workspace().ImageToEdit()->SetSectionDataSize(i, size);
+    auto bytes = Workspace().ImageToEdit()->GetSectionData(i);
     for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<std::uint8_t>(k);
     ++i;
   }
@@ -91,19 +91,19 @@ void SectionBuilderTest::rowsOfFullPartialAndEmptySections() {
   QCOMPARE(Cell(partial, 1, 1), QStringLiteral("10"));
   for (int c = 2; c <= 16; ++c) QCOMPARE(Cell(partial, 1, c), QStringLiteral("??"));
   QCOMPARE(Cell(partial, 1, 17), QStringLiteral(" ") + QString(15, '?'));  // byte 10h is below 20h
-  QVERIFY(partial->Button2->isEnabled());
+  QVERIFY(partial->copyButton->isEnabled());
   TfmSecBuilder* empty = OpenBuilder(bench, 2);
   QCOMPARE(empty->model->rowCount(), 0);
-  for (QPushButton* b : {empty->Button2, empty->Button3, empty->bnInsert, empty->bnDWORD, empty->bnACIIZ})
+  for (QPushButton* b : {empty->copyButton, empty->fillButton, empty->insertDescriptorButton, empty->insertDwordButton, empty->insertStringButton})
     QVERIFY(!b->isEnabled());
-  QTest::keyClicks(empty->Grid, QStringLiteral("ab"));
+  QTest::keyClicks(empty->byteGrid, QStringLiteral("ab"));
   QVERIFY(!Workspace().Modified());
 }
 
 void SectionBuilderTest::bytesAndTheirCharacters() {
   TWorkbench bench;
   if (!NewProjectWithSections(bench, {3})) return;
-  auto bytes = Workspace().PEImage()->GetSectionData(0);
+  auto bytes = Workspace().ImageToEdit()->GetSectionData(0);
   bytes[0] = 0x0A;
   bytes[1] = 0x41;
   bytes[2] = 0xC0;
@@ -118,26 +118,26 @@ void SectionBuilderTest::typingOneTwoAndThreeDigits() {
   TWorkbench bench;
   if (!NewProjectWithSections(bench, {0x10})) return;
   TfmSecBuilder* builder = OpenBuilder(bench, 0);
-  QVERIFY(builder->Grid->SelectCell(3, 0));
-  QTest::keyClicks(builder->Grid, QStringLiteral("a"));
+  QVERIFY(builder->byteGrid->SelectCell(3, 0));
+  QTest::keyClicks(builder->byteGrid, QStringLiteral("a"));
   QCOMPARE(Cell(builder, 0, 3), QStringLiteral("A"));
-  QTest::keyClicks(builder->Grid, QStringLiteral("b"));
+  QTest::keyClicks(builder->byteGrid, QStringLiteral("b"));
   QCOMPARE(Cell(builder, 0, 3), QStringLiteral("AB"));
   QCOMPARE(Workspace().PEImage()->GetSectionData(0)[2], 0xAB);
   QVERIFY(Workspace().Modified());
-  QTest::keyClicks(builder->Grid, QStringLiteral("c"));
+  QTest::keyClicks(builder->byteGrid, QStringLiteral("c"));
   QCOMPARE(Cell(builder, 0, 3), QStringLiteral("C"));
   QCOMPARE(Workspace().PEImage()->GetSectionData(0)[2], 0x0C);
-  QTest::keyClicks(builder->Grid, QStringLiteral("g "));  // refused, and so is a Cyrillic letter
+  QTest::keyClicks(builder->byteGrid, QStringLiteral("g "));  // refused, and so is a Cyrillic letter
   QKeyEvent cyrillic(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("ж"));
-  QApplication::sendEvent(builder->Grid, &cyrillic);
+  QApplication::sendEvent(builder->byteGrid, &cyrillic);
   QCOMPARE(Cell(builder, 0, 3), QStringLiteral("C"));
-  QTest::keyClick(builder->Grid, Qt::Key_Right);
+  QTest::keyClick(builder->byteGrid, Qt::Key_Right);
   QCOMPARE(Cell(builder, 0, 3), QStringLiteral("0C"));
-  QCOMPARE(builder->Grid->CurrentColumn(), 4);
-  QTest::keyClicks(builder->Grid, QStringLiteral("4"));
+  QCOMPARE(builder->byteGrid->CurrentColumn(), 4);
+  QTest::keyClicks(builder->byteGrid, QStringLiteral("4"));
   QCOMPARE(Cell(builder, 0, 17).at(3), QChar(' '));  // 04h is below 20h
-  QTest::keyClicks(builder->Grid, QStringLiteral("1"));
+  QTest::keyClicks(builder->byteGrid, QStringLiteral("1"));
   QCOMPARE(Cell(builder, 0, 17).at(3), QChar('A'));
 }
 
@@ -146,46 +146,46 @@ void SectionBuilderTest::cellsOutsideTheDataCannotBeSelected() {
   QVERIFY(ShowMainWindow(bench));
   if (!NewProjectWithSections(bench, {0x11})) return;
   TfmSecBuilder* builder = OpenBuilder(bench, 0);
-  QVERIFY(builder->Grid->SelectCell(1, 1));
-  QTest::keyClicks(builder->Grid, QStringLiteral("7"));
-  const QRect unknown = builder->Grid->CellRect(5, 1);  // "??"
-  QTest::mouseClick(builder->Grid->viewport(), Qt::LeftButton, {}, unknown.center());
+  QVERIFY(builder->byteGrid->SelectCell(1, 1));
+  QTest::keyClicks(builder->byteGrid, QStringLiteral("7"));
+  const QRect unknown = builder->byteGrid->CellRect(5, 1);  // "??"
+  QTest::mouseClick(builder->byteGrid->viewport(), Qt::LeftButton, {}, unknown.center());
   QCOMPARE(Cell(builder, 1, 1), QStringLiteral("07"));  // completed even though the move was refused
-  QCOMPARE(builder->Grid->CurrentColumn(), 1);
-  QCOMPARE(builder->Grid->CurrentRow(), 1);
-  QVERIFY(!builder->Grid->SelectCell(17, 0));  // the character column
-  QVERIFY(!builder->Grid->SelectCell(0, 0));   // the address column
-  QTest::mouseClick(builder->Grid->viewport(), Qt::LeftButton, {}, builder->Grid->CellRect(4, 0).center());
-  QCOMPARE(builder->Grid->CurrentColumn(), 4);
-  QCOMPARE(builder->Grid->CurrentRow(), 0);
+  QCOMPARE(builder->byteGrid->CurrentColumn(), 1);
+  QCOMPARE(builder->byteGrid->CurrentRow(), 1);
+  QVERIFY(!builder->byteGrid->SelectCell(17, 0));  // the character column
+  QVERIFY(!builder->byteGrid->SelectCell(0, 0));   // the address column
+  QTest::mouseClick(builder->byteGrid->viewport(), Qt::LeftButton, {}, builder->byteGrid->CellRect(4, 0).center());
+  QCOMPARE(builder->byteGrid->CurrentColumn(), 4);
+  QCOMPARE(builder->byteGrid->CurrentRow(), 0);
 }
 
 void SectionBuilderTest::selectionFillsTheOffsetFields() {
   TWorkbench bench;
   if (!NewProjectWithSections(bench, {0x2000})) return;
   TfmSecBuilder* builder = OpenBuilder(bench, 0);
-  QVERIFY(builder->Grid->SelectCell(5, 0x123));
-  for (THexEdit* field : {builder->edDestoffs, builder->edIIDoffs, builder->edDWoffs, builder->edASCIIZoffs,
-                          builder->edTempoffs})
+  QVERIFY(builder->byteGrid->SelectCell(5, 0x123));
+  for (THexEdit* field : {builder->targetOffsetEdit, builder->descriptorOffsetEdit, builder->dwordOffsetEdit, builder->stringOffsetEdit,
+                          builder->fillOffsetEdit})
     QCOMPARE(field->text(), QStringLiteral("00001234"));
-  builder->chkTempAll->click();
-  QCOMPARE(builder->edTempoffs->text(), QStringLiteral("00000000"));
-  QCOMPARE(builder->edTempCount->text(), QStringLiteral("00002000"));
-  QVERIFY(!builder->edTempoffs->isEnabled());
-  QVERIFY(builder->Grid->SelectCell(1, 2));
-  QCOMPARE(builder->edTempoffs->text(), QStringLiteral("00000000"));
-  QCOMPARE(builder->edDWoffs->text(), QStringLiteral("00000020"));
+  builder->fillWholeCheck->click();
+  QCOMPARE(builder->fillOffsetEdit->text(), QStringLiteral("00000000"));
+  QCOMPARE(builder->fillCountEdit->text(), QStringLiteral("00002000"));
+  QVERIFY(!builder->fillOffsetEdit->isEnabled());
+  QVERIFY(builder->byteGrid->SelectCell(1, 2));
+  QCOMPARE(builder->fillOffsetEdit->text(), QStringLiteral("00000000"));
+  QCOMPARE(builder->dwordOffsetEdit->text(), QStringLiteral("00000020"));
 }
 
 void SectionBuilderTest::captionAndReopening() {
   TWorkbench bench;
   if (!NewProjectWithSections(bench, {4, 4, 4})) return;
-  test::EditSectionHeader(*Workspace().PEImage(), 2, [](auto& h) { h.Name = {'.', 'd', 'a', 't', 'a', 0, 0, 0}; });
+  test::EditSectionHeader(*Workspace().ImageToEdit(), 2, [](auto& h) { h.Name = {'.', 'd', 'a', 't', 'a', 0, 0, 0}; });
   TfmSecBuilder* builder = OpenBuilder(bench, 2);
   QCOMPARE(builder->windowTitle(), QStringLiteral("Конструктор 3-й секции «.data»"));
   QVERIFY(bench.windows().SecBuilderWindow(2));
-  QVERIFY(builder->Grid->SelectCell(2, 0));
-  QTest::keyClicks(builder->Grid, QStringLiteral("ee"));
+  QVERIFY(builder->byteGrid->SelectCell(2, 0));
+  QTest::keyClicks(builder->byteGrid, QStringLiteral("ee"));
   builder->close();
   bench.Idle();
   QVERIFY(!bench.windows().SecBuilderWindow(2));
@@ -197,30 +197,30 @@ void SectionBuilderTest::fillAndInsertionsAreClippedAtTheEnd() {
   TWorkbench bench;
   if (!NewProjectWithSections(bench, {0x10, 0x20})) return;
   TfmSecBuilder* builder = OpenBuilder(bench, 0);
-  builder->edTemplate->SetValue(0x5A);
-  builder->edTempoffs->SetValue(0x0C);
-  builder->edTempCount->SetValue(0x10);
-  Click(builder->Button3);
+  builder->fillPatternEdit->SetValue(0x5A);
+  builder->fillOffsetEdit->SetValue(0x0C);
+  builder->fillCountEdit->SetValue(0x10);
+  Click(builder->fillButton);
   QCOMPARE(Cell(builder, 0, 12), QStringLiteral("0B"));
   for (int c = 13; c <= 16; ++c) QCOMPARE(Cell(builder, 0, c), QStringLiteral("5A"));
   if (!SaveAside(bench)) return;
-  builder->edTempCount->SetValue(0xFFFFFFFF);  // negative: nothing, but modified
-  Click(builder->Button3);
+  builder->fillCountEdit->SetValue(0xFFFFFFFF);  // negative: nothing, but modified
+  Click(builder->fillButton);
   QVERIFY(Workspace().Modified());
 
-  builder->edDWORD->SetValue(0x11223344);
-  builder->edDWoffs->SetValue(0x0E);
-  Click(builder->bnDWORD);
+  builder->dwordEdit->SetValue(0x11223344);
+  builder->dwordOffsetEdit->SetValue(0x0E);
+  Click(builder->insertDwordButton);
   QCOMPARE(Cell(builder, 0, 15), QStringLiteral("44"));
   QCOMPARE(Cell(builder, 0, 16), QStringLiteral("33"));
 
   TfmSecBuilder* second = OpenBuilder(bench, 1);
-  second->edOriginalFirstThunk->SetValue(0x2040);
-  second->edTimeDateStamp->SetValue(0x01020304);
-  second->edName->SetValue(0x2060);
-  second->edFirstThunk->SetValue(0x2000);
-  second->edIIDoffs->SetValue(0);
-  Click(second->bnInsert);
+  second->originalFirstThunkEdit->SetValue(0x2040);
+  second->timeDateStampEdit->SetValue(0x01020304);
+  second->descriptorNameEdit->SetValue(0x2060);
+  second->firstThunkEdit->SetValue(0x2000);
+  second->descriptorOffsetEdit->SetValue(0);
+  Click(second->insertDescriptorButton);
   const auto descriptor = RecordFrom<IMAGE_IMPORT_DESCRIPTOR>(Workspace().PEImage()->GetSectionData(1));
   QCOMPARE(descriptor.OriginalFirstThunk, 0x2040u);
   QCOMPARE(descriptor.TimeDateStamp, 0x01020304u);
@@ -229,19 +229,19 @@ void SectionBuilderTest::fillAndInsertionsAreClippedAtTheEnd() {
   QCOMPARE(descriptor.FirstThunk, 0x2000u);
   QCOMPARE(Cell(second, 0, 1), QStringLiteral("40"));
 
-  second->edASCIIZ->setText(QStringLiteral("kernel32.dll"));
-  second->edASCIIZoffs->SetValue(0x1B);
-  Click(second->bnACIIZ);
+  second->stringEdit->setText(QStringLiteral("kernel32.dll"));
+  second->stringOffsetEdit->SetValue(0x1B);
+  Click(second->insertStringButton);
   QCOMPARE(Cell(second, 1, 17).right(5), QStringLiteral("kerne"));
-  second->edASCIIZ->setText(QStringLiteral("Ж"));
-  second->edASCIIZoffs->SetValue(0x14);
-  Click(second->bnACIIZ);
+  second->stringEdit->setText(QStringLiteral("Ж"));
+  second->stringOffsetEdit->SetValue(0x14);
+  Click(second->insertStringButton);
   QCOMPARE(Workspace().PEImage()->GetSectionData(1)[0x14], 0xC6);  // Windows-1251
   QCOMPARE(Workspace().PEImage()->GetSectionData(1)[0x15], 0);
 
-  second->chkTempAll->click();
-  second->edTemplate->SetValue(0xFF);
-  Click(second->Button3);
+  second->fillWholeCheck->click();
+  second->fillPatternEdit->SetValue(0xFF);
+  Click(second->fillButton);
   const auto all = Workspace().PEImage()->GetSectionData(1);
   QVERIFY(std::all_of(all.begin(), all.end(), [](auto b) { return b == 0xFF; }));
 }
@@ -250,27 +250,27 @@ void SectionBuilderTest::copyFromTheObjectFile() {
   TWorkbench bench;
   if (!NewProjectWithSections(bench, {0x40})) return;
   TfmSecBuilder* builder = OpenBuilder(bench, 0);
-  QCOMPARE(builder->cbCOFF->count(), 3);
-  QCOMPARE(builder->cbCOFF->itemText(1), QStringLiteral(".data"));
-  builder->cbCOFF->setCurrentIndex(1);
+  QCOMPARE(builder->sourceSectionBox->count(), 3);
+  QCOMPARE(builder->sourceSectionBox->itemText(1), QStringLiteral(".data"));
+  builder->sourceSectionBox->setCurrentIndex(1);
   const auto data = Workspace().COFFFile()->GetSectionData(1);
-  QCOMPARE(builder->edCOFFsize->Value(), static_cast<std::uint32_t>(data.size()));
-  builder->edCoffofs->SetValue(2);
-  builder->edCOFFsize->SetValue(0x100);  // clipped to the COFF section
-  builder->edDestoffs->SetValue(0x3E);   // and to the image section
-  Click(builder->Button2);
+  QCOMPARE(builder->copySizeEdit->Value(), static_cast<std::uint32_t>(data.size()));
+  builder->sourceOffsetEdit->SetValue(2);
+  builder->copySizeEdit->SetValue(0x100);  // clipped to the COFF section
+  builder->targetOffsetEdit->SetValue(0x3E);   // and to the image section
+  Click(builder->copyButton);
   QCOMPARE(Workspace().PEImage()->GetSectionData(0)[0x3E], data[2]);
   QCOMPARE(Workspace().PEImage()->GetSectionData(0)[0x3F], data[3]);
-  builder->cbAll->click();
-  QVERIFY(!builder->edCoffofs->isEnabled());
-  QCOMPARE(builder->edCoffofs->Value(), 0u);
-  builder->edDestoffs->SetValue(0);
-  Click(builder->Button2);
+  builder->wholeSectionCheck->click();
+  QVERIFY(!builder->sourceOffsetEdit->isEnabled());
+  QCOMPARE(builder->sourceOffsetEdit->Value(), 0u);
+  builder->targetOffsetEdit->SetValue(0);
+  Click(builder->copyButton);
   QVERIFY(std::equal(data.begin(), data.end(), Workspace().PEImage()->GetSectionData(0).begin()));
-  builder->edCoffofs->SetValue(static_cast<std::uint32_t>(data.size()) + 1);
-  builder->edDestoffs->SetValue(0x20);
+  builder->sourceOffsetEdit->SetValue(static_cast<std::uint32_t>(data.size()) + 1);
+  builder->targetOffsetEdit->SetValue(0x20);
   const std::uint8_t before = Workspace().PEImage()->GetSectionData(0)[0x20];
-  Click(builder->Button2);
+  Click(builder->copyButton);
   QCOMPARE(Workspace().PEImage()->GetSectionData(0)[0x20], before);
 }
 
@@ -278,9 +278,9 @@ void SectionBuilderTest::emptyStringChangesNothing() {
   TWorkbench bench;
   if (!NewProjectWithSections(bench, {0x10})) return;
   TfmSecBuilder* builder = OpenBuilder(bench, 0);
-  Click(builder->bnACIIZ);
+  Click(builder->insertStringButton);
   QVERIFY(!Workspace().Modified());
-  Click(builder->bnDWORD);
+  Click(builder->insertDwordButton);
   QVERIFY(Workspace().Modified());
 }
 
@@ -288,7 +288,7 @@ void SectionBuilderTest::chordsTypeNothing() {
   TWorkbench bench;
   if (!NewProjectWithSections(bench, {0x10})) return;
   TfmSecBuilder* builder = OpenBuilder(bench, 0);
-  QVERIFY(builder->Grid->SelectCell(2, 0));
+  QVERIFY(builder->byteGrid->SelectCell(2, 0));
   const std::pair<Qt::Key, Qt::KeyboardModifiers> chords[] = {
       {Qt::Key_F, Qt::AltModifier},     {Qt::Key_E, Qt::AltModifier},
       {Qt::Key_A, Qt::ControlModifier}, {Qt::Key_1, Qt::MetaModifier},
@@ -296,16 +296,16 @@ void SectionBuilderTest::chordsTypeNothing() {
   };
   for (const auto& [key, modifiers] : chords) {
     QKeyEvent chord(QEvent::KeyPress, key, modifiers, QString(QChar(key)).toLower());  // the text X11 gives
-    QApplication::sendEvent(builder->Grid, &chord);
+    QApplication::sendEvent(builder->byteGrid, &chord);
   }
   QCOMPARE(Cell(builder, 0, 2), QStringLiteral("01"));
   QCOMPARE(Workspace().PEImage()->GetSectionData(0)[1], 1);
   QVERIFY(!Workspace().Modified());
   // Shift and the keypad are plain typing.
   QKeyEvent shifted(QEvent::KeyPress, Qt::Key_A, Qt::ShiftModifier, QStringLiteral("A"));
-  QApplication::sendEvent(builder->Grid, &shifted);
+  QApplication::sendEvent(builder->byteGrid, &shifted);
   QKeyEvent keypad(QEvent::KeyPress, Qt::Key_7, Qt::KeypadModifier, QStringLiteral("7"));
-  QApplication::sendEvent(builder->Grid, &keypad);
+  QApplication::sendEvent(builder->byteGrid, &keypad);
   QCOMPARE(Cell(builder, 0, 2), QStringLiteral("A7"));
   QCOMPARE(Workspace().PEImage()->GetSectionData(0)[1], 0xA7);
   QVERIFY(Workspace().Modified());
@@ -316,13 +316,13 @@ void SectionBuilderTest::typingBringsTheCellIntoView() {
   QVERIFY(ShowMainWindow(bench));
   if (!NewProjectWithSections(bench, {0x2000})) return;
   TfmSecBuilder* builder = OpenBuilder(bench, 0);
-  QVERIFY(builder->Grid->SelectCell(3, 0));
-  QScrollBar* bar = builder->Grid->verticalScrollBar();
+  QVERIFY(builder->byteGrid->SelectCell(3, 0));
+  QScrollBar* bar = builder->byteGrid->verticalScrollBar();
   bar->setValue(bar->maximum());  // the wheel took the view away
-  const QRect inSight = builder->Grid->viewport()->rect();
-  QVERIFY(!inSight.contains(builder->Grid->CellRect(3, 0)));
-  QTest::keyClicks(builder->Grid, QStringLiteral("e"));
-  QVERIFY(inSight.contains(builder->Grid->CellRect(3, 0)));
+  const QRect inSight = builder->byteGrid->viewport()->rect();
+  QVERIFY(!inSight.contains(builder->byteGrid->CellRect(3, 0)));
+  QTest::keyClicks(builder->byteGrid, QStringLiteral("e"));
+  QVERIFY(inSight.contains(builder->byteGrid->CellRect(3, 0)));
   QCOMPARE(Workspace().PEImage()->GetSectionData(0)[2], 0x0E);
 }
 
@@ -333,10 +333,10 @@ void SectionBuilderTest::everyCharacterKeepsItsPlace() {
   TWorkbench bench;
   QVERIFY(ShowMainWindow(bench));
   if (!NewProjectWithSections(bench, {256 * 16})) return;
-  auto bytes = Workspace().PEImage()->GetSectionData(0);
+  auto bytes = Workspace().ImageToEdit()->GetSectionData(0);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = i % 16 == 0 ? static_cast<std::uint8_t>(i / 16) : 'W';
   TfmSecBuilder* builder = OpenBuilder(bench, 0);
-  TByteGrid* grid = builder->Grid;
+  TByteGrid* grid = builder->byteGrid;
   const auto letters = [grid](int row) {
     const QRect first = grid->CharRect(row, 1), cell = grid->CellRect(TSectionByteModel::kCharColumn, row);
     return QRect(first.topLeft(), QPoint(cell.right() - 1, cell.bottom() - 1));  // inside the cell's lines
@@ -363,30 +363,30 @@ void SectionBuilderTest::addressesOfTheSelectedByte() {
   TWorkbench bench;
   QVERIFY(ShowMainWindow(bench));
   if (!NewProjectWithSections(bench, {0x2000, 0})) return;
-  test::EditSectionHeader(*Workspace().PEImage(), 0, [](auto& h) {
+  test::EditSectionHeader(*Workspace().ImageToEdit(), 0, [](auto& h) {
     h.VirtualAddress = 0x1000;
     h.PointerToRawData = 0x400;
   });
-  Workspace().PEImage()->GetOptionalHeader().ImageBase = 0x400000;
+  test::EditOptionalHeader(*Workspace().ImageToEdit(), [&](auto& h) { h.ImageBase = 0x400000; });
   TfmSecBuilder* builder = OpenBuilder(bench, 0);
-  QCOMPARE(builder->lAddresses->text(), QStringLiteral("Смещение 00000000  RVA 00001000  VA 00401000  Файл 00000400"));
-  QVERIFY(builder->Grid->SelectCell(5, 0x123));
-  QCOMPARE(builder->lAddresses->text(), QStringLiteral("Смещение 00001234  RVA 00002234  VA 00402234  Файл 00001634"));
+  QCOMPARE(builder->addressLabel->text(), QStringLiteral("Смещение 00000000  RVA 00001000  VA 00401000  Файл 00000400"));
+  QVERIFY(builder->byteGrid->SelectCell(5, 0x123));
+  QCOMPARE(builder->addressLabel->text(), QStringLiteral("Смещение 00001234  RVA 00002234  VA 00402234  Файл 00001634"));
 
   // The optional header editor moves the image while the builder stays open.
   ClickPanelItem(bench, TNavigationPanel::grHeaders, 3);
   QVERIFY(bench.windows().fmOH());
-  bench.windows().fmOH()->edOHImageBase->SetValue(0x10000000);
-  Click(bench.windows().fmOH()->form->bnApply);
+  bench.windows().fmOH()->imageBaseEdit->SetValue(0x10000000);
+  Click(bench.windows().fmOH()->form->applyButton);
   bench.main().mdiArea->setActiveSubWindow(builder);
-  QCOMPARE(builder->lAddresses->text(), QStringLiteral("Смещение 00001234  RVA 00002234  VA 10002234  Файл 00001634"));
+  QCOMPARE(builder->addressLabel->text(), QStringLiteral("Смещение 00001234  RVA 00002234  VA 10002234  Файл 00001634"));
 
-  test::EditSectionHeader(*Workspace().PEImage(), 0, [](auto& h) { h.VirtualAddress = 0xFFFFF000; });
-  QVERIFY(builder->Grid->SelectCell(5, 0x100));
-  QCOMPARE(builder->lAddresses->text(), QStringLiteral("Смещение 00001004  RVA вне 32 бит  VA вне 32 бит  Файл 00001404"));
+  test::EditSectionHeader(*Workspace().ImageToEdit(), 0, [](auto& h) { h.VirtualAddress = 0xFFFFF000; });
+  QVERIFY(builder->byteGrid->SelectCell(5, 0x100));
+  QCOMPARE(builder->addressLabel->text(), QStringLiteral("Смещение 00001004  RVA вне 32 бит  VA вне 32 бит  Файл 00001404"));
 
   TfmSecBuilder* empty = OpenBuilder(bench, 1);
-  QVERIFY(empty->lAddresses->text().isEmpty());  // no byte to tell of
+  QVERIFY(empty->addressLabel->text().isEmpty());  // no byte to tell of
 }
 
 // The busy cursor is up while a fill runs, and gone after it.
@@ -394,13 +394,13 @@ void SectionBuilderTest::fillShowsItIsBusy() {
   TWorkbench bench;
   if (!NewProjectWithSections(bench, {0x10})) return;
   TfmSecBuilder* builder = OpenBuilder(bench, 0);
-  builder->chkTempAll->click();
-  builder->edTemplate->SetValue(0x77);
+  builder->fillWholeCheck->click();
+  builder->fillPatternEdit->SetValue(0x77);
   std::optional<Qt::CursorShape> duringTheWork;
   QTimer::singleShot(0, builder, [&duringTheWork] {
     if (QCursor* cursor = QApplication::overrideCursor()) duringTheWork = cursor->shape();
   });
-  Click(builder->Button3);
+  Click(builder->fillButton);
   QCOMPARE(duringTheWork, std::optional(Qt::WaitCursor));
   QVERIFY(!QApplication::overrideCursor());
   QCOMPARE(Workspace().PEImage()->GetSectionData(0)[0xF], 0x77);

@@ -159,29 +159,29 @@ void ShellTest::startState() {
   bench.Idle();
   QCOMPARE(main.windowTitle(), QStringLiteral("Tessel"));
   QVERIFY(main.windowState() & Qt::WindowMaximized);
-  QVERIFY(!main.dxControl->isEnabled());
-  for (QAction* off : {main.acFileSave, main.acFileSaveAs, main.acLinkerBuild, main.acLinkerRun, main.acWindowCascade,
-                       main.acWindowTile, main.acWindowArrange, main.acWindowCloseAll})
+  QVERIFY(!main.navigationPanel->isEnabled());
+  for (QAction* off : {main.saveAction, main.saveAsAction, main.buildAction, main.runAction, main.cascadeAction,
+                       main.tileAction, main.arrangeAction, main.closeAllAction})
     QVERIFY2(!off->isEnabled(), qPrintable(off->text()));
-  for (QAction* on : {main.acFileNew, main.acOpen, main.acQuit, main.acShowControl, main.acShowProto, main.acHelp,
-                      main.acAbout})
+  for (QAction* on : {main.newAction, main.openAction, main.quitAction, main.showPanelAction, main.showFindingsAction, main.helpAction,
+                      main.aboutAction})
     QVERIFY2(on->isEnabled(), qPrintable(on->text()));
-  QCOMPARE(main.dxControl->count(), 4);
-  QCOMPARE(main.dxControl->currentIndex(), 0);
-  QCOMPARE(main.dxControl->itemText(1), QStringLiteral("Заголовок PE-файла"));
-  QCOMPARE(Captions(main.dxControl->GroupModel(TNavigationPanel::grCOFF)), QStringList{"Структура COFF-файла"});
-  QCOMPARE(Captions(main.dxControl->GroupModel(TNavigationPanel::grHeaders)),
+  QCOMPARE(main.navigationPanel->count(), 4);
+  QCOMPARE(main.navigationPanel->currentIndex(), 0);
+  QCOMPARE(main.navigationPanel->itemText(1), QStringLiteral("Заголовок PE-файла"));
+  QCOMPARE(Captions(main.navigationPanel->GroupModel(TNavigationPanel::grCOFF)), QStringList{"Структура COFF-файла"});
+  QCOMPARE(Captions(main.navigationPanel->GroupModel(TNavigationPanel::grHeaders)),
            (QStringList{"DOS-заглушка", "PE-сигнатура", "Файловый заголовок", "Дополнительный заголовок"}));
-  QCOMPARE(Tags(main.dxControl->GroupModel(TNavigationPanel::grHeaders)), (QList<int>{101, 102, 103, 104}));
-  QVERIFY(main.dxControl->width() >= 129);
+  QCOMPARE(Tags(main.navigationPanel->GroupModel(TNavigationPanel::grHeaders)), (QList<int>{101, 102, 103, 104}));
+  QVERIFY(main.navigationPanel->width() >= 129);
   QList<int> pictures;
   for (auto group : {TNavigationPanel::grCOFF, TNavigationPanel::grHeaders}) {
-    const TPanelGroupModel* items = main.dxControl->GroupModel(group);
+    const TPanelGroupModel* items = main.navigationPanel->GroupModel(group);
     for (int row = 0; row < items->rowCount(); ++row)
       pictures << items->index(row, 0).data(TPanelGroupModel::PictureRole).toInt();
   }
   QCOMPARE(pictures, (QList<int>{5, 1, 2, 4, 3}));
-  QCOMPARE(main.lbErrors->count(), 0);
+  QCOMPARE(main.findingsList->count(), 0);
 }
 
 // Notes, for each message, whether its owner was maximized and on the screen.
@@ -219,55 +219,55 @@ void ShellTest::commandsHaveTheirCaptionsKeysAndHints() {
     QKeySequence key;
   };
   const Row rows[] = {
-      {m.acFileNew, "&Новый проект ...", "Файл", QKeySequence("Ctrl+N")},
-      {m.acOpen, "&Открыть проект ...", "Файл", QKeySequence("Ctrl+O")},
-      {m.acFileSave, "&Сохранить проект", "Файл", QKeySequence("Ctrl+S")},
-      {m.acFileSaveAs, "С&охранить проект как ...", "Файл", QKeySequence()},
-      {m.acQuit, "Вы&ход", "Файл", QKeySequence("Alt+F4")},
-      {m.acShowControl, "&Панель управления", "Вид", QKeySequence("F11")},
-      {m.acShowProto, "П&ротокол ошибок", "Вид", QKeySequence("F12")},
-      {m.acLinkerBuild, "Компоновать PE-файл", "Компоновщик", QKeySequence("Ctrl+F9")},
-      {m.acLinkerRun, "Выполнить PE-файл", "Компоновщик", QKeySequence("F9")},
-      {m.acWindowCascade, "Расположить &каскадом", "Окно", QKeySequence()},
-      {m.acWindowTile, "Расположить &мозаикой", "Окно", QKeySequence()},
-      {m.acWindowArrange, "&Упорядочить свернутые", "Окно", QKeySequence()},
-      {m.acWindowCloseAll, "&Закрыть все", "Окно", QKeySequence()},
-      {m.acHelp, "&Вызов справки", "Справка", QKeySequence("F1")},
-      {m.acAbout, "&О программе ...", "Справка", QKeySequence()},
+      {m.newAction, "&Новый проект ...", "Файл", QKeySequence("Ctrl+N")},
+      {m.openAction, "&Открыть проект ...", "Файл", QKeySequence("Ctrl+O")},
+      {m.saveAction, "&Сохранить проект", "Файл", QKeySequence("Ctrl+S")},
+      {m.saveAsAction, "С&охранить проект как ...", "Файл", QKeySequence()},
+      {m.quitAction, "Вы&ход", "Файл", QKeySequence("Alt+F4")},
+      {m.showPanelAction, "&Панель управления", "Вид", QKeySequence("F11")},
+      {m.showFindingsAction, "П&ротокол ошибок", "Вид", QKeySequence("F12")},
+      {m.buildAction, "Компоновать PE-файл", "Компоновщик", QKeySequence("Ctrl+F9")},
+      {m.runAction, "Выполнить PE-файл", "Компоновщик", QKeySequence("F9")},
+      {m.cascadeAction, "Расположить &каскадом", "Окно", QKeySequence()},
+      {m.tileAction, "Расположить &мозаикой", "Окно", QKeySequence()},
+      {m.arrangeAction, "&Упорядочить свернутые", "Окно", QKeySequence()},
+      {m.closeAllAction, "&Закрыть все", "Окно", QKeySequence()},
+      {m.helpAction, "&Вызов справки", "Справка", QKeySequence("F1")},
+      {m.aboutAction, "&О программе ...", "Справка", QKeySequence()},
   };
   for (const auto& r : rows) {
     QCOMPARE(r.action->text(), QString::fromUtf8(r.caption));
     QCOMPARE(r.action->property("category").toString(), QString::fromUtf8(r.category));
     QCOMPARE(r.action->shortcut(), r.key);
   }
-  QCOMPARE(m.acOpen->toolTip(), QStringLiteral("Открыть проект (Ctrl+O)"));
-  QCOMPARE(m.acLinkerBuild->toolTip(), QStringLiteral("Компоновать PE-файл (Ctrl+F9)"));
-  QCOMPARE(m.acShowControl->toolTip(), QStringLiteral("Панель управления (F11)"));
-  QCOMPARE(m.tbStandard->windowTitle(), QStringLiteral("Стандартная"));
-  QCOMPARE(m.tbStandard->actions(),
-           (QList<QAction*>{m.acFileNew, m.acOpen, m.acFileSave, m.acUndo, m.acRedo, m.tbStandard->actions()[5],
-                            m.acLinkerBuild, m.acLinkerRun}));
-  QVERIFY(m.tbStandard->actions()[5]->isSeparator());
+  QCOMPARE(m.openAction->toolTip(), QStringLiteral("Открыть проект (Ctrl+O)"));
+  QCOMPARE(m.buildAction->toolTip(), QStringLiteral("Компоновать PE-файл (Ctrl+F9)"));
+  QCOMPARE(m.showPanelAction->toolTip(), QStringLiteral("Панель управления (F11)"));
+  QCOMPARE(m.toolBar->windowTitle(), QStringLiteral("Стандартная"));
+  QCOMPARE(m.toolBar->actions(),
+           (QList<QAction*>{m.newAction, m.openAction, m.saveAction, m.undoAction, m.redoAction, m.toolBar->actions()[5],
+                            m.buildAction, m.runAction}));
+  QVERIFY(m.toolBar->actions()[5]->isSeparator());
 }
 
 void ShellTest::panelListsTheObjectFileAfterNew() {
   TWorkbench bench;
   if (!NewProject(bench, Fixture("sections.obj"))) return;
-  const TPanelGroupModel* coff = bench.main().dxControl->GroupModel(TNavigationPanel::grCOFF);
+  const TPanelGroupModel* coff = bench.main().navigationPanel->GroupModel(TNavigationPanel::grCOFF);
   QCOMPARE(Captions(coff), (QStringList{"Структура COFF-файла", "Дамп секции «.text»", "Дамп секции «.data»",
                                         "Дамп секции «.bss»"}));
   QCOMPARE(Tags(coff), (QList<int>{0, 1, 2, 3}));
   QCOMPARE(coff->index(3, 0).data(TPanelGroupModel::PictureRole).toInt(), 6);
-  QCOMPARE(bench.main().dxControl->GroupModel(TNavigationPanel::grSectionTable)->rowCount(), 0);
+  QCOMPARE(bench.main().navigationPanel->GroupModel(TNavigationPanel::grSectionTable)->rowCount(), 0);
   SetImageSectionCount(bench, 2);
-  QCOMPARE(Captions(bench.main().dxControl->GroupModel(TNavigationPanel::grSectionTable)),
+  QCOMPARE(Captions(bench.main().navigationPanel->GroupModel(TNavigationPanel::grSectionTable)),
            (QStringList{"Заголовок секции «»", "Заголовок секции «»"}));
-  QCOMPARE(Tags(bench.main().dxControl->GroupModel(TNavigationPanel::grSections)), (QList<int>{300, 301}));
+  QCOMPARE(Tags(bench.main().navigationPanel->GroupModel(TNavigationPanel::grSections)), (QList<int>{300, 301}));
   for (auto [group, picture] : {std::pair{TNavigationPanel::grSectionTable, 7}, {TNavigationPanel::grSections, 8}})
-    QCOMPARE(bench.main().dxControl->GroupModel(group)->index(1, 0).data(TPanelGroupModel::PictureRole).toInt(),
+    QCOMPARE(bench.main().navigationPanel->GroupModel(group)->index(1, 0).data(TPanelGroupModel::PictureRole).toInt(),
              picture);
-  bench.main().dxControl->RenameSectionItems(1, QStringLiteral(".idata"));
-  QCOMPARE(bench.main().dxControl->GroupModel(TNavigationPanel::grSections)->index(1, 0).data().toString(),
+  bench.main().navigationPanel->RenameSectionItems(1, QStringLiteral(".idata"));
+  QCOMPARE(bench.main().navigationPanel->GroupModel(TNavigationPanel::grSections)->index(1, 0).data().toString(),
            QStringLiteral("Секция «.idata»"));
 }
 
@@ -297,14 +297,14 @@ void ShellTest::panelReusesWindowsAndReopensClosedOnes() {
 void ShellTest::sectionsBeyondTheHundredthAreReachable() {
   TWorkbench bench;
   if (!NewProject(bench, Fixture("sections.obj"))) return;
-  Workspace().PEImage()->SetSectionCount(300);
-  test::NameSection(*Workspace().PEImage(), 299, "last");
-  bench.main().dxControl->RebuildSectionItems(300);
-  const TPanelGroupModel* headers = bench.main().dxControl->GroupModel(TNavigationPanel::grSectionTable);
+  Workspace().ImageToEdit()->SetSectionCount(300);
+  test::NameSection(*Workspace().ImageToEdit(), 299, "last");
+  bench.main().navigationPanel->RebuildSectionItems(300);
+  const TPanelGroupModel* headers = bench.main().navigationPanel->GroupModel(TNavigationPanel::grSectionTable);
   QSet<int> tags;
   for (int tag : Tags(headers)) tags.insert(tag);
   tags.unite(QSet<int>{101, 102, 103, 104});
-  for (int tag : Tags(bench.main().dxControl->GroupModel(TNavigationPanel::grSections))) tags.insert(tag);
+  for (int tag : Tags(bench.main().navigationPanel->GroupModel(TNavigationPanel::grSections))) tags.insert(tag);
   QCOMPARE(tags.size(), 4 + 600);  // no tag stands for two things
   ClickPanelItem(bench, TNavigationPanel::grSectionTable, 299);
   ClickPanelItem(bench, TNavigationPanel::grSectionTable, 100);
@@ -326,22 +326,22 @@ void ShellTest::panelTakesEverySectionAFileHeaderCanCount() {
   ClickPanelItem(bench, TNavigationPanel::grHeaders, 2);
   TfmFH* fh = bench.windows().fmFH();
   QVERIFY(fh);
-  main.dxControl->setCurrentIndex(TNavigationPanel::grSections);
-  fh->edFHNumSec->SetValue(0xFFFF);
-  QTest::mouseClick(fh->form->bnApply, Qt::LeftButton);
+  main.navigationPanel->setCurrentIndex(TNavigationPanel::grSections);
+  fh->sectionCountEdit->SetValue(0xFFFF);
+  QTest::mouseClick(fh->form->applyButton, Qt::LeftButton);
   bench.Idle();
-  const TPanelGroupModel* sections = main.dxControl->GroupModel(TNavigationPanel::grSections);
-  const TPanelGroupModel* headers = main.dxControl->GroupModel(TNavigationPanel::grSectionTable);
+  const TPanelGroupModel* sections = main.navigationPanel->GroupModel(TNavigationPanel::grSections);
+  const TPanelGroupModel* headers = main.navigationPanel->GroupModel(TNavigationPanel::grSectionTable);
   QCOMPARE(sections->rowCount(), 0xFFFF);
   QCOMPARE(headers->rowCount(), 0xFFFF);
   QCOMPARE(headers->index(0xFFFE, 0).data().toString(), QStringLiteral("Заголовок секции «»"));
-  main.dxControl->GroupList(TNavigationPanel::grSections)->scrollToBottom();
+  main.navigationPanel->GroupList(TNavigationPanel::grSections)->scrollToBottom();
   bench.Idle();
   ClickPanelItem(bench, TNavigationPanel::grSectionTable, 0xFFFE);
   QCOMPARE(main.mdiArea->activeSubWindow()->windowTitle(), QStringLiteral("Заголовок 65535-й секции «»"));
 
-  fh->edFHNumSec->SetValue(3);
-  QTest::mouseClick(fh->form->bnApply, Qt::LeftButton);
+  fh->sectionCountEdit->SetValue(3);
+  QTest::mouseClick(fh->form->applyButton, Qt::LeftButton);
   bench.Idle();
   QCOMPARE(Tags(sections), (QList<int>{300, 301, 302}));
   QCOMPARE(Tags(headers), (QList<int>{200, 201, 202}));
@@ -355,16 +355,16 @@ void ShellTest::renamedItemShowsItsNewCaptionAtOnce() {
   QVERIFY(QTest::qWaitForWindowExposed(&main));
   if (!NewProject(bench, Fixture("sections.obj"))) return;
   SetImageSectionCount(bench, 2);
-  main.dxControl->setCurrentIndex(TNavigationPanel::grSections);
+  main.navigationPanel->setCurrentIndex(TNavigationPanel::grSections);
   bench.Idle();
-  QListView* view = main.dxControl->GroupList(TNavigationPanel::grSections);
+  QListView* view = main.navigationPanel->GroupList(TNavigationPanel::grSections);
   const QImage unnamed = OnScreen(view);
-  main.dxControl->RenameSectionItems(1, QStringLiteral(".idata  "));  // as the image pads it
+  main.navigationPanel->RenameSectionItems(1, QStringLiteral(".idata  "));  // as the image pads it
   bench.Idle();
   const QImage renamed = OnScreen(view);
   QVERIFY(renamed != unnamed);
-  test::NameSection(*Workspace().PEImage(), 1, ".idata");
-  main.dxControl->RebuildSectionItems(2);  // drawn anew from the image's names
+  test::NameSection(*Workspace().ImageToEdit(), 1, ".idata");
+  main.navigationPanel->RebuildSectionItems(2);  // drawn anew from the image's names
   bench.Idle();
   QCOMPARE(OnScreen(view), renamed);
 }
@@ -379,9 +379,9 @@ void ShellTest::panelItemsNeverLookSelected() {
   TfmMain& main = bench.main();
   main.show();
   QVERIFY(QTest::qWaitForWindowExposed(&main));
-  QTRY_VERIFY(main.dxControl->isEnabled());
+  QTRY_VERIFY(main.navigationPanel->isEnabled());
   bench.Idle();
-  QListView* view = main.dxControl->GroupList(TNavigationPanel::grCOFF);
+  QListView* view = main.navigationPanel->GroupList(TNavigationPanel::grCOFF);
   auto withoutCurrentItem = [&] {
     view->setCurrentIndex({});
     view->viewport()->update();
@@ -404,18 +404,18 @@ void ShellTest::windowListKeepsCreationCaptionsAndMarksTheActiveWindow() {
   TfmMain& main = bench.main();
   main.show();
   if (!NewProject(bench, Fixture("sections.obj"))) return;
-  main.mnWindow->popup({0, 0});
-  main.mnWindow->hide();
-  QCOMPARE(main.mnWindow->actions().size(), 4);  // no entries without windows
+  main.windowMenu->popup({0, 0});
+  main.windowMenu->hide();
+  QCOMPARE(main.windowMenu->actions().size(), 4);  // no entries without windows
   ClickPanelItem(bench, TNavigationPanel::grHeaders, 2);
   ClickPanelItem(bench, TNavigationPanel::grCOFF, 0);
   ClickPanelItem(bench, TNavigationPanel::grHeaders, 3);
   QCOMPARE(main.WindowListCaptions(),
            (QStringList{"Файловый заголовок", "Структура COFF-файла", "Дополнительный заголовок"}));
   main.mdiArea->subWindowList().first()->setWindowTitle(QStringLiteral("changed later"));
-  main.mnWindow->popup({0, 0});
-  const QList<QAction*> entries = main.mnWindow->actions().mid(4);  // the list follows "Закрыть все" at once
-  main.mnWindow->hide();
+  main.windowMenu->popup({0, 0});
+  const QList<QAction*> entries = main.windowMenu->actions().mid(4);  // the list follows "Закрыть все" at once
+  main.windowMenu->hide();
   QCOMPARE(entries.size(), 3);
   QCOMPARE(entries[0]->text(), QStringLiteral("Файловый заголовок"));
   QVERIFY(!entries[0]->isChecked());
@@ -423,13 +423,13 @@ void ShellTest::windowListKeepsCreationCaptionsAndMarksTheActiveWindow() {
   entries[0]->trigger();
   QCOMPARE(main.mdiArea->activeSubWindow()->windowTitle(), QStringLiteral("changed later"));
   bench.Idle();
-  QVERIFY(main.acWindowCloseAll->isEnabled());
-  bench.Trigger(main.acWindowCloseAll);
+  QVERIFY(main.closeAllAction->isEnabled());
+  bench.Trigger(main.closeAllAction);
   bench.Idle();
   QVERIFY(main.mdiArea->subWindowList().isEmpty());
   QVERIFY(main.WindowListCaptions().isEmpty());
   QVERIFY(!bench.windows().fmFH() && !bench.windows().fmCOFF() && !bench.windows().fmOH());
-  QVERIFY(!main.acWindowCascade->isEnabled());
+  QVERIFY(!main.cascadeAction->isEnabled());
 }
 
 void ShellTest::chosenWindowIsRestoredFromMinimized() {
@@ -441,9 +441,9 @@ void ShellTest::chosenWindowIsRestoredFromMinimized() {
   ClickPanelItem(bench, TNavigationPanel::grHeaders, 1);
   QMdiSubWindow* stub = bench.windows().fmDOSstub();
   stub->showMinimized();
-  main.mnWindow->popup({0, 0});
-  QAction* entry = main.mnWindow->actions().value(4);
-  main.mnWindow->hide();
+  main.windowMenu->popup({0, 0});
+  QAction* entry = main.windowMenu->actions().value(4);
+  main.windowMenu->hide();
   QCOMPARE(entry->text(), QStringLiteral("DOS-заглушка"));
   entry->trigger();
   QVERIFY(!stub->isMinimized());
@@ -506,7 +506,7 @@ void ShellTest::tileOverlapsNoHeaderEditor() {
   for (int row = 0; row < 4; ++row) editors << ClickPanelItem(bench, TNavigationPanel::grHeaders, row);
   QList<QSize> sizes;
   for (QMdiSubWindow* editor : editors) sizes << editor->size();
-  bench.Trigger(bench.main().acWindowTile);
+  bench.Trigger(bench.main().tileAction);
   const QRect area = bench.main().mdiArea->viewport()->rect();
   for (int i = 0; i < editors.size(); ++i) {
     QCOMPARE(editors[i]->size(), sizes[i]);
@@ -524,14 +524,14 @@ void ShellTest::onlyCommandsWithAHintShowATooltip() {
   QVERIFY(QTest::qWaitForWindowExposed(&main));
   auto tooltipOf = [&](QAction* action) {
     QToolTip::hideText();
-    QWidget* button = main.tbStandard->widgetForAction(action);
+    QWidget* button = main.toolBar->widgetForAction(action);
     QHelpEvent help(QEvent::ToolTip, button->rect().center(), button->mapToGlobal(button->rect().center()));
     QApplication::sendEvent(button, &help);
     return QToolTip::isVisible() ? QToolTip::text() : QString();
   };
-  for (QAction* hintless : {main.acFileNew, main.acFileSave, main.acLinkerRun})
+  for (QAction* hintless : {main.newAction, main.saveAction, main.runAction})
     QVERIFY2(tooltipOf(hintless).isEmpty(), qPrintable(hintless->text()));
-  QCOMPARE(tooltipOf(main.acOpen), QStringLiteral("Открыть проект (Ctrl+O)"));
+  QCOMPARE(tooltipOf(main.openAction), QStringLiteral("Открыть проект (Ctrl+O)"));
   QToolTip::hideText();
 }
 
@@ -557,8 +557,8 @@ void ShellTest::fileDialogColumnsAreInRussian() {
   std::filesystem::create_directory(folder / "sub");
   test::WriteAll(folder / "notes.txt", std::vector<std::uint8_t>(2200, 'a'));
   const QString path = Q(folder.path().string());
-  const TFileDialogSpec spec{QStringLiteral("Открытие проекта"), {QStringLiteral("Все файлы (*.*)")}, {}, path};
-  WhileFileDialogShows([&] { Dialogs().OpenFileName(&bench.main(), spec); }, [&](QFileDialog& dialog) {
+  const TFileDialogOptions options{QStringLiteral("Открытие проекта"), {QStringLiteral("Все файлы (*.*)")}, {}, path};
+  WhileFileDialogShows([&] { Dialogs().OpenFileName(&bench.main(), options); }, [&](QFileDialog& dialog) {
     const QTreeView* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
     const QAbstractItemModel* files = view->model();
     QTRY_COMPARE(view->rootIndex().data().toString(), QFileInfo(path).fileName());
@@ -583,10 +583,10 @@ void ShellTest::dialogsStoreNothing() {
   const std::unique_ptr<TDialogs> scripted = SetDialogs(std::make_unique<TDialogs>());
   TempDir folder;
   test::WriteAll(folder / "a.llp", {1});
-  const TFileDialogSpec spec{QStringLiteral("Открытие проекта"), {QStringLiteral("Все файлы (*.*)")}, {}, {}};
+  const TFileDialogOptions options{QStringLiteral("Открытие проекта"), {QStringLiteral("Все файлы (*.*)")}, {}, {}};
   const auto lookAtNothing = [](QFileDialog&) {};
-  WhileFileDialogShows([&] { QCOMPARE(Dialogs().OpenFileName(&bench.main(), spec), QString()); }, lookAtNothing);
-  WhileFileDialogShows([&] { QCOMPARE(Dialogs().SaveFileName(&bench.main(), spec), QString()); }, lookAtNothing);
+  WhileFileDialogShows([&] { QCOMPARE(Dialogs().OpenFileName(&bench.main(), options), QString()); }, lookAtNothing);
+  WhileFileDialogShows([&] { QCOMPARE(Dialogs().SaveFileName(&bench.main(), options), QString()); }, lookAtNothing);
   SetDialogs(std::make_unique<TScriptedDialogs>());
   QSettings(QSettings::UserScope, QStringLiteral("QtProject")).sync();
   QStringList written;
@@ -603,24 +603,24 @@ void ShellTest::f11AndF12HideAndShowPanelAndProtocol() {
   const int areaWidth = main.mdiArea->width();
   QTest::keyClick(&main, Qt::Key_F11);
   bench.Idle();
-  QVERIFY(!main.dxControl->isVisible());
-  QVERIFY(!main.acShowControl->isChecked());
+  QVERIFY(!main.navigationPanel->isVisible());
+  QVERIFY(!main.showPanelAction->isChecked());
   QVERIFY(main.mdiArea->width() > areaWidth);
   QTest::keyClick(&main, Qt::Key_F11);
   bench.Idle();
-  QVERIFY(main.dxControl->isVisible());
+  QVERIFY(main.navigationPanel->isVisible());
   QCOMPARE(main.mdiArea->width(), areaWidth);
 
   QTest::keyClick(&main, Qt::Key_F12);
   bench.Idle();
-  QVERIFY(!main.lbErrors->isVisible());
-  QVERIFY(!main.Splitter1->handle(1)->isVisible());
+  QVERIFY(!main.findingsList->isVisible());
+  QVERIFY(!main.findingsSplitter->handle(1)->isVisible());
   QTest::keyClick(&main, Qt::Key_F12);
   bench.Idle();
-  QVERIFY(main.lbErrors->isVisible());
-  QVERIFY(main.Splitter1->handle(1)->isVisible());
-  QVERIFY(main.Splitter1->handle(1)->geometry().top() < main.lbErrors->geometry().top());
-  QCOMPARE(main.lbErrors->height(), 41);
+  QVERIFY(main.findingsList->isVisible());
+  QVERIFY(main.findingsSplitter->handle(1)->isVisible());
+  QVERIFY(main.findingsSplitter->handle(1)->geometry().top() < main.findingsList->geometry().top());
+  QCOMPARE(main.findingsList->height(), 41);
 }
 
 void ShellTest::aboutShowsNameAndVersion() {
@@ -630,8 +630,8 @@ void ShellTest::aboutShowsNameAndVersion() {
     QVERIFY(fmAbout == &box);
     box.show();
     QCOMPARE(box.windowTitle(), QStringLiteral("О программе \"Tessel\""));
-    QCOMPARE(box.lbName->text(), QStringLiteral("Tessel"));
-    QCOMPARE(box.lbVersion->text(), QStringLiteral("Версия " TESSEL_VERSION_STRING));
+    QCOMPARE(box.nameLabel->text(), QStringLiteral("Tessel"));
+    QCOMPARE(box.versionLabel->text(), QStringLiteral("Версия " TESSEL_VERSION_STRING));
     QCOMPARE(box.size(), QSize(447, 231));
     box.accept();
   }
@@ -664,7 +664,7 @@ void ShellTest::versionTextFromOtherRecords() {
 
 void ShellTest::missingHelpFileIsReported() {
   TWorkbench bench;
-  bench.Trigger(bench.main().acHelp);
+  bench.Trigger(bench.main().helpAction);
   QVERIFY(HelpFilePath().endsWith(QStringLiteral("/share/tessel/Tessel.chm")));  // none beside the tests
   QCOMPARE(bench.dialogs().Texts(), QStringList{"Не найден файл справки «" + HelpFilePath() + "»"});
   QCOMPARE(bench.dialogs().shown.first().caption, QStringLiteral("Tessel"));
@@ -729,13 +729,13 @@ void ShellTest::f1OpensThePageOfWhatIsInFront() {
   QVERIFY(QTest::qWaitForWindowActive(&main));
   if (!NewProject(bench, Fixture("sections.obj"))) return;
   QCOMPARE(main.HelpPage(), QString());
-  bench.Trigger(main.acLinkerBuild);
-  main.lbErrors->setFocus();
-  main.lbErrors->setCurrentRow(4);
-  QCOMPARE(main.lbErrors->currentItem()->text(), QStringLiteral("Неверное поле e_lfanew в MZ-заголовке DOS-заглушки"));
+  bench.Trigger(main.buildAction);
+  main.findingsList->setFocus();
+  main.findingsList->setCurrentRow(4);
+  QCOMPARE(main.findingsList->currentItem()->text(), QStringLiteral("Неверное поле e_lfanew в MZ-заголовке DOS-заглушки"));
   QCOMPARE(main.HelpPage(), QStringLiteral("findings.html#e-lfanew"));
-  main.lbErrors->addItem(QStringLiteral("a line of another kind"));
-  main.lbErrors->setCurrentRow(main.lbErrors->count() - 1);
+  main.findingsList->addItem(QStringLiteral("a line of another kind"));
+  main.findingsList->setCurrentRow(main.findingsList->count() - 1);
   QCOMPARE(main.HelpPage(), QString());
   SetImageSectionCount(bench, 1);
   ClickPanelItem(bench, TNavigationPanel::grSections, 0);

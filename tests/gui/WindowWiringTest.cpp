@@ -29,7 +29,7 @@ void WindowWiringTest::everyWindowShowsItsClientWholeInsideItsFrame() {
   QVERIFY(QTest::qWaitForWindowExposed(&bench.main()));
   if (!NewProject(bench, Fixture("sections.obj"))) return;
   SetImageSectionCount(bench, 1);
-  Workspace().PEImage()->SetSectionDataSize(0, 0x20);
+  Workspace().ImageToEdit()->SetSectionDataSize(0, 0x20);
   for (int tag : {NavigationTag::COFFStructure, NavigationTag::Dump(0), NavigationTag::DOSStub,
                   NavigationTag::Signature, NavigationTag::FileHeader, NavigationTag::OptionalHeader,
                   NavigationTag::SectionHeader(0), NavigationTag::Section(0)}) {
@@ -47,9 +47,9 @@ void WindowWiringTest::aWindowMadeElsewhereIsListedAndWiredWhenShown() {
   bench.main().ShowChildWindow(editor);
   QCOMPARE(bench.windows().fmFH(), editor);
   QCOMPARE(bench.main().WindowListCaptions(), QStringList{"Файловый заголовок"});
-  editor->edFHNumSec->SetValue(2);
-  QTest::mouseClick(editor->form->bnApply, Qt::LeftButton);
-  QCOMPARE(bench.main().dxControl->GroupModel(TNavigationPanel::grSections)->rowCount(), 2);
+  editor->sectionCountEdit->SetValue(2);
+  QTest::mouseClick(editor->form->applyButton, Qt::LeftButton);
+  QCOMPARE(bench.main().navigationPanel->GroupModel(TNavigationPanel::grSections)->rowCount(), 2);
   editor->close();
   QVERIFY(bench.main().WindowListCaptions().isEmpty());
 }

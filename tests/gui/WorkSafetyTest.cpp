@@ -45,7 +45,7 @@ namespace {
 // New on an object file that the workbench is expected to refuse.
 void TryNewProject(TWorkbench& bench, const std::string& object) {
   bench.dialogs().picks << Q(object);
-  bench.Trigger(bench.main().acFileNew);
+  bench.Trigger(bench.main().newAction);
 }
 
 }  // namespace
@@ -71,7 +71,7 @@ void WorkSafetyTest::saveAsOntoTheObjectFileIsRefused() {
   TWorkbench bench;
   if (!NewProject(bench, Q(object))) return;
   bench.dialogs().picks << Q(object);
-  bench.Trigger(bench.main().acFileSaveAs);
+  bench.Trigger(bench.main().saveAsAction);
   QCOMPARE(bench.dialogs().Texts(), QStringList{Q("Cannot create file " + object + ": это объектный файл проекта.")});
   QCOMPARE(ReadAll(object), ReadAll(tessel::test::FixturePath("hello.obj")));
   QVERIFY(Workspace().Untitled() && Workspace().Modified() && !Workspace().NoProject());
@@ -95,7 +95,7 @@ void WorkSafetyTest::saveAsThroughAnotherUsersLinkIsRefused() {
   TWorkbench bench;
   if (!NewProject(bench, Q(object))) return;
   bench.dialogs().picks << Q(link);
-  bench.Trigger(bench.main().acFileSaveAs);
+  bench.Trigger(bench.main().saveAsAction);
   QCOMPARE(bench.dialogs().Texts(),
            QStringList{Q("Cannot create file " + link +
                          ": это символьная ссылка пользователя nobody в общей папке со sticky-битом: по чужой ссылке "
@@ -119,12 +119,12 @@ void WorkSafetyTest::saveAndBuildStayWithTheOpenProject() {
                                [](TFixedHeaders& headers) { headers.optionalHeader.MajorImageVersion = 7; });
   bench.dialogs().answers << QMessageBox::No;  // not saved before the Open
   bench.dialogs().picks << Q(work / "notes.txt");
-  bench.Trigger(bench.main().acOpen);
+  bench.Trigger(bench.main().openAction);
   QCOMPARE(bench.dialogs().Texts().last(), Q("Неверный формат файла " + (work / "notes.txt")));
   QCOMPARE(QDir::currentPath(), Q(work.path().string()));
 
-  bench.Trigger(bench.main().acFileSave);
-  bench.Trigger(bench.main().acLinkerBuild);
+  bench.Trigger(bench.main().saveAction);
+  bench.Trigger(bench.main().buildAction);
   QVERIFY(!QFile::exists(Q(work / "hello.llp")));
   QVERIFY(!QFile::exists(Q(work / "hello.exe")));
   QCOMPARE(LoadProjectFile(project).Image->GetOptionalHeader().MajorImageVersion, 7);
@@ -151,7 +151,7 @@ void WorkSafetyTest::buildRefusesToOverwriteItsOwnProject() {
   const auto before = ReadAll(project);
   TWorkbench bench;
   if (!OpenProject(bench, Q(project))) return;
-  bench.Trigger(bench.main().acLinkerBuild);
+  bench.Trigger(bench.main().buildAction);
   QCOMPARE(bench.dialogs().Texts(),
            QStringList{Q("Нельзя создать исполняемый файл «" + project + "»: под этим именем хранится сам проект.")});
   QCOMPARE(ReadAll(project), before);
@@ -206,18 +206,18 @@ void WorkSafetyTest::longCommandsShowABusyCursor() {
     std::function<void()> command;
   };
   const Case cases[] = {
-      {"New", [&] { bench.dialogs().picks << Q(dir / "w/hello.obj"); }, [&] { bench.main().acFileNew->trigger(); }},
+      {"New", [&] { bench.dialogs().picks << Q(dir / "w/hello.obj"); }, [&] { bench.main().newAction->trigger(); }},
       {"Save As", [&] { bench.dialogs().picks << Q(dir / "w/new.llp"); },
-       [&] { bench.main().acFileSaveAs->trigger(); }},
-      {"Open", [&] { bench.dialogs().picks << Q(project); }, [&] { bench.main().acOpen->trigger(); }},
-      {"Build", [] {}, [&] { bench.main().acLinkerBuild->trigger(); }},
+       [&] { bench.main().saveAsAction->trigger(); }},
+      {"Open", [&] { bench.dialogs().picks << Q(project); }, [&] { bench.main().openAction->trigger(); }},
+      {"Build", [] {}, [&] { bench.main().buildAction->trigger(); }},
       {"raw size of a section",
        [&] {
          bench.main().OpenWindowOfTag(200);
          editor = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
-         editor->edSHSizeOfRawData->SetValue(0x100);
+         editor->sizeOfRawDataEdit->SetValue(0x100);
        },
-       [&] { editor->form->bnApply->click(); }},
+       [&] { editor->form->applyButton->click(); }},
   };
   for (const auto& c : cases) {
     c.prepare();

@@ -217,13 +217,13 @@ TPE ValidImage() {
   const std::uint32_t offsets[] = {0, 256, 260, 280, 504};
   for (int p = 0; p < kPartCount; ++p) image.SetPartOffset(static_cast<TPEPart>(p), offsets[p]);
   image.SetLfanew(256);
-  image.Signature = 0x00004550;
+  image.SetSignature(0x00004550);
   EditFileHeader(image, [](IMAGE_FILE_HEADER& fh) {
     fh.Machine = 0x014C;
     fh.Characteristics = 0x0002;
   });
   image.SetSectionCount(1);
-  auto& oh = image.GetOptionalHeader();
+  IMAGE_OPTIONAL_HEADER oh = image.GetOptionalHeader();
   oh.AddressOfEntryPoint = 0x1000;
   oh.ImageBase = 0x400000;
   oh.SectionAlignment = 0x1000;
@@ -240,7 +240,14 @@ TPE ValidImage() {
   });
   image.SetSectionDataSize(0, 0x200);
   oh.SizeOfImage = 0x2000;
+  image.SetOptionalHeader(oh);
   return image;
+}
+
+void EditOptionalHeader(TPE& image, const std::function<void(IMAGE_OPTIONAL_HEADER&)>& edit) {
+  IMAGE_OPTIONAL_HEADER header = image.GetOptionalHeader();
+  edit(header);
+  image.SetOptionalHeader(header);
 }
 
 void EditSectionHeader(TPE& image, int index, const std::function<void(IMAGE_SECTION_HEADER&)>& edit) {

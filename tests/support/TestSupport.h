@@ -41,6 +41,8 @@ class ProgressReports {
 // The smallest image that passes every rule: one section of 200h bytes.
 TPE ValidImage();
 void EditSectionHeader(TPE& image, int index, const std::function<void(IMAGE_SECTION_HEADER&)>& edit);
+// Changes fields of the optional header through a copy, as its editor does.
+void EditOptionalHeader(TPE& image, const std::function<void(IMAGE_OPTIONAL_HEADER&)>& edit);
 // Changes fields of the file header through a copy, as its editor does.
 void EditFileHeader(TPE& image, const std::function<void(IMAGE_FILE_HEADER&)>& edit);
 void NameSection(TPE& image, int index, const std::string& name);

@@ -18,7 +18,7 @@
 using namespace tessel;
 
 TEditorForm::TEditorForm(const TProjectDocument& document, TPEPart part, std::function<void()> store)
-    : bnApply(new QPushButton(QStringLiteral("Применить"))),
+    : applyButton(new QPushButton(QStringLiteral("Применить"))),
       document_(document),
       part_(part),
       store_(std::move(store)),
@@ -27,9 +27,9 @@ TEditorForm::TEditorForm(const TProjectDocument& document, TPEPart part, std::fu
   column_->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
   column_->setSpacing(kSpacing);
   column_->addLayout(rows_);
-  column_->addWidget(bnApply, 0, Qt::AlignRight);
-  bnApply->setDefault(true);
-  connect(bnApply, &QPushButton::clicked, this, &TEditorForm::Apply);
+  column_->addWidget(applyButton, 0, Qt::AlignRight);
+  applyButton->setDefault(true);
+  connect(applyButton, &QPushButton::clicked, this, &TEditorForm::Apply);
 }
 
 THexEdit* TEditorForm::AddPartSize(const QString& label, int digits, std::uint32_t maxValue) {
@@ -108,7 +108,7 @@ THexEdit* TEditorForm::AddDword(QFormLayout* form, const QString& label, bool re
 
 void TEditorForm::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    bnApply->click();
+    applyButton->click();
     return;
   }
   QWidget::keyPressEvent(event);

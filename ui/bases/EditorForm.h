@@ -32,7 +32,7 @@ class TEditorForm : public QWidget {
   // store hands the editor's fields to the document.
   TEditorForm(const TProjectDocument& document, tessel::TPEPart part, std::function<void()> store);
 
-  QPushButton* bnApply;
+  QPushButton* applyButton;
 
   // The first two rows: the part's size, read-only, and its file offset.
   THexEdit* AddPartSize(const QString& label, int digits, std::uint32_t maxValue);

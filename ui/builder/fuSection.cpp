@@ -84,59 +84,59 @@ TfmSecBuilder::TfmSecBuilder(TProjectDocument& document, int sectionIndex)
       document_(document) {
   auto* client = new QWidget;
   model = new TSectionByteModel(document, sectionIndex, client);
-  Grid = new TByteGrid(model, client);
-  connect(Grid, &TByteGrid::CellSelected, this, &TfmSecBuilder::CellSelected);
-  lAddresses = new QLabel;
-  lAddresses->setContentsMargins(4, 2, 4, 2);
-  lAddresses->setTextInteractionFlags(Qt::TextSelectableByMouse);  // an address to copy
+  byteGrid = new TByteGrid(model, client);
+  connect(byteGrid, &TByteGrid::CellSelected, this, &TfmSecBuilder::CellSelected);
+  addressLabel = new QLabel;
+  addressLabel->setContentsMargins(4, 2, 4, 2);
+  addressLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);  // an address to copy
   connect(this, &QMdiSubWindow::aboutToActivate, this, &TfmSecBuilder::ShowAddresses);
   // At the VAs of the headers of the moment, with the imports as the section bytes have them now.
-  pnDisasm = new TDisassemblyPane([this] {
+  disassemblyPane = new TDisassemblyPane([this] {
     const TPE& image = document_.Image();
     return TDisassembly(image.GetSectionData(SectionIndex()), std::uint64_t{image.GetOptionalHeader().ImageBase} +
                                        image.GetSectionHeader(SectionIndex()).VirtualAddress,
                         std::make_shared<TImageNames>(image));
   });
-  pnDisasm->setVisible((document.Image().GetSectionHeader(sectionIndex).Characteristics & IMAGE_SCN_CNT_CODE) != 0);
+  disassemblyPane->setVisible((document.Image().GetSectionHeader(sectionIndex).Characteristics & IMAGE_SCN_CNT_CODE) != 0);
   // Any section's bytes may hold the import table that names the calls.
-  connect(&document, &TProjectDocument::SectionBytesChanged, pnDisasm, &TDisassemblyPane::Refresh);
-  connect(pnDisasm, &TDisassemblyPane::OffsetChosen, this, &TfmSecBuilder::ShowByte);
-  chkDisasm = pnDisasm->MakeSwitch(client);
+  connect(&document, &TProjectDocument::SectionBytesChanged, disassemblyPane, &TDisassemblyPane::Refresh);
+  connect(disassemblyPane, &TDisassemblyPane::OffsetChosen, this, &TfmSecBuilder::ShowByte);
+  disassemblyCheck = disassemblyPane->MakeSwitch(client);
   // The selected instruction's bytes are tinted in the grid while the pane is shown.
   const auto tintInstruction = [this] {
-    Grid->SetTintedBytes(pnDisasm->isHidden() ? std::nullopt : pnDisasm->SelectedBytes());
+    byteGrid->SetTintedBytes(disassemblyPane->isHidden() ? std::nullopt : disassemblyPane->SelectedBytes());
   };
-  connect(pnDisasm, &TDisassemblyPane::SelectionChanged, this, tintInstruction);
-  connect(chkDisasm, &QCheckBox::toggled, this, tintInstruction);
-  connect(chkDisasm, &QCheckBox::toggled, this, &TfmSecBuilder::FitToFrame);
-  PC = new QTabWidget;
-  PC->tabBar()->setStyle(TightTabsStyle());
-  PC->setUsesScrollButtons(false);  // every caption whole
-  PC->setElideMode(Qt::ElideNone);
-  PC->addTab(BuildCopyPage(), QStringLiteral(" Вставка из секций COFF "));
-  PC->addTab(BuildFillPage(), QStringLiteral(" Заполнение "));
-  PC->addTab(BuildDescriptorPage(), QStringLiteral(" ImageImportDescriptor "));
-  PC->addTab(BuildWordAndStringPage(), QStringLiteral(" Вставка DWORD/ASCIIZ "));
-  PC->setFixedHeight(std::max(kPagesHeight, PC->minimumSizeHint().height()));
+  connect(disassemblyPane, &TDisassemblyPane::SelectionChanged, this, tintInstruction);
+  connect(disassemblyCheck, &QCheckBox::toggled, this, tintInstruction);
+  connect(disassemblyCheck, &QCheckBox::toggled, this, &TfmSecBuilder::FitToFrame);
+  operationPages = new QTabWidget;
+  operationPages->tabBar()->setStyle(TightTabsStyle());
+  operationPages->setUsesScrollButtons(false);  // every caption whole
+  operationPages->setElideMode(Qt::ElideNone);
+  operationPages->addTab(BuildCopyPage(), QStringLiteral(" Вставка из секций COFF "));
+  operationPages->addTab(BuildFillPage(), QStringLiteral(" Заполнение "));
+  operationPages->addTab(BuildDescriptorPage(), QStringLiteral(" ImageImportDescriptor "));
+  operationPages->addTab(BuildWordAndStringPage(), QStringLiteral(" Вставка DWORD/ASCIIZ "));
+  operationPages->setFixedHeight(std::max(kPagesHeight, operationPages->minimumSizeHint().height()));
   auto* column = new QVBoxLayout(client);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   auto* bytes = new QHBoxLayout;
   bytes->setSpacing(0);
-  bytes->addWidget(Grid, 1);
-  bytes->addWidget(pnDisasm);
+  bytes->addWidget(byteGrid, 1);
+  bytes->addWidget(disassemblyPane);
   column->addLayout(bytes, 1);
   auto* status = new QHBoxLayout;
-  status->addWidget(lAddresses, 1);
-  status->addWidget(chkDisasm);
+  status->addWidget(addressLabel, 1);
+  status->addWidget(disassemblyCheck);
   column->addLayout(status);
-  column->addWidget(PC);
+  column->addWidget(operationPages);
   setWidget(client);
   setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
 
   const bool hasBytes = model->Size() > 0;
-  for (QPushButton* button : {Button2, Button3, bnInsert, bnDWORD, bnACIIZ}) button->setEnabled(hasBytes);
-  Grid->SelectCell(1, 0);
+  for (QPushButton* button : {copyButton, fillButton, insertDescriptorButton, insertDwordButton, insertStringButton}) button->setEnabled(hasBytes);
+  byteGrid->SelectCell(1, 0);
   // The builder shows the section's bytes as they are: new bytes of another
   // size close it, as they always did; changed headers move its addresses.
   connect(&document, &TProjectDocument::SectionResized, this, [this](int section) {
@@ -145,7 +145,7 @@ TfmSecBuilder::TfmSecBuilder(TProjectDocument& document, int sectionIndex)
   connect(&document, &TProjectDocument::HeadersChanged, this, [this] {
     if (SectionIndex() >= document_.Image().SectionCount()) return;
     ShowAddresses();
-    pnDisasm->Refresh();
+    disassemblyPane->Refresh();
   });
 }
 
@@ -153,7 +153,7 @@ TfmSecBuilder::TfmSecBuilder(TProjectDocument& document, int sectionIndex)
 void TfmSecBuilder::FitToFrame() {
   // The pane may just have been shown or hidden: every layout's size must be worked out again.
   for (QLayout* layout : widget()->findChildren<QLayout*>()) layout->invalidate();
-  const int pane = pnDisasm->isHidden() ? 0 : TDisassemblyPane::kWidth;
+  const int pane = disassemblyPane->isHidden() ? 0 : TDisassemblyPane::kWidth;
   const int width = std::max(kWidth + pane, TSectionWindow::sizeHint().width());
   setMinimumSize(width, kInitialHeight);
   setMaximumWidth(width);
@@ -162,11 +162,11 @@ void TfmSecBuilder::FitToFrame() {
 
 QSize TfmSecBuilder::sizeHint() const { return {TSectionWindow::sizeHint().width(), kInitialHeight}; }
 
-std::uint64_t TfmSecBuilder::CursorOffset() const { return Grid->CurrentOffset().value_or(0); }
+std::uint64_t TfmSecBuilder::CursorOffset() const { return byteGrid->CurrentOffset().value_or(0); }
 
 void TfmSecBuilder::ShowByte(std::uint64_t offset) {
-  Grid->SelectCell(static_cast<int>(offset % 16) + 1, static_cast<int>(offset / 16));
-  Grid->setFocus();
+  byteGrid->SelectCell(static_cast<int>(offset % 16) + 1, static_cast<int>(offset / 16));
+  byteGrid->setFocus();
 }
 
 QWidget* TfmSecBuilder::BuildCopyPage() {
@@ -174,35 +174,35 @@ QWidget* TfmSecBuilder::BuildCopyPage() {
   QWidget* page = columns.page;
   QFormLayout* source = columns.left;
   QFormLayout* form = columns.right;
-  cbCOFF = new QComboBox;
-  cbCOFF->setMaxVisibleItems(8);
+  sourceSectionBox = new QComboBox;
+  sourceSectionBox->setMaxVisibleItems(8);
   const TCOFF& object = document_.ObjectFile();
   for (int i = 0; i < object.SectionHeadersInFile(); ++i)
-    cbCOFF->addItem(QString::fromStdString(SectionNameToStr(object.GetSectionHeader(i)->Name)));
-  cbAll = new QCheckBox(QStringLiteral("Копировать всю секцию"));
+    sourceSectionBox->addItem(QString::fromStdString(SectionNameToStr(object.GetSectionHeader(i)->Name)));
+  wholeSectionCheck = new QCheckBox(QStringLiteral("Копировать всю секцию"));
   source->addRow(new QLabel(QStringLiteral("Секция COFF")));
-  source->addRow(cbCOFF);
-  source->addRow(cbAll);
-  edCoffofs = TEditorForm::AddDword(form, QStringLiteral("Смещение в секции COFF"));
-  edDestoffs = TEditorForm::AddDword(form, QStringLiteral("Смещение в секции PE"));
-  edCOFFsize = TEditorForm::AddDword(form, QStringLiteral("Количество байт"));
-  Button2 = Button(QStringLiteral("Копировать"), page, &TfmSecBuilder::Copy, this);
-  source->addRow(Button2);
+  source->addRow(sourceSectionBox);
+  source->addRow(wholeSectionCheck);
+  sourceOffsetEdit = TEditorForm::AddDword(form, QStringLiteral("Смещение в секции COFF"));
+  targetOffsetEdit = TEditorForm::AddDword(form, QStringLiteral("Смещение в секции PE"));
+  copySizeEdit = TEditorForm::AddDword(form, QStringLiteral("Количество байт"));
+  copyButton = Button(QStringLiteral("Копировать"), page, &TfmSecBuilder::Copy, this);
+  source->addRow(copyButton);
   const auto chosen = [this, form] {
-    EnableRow(form, edCoffofs, !cbAll->isChecked());
-    EnableRow(form, edCOFFsize, !cbAll->isChecked());
+    EnableRow(form, sourceOffsetEdit, !wholeSectionCheck->isChecked());
+    EnableRow(form, copySizeEdit, !wholeSectionCheck->isChecked());
     CopySourceChosen();
   };
-  connect(cbCOFF, &QComboBox::currentIndexChanged, this, chosen);
-  connect(cbAll, &QCheckBox::clicked, this, chosen);
-  if (cbCOFF->count() > 0) chosen();  // the first section is picked
+  connect(sourceSectionBox, &QComboBox::currentIndexChanged, this, chosen);
+  connect(wholeSectionCheck, &QCheckBox::clicked, this, chosen);
+  if (sourceSectionBox->count() > 0) chosen();  // the first section is picked
   return page;
 }
 
 void TfmSecBuilder::CopySourceChosen() {
-  const auto header = document_.ObjectFile().GetSectionHeader(cbCOFF->currentIndex());
-  edCoffofs->SetValue(0);
-  edCOFFsize->SetValue(header ? std::uint32_t{header->SizeOfRawData} : 0u);
+  const auto header = document_.ObjectFile().GetSectionHeader(sourceSectionBox->currentIndex());
+  sourceOffsetEdit->SetValue(0);
+  copySizeEdit->SetValue(header ? std::uint32_t{header->SizeOfRawData} : 0u);
 }
 
 QWidget* TfmSecBuilder::BuildFillPage() {
@@ -210,24 +210,24 @@ QWidget* TfmSecBuilder::BuildFillPage() {
   QWidget* page = columns.page;
   QFormLayout* pattern = columns.left;
   QFormLayout* form = columns.right;
-  edTemplate = TEditorForm::AddHex(pattern, QStringLiteral("Шаблон заполнения"), 2, 0xFF);
-  chkTempAll = new QCheckBox(QStringLiteral("Заполнить всю секцию"));
-  pattern->addRow(chkTempAll);
-  edTempoffs = TEditorForm::AddDword(form, QStringLiteral("Смещение в секции PE"));
-  edTempCount = TEditorForm::AddDword(form, QStringLiteral("Количество байт"));
-  Button3 = Button(QStringLiteral("Заполнить"), page, &TfmSecBuilder::Fill, this);
-  pattern->addRow(Button3);
-  connect(chkTempAll, &QCheckBox::clicked, this, [this, form] {
-    EnableRow(form, edTempoffs, !chkTempAll->isChecked());
-    EnableRow(form, edTempCount, !chkTempAll->isChecked());
+  fillPatternEdit = TEditorForm::AddHex(pattern, QStringLiteral("Шаблон заполнения"), 2, 0xFF);
+  fillWholeCheck = new QCheckBox(QStringLiteral("Заполнить всю секцию"));
+  pattern->addRow(fillWholeCheck);
+  fillOffsetEdit = TEditorForm::AddDword(form, QStringLiteral("Смещение в секции PE"));
+  fillCountEdit = TEditorForm::AddDword(form, QStringLiteral("Количество байт"));
+  fillButton = Button(QStringLiteral("Заполнить"), page, &TfmSecBuilder::Fill, this);
+  pattern->addRow(fillButton);
+  connect(fillWholeCheck, &QCheckBox::clicked, this, [this, form] {
+    EnableRow(form, fillOffsetEdit, !fillWholeCheck->isChecked());
+    EnableRow(form, fillCountEdit, !fillWholeCheck->isChecked());
     FillAllClicked();
   });
   return page;
 }
 
 void TfmSecBuilder::FillAllClicked() {
-  edTempoffs->SetValue(0);
-  edTempCount->SetValue(model->Size());
+  fillOffsetEdit->SetValue(0);
+  fillCountEdit->SetValue(model->Size());
 }
 
 QWidget* TfmSecBuilder::BuildDescriptorPage() {
@@ -235,18 +235,18 @@ QWidget* TfmSecBuilder::BuildDescriptorPage() {
   QWidget* page = columns.page;
   QFormLayout* left = columns.left;
   QFormLayout* right = columns.right;
-  edOriginalFirstThunk = TEditorForm::AddDword(left, QStringLiteral("OriginalFirstThunk"));
-  edTimeDateStamp = TEditorForm::AddDword(left, QStringLiteral("TimeDateStamp"));
-  edForwarderChain = TEditorForm::AddDword(left, QStringLiteral("ForwarderChain"), true);
-  edName = TEditorForm::AddDword(right, QStringLiteral("Name"));
-  edFirstThunk = TEditorForm::AddDword(right, QStringLiteral("FirstThunk"));
+  originalFirstThunkEdit = TEditorForm::AddDword(left, QStringLiteral("OriginalFirstThunk"));
+  timeDateStampEdit = TEditorForm::AddDword(left, QStringLiteral("TimeDateStamp"));
+  forwarderChainEdit = TEditorForm::AddDword(left, QStringLiteral("ForwarderChain"), true);
+  descriptorNameEdit = TEditorForm::AddDword(right, QStringLiteral("Name"));
+  firstThunkEdit = TEditorForm::AddDword(right, QStringLiteral("FirstThunk"));
   auto* line = new QFrame;
   line->setFrameShape(QFrame::HLine);
   line->setFrameShadow(QFrame::Sunken);
   right->addRow(line);
-  edIIDoffs = TEditorForm::AddDword(right, QStringLiteral("Смещение в секции PE"));
-  bnInsert = Button(QStringLiteral("Вставить"), page, &TfmSecBuilder::InsertDescriptor, this);
-  right->addRow(bnInsert);
+  descriptorOffsetEdit = TEditorForm::AddDword(right, QStringLiteral("Смещение в секции PE"));
+  insertDescriptorButton = Button(QStringLiteral("Вставить"), page, &TfmSecBuilder::InsertDescriptor, this);
+  right->addRow(insertDescriptorButton);
   return page;
 }
 
@@ -254,16 +254,16 @@ QWidget* TfmSecBuilder::BuildWordAndStringPage() {
   auto* page = new QWidget;
   auto* columns = new QHBoxLayout(page);
   auto* word = new QFormLayout;
-  edDWORD = TEditorForm::AddDword(word, QStringLiteral("DWORD"));
-  edDWoffs = TEditorForm::AddDword(word, QStringLiteral("Смещение в секции PE"));
-  bnDWORD = Button(QStringLiteral("Вставить"), page, &TfmSecBuilder::InsertWord, this);
-  word->addRow(bnDWORD);
+  dwordEdit = TEditorForm::AddDword(word, QStringLiteral("DWORD"));
+  dwordOffsetEdit = TEditorForm::AddDword(word, QStringLiteral("Смещение в секции PE"));
+  insertDwordButton = Button(QStringLiteral("Вставить"), page, &TfmSecBuilder::InsertWord, this);
+  word->addRow(insertDwordButton);
   auto* text = new QFormLayout;
-  edASCIIZ = new QLineEdit;
-  text->addRow(QStringLiteral("ASCIIZ строка"), edASCIIZ);
-  edASCIIZoffs = TEditorForm::AddDword(text, QStringLiteral("Смещение в секции PE"));
-  bnACIIZ = Button(QStringLiteral("Вставить"), page, &TfmSecBuilder::InsertString, this);
-  text->addRow(bnACIIZ);
+  stringEdit = new QLineEdit;
+  text->addRow(QStringLiteral("ASCIIZ строка"), stringEdit);
+  stringOffsetEdit = TEditorForm::AddDword(text, QStringLiteral("Смещение в секции PE"));
+  insertStringButton = Button(QStringLiteral("Вставить"), page, &TfmSecBuilder::InsertString, this);
+  text->addRow(insertStringButton);
   auto* divider = new QFrame;
   divider->setFrameShape(QFrame::VLine);
   divider->setFrameShadow(QFrame::Sunken);
@@ -274,44 +274,44 @@ QWidget* TfmSecBuilder::BuildWordAndStringPage() {
 }
 
 void TfmSecBuilder::CellSelected(std::uint32_t offset) {
-  pnDisasm->Select(offset);
-  for (THexEdit* field : {edDestoffs, edIIDoffs, edDWoffs, edASCIIZoffs}) field->SetValue(offset);
-  if (!chkTempAll->isChecked()) edTempoffs->SetValue(offset);
+  disassemblyPane->Select(offset);
+  for (THexEdit* field : {targetOffsetEdit, descriptorOffsetEdit, dwordOffsetEdit, stringOffsetEdit}) field->SetValue(offset);
+  if (!fillWholeCheck->isChecked()) fillOffsetEdit->SetValue(offset);
   ShowAddresses();
 }
 
 void TfmSecBuilder::ShowAddresses() {
-  const auto offset = Grid->CurrentOffset();
+  const auto offset = byteGrid->CurrentOffset();
   const TPE& image = document_.Image();
-  lAddresses->setText(offset ? AddressesText(AddressesOf(*offset, image.GetSectionHeader(SectionIndex()),
+  addressLabel->setText(offset ? AddressesText(AddressesOf(*offset, image.GetSectionHeader(SectionIndex()),
                                                          image.GetOptionalHeader()))
                              : QString());
 }
 
 void TfmSecBuilder::Copy() {
-  document_.Copy(SectionIndex(), edDestoffs->Value(), cbCOFF->currentIndex(), edCoffofs->Value(),
-                 static_cast<std::int32_t>(edCOFFsize->Value()));
+  document_.Copy(SectionIndex(), targetOffsetEdit->Value(), sourceSectionBox->currentIndex(), sourceOffsetEdit->Value(),
+                 static_cast<std::int32_t>(copySizeEdit->Value()));
 }
 
 void TfmSecBuilder::Fill() {
-  document_.Fill(SectionIndex(), edTempoffs->Value(), static_cast<std::int32_t>(edTempCount->Value()),
-                 static_cast<std::uint8_t>(edTemplate->Value()));
+  document_.Fill(SectionIndex(), fillOffsetEdit->Value(), static_cast<std::int32_t>(fillCountEdit->Value()),
+                 static_cast<std::uint8_t>(fillPatternEdit->Value()));
 }
 
 void TfmSecBuilder::InsertDescriptor() {
   IMAGE_IMPORT_DESCRIPTOR descriptor{};
-  descriptor.OriginalFirstThunk = edOriginalFirstThunk->Value();
-  descriptor.TimeDateStamp = edTimeDateStamp->Value();
-  descriptor.ForwarderChain = edForwarderChain->Value();
-  descriptor.Name = edName->Value();
-  descriptor.FirstThunk = edFirstThunk->Value();
-  document_.InsertDescriptor(SectionIndex(), edIIDoffs->Value(), descriptor);
+  descriptor.OriginalFirstThunk = originalFirstThunkEdit->Value();
+  descriptor.TimeDateStamp = timeDateStampEdit->Value();
+  descriptor.ForwarderChain = forwarderChainEdit->Value();
+  descriptor.Name = descriptorNameEdit->Value();
+  descriptor.FirstThunk = firstThunkEdit->Value();
+  document_.InsertDescriptor(SectionIndex(), descriptorOffsetEdit->Value(), descriptor);
 }
 
-void TfmSecBuilder::InsertWord() { document_.InsertWord(SectionIndex(), edDWoffs->Value(), edDWORD->Value()); }
+void TfmSecBuilder::InsertWord() { document_.InsertWord(SectionIndex(), dwordOffsetEdit->Value(), dwordEdit->Value()); }
 
 void TfmSecBuilder::InsertString() {
-  const QString text = edASCIIZ->text();
+  const QString text = stringEdit->text();
   if (text.isEmpty()) return;  // nothing written, nothing modified
-  document_.InsertString(SectionIndex(), edASCIIZoffs->Value(), text);
+  document_.InsertString(SectionIndex(), stringOffsetEdit->Value(), text);
 }

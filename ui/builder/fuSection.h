@@ -29,41 +29,41 @@ class TfmSecBuilder : public TSectionWindow, public TSearchableWindow {
   TfmSecBuilder(TProjectDocument& document, int sectionIndex);
 
   TSectionByteModel* model;
-  TByteGrid* Grid;
+  TByteGrid* byteGrid;
   // Where the selected byte lies: offset, RVA, VA and file offset.
-  QLabel* lAddresses;
+  QLabel* addressLabel;
   // The section's instructions at their VAs, beside the grid; shown at first for code.
-  TDisassemblyPane* pnDisasm;
-  QCheckBox* chkDisasm;
-  QTabWidget* PC;
+  TDisassemblyPane* disassemblyPane;
+  QCheckBox* disassemblyCheck;
+  QTabWidget* operationPages;
   // Copy from an object-file section.
-  QComboBox* cbCOFF;
-  QCheckBox* cbAll;
-  THexEdit* edCoffofs;
-  THexEdit* edDestoffs;
-  THexEdit* edCOFFsize;
-  QPushButton* Button2;
+  QComboBox* sourceSectionBox;
+  QCheckBox* wholeSectionCheck;
+  THexEdit* sourceOffsetEdit;
+  THexEdit* targetOffsetEdit;
+  THexEdit* copySizeEdit;
+  QPushButton* copyButton;
   // Fill.
-  THexEdit* edTemplate;
-  QCheckBox* chkTempAll;
-  THexEdit* edTempoffs;
-  THexEdit* edTempCount;
-  QPushButton* Button3;
+  THexEdit* fillPatternEdit;
+  QCheckBox* fillWholeCheck;
+  THexEdit* fillOffsetEdit;
+  THexEdit* fillCountEdit;
+  QPushButton* fillButton;
   // Import descriptor.
-  THexEdit* edOriginalFirstThunk;
-  THexEdit* edTimeDateStamp;
-  THexEdit* edForwarderChain;
-  THexEdit* edName;
-  THexEdit* edFirstThunk;
-  THexEdit* edIIDoffs;
-  QPushButton* bnInsert;
+  THexEdit* originalFirstThunkEdit;
+  THexEdit* timeDateStampEdit;
+  THexEdit* forwarderChainEdit;
+  THexEdit* descriptorNameEdit;
+  THexEdit* firstThunkEdit;
+  THexEdit* descriptorOffsetEdit;
+  QPushButton* insertDescriptorButton;
   // Word and string.
-  THexEdit* edDWORD;
-  THexEdit* edDWoffs;
-  QPushButton* bnDWORD;
-  QLineEdit* edASCIIZ;
-  THexEdit* edASCIIZoffs;
-  QPushButton* bnACIIZ;
+  THexEdit* dwordEdit;
+  THexEdit* dwordOffsetEdit;
+  QPushButton* insertDwordButton;
+  QLineEdit* stringEdit;
+  THexEdit* stringOffsetEdit;
+  QPushButton* insertStringButton;
 
   // The drawn height: the size the window opens at.
   QSize sizeHint() const override;

@@ -40,14 +40,14 @@ class TRussianFileColumns : public QIdentityProxyModel {
   }
 };
 
-QString ChooseFile(QWidget* owner, const TFileDialogSpec& spec, QFileDialog::AcceptMode mode) {
+QString ChooseFile(QWidget* owner, const TFileDialogOptions& options, QFileDialog::AcceptMode mode) {
   QFileDialog dialog(owner);
   dialog.setProxyModel(new TRussianFileColumns(&dialog));
-  dialog.setWindowTitle(spec.title);
-  dialog.setNameFilters(spec.filters);
-  dialog.selectNameFilter(spec.filters.value(0));
-  dialog.setDefaultSuffix(spec.defaultSuffix);
-  if (!spec.folder.isEmpty()) dialog.setDirectory(spec.folder);
+  dialog.setWindowTitle(options.title);
+  dialog.setNameFilters(options.filters);
+  dialog.selectNameFilter(options.filters.value(0));
+  dialog.setDefaultSuffix(options.defaultSuffix);
+  if (!options.folder.isEmpty()) dialog.setDirectory(options.folder);
   dialog.setSizeGripEnabled(true);
   dialog.setAcceptMode(mode);
   // Opening needs an existing file; saving asks before overwriting one.
@@ -67,12 +67,12 @@ QMessageBox::StandardButton TDialogs::Message(QWidget* owner, const QString& tex
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
-QString TDialogs::OpenFileName(QWidget* owner, const TFileDialogSpec& spec) {
-  return ChooseFile(owner, spec, QFileDialog::AcceptOpen);
+QString TDialogs::OpenFileName(QWidget* owner, const TFileDialogOptions& options) {
+  return ChooseFile(owner, options, QFileDialog::AcceptOpen);
 }
 
-QString TDialogs::SaveFileName(QWidget* owner, const TFileDialogSpec& spec) {
-  return ChooseFile(owner, spec, QFileDialog::AcceptSave);
+QString TDialogs::SaveFileName(QWidget* owner, const TFileDialogOptions& options) {
+  return ChooseFile(owner, options, QFileDialog::AcceptSave);
 }
 
 TDialogs& Dialogs() { return *Current(); }

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-struct TFileDialogSpec {
+struct TFileDialogOptions {
   QString title;
   QStringList filters;     // "Text (*.ext)" entries; the first is selected
   QString defaultSuffix;   // appended to a name typed without one
@@ -22,9 +22,9 @@ class TDialogs {
                                               QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
                                               QMessageBox::StandardButton defaultButton);
   // An existing file, or empty when cancelled.
-  virtual QString OpenFileName(QWidget* owner, const TFileDialogSpec& spec);
+  virtual QString OpenFileName(QWidget* owner, const TFileDialogOptions& options);
   // A file to write; the dialog asks before overwriting. Empty when cancelled.
-  virtual QString SaveFileName(QWidget* owner, const TFileDialogSpec& spec);
+  virtual QString SaveFileName(QWidget* owner, const TFileDialogOptions& options);
 };
 
 TDialogs& Dialogs();

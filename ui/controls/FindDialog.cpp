@@ -71,14 +71,14 @@ class THitsModel : public QAbstractTableModel {
 TFindDialog::TFindDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Найти"));
   setMinimumWidth(kWidth);
-  edPattern = new QLineEdit;
-  edPattern->setPlaceholderText(QStringLiteral("4D 5A ?? 00"));
-  rbHex = new QRadioButton(QStringLiteral("Шестнадцатеричные байты (?? — любой байт)"));
-  rbCp1251 = new QRadioButton(QStringLiteral("Текст в кодировке Windows-1251"));
-  rbUtf16 = new QRadioButton(QStringLiteral("Текст в кодировке UTF-16LE"));
-  rbHex->setChecked(true);
-  chkIgnoreCase = new QCheckBox(QStringLiteral("Без учёта регистра букв"));
-  for (QRadioButton* kind : {rbHex, rbCp1251, rbUtf16}) connect(kind, &QRadioButton::toggled, this, &TFindDialog::KindChosen);
+  patternEdit = new QLineEdit;
+  patternEdit->setPlaceholderText(QStringLiteral("4D 5A ?? 00"));
+  hexChoice = new QRadioButton(QStringLiteral("Шестнадцатеричные байты (?? — любой байт)"));
+  cp1251Choice = new QRadioButton(QStringLiteral("Текст в кодировке Windows-1251"));
+  utf16Choice = new QRadioButton(QStringLiteral("Текст в кодировке UTF-16LE"));
+  hexChoice->setChecked(true);
+  ignoreCaseCheck = new QCheckBox(QStringLiteral("Без учёта регистра букв"));
+  for (QRadioButton* kind : {hexChoice, cp1251Choice, utf16Choice}) connect(kind, &QRadioButton::toggled, this, &TFindDialog::KindChosen);
   nextButton = new QPushButton(QStringLiteral("Найти далее"));
   nextButton->setDefault(true);
   previousButton = new QPushButton(QStringLiteral("Найти назад"));
@@ -86,8 +86,8 @@ TFindDialog::TFindDialog(QWidget* parent) : QDialog(parent) {
   connect(nextButton, &QPushButton::clicked, this, &TFindDialog::NextRequested);
   connect(previousButton, &QPushButton::clicked, this, &TFindDialog::PreviousRequested);
   connect(allButton, &QPushButton::clicked, this, &TFindDialog::AllRequested);
-  lMessage = new QLabel;
-  lMessage->setWordWrap(true);
+  messageLabel = new QLabel;
+  messageLabel->setWordWrap(true);
   hits_ = new THitsModel(this);
   hitsView = new QTreeView;
   hitsView->setModel(hits_);
@@ -99,7 +99,7 @@ TFindDialog::TFindDialog(QWidget* parent) : QDialog(parent) {
           [this](const QModelIndex& index) { emit HitChosen(hits_->Line(index.row()).hit); });
 
   auto* form = new QFormLayout;
-  form->addRow(QStringLiteral("Образец"), edPattern);
+  form->addRow(QStringLiteral("Образец"), patternEdit);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(nextButton);
   buttons->addWidget(previousButton);
@@ -107,10 +107,10 @@ TFindDialog::TFindDialog(QWidget* parent) : QDialog(parent) {
   buttons->addStretch(1);
   auto* column = new QVBoxLayout(this);
   column->addLayout(form);
-  for (QWidget* option : std::initializer_list<QWidget*>{rbHex, rbCp1251, rbUtf16, chkIgnoreCase})
+  for (QWidget* option : std::initializer_list<QWidget*>{hexChoice, cp1251Choice, utf16Choice, ignoreCaseCheck})
     column->addWidget(option);
   column->addLayout(buttons);
-  column->addWidget(lMessage);
+  column->addWidget(messageLabel);
   column->addWidget(hitsView, 1);
   KindChosen();
 }
@@ -118,21 +118,21 @@ TFindDialog::TFindDialog(QWidget* parent) : QDialog(parent) {
 TFindDialog::~TFindDialog() = default;
 
 // Case means something only for a text.
-void TFindDialog::KindChosen() { chkIgnoreCase->setEnabled(!rbHex->isChecked()); }
+void TFindDialog::KindChosen() { ignoreCaseCheck->setEnabled(!hexChoice->isChecked()); }
 
 std::optional<TBytePattern> TFindDialog::Pattern() {
-  const std::string text = edPattern->text().toStdString();
+  const std::string text = patternEdit->text().toStdString();
   try {
-    if (rbHex->isChecked()) return TBytePattern::FromHex(text);
-    return TBytePattern::FromText(text, rbCp1251->isChecked() ? TTextEncoding::Cp1251 : TTextEncoding::Utf16LE,
-                                  chkIgnoreCase->isChecked());
+    if (hexChoice->isChecked()) return TBytePattern::FromHex(text);
+    return TBytePattern::FromText(text, cp1251Choice->isChecked() ? TTextEncoding::Cp1251 : TTextEncoding::Utf16LE,
+                                  ignoreCaseCheck->isChecked());
   } catch (const TesselError& e) {
     ShowMessage(QString::fromUtf8(e.what()));
     return std::nullopt;
   }
 }
 
-void TFindDialog::ShowMessage(const QString& text) { lMessage->setText(text); }
+void TFindDialog::ShowMessage(const QString& text) { messageLabel->setText(text); }
 
 void TFindDialog::ShowHits(std::vector<THitLine> lines, std::uint64_t found) {
   const std::size_t listed = lines.size();

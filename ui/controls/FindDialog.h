@@ -39,15 +39,15 @@ class TFindDialog : public QDialog {
   // The lines of a find-all; more than were listed when the list is cut short.
   void ShowHits(std::vector<THitLine> lines, std::uint64_t found);
 
-  QLineEdit* edPattern;
-  QRadioButton* rbHex;
-  QRadioButton* rbCp1251;
-  QRadioButton* rbUtf16;
-  QCheckBox* chkIgnoreCase;
+  QLineEdit* patternEdit;
+  QRadioButton* hexChoice;
+  QRadioButton* cp1251Choice;
+  QRadioButton* utf16Choice;
+  QCheckBox* ignoreCaseCheck;
   QPushButton* nextButton;
   QPushButton* previousButton;
   QPushButton* allButton;
-  QLabel* lMessage;
+  QLabel* messageLabel;
   QTreeView* hitsView;
 
   // Every place is listed up to this many; the count names them all.

@@ -17,6 +17,8 @@ void TEditStep::redo() {
   Announce();
 }
 
+TPE& TEditStep::Image() { return document_.EditedImage(); }
+
 // Headers.
 
 THeadersStep::THeadersStep(TProjectDocument& document, const QString& name, const TFixedHeaders& after,
@@ -37,15 +39,15 @@ std::uint64_t THeadersStep::BytesToKeep() const {
 void THeadersStep::Perform() {
   if (sectionCount_)
     document_.RunLong(kCounting, [this](const TProgress& progress) {
-      dropped_ = TDroppedSections::SetCount(document_.EditedImage(), *sectionCount_, progress);
+      dropped_ = TDroppedSections::SetCount(Image(), *sectionCount_, progress);
     });
-  StoreFixedHeaders(document_.EditedImage(), after_);
+  StoreFixedHeaders(Image(), after_);
 }
 
 void THeadersStep::undo() {
-  StoreFixedHeaders(document_.EditedImage(), before_);
+  StoreFixedHeaders(Image(), before_);
   if (sectionCount_)
-    document_.RunLong(kCounting, [this](const TProgress& progress) { dropped_.PutBack(document_.EditedImage(), progress); });
+    document_.RunLong(kCounting, [this](const TProgress& progress) { dropped_.PutBack(Image(), progress); });
   Announce();
 }
 
@@ -76,14 +78,14 @@ std::uint64_t TSectionHeaderStep::BytesToKeep() const {
 }
 
 void TSectionHeaderStep::Store(const IMAGE_SECTION_HEADER& header, std::uint32_t tableOffset) {
-  document_.EditedImage().SetSectionHeader(section_, header);
-  document_.EditedImage().SetPartOffset(ppSectionTable, tableOffset);
+  Image().SetSectionHeader(section_, header);
+  Image().SetPartOffset(ppSectionTable, tableOffset);
 }
 
 void TSectionHeaderStep::Perform() {
   undone_ = false;
   document_.RunLong(kResizing, [this](const TProgress& progress) {
-    cut_ = TCutBytes::Resize(document_.EditedImage(), section_, after_.SizeOfRawData, progress);
+    cut_ = TCutBytes::Resize(Image(), section_, after_.SizeOfRawData, progress);
   });
   Store(after_, tableOffsetAfter_);
 }
@@ -91,7 +93,7 @@ void TSectionHeaderStep::Perform() {
 void TSectionHeaderStep::undo() {
   undone_ = true;
   document_.RunLong(kResizing, [this](const TProgress& progress) {
-    cut_.PutBack(document_.EditedImage(), section_, before_.SizeOfRawData, progress);
+    cut_.PutBack(Image(), section_, before_.SizeOfRawData, progress);
   });
   Store(before_, tableOffsetBefore_);
   Announce();
@@ -111,7 +113,7 @@ TBytesStep::TBytesStep(TProjectDocument& document, const QString& name, const QS
     : TEditStep(document, name), label_(label), section_(section), offset_(offset), count_(count), write_(std::move(write)) {}
 
 std::span<std::uint8_t> TBytesStep::Range() {
-  return SectionRange(document_.EditedImage().GetSectionData(section_), offset_, count_);
+  return SectionRange(Image().GetSectionData(section_), offset_, count_);
 }
 
 // The old bytes are kept a piece at a time, and each piece is overwritten
@@ -128,7 +130,7 @@ void TBytesStep::Perform() {
       for (std::uint64_t from = chunk; from < chunk + chunkLength; from += kCachedPiece) {
         const std::uint64_t length = std::min(kCachedPiece, chunk + chunkLength - from);
         keeper.Add(range.subspan(from, length));
-        written_ += write_(document_.EditedImage().GetSectionData(section_), from, length);
+        written_ += write_(Image().GetSectionData(section_), from, length);
       }
     });
     old_ = keeper.Done();
@@ -139,7 +141,7 @@ void TBytesStep::Repeat() {
   document_.RunLong(label_, [this](const TProgress& progress) {
     written_ = 0;
     InChunks(Range().size(), progress, [this](std::uint64_t from, std::uint64_t length) {
-      written_ += write_(document_.EditedImage().GetSectionData(section_), from, length);
+      written_ += write_(Image().GetSectionData(section_), from, length);
     });
   });
 }
@@ -165,7 +167,7 @@ std::uint32_t TTypingStep::Length() const {
 }
 
 void TTypingStep::Write(const std::vector<std::uint8_t>& bytes, const TSavedBytes& spilled) {
-  const auto section = document_.EditedImage().GetSectionData(section_).subspan(start_, Length());
+  const auto section = Image().GetSectionData(section_).subspan(start_, Length());
   if (bytes.empty()) {
     spilled.CopyTo(section);
   } else {

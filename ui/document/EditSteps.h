@@ -40,6 +40,9 @@ class TEditStep : public QUndoCommand {
   // Tells the windows what the step (or its undo) changed.
   virtual void Announce() = 0;
 
+  // The image the step changes: the document gives it to its steps alone.
+  tessel::TPE& Image();
+
   TProjectDocument& document_;
 
  private:

@@ -79,8 +79,7 @@ class TProjectDocument : public QObject, private tessel::TWorkspaceObserver {
   std::int64_t InsertWord(int section, std::uint32_t offset, std::uint32_t value);
   std::int64_t InsertString(int section, std::uint32_t offset, const QString& text);
 
-  // For the steps: the image they change, long work, and what they tell.
-  tessel::TPE& EditedImage() { return *workspace_.PEImage(); }
+  // For the steps: long work, and what they tell.
   void RunLong(const QString& label, const std::function<void(const tessel::TProgress&)>& work) const;
   std::int64_t Now() const { return clock_(); }
   // "«.text»": a section's name for the steps' captions.
@@ -105,6 +104,10 @@ class TProjectDocument : public QObject, private tessel::TWorkspaceObserver {
   void ModifiedChanged(bool modified);
 
  private:
+  // The steps alone change the image, each through its TEditStep::Image().
+  friend class TEditStep;
+  tessel::TPE& EditedImage() { return *workspace_.ImageToEdit(); }
+
   void OnProjectClosing() override;
   void OnObjectFileOpened() override;
   void OnProjectOpened() override;

@@ -10,19 +10,19 @@ using namespace tessel;
 
 TfmDOSstub::TfmDOSstub(TProjectDocument& document)
     : TEditorWindow(document, ppDOSStub, QStringLiteral("DOS-заглушка"), WindowItem::Target{WindowItem::Kind::DOSStub}) {
-  edDOSSize = form->AddPartSize(QStringLiteral("Размер DOS-заглушки"), 8, kNoUpperBound);
-  edDOSPos = form->AddPartOffset(QStringLiteral("Файловое смещение DOS-заглушки"));
+  sizeEdit = form->AddPartSize(QStringLiteral("Размер DOS-заглушки"), 8, kNoUpperBound);
+  offsetEdit = form->AddPartOffset(QStringLiteral("Файловое смещение DOS-заглушки"));
   auto* note = new QLabel(QStringLiteral("Заглушка создается стандартно, все её поля уже инициализированы кроме поля "
                                          "e_lfanew, которое необходимо ввести ниже."));
   note->setWordWrap(true);
   auto* group = new QFormLayout(form->Group());
   group->addRow(note);
-  edDOSelfa_new = TEditorForm::AddDword(group, QStringLiteral("e_lfanew"));
+  lfanewEdit = TEditorForm::AddDword(group, QStringLiteral("e_lfanew"));
   Open(QSize(341, 198));
 }
 
-void TfmDOSstub::Load() { edDOSelfa_new->SetValue(document_.Image().GetLfanew()); }
+void TfmDOSstub::Load() { lfanewEdit->SetValue(document_.Image().GetLfanew()); }
 
 void TfmDOSstub::Store() {
-  ApplyHeaders([this](TFixedHeaders& headers) { SetLfanew(headers.dosStub, edDOSelfa_new->Value()); });
+  ApplyHeaders([this](TFixedHeaders& headers) { SetLfanew(headers.dosStub, lfanewEdit->Value()); });
 }

@@ -10,9 +10,9 @@ class TfmDOSstub : public TEditorWindow<TChildWindow> {
  public:
   explicit TfmDOSstub(TProjectDocument& document);
 
-  THexEdit* edDOSSize;
-  THexEdit* edDOSPos;
-  THexEdit* edDOSelfa_new;
+  THexEdit* sizeEdit;
+  THexEdit* offsetEdit;
+  THexEdit* lfanewEdit;
 
  private:
   void Load() override;

@@ -41,56 +41,56 @@ constexpr TPickItem kCharacteristics[] = {
 TfmFH::TfmFH(TProjectDocument& document)
     : TEditorWindow(document, ppFileHeader, QStringLiteral("Файловый заголовок"),
                     WindowItem::Target{WindowItem::Kind::FileHeader}) {
-  edFHSize = form->AddPartSize(QStringLiteral("Размер файлового заголовка"), 8, kNoUpperBound);
-  edFHPos = form->AddPartOffset(QStringLiteral("Файловое смещение заголовка"));
+  sizeEdit = form->AddPartSize(QStringLiteral("Размер файлового заголовка"), 8, kNoUpperBound);
+  offsetEdit = form->AddPartOffset(QStringLiteral("Файловое смещение заголовка"));
   auto* fields = new QFormLayout(form->Group());
-  cbFHMach = new QComboBox;
-  cbFHMach->setMaxVisibleItems(9);
-  FillPickList(cbFHMach, kMachines);
-  fields->addRow(QStringLiteral("Machine"), cbFHMach);
-  edFHNumSec = TEditorForm::AddHex(fields, QStringLiteral("NumberOfSections"), 4, 65535);
-  edFHDateStamp = TEditorForm::AddDword(fields, QStringLiteral("TimeDateStamp"));
-  edFHPSymTab = TEditorForm::AddDword(fields, QStringLiteral("PointerToSymbolTable"), true);
-  edFHNumSym = TEditorForm::AddDword(fields, QStringLiteral("NumberOfSymbols"), true);
-  edFHSizeOH = TEditorForm::AddHex(fields, QStringLiteral("SizeOfOptionalHeader"), 4, 65535, true);
-  edChar = NewFlagsField(kCharacteristics, 4);
-  fields->addRow(QStringLiteral("Characteristics"), edChar);
-  connect(edChar, &TCheckPopupEdit::ItemClicked, this, &TfmFH::CharacteristicsItemClicked);
+  machineBox = new QComboBox;
+  machineBox->setMaxVisibleItems(9);
+  FillPickList(machineBox, kMachines);
+  fields->addRow(QStringLiteral("Machine"), machineBox);
+  sectionCountEdit = TEditorForm::AddHex(fields, QStringLiteral("NumberOfSections"), 4, 65535);
+  timeDateStampEdit = TEditorForm::AddDword(fields, QStringLiteral("TimeDateStamp"));
+  symbolTablePointerEdit = TEditorForm::AddDword(fields, QStringLiteral("PointerToSymbolTable"), true);
+  symbolCountEdit = TEditorForm::AddDword(fields, QStringLiteral("NumberOfSymbols"), true);
+  optionalHeaderSizeEdit = TEditorForm::AddHex(fields, QStringLiteral("SizeOfOptionalHeader"), 4, 65535, true);
+  characteristicsEdit = NewFlagsField(kCharacteristics, 4);
+  fields->addRow(QStringLiteral("Characteristics"), characteristicsEdit);
+  connect(characteristicsEdit, &TCheckPopupEdit::ItemClicked, this, &TfmFH::CharacteristicsItemClicked);
   Open(QSize(317, 341));
 }
 
 void TfmFH::Load() {
   const IMAGE_FILE_HEADER& h = document_.Image().GetFileHeader();
-  ChoosePickItem(cbFHMach, kMachines, h.Machine);
-  edFHDateStamp->SetValue(h.TimeDateStamp);
-  edFHNumSec->SetValue(h.NumberOfSections);
-  edFHPSymTab->SetValue(h.PointerToSymbolTable);
-  edFHNumSym->SetValue(h.NumberOfSymbols);
-  edFHSizeOH->SetValue(h.SizeOfOptionalHeader);
-  edChar->SetValue(h.Characteristics);
+  ChoosePickItem(machineBox, kMachines, h.Machine);
+  timeDateStampEdit->SetValue(h.TimeDateStamp);
+  sectionCountEdit->SetValue(h.NumberOfSections);
+  symbolTablePointerEdit->SetValue(h.PointerToSymbolTable);
+  symbolCountEdit->SetValue(h.NumberOfSymbols);
+  optionalHeaderSizeEdit->SetValue(h.SizeOfOptionalHeader);
+  characteristicsEdit->SetValue(h.Characteristics);
 }
 
 // Only the clicked item's flag changes; every other bit keeps its value.
 void TfmFH::CharacteristicsItemClicked(int item) {
   if (item < 0) return;
   const std::uint32_t flag = kCharacteristics[item].value;
-  const std::uint32_t c = edChar->Value().value_or(0);
-  edChar->SetValue(edChar->IsChecked(item) ? (c | flag) : (c & ~flag));
+  const std::uint32_t c = characteristicsEdit->Value().value_or(0);
+  characteristicsEdit->SetValue(characteristicsEdit->IsChecked(item) ? (c | flag) : (c & ~flag));
 }
 
 // The typed Characteristics are read first: when they are no number of
 // four digits, Apply stops with its error before anything changes.
 void TfmFH::Store() {
-  const auto characteristics = static_cast<std::uint16_t>(HexTextToInteger(edChar->Edit()->text(), 4));
-  const auto count = static_cast<std::uint16_t>(edFHNumSec->Value());
+  const auto characteristics = static_cast<std::uint16_t>(HexTextToInteger(characteristicsEdit->Edit()->text(), 4));
+  const auto count = static_cast<std::uint16_t>(sectionCountEdit->Value());
   ApplyHeaders(
       [this, characteristics](TFixedHeaders& headers) {
         IMAGE_FILE_HEADER& h = headers.fileHeader;
-        if (const auto machine = ChosenPickValue(cbFHMach, kMachines)) h.Machine = static_cast<std::uint16_t>(*machine);
-        h.TimeDateStamp = edFHDateStamp->Value();
-        h.PointerToSymbolTable = edFHPSymTab->Value();
-        h.NumberOfSymbols = edFHNumSym->Value();
-        h.SizeOfOptionalHeader = static_cast<std::uint16_t>(edFHSizeOH->Value());
+        if (const auto machine = ChosenPickValue(machineBox, kMachines)) h.Machine = static_cast<std::uint16_t>(*machine);
+        h.TimeDateStamp = timeDateStampEdit->Value();
+        h.PointerToSymbolTable = symbolTablePointerEdit->Value();
+        h.NumberOfSymbols = symbolCountEdit->Value();
+        h.SizeOfOptionalHeader = static_cast<std::uint16_t>(optionalHeaderSizeEdit->Value());
         h.Characteristics = characteristics;
       },
       count);

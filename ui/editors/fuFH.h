@@ -13,15 +13,15 @@ class TfmFH : public TEditorWindow<TChildWindow> {
  public:
   explicit TfmFH(TProjectDocument& document);
 
-  THexEdit* edFHSize;
-  THexEdit* edFHPos;
-  QComboBox* cbFHMach;
-  THexEdit* edFHNumSec;
-  THexEdit* edFHDateStamp;
-  THexEdit* edFHPSymTab;
-  THexEdit* edFHNumSym;
-  THexEdit* edFHSizeOH;
-  TCheckPopupEdit* edChar;
+  THexEdit* sizeEdit;
+  THexEdit* offsetEdit;
+  QComboBox* machineBox;
+  THexEdit* sectionCountEdit;
+  THexEdit* timeDateStampEdit;
+  THexEdit* symbolTablePointerEdit;
+  THexEdit* symbolCountEdit;
+  THexEdit* optionalHeaderSizeEdit;
+  TCheckPopupEdit* characteristicsEdit;
 
  private:
   void Load() override;

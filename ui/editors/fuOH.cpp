@@ -58,8 +58,8 @@ QLineEdit* FixedText(const char* text) {
 TfmOH::TfmOH(TProjectDocument& document)
     : TEditorWindow(document, ppOptionalHeader, QStringLiteral("Дополнительный заголовок"),
                     WindowItem::Target{WindowItem::Kind::OptionalHeader}) {
-  edOHSize = form->AddPartSize(QStringLiteral("Размер дополнительного заголовка"), 4, 65535);
-  edOHPos = form->AddPartOffset(QStringLiteral("Файловое смещение заголовка"));
+  sizeEdit = form->AddPartSize(QStringLiteral("Размер дополнительного заголовка"), 4, 65535);
+  offsetEdit = form->AddPartOffset(QStringLiteral("Файловое смещение заголовка"));
   auto* columns = new QHBoxLayout(form->Group());
   columns->setContentsMargins(TEditorForm::kMargin, TEditorForm::kMargin, TEditorForm::kMargin, TEditorForm::kMargin);
   columns->setSpacing(TEditorForm::kSpacing);
@@ -71,19 +71,19 @@ TfmOH::TfmOH(TProjectDocument& document)
 // The rows, then the list of directories under its title.
 QLayout* TfmOH::BuildLeftColumn() {
   QFormLayout* left = TEditorForm::NewRows();
-  edOHMagic = TEditorForm::AddHex(left, QStringLiteral("Magic"), 4, 65535);
-  left->addRow(QStringLiteral("LinkerVer"), edOHLinkVer = FixedText("02.23"));
-  edOHSizeCode = TEditorForm::AddDword(left, QStringLiteral("SizeOfCode"));
-  edOHSIData = TEditorForm::AddDword(left, QStringLiteral("SizeOfInitializedData"));
-  edOHSUData = TEditorForm::AddDword(left, QStringLiteral("SizeOfUninitializedData"));
-  edOHAdrEPnt = TEditorForm::AddDword(left, QStringLiteral("AdressOfEntryPoint"));
-  edOHBaseCode = TEditorForm::AddDword(left, QStringLiteral("BaseOfCode"));
-  edOHBaseData = TEditorForm::AddDword(left, QStringLiteral("BaseOfData"));
-  edOHImageBase = TEditorForm::AddDword(left, QStringLiteral("ImageBase"));
-  edOHSecAlg = TEditorForm::AddDword(left, QStringLiteral("SectionAlignment"));
-  edOHFileAlg = TEditorForm::AddDword(left, QStringLiteral("FileAlignment"));
-  left->addRow(QStringLiteral("OSVer"), edOHOSVer = FixedText("0004.0000"));
-  left->addRow(QStringLiteral("ImageVer"), edOHIMVer = FixedText("0000.0000"));
+  magicEdit = TEditorForm::AddHex(left, QStringLiteral("Magic"), 4, 65535);
+  left->addRow(QStringLiteral("LinkerVer"), linkerVersionEdit = FixedText("02.23"));
+  sizeOfCodeEdit = TEditorForm::AddDword(left, QStringLiteral("SizeOfCode"));
+  sizeOfInitializedDataEdit = TEditorForm::AddDword(left, QStringLiteral("SizeOfInitializedData"));
+  sizeOfUninitializedDataEdit = TEditorForm::AddDword(left, QStringLiteral("SizeOfUninitializedData"));
+  entryPointEdit = TEditorForm::AddDword(left, QStringLiteral("AdressOfEntryPoint"));
+  baseOfCodeEdit = TEditorForm::AddDword(left, QStringLiteral("BaseOfCode"));
+  baseOfDataEdit = TEditorForm::AddDword(left, QStringLiteral("BaseOfData"));
+  imageBaseEdit = TEditorForm::AddDword(left, QStringLiteral("ImageBase"));
+  sectionAlignmentEdit = TEditorForm::AddDword(left, QStringLiteral("SectionAlignment"));
+  fileAlignmentEdit = TEditorForm::AddDword(left, QStringLiteral("FileAlignment"));
+  left->addRow(QStringLiteral("OSVer"), osVersionEdit = FixedText("0004.0000"));
+  left->addRow(QStringLiteral("ImageVer"), imageVersionEdit = FixedText("0000.0000"));
   auto* column = new QVBoxLayout;
   column->setSpacing(TEditorForm::kRowGap);
   column->addLayout(left);
@@ -96,83 +96,83 @@ QLayout* TfmOH::BuildLeftColumn() {
 // The rows, then the two fields of the selected directory.
 QFormLayout* TfmOH::BuildRightColumn() {
   QFormLayout* right = TEditorForm::NewRows();
-  right->addRow(QStringLiteral("SubsystemVer"), edOHSSVer = FixedText("0004.0000"));
-  edReserved = TEditorForm::AddHex(right, QStringLiteral("Reserved"), 8, 0, true);
-  edOHSizeImage = TEditorForm::AddDword(right, QStringLiteral("SizeOfImage"));
-  edOHSizeHdr = TEditorForm::AddDword(right, QStringLiteral("SizeOfHeaders"));
-  edOHCheckSum = TEditorForm::AddDword(right, QStringLiteral("CheckSum"));
-  cbOHSubsys = new QComboBox;
-  cbOHSubsys->setMaxVisibleItems(8);
-  FillPickList(cbOHSubsys, kSubsystems);
-  right->addRow(QStringLiteral("Subsystem"), cbOHSubsys);
-  edDllChar = TEditorForm::AddHex(right, QStringLiteral("DllCharacteristics"), 8, 0, true);
-  edOHStackRes = TEditorForm::AddDword(right, QStringLiteral("SizeOfStackReserve"));
-  edOHStackCom = TEditorForm::AddDword(right, QStringLiteral("SizeOfStackCommit"));
-  edOHHeapRes = TEditorForm::AddDword(right, QStringLiteral("SizeOfHeapReserve"));
-  edOHHeapCom = TEditorForm::AddDword(right, QStringLiteral("SizeOfHeapCommit"));
-  edOHLoaderFlags = TEditorForm::AddHex(right, QStringLiteral("LoaderFlags"), 8, 0, true);
-  edOHNumRVA = TEditorForm::AddDword(right, QStringLiteral("NumberOfRVAandSizes"), true);
-  edOHNumRVA->SetValue(IMAGE_NUMBEROF_DIRECTORY_ENTRIES);
-  edOHDDVa = TEditorForm::AddDword(right, QStringLiteral("VirtualAdress"));
-  edOHDDSize = TEditorForm::AddDword(right, QStringLiteral("Size"));
-  connect(edOHDDVa, &THexEdit::OnChange, this, [this] {
-    if (const int k = SelectedDirectory(); k >= 0) directories_[k].VirtualAddress = edOHDDVa->Value();
+  right->addRow(QStringLiteral("SubsystemVer"), subsystemVersionEdit = FixedText("0004.0000"));
+  reservedEdit = TEditorForm::AddHex(right, QStringLiteral("Reserved"), 8, 0, true);
+  sizeOfImageEdit = TEditorForm::AddDword(right, QStringLiteral("SizeOfImage"));
+  sizeOfHeadersEdit = TEditorForm::AddDword(right, QStringLiteral("SizeOfHeaders"));
+  checkSumEdit = TEditorForm::AddDword(right, QStringLiteral("CheckSum"));
+  subsystemBox = new QComboBox;
+  subsystemBox->setMaxVisibleItems(8);
+  FillPickList(subsystemBox, kSubsystems);
+  right->addRow(QStringLiteral("Subsystem"), subsystemBox);
+  dllCharacteristicsEdit = TEditorForm::AddHex(right, QStringLiteral("DllCharacteristics"), 8, 0, true);
+  stackReserveEdit = TEditorForm::AddDword(right, QStringLiteral("SizeOfStackReserve"));
+  stackCommitEdit = TEditorForm::AddDword(right, QStringLiteral("SizeOfStackCommit"));
+  heapReserveEdit = TEditorForm::AddDword(right, QStringLiteral("SizeOfHeapReserve"));
+  heapCommitEdit = TEditorForm::AddDword(right, QStringLiteral("SizeOfHeapCommit"));
+  loaderFlagsEdit = TEditorForm::AddHex(right, QStringLiteral("LoaderFlags"), 8, 0, true);
+  rvaCountEdit = TEditorForm::AddDword(right, QStringLiteral("NumberOfRVAandSizes"), true);
+  rvaCountEdit->SetValue(IMAGE_NUMBEROF_DIRECTORY_ENTRIES);
+  directoryAddressEdit = TEditorForm::AddDword(right, QStringLiteral("VirtualAdress"));
+  directorySizeEdit = TEditorForm::AddDword(right, QStringLiteral("Size"));
+  connect(directoryAddressEdit, &THexEdit::OnChange, this, [this] {
+    if (const int k = SelectedDirectory(); k >= 0) directories_[k].VirtualAddress = directoryAddressEdit->Value();
   });
-  connect(edOHDDSize, &THexEdit::OnChange, this, [this] {
-    if (const int k = SelectedDirectory(); k >= 0) directories_[k].Size = edOHDDSize->Value();
+  connect(directorySizeEdit, &THexEdit::OnChange, this, [this] {
+    if (const int k = SelectedDirectory(); k >= 0) directories_[k].Size = directorySizeEdit->Value();
   });
   return right;
 }
 
 // Three lines high; the selected directory's fields are in the right column.
 QListWidget* TfmOH::BuildDirectoryList() {
-  lbDataDir = new QListWidget;
-  for (const char* name : kDirectoryNames) lbDataDir->addItem(QString::fromLatin1(name));
-  lbDataDir->setFixedHeight(3 * lbDataDir->sizeHintForRow(0) + 2 * lbDataDir->frameWidth());
+  directoryList = new QListWidget;
+  for (const char* name : kDirectoryNames) directoryList->addItem(QString::fromLatin1(name));
+  directoryList->setFixedHeight(3 * directoryList->sizeHintForRow(0) + 2 * directoryList->frameWidth());
   // Never scrolled sideways: every name whole beside the vertical scroll bar;
   // no wider, as a scroll area's own hint would make the window wider than drawn.
-  lbDataDir->setFixedWidth(lbDataDir->sizeHintForColumn(0) + 2 * lbDataDir->frameWidth() +
-                           lbDataDir->verticalScrollBar()->sizeHint().width());
+  directoryList->setFixedWidth(directoryList->sizeHintForColumn(0) + 2 * directoryList->frameWidth() +
+                           directoryList->verticalScrollBar()->sizeHint().width());
   // The selection, not the click: keys and the program move it too.
-  connect(lbDataDir, &QListWidget::itemSelectionChanged, this, &TfmOH::DirectorySelected);
-  return lbDataDir;
+  connect(directoryList, &QListWidget::itemSelectionChanged, this, &TfmOH::DirectorySelected);
+  return directoryList;
 }
 
 void TfmOH::Load() {
   const IMAGE_OPTIONAL_HEADER& o = document_.Image().GetOptionalHeader();
-  edOHMagic->SetValue(o.Magic);
-  edOHSizeCode->SetValue(o.SizeOfCode);
-  edOHSIData->SetValue(o.SizeOfInitializedData);
-  edOHSUData->SetValue(o.SizeOfUninitializedData);
-  edOHAdrEPnt->SetValue(o.AddressOfEntryPoint);
-  edOHBaseCode->SetValue(o.BaseOfCode);
-  edOHBaseData->SetValue(o.BaseOfData);
-  edOHImageBase->SetValue(o.ImageBase);
-  edOHSecAlg->SetValue(o.SectionAlignment);
-  edOHFileAlg->SetValue(o.FileAlignment);
-  edOHSizeImage->SetValue(o.SizeOfImage);
-  edOHSizeHdr->SetValue(o.SizeOfHeaders);
-  edOHCheckSum->SetValue(o.CheckSum);
-  ChoosePickItem(cbOHSubsys, kSubsystems, o.Subsystem);
-  edOHStackRes->SetValue(o.SizeOfStackReserve);
-  edOHStackCom->SetValue(o.SizeOfStackCommit);
-  edOHHeapRes->SetValue(o.SizeOfHeapReserve);
-  edOHHeapCom->SetValue(o.SizeOfHeapCommit);
+  magicEdit->SetValue(o.Magic);
+  sizeOfCodeEdit->SetValue(o.SizeOfCode);
+  sizeOfInitializedDataEdit->SetValue(o.SizeOfInitializedData);
+  sizeOfUninitializedDataEdit->SetValue(o.SizeOfUninitializedData);
+  entryPointEdit->SetValue(o.AddressOfEntryPoint);
+  baseOfCodeEdit->SetValue(o.BaseOfCode);
+  baseOfDataEdit->SetValue(o.BaseOfData);
+  imageBaseEdit->SetValue(o.ImageBase);
+  sectionAlignmentEdit->SetValue(o.SectionAlignment);
+  fileAlignmentEdit->SetValue(o.FileAlignment);
+  sizeOfImageEdit->SetValue(o.SizeOfImage);
+  sizeOfHeadersEdit->SetValue(o.SizeOfHeaders);
+  checkSumEdit->SetValue(o.CheckSum);
+  ChoosePickItem(subsystemBox, kSubsystems, o.Subsystem);
+  stackReserveEdit->SetValue(o.SizeOfStackReserve);
+  stackCommitEdit->SetValue(o.SizeOfStackCommit);
+  heapReserveEdit->SetValue(o.SizeOfHeapReserve);
+  heapCommitEdit->SetValue(o.SizeOfHeapCommit);
   directories_ = o.DataDirectory;
   DirectorySelected();  // the selected directory's fields as loaded
 }
 
 int TfmOH::SelectedDirectory() const {
-  const QList<QListWidgetItem*> selected = lbDataDir->selectedItems();
-  return selected.isEmpty() ? -1 : lbDataDir->row(selected.first());
+  const QList<QListWidgetItem*> selected = directoryList->selectedItems();
+  return selected.isEmpty() ? -1 : directoryList->row(selected.first());
 }
 
 void TfmOH::DirectorySelected() {
   const int k = SelectedDirectory();
   if (k < 0) return;
   const IMAGE_DATA_DIRECTORY entry = directories_[k];  // the first field's change must not alter the second
-  edOHDDVa->SetValue(entry.VirtualAddress);
-  edOHDDSize->SetValue(entry.Size);
+  directoryAddressEdit->SetValue(entry.VirtualAddress);
+  directorySizeEdit->SetValue(entry.Size);
 }
 
 void TfmOH::Store() {
@@ -180,30 +180,30 @@ void TfmOH::Store() {
 }
 
 void TfmOH::StoreFields(IMAGE_OPTIONAL_HEADER& o) const {
-  o.Magic = static_cast<std::uint16_t>(edOHMagic->Value());
+  o.Magic = static_cast<std::uint16_t>(magicEdit->Value());
   o.MajorLinkerVersion = kLinkerMajor;
   o.MinorLinkerVersion = kLinkerMinor;
-  o.SizeOfCode = edOHSizeCode->Value();
-  o.SizeOfInitializedData = edOHSIData->Value();
-  o.SizeOfUninitializedData = edOHSUData->Value();
-  o.AddressOfEntryPoint = edOHAdrEPnt->Value();
-  o.BaseOfCode = edOHBaseCode->Value();
-  o.BaseOfData = edOHBaseData->Value();
-  o.ImageBase = edOHImageBase->Value();
-  o.SectionAlignment = edOHSecAlg->Value();
-  o.FileAlignment = edOHFileAlg->Value();
+  o.SizeOfCode = sizeOfCodeEdit->Value();
+  o.SizeOfInitializedData = sizeOfInitializedDataEdit->Value();
+  o.SizeOfUninitializedData = sizeOfUninitializedDataEdit->Value();
+  o.AddressOfEntryPoint = entryPointEdit->Value();
+  o.BaseOfCode = baseOfCodeEdit->Value();
+  o.BaseOfData = baseOfDataEdit->Value();
+  o.ImageBase = imageBaseEdit->Value();
+  o.SectionAlignment = sectionAlignmentEdit->Value();
+  o.FileAlignment = fileAlignmentEdit->Value();
   o.MajorOperatingSystemVersion = kOSMajor;
   o.MinorOperatingSystemVersion = kOSMinor;
   o.MajorImageVersion = kImageVersion;
   o.MinorImageVersion = kImageVersion;
-  o.SizeOfImage = edOHSizeImage->Value();
-  o.SizeOfHeaders = edOHSizeHdr->Value();
-  o.CheckSum = edOHCheckSum->Value();
-  if (const auto subsystem = ChosenPickValue(cbOHSubsys, kSubsystems)) o.Subsystem = static_cast<std::uint16_t>(*subsystem);
-  o.SizeOfStackReserve = edOHStackRes->Value();
-  o.SizeOfStackCommit = edOHStackCom->Value();
-  o.SizeOfHeapReserve = edOHHeapRes->Value();
-  o.SizeOfHeapCommit = edOHHeapCom->Value();
+  o.SizeOfImage = sizeOfImageEdit->Value();
+  o.SizeOfHeaders = sizeOfHeadersEdit->Value();
+  o.CheckSum = checkSumEdit->Value();
+  if (const auto subsystem = ChosenPickValue(subsystemBox, kSubsystems)) o.Subsystem = static_cast<std::uint16_t>(*subsystem);
+  o.SizeOfStackReserve = stackReserveEdit->Value();
+  o.SizeOfStackCommit = stackCommitEdit->Value();
+  o.SizeOfHeapReserve = heapReserveEdit->Value();
+  o.SizeOfHeapCommit = heapCommitEdit->Value();
   o.LoaderFlags = 0;
   o.NumberOfRvaAndSizes = IMAGE_NUMBEROF_DIRECTORY_ENTRIES;
   o.DataDirectory = directories_;

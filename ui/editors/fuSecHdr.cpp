@@ -29,24 +29,24 @@ constexpr TPickItem kCharacteristics[] = {
 TfmSecHdr::TfmSecHdr(TProjectDocument& document, int sectionIndex)
     : TEditorWindow(document, ppSectionTable, document, QStringLiteral("Заголовок "), WindowItem::Kind::SectionHeader,
                     sectionIndex) {
-  edSHSize = form->AddPartSize(QStringLiteral("Размер таблицы секций"), 8, 0);
-  edSHFileOfs = form->AddPartOffset(QStringLiteral("Файловое смещение таблицы секций"));
+  sizeEdit = form->AddPartSize(QStringLiteral("Размер таблицы секций"), 8, 0);
+  offsetEdit = form->AddPartOffset(QStringLiteral("Файловое смещение таблицы секций"));
   QFormLayout* fields = TEditorForm::NewRows();
   form->Group()->setLayout(fields);
   fields->setContentsMargins(TEditorForm::kMargin, TEditorForm::kMargin, TEditorForm::kMargin, TEditorForm::kMargin);
-  edSHName = new QLineEdit;
-  fields->addRow(QStringLiteral("Name"), edSHName);
-  edSHVirtualSize = TEditorForm::AddDword(fields, QStringLiteral("VirtualSize"));
-  edSHVirtualAdress = TEditorForm::AddDword(fields, QStringLiteral("VirtualAdress"));
-  edSHSizeOfRawData = TEditorForm::AddDword(fields, QStringLiteral("SizeOfRawData"));
-  edSHPointToRawData = TEditorForm::AddDword(fields, QStringLiteral("PointerToRawData"));
-  edSHPtoReloc = TEditorForm::AddDword(fields, QStringLiteral("PointerToRelocations"), true);
-  edSHPtoLinenum = TEditorForm::AddDword(fields, QStringLiteral("PointerToLinenumbers"), true);
-  edSHNumOfReloc = TEditorForm::AddHex(fields, QStringLiteral("NumberOfRelocations"), 4, 65535, true);
-  edSHNumofLinenum = TEditorForm::AddHex(fields, QStringLiteral("NumberOfLinenumbers"), 4, 65535, true);
-  edSHChar = NewFlagsField(kCharacteristics, 8);
-  fields->addRow(QStringLiteral("Characteristics"), edSHChar);
-  connect(edSHChar, &TCheckPopupEdit::ItemClicked, this, &TfmSecHdr::CharacteristicsItemClicked);
+  nameEdit = new QLineEdit;
+  fields->addRow(QStringLiteral("Name"), nameEdit);
+  virtualSizeEdit = TEditorForm::AddDword(fields, QStringLiteral("VirtualSize"));
+  virtualAddressEdit = TEditorForm::AddDword(fields, QStringLiteral("VirtualAdress"));
+  sizeOfRawDataEdit = TEditorForm::AddDword(fields, QStringLiteral("SizeOfRawData"));
+  pointerToRawDataEdit = TEditorForm::AddDword(fields, QStringLiteral("PointerToRawData"));
+  pointerToRelocationsEdit = TEditorForm::AddDword(fields, QStringLiteral("PointerToRelocations"), true);
+  pointerToLinenumbersEdit = TEditorForm::AddDword(fields, QStringLiteral("PointerToLinenumbers"), true);
+  relocationCountEdit = TEditorForm::AddHex(fields, QStringLiteral("NumberOfRelocations"), 4, 65535, true);
+  linenumberCountEdit = TEditorForm::AddHex(fields, QStringLiteral("NumberOfLinenumbers"), 4, 65535, true);
+  characteristicsEdit = NewFlagsField(kCharacteristics, 8);
+  fields->addRow(QStringLiteral("Characteristics"), characteristicsEdit);
+  connect(characteristicsEdit, &TCheckPopupEdit::ItemClicked, this, &TfmSecHdr::CharacteristicsItemClicked);
   // The caption shows the name as the last Apply typed it, or as undo restored it.
   connect(&document, &TProjectDocument::SectionRenamed, this, [this](int section, const QString& name) {
     if (section == SectionIndex()) setWindowTitle(SectionCaption(QStringLiteral("Заголовок "), section, name));
@@ -58,16 +58,16 @@ bool TfmSecHdr::Shows() const { return SectionIndex() < document_.Image().Sectio
 
 void TfmSecHdr::Load() {
   const IMAGE_SECTION_HEADER& h = document_.Image().GetSectionHeader(SectionIndex());
-  edSHName->setText(QString::fromStdString(SectionNameToStr(h.Name)));
-  edSHVirtualSize->SetValue(h.VirtualSize);
-  edSHVirtualAdress->SetValue(h.VirtualAddress);
-  edSHSizeOfRawData->SetValue(h.SizeOfRawData);
-  edSHPointToRawData->SetValue(h.PointerToRawData);
-  edSHPtoReloc->SetValue(h.PointerToRelocations);
-  edSHPtoLinenum->SetValue(h.PointerToLinenumbers);
-  edSHNumOfReloc->SetValue(h.NumberOfRelocations);
-  edSHNumofLinenum->SetValue(h.NumberOfLinenumbers);
-  edSHChar->SetValue(h.Characteristics);
+  nameEdit->setText(QString::fromStdString(SectionNameToStr(h.Name)));
+  virtualSizeEdit->SetValue(h.VirtualSize);
+  virtualAddressEdit->SetValue(h.VirtualAddress);
+  sizeOfRawDataEdit->SetValue(h.SizeOfRawData);
+  pointerToRawDataEdit->SetValue(h.PointerToRawData);
+  pointerToRelocationsEdit->SetValue(h.PointerToRelocations);
+  pointerToLinenumbersEdit->SetValue(h.PointerToLinenumbers);
+  relocationCountEdit->SetValue(h.NumberOfRelocations);
+  linenumberCountEdit->SetValue(h.NumberOfLinenumbers);
+  characteristicsEdit->SetValue(h.Characteristics);
 }
 
 // The value is rebuilt from the check marks alone: bits without an item
@@ -75,24 +75,24 @@ void TfmSecHdr::Load() {
 void TfmSecHdr::CharacteristicsItemClicked() {
   std::uint32_t c = 0;
   for (int k = 0; k < std::ssize(kCharacteristics); ++k)
-    if (edSHChar->IsChecked(k)) c |= kCharacteristics[k].value;
-  edSHChar->SetValue(c);
+    if (characteristicsEdit->IsChecked(k)) c |= kCharacteristics[k].value;
+  characteristicsEdit->SetValue(c);
 }
 
 // The Characteristics text is read first: when it is no number, Apply
 // stops with its error before anything changes.
 void TfmSecHdr::Store() {
-  const std::uint32_t characteristics = HexTextToInteger(edSHChar->Edit()->text());
-  const QString name = edSHName->text();
+  const std::uint32_t characteristics = HexTextToInteger(characteristicsEdit->Edit()->text());
+  const QString name = nameEdit->text();
   IMAGE_SECTION_HEADER h = document_.Image().GetSectionHeader(SectionIndex());
   StrToSectionName(name.toStdString(), h.Name);
-  h.VirtualSize = edSHVirtualSize->Value();
-  h.VirtualAddress = edSHVirtualAdress->Value();
-  h.PointerToRawData = edSHPointToRawData->Value();
-  h.PointerToRelocations = edSHPtoReloc->Value();
-  h.PointerToLinenumbers = edSHPtoLinenum->Value();
-  h.NumberOfRelocations = static_cast<std::uint16_t>(edSHNumOfReloc->Value());
-  h.NumberOfLinenumbers = static_cast<std::uint16_t>(edSHNumofLinenum->Value());
+  h.VirtualSize = virtualSizeEdit->Value();
+  h.VirtualAddress = virtualAddressEdit->Value();
+  h.PointerToRawData = pointerToRawDataEdit->Value();
+  h.PointerToRelocations = pointerToRelocationsEdit->Value();
+  h.PointerToLinenumbers = pointerToLinenumbersEdit->Value();
+  h.NumberOfRelocations = static_cast<std::uint16_t>(relocationCountEdit->Value());
+  h.NumberOfLinenumbers = static_cast<std::uint16_t>(linenumberCountEdit->Value());
   h.Characteristics = characteristics;
-  document_.ApplySectionHeader(SectionIndex(), h, edSHSizeOfRawData->Value(), form->PartOffset(), name);
+  document_.ApplySectionHeader(SectionIndex(), h, sizeOfRawDataEdit->Value(), form->PartOffset(), name);
 }

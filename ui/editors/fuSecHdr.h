@@ -15,18 +15,18 @@ class TfmSecHdr : public TEditorWindow<TSectionWindow> {
  public:
   TfmSecHdr(TProjectDocument& document, int sectionIndex);
 
-  THexEdit* edSHSize;
-  THexEdit* edSHFileOfs;
-  QLineEdit* edSHName;
-  THexEdit* edSHVirtualSize;
-  THexEdit* edSHVirtualAdress;
-  THexEdit* edSHSizeOfRawData;
-  THexEdit* edSHPointToRawData;
-  THexEdit* edSHPtoReloc;
-  THexEdit* edSHPtoLinenum;
-  THexEdit* edSHNumOfReloc;
-  THexEdit* edSHNumofLinenum;
-  TCheckPopupEdit* edSHChar;
+  THexEdit* sizeEdit;
+  THexEdit* offsetEdit;
+  QLineEdit* nameEdit;
+  THexEdit* virtualSizeEdit;
+  THexEdit* virtualAddressEdit;
+  THexEdit* sizeOfRawDataEdit;
+  THexEdit* pointerToRawDataEdit;
+  THexEdit* pointerToRelocationsEdit;
+  THexEdit* pointerToLinenumbersEdit;
+  THexEdit* relocationCountEdit;
+  THexEdit* linenumberCountEdit;
+  TCheckPopupEdit* characteristicsEdit;
 
  private:
   bool Shows() const override;

@@ -25,25 +25,25 @@ constexpr TPickItem kSignatures[] = {
 TfmSign::TfmSign(TProjectDocument& document)
     : TEditorWindow(document, ppSignature, QStringLiteral("Сигнатура PE-файла"),
                     WindowItem::Target{WindowItem::Kind::Signature}) {
-  edPESignSize = form->AddPartSize(QStringLiteral("Размер РЕ-сигнатуры"), 8, 255);
-  edPESignPos = form->AddPartOffset(QStringLiteral("Файловое смещение РЕ-сигнатуры"));
-  cbPESign = new QComboBox;
+  sizeEdit = form->AddPartSize(QStringLiteral("Размер РЕ-сигнатуры"), 8, 255);
+  offsetEdit = form->AddPartOffset(QStringLiteral("Файловое смещение РЕ-сигнатуры"));
+  signatureBox = new QComboBox;
   QFont fixed = FixedPitchFont();
   fixed.setPixelSize(13);
-  cbPESign->setFont(fixed);
-  FillPickList(cbPESign, kSignatures);
+  signatureBox->setFont(fixed);
+  FillPickList(signatureBox, kSignatures);
   // Across the window: the list is wider than the field column, and its short label leaves room.
   auto* value = new QHBoxLayout;
   value->addWidget(new QLabel(QStringLiteral("Значение")));
-  value->addWidget(cbPESign, 1);
+  value->addWidget(signatureBox, 1);
   form->Rows()->addRow(value);
   Open(QSize(318, 128));
 }
 
-void TfmSign::Load() { ChoosePickItem(cbPESign, kSignatures, document_.Image().Signature); }
+void TfmSign::Load() { ChoosePickItem(signatureBox, kSignatures, document_.Image().GetSignature()); }
 
 void TfmSign::Store() {
   ApplyHeaders([this](TFixedHeaders& headers) {
-    if (const auto chosen = ChosenPickValue(cbPESign, kSignatures)) headers.signature = *chosen;
+    if (const auto chosen = ChosenPickValue(signatureBox, kSignatures)) headers.signature = *chosen;
   });
 }

@@ -12,9 +12,9 @@ class TfmSign : public TEditorWindow<TChildWindow> {
  public:
   explicit TfmSign(TProjectDocument& document);
 
-  THexEdit* edPESignSize;
-  THexEdit* edPESignPos;
-  QComboBox* cbPESign;
+  THexEdit* sizeEdit;
+  THexEdit* offsetEdit;
+  QComboBox* signatureBox;
 
  private:
   void Load() override;

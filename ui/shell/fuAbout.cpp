@@ -22,15 +22,15 @@ TfmAbout::TfmAbout(QWidget* parent)
   image->setPixmap(QIcon(QStringLiteral(":/about.svg")).pixmap(124, 174));
   image->setGeometry(8, 8, 124, 174);
 
-  lbName = new QLabel(QStringLiteral("Tessel"), this);
-  QFont bold = lbName->font();
+  nameLabel = new QLabel(QStringLiteral("Tessel"), this);
+  QFont bold = nameLabel->font();
   bold.setBold(true);
-  lbName->setFont(bold);
-  lbName->move(144, 8);
-  lbVersion = new QLabel(QStringLiteral("Версия "), this);
-  lbVersion->move(144, 40);
-  lbCopyright = new QLabel(QStringLiteral("© 2026 Разработчики Tessel"), this);
-  lbCopyright->move(144, 72);
+  nameLabel->setFont(bold);
+  nameLabel->move(144, 8);
+  versionLabel = new QLabel(QStringLiteral("Версия "), this);
+  versionLabel->move(144, 40);
+  copyrightLabel = new QLabel(QStringLiteral("© 2026 Разработчики Tessel"), this);
+  copyrightLabel->move(144, 72);
 
   auto* bevel = new QFrame(this);
   bevel->setObjectName(QStringLiteral("Bevel1"));
@@ -50,11 +50,11 @@ TfmAbout::~TfmAbout() = default;
 void TfmAbout::showEvent(QShowEvent* event) {
   const QString title = QString::fromUtf8(ApplicationTitle);
   setWindowTitle(windowTitle() + '"' + title + '"');
-  lbName->setText(title);
-  lbName->adjustSize();
-  lbVersion->setText(QString::fromStdString(VersionText(ProgramVersionRecord())));
-  lbVersion->adjustSize();
-  lbCopyright->adjustSize();
+  nameLabel->setText(title);
+  nameLabel->adjustSize();
+  versionLabel->setText(QString::fromStdString(VersionText(ProgramVersionRecord())));
+  versionLabel->adjustSize();
+  copyrightLabel->adjustSize();
   CentreOnOwner();
   QDialog::showEvent(event);
 }

@@ -13,9 +13,9 @@ class TfmAbout : public QDialog {
   explicit TfmAbout(QWidget* parent = nullptr);
   ~TfmAbout() override;
 
-  QLabel* lbName;
-  QLabel* lbVersion;
-  QLabel* lbCopyright;
+  QLabel* nameLabel;
+  QLabel* versionLabel;
+  QLabel* copyrightLabel;
 
  protected:
   void showEvent(QShowEvent* event) override;

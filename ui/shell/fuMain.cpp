@@ -144,28 +144,28 @@ void TfmMain::CreateLayout() {
   mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
-  dxControl = new TNavigationPanel(*document_);
-  dxControl->setObjectName(QStringLiteral("dxControl"));
-  connect(dxControl, &TNavigationPanel::ItemClicked, this,
+  navigationPanel = new TNavigationPanel(*document_);
+  navigationPanel->setObjectName(QStringLiteral("navigationPanel"));
+  connect(navigationPanel, &TNavigationPanel::ItemClicked, this,
           [this](int tag) { RunGuarded(this, [this, tag] { OpenWindowOfTag(tag); }); });
 
   auto* workspace = new QWidget;
   auto* row = new QHBoxLayout(workspace);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
-  row->addWidget(dxControl);
+  row->addWidget(navigationPanel);
   row->addWidget(mdiArea, 1);
 
-  lbErrors = new QListWidget;
-  lbErrors->setObjectName(QStringLiteral("lbErrors"));
-  lbErrors->setFrameShape(QFrame::Box);
-  lbErrors->setFrameShadow(QFrame::Plain);
-  lbErrors->setLineWidth(1);
-  lbErrors->setMinimumHeight(15);  // one line and its frame; the list would ask for more
-  lbErrors->setItemDelegate(new TProtocolLines(lbErrors));
-  lbErrors->setUniformItemSizes(true);
+  findingsList = new QListWidget;
+  findingsList->setObjectName(QStringLiteral("findingsList"));
+  findingsList->setFrameShape(QFrame::Box);
+  findingsList->setFrameShadow(QFrame::Plain);
+  findingsList->setLineWidth(1);
+  findingsList->setMinimumHeight(15);  // one line and its frame; the list would ask for more
+  findingsList->setItemDelegate(new TProtocolLines(findingsList));
+  findingsList->setUniformItemSizes(true);
   // A finding leads to its field: double-click or Enter on its line.
-  connect(lbErrors, &QListWidget::itemActivated, this, [this](QListWidgetItem* line) {
+  connect(findingsList, &QListWidget::itemActivated, this, [this](QListWidgetItem* line) {
     const auto finding = FindingOfLine(*line);
     if (!finding || document_->NoProject()) return;
     RunGuarded(this, [this, &finding] {
@@ -173,15 +173,15 @@ void TfmMain::CreateLayout() {
     });
   });
 
-  Splitter1 = new QSplitter(Qt::Vertical);
-  Splitter1->setObjectName(QStringLiteral("Splitter1"));
-  Splitter1->setHandleWidth(3);
-  Splitter1->setChildrenCollapsible(false);
-  Splitter1->addWidget(workspace);
-  Splitter1->addWidget(lbErrors);
-  Splitter1->setStretchFactor(0, 1);
-  Splitter1->setStretchFactor(1, 0);
-  setCentralWidget(Splitter1);
+  findingsSplitter = new QSplitter(Qt::Vertical);
+  findingsSplitter->setObjectName(QStringLiteral("findingsSplitter"));
+  findingsSplitter->setHandleWidth(3);
+  findingsSplitter->setChildrenCollapsible(false);
+  findingsSplitter->addWidget(workspace);
+  findingsSplitter->addWidget(findingsList);
+  findingsSplitter->setStretchFactor(0, 1);
+  findingsSplitter->setStretchFactor(1, 0);
+  setCentralWidget(findingsSplitter);
 }
 
 QAction* TfmMain::MakeAction(const QString& caption, const QString& category, const QKeySequence& key, int picture,
@@ -207,94 +207,94 @@ void TfmMain::CreateActions() {
   const QString file = QStringLiteral("Файл"), edit = QStringLiteral("Правка"), view = QStringLiteral("Вид"),
                 linker = QStringLiteral("Компоновщик"), window = QStringLiteral("Окно"),
                 help = QStringLiteral("Справка");
-  acFileNew = MakeAction(QStringLiteral("&Новый проект ..."), file, QKeySequence(Qt::CTRL | Qt::Key_N), 1, {},
+  newAction = MakeAction(QStringLiteral("&Новый проект ..."), file, QKeySequence(Qt::CTRL | Qt::Key_N), 1, {},
                          &TfmMain::FileNew);
-  acOpen = MakeAction(QStringLiteral("&Открыть проект ..."), file, QKeySequence(Qt::CTRL | Qt::Key_O), 2,
+  openAction = MakeAction(QStringLiteral("&Открыть проект ..."), file, QKeySequence(Qt::CTRL | Qt::Key_O), 2,
                       QStringLiteral("Открыть проект "), &TfmMain::FileOpen);
-  acFileSave = MakeAction(QStringLiteral("&Сохранить проект"), file, QKeySequence(Qt::CTRL | Qt::Key_S), 3, {},
+  saveAction = MakeAction(QStringLiteral("&Сохранить проект"), file, QKeySequence(Qt::CTRL | Qt::Key_S), 3, {},
                           &TfmMain::FileSave);
-  acFileSaveAs = MakeAction(QStringLiteral("С&охранить проект как ..."), file, {}, -1, {}, &TfmMain::FileSaveAs);
-  acQuit = MakeAction(QStringLiteral("Вы&ход"), file, QKeySequence(Qt::ALT | Qt::Key_F4), -1,
+  saveAsAction = MakeAction(QStringLiteral("С&охранить проект как ..."), file, {}, -1, {}, &TfmMain::FileSaveAs);
+  quitAction = MakeAction(QStringLiteral("Вы&ход"), file, QKeySequence(Qt::ALT | Qt::Key_F4), -1,
                       QStringLiteral("Выход из программы"), nullptr);
-  connect(acQuit, &QAction::triggered, this, &QWidget::close);
+  connect(quitAction, &QAction::triggered, this, &QWidget::close);
   // Their captions name the step ("Отменить заполнение секции «.text»"),
   // and they are enabled while there is a step to take: the history's own.
   QUndoStack* history = document_->History();
-  acUndo = history->createUndoAction(this, QStringLiteral("&Отменить"));
-  acUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-  acRedo = history->createRedoAction(this, QStringLiteral("&Повторить"));
-  acRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
-  for (QAction* step : {acUndo, acRedo}) {
+  undoAction = history->createUndoAction(this, QStringLiteral("&Отменить"));
+  undoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  redoAction = history->createRedoAction(this, QStringLiteral("&Повторить"));
+  redoAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+  for (QAction* step : {undoAction, redoAction}) {
     step->setProperty("category", edit);
     step->setShortcutContext(Qt::ApplicationShortcut);
     addAction(step);
   }
-  acFind = MakeAction(QStringLiteral("&Найти ..."), edit, QKeySequence(Qt::CTRL | Qt::Key_F), -1, {}, &TfmMain::Find);
-  acFindNext = MakeAction(QStringLiteral("Найти &далее"), edit, QKeySequence(Qt::Key_F3), -1, {}, &TfmMain::FindNext);
-  acFindPrevious = MakeAction(QStringLiteral("Найти на&зад"), edit, QKeySequence(Qt::SHIFT | Qt::Key_F3), -1, {},
+  findAction = MakeAction(QStringLiteral("&Найти ..."), edit, QKeySequence(Qt::CTRL | Qt::Key_F), -1, {}, &TfmMain::Find);
+  findNextAction = MakeAction(QStringLiteral("Найти &далее"), edit, QKeySequence(Qt::Key_F3), -1, {}, &TfmMain::FindNext);
+  findPreviousAction = MakeAction(QStringLiteral("Найти на&зад"), edit, QKeySequence(Qt::SHIFT | Qt::Key_F3), -1, {},
                               &TfmMain::FindPrevious);
-  acUndo->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
-  acRedo->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
-  acShowHistory = MakeAction(QStringLiteral("&История правок"), view, {}, -1, {}, &TfmMain::ShowHistory);
-  acShowControl = MakeAction(QStringLiteral("&Панель управления"), view, QKeySequence(Qt::Key_F11), -1,
+  undoAction->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+  redoAction->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
+  showHistoryAction = MakeAction(QStringLiteral("&История правок"), view, {}, -1, {}, &TfmMain::ShowHistory);
+  showPanelAction = MakeAction(QStringLiteral("&Панель управления"), view, QKeySequence(Qt::Key_F11), -1,
                              QStringLiteral("Панель управления"), &TfmMain::ShowControl);
-  acShowProto = MakeAction(QStringLiteral("П&ротокол ошибок"), view, QKeySequence(Qt::Key_F12), -1, {},
+  showFindingsAction = MakeAction(QStringLiteral("П&ротокол ошибок"), view, QKeySequence(Qt::Key_F12), -1, {},
                            &TfmMain::ShowProto);
-  for (QAction* check : {acShowControl, acShowProto}) {
+  for (QAction* check : {showPanelAction, showFindingsAction}) {
     check->setCheckable(true);
     check->setChecked(true);
   }
-  acLinkerBuild = MakeAction(QStringLiteral("Компоновать PE-файл"), linker, QKeySequence(Qt::CTRL | Qt::Key_F9), 8,
+  buildAction = MakeAction(QStringLiteral("Компоновать PE-файл"), linker, QKeySequence(Qt::CTRL | Qt::Key_F9), 8,
                              QStringLiteral("Компоновать PE-файл"), &TfmMain::LinkerBuild);
-  acLinkerLoadCheck = MakeAction(QStringLiteral("Проверить загрузку"), linker, QKeySequence(Qt::SHIFT | Qt::Key_F9), -1,
+  loadCheckAction = MakeAction(QStringLiteral("Проверить загрузку"), linker, QKeySequence(Qt::SHIFT | Qt::Key_F9), -1,
                                  {}, &TfmMain::LinkerLoadCheck);
-  acLinkerRun = MakeAction(QStringLiteral("Выполнить PE-файл"), linker, QKeySequence(Qt::Key_F9), 7, {},
+  runAction = MakeAction(QStringLiteral("Выполнить PE-файл"), linker, QKeySequence(Qt::Key_F9), 7, {},
                            &TfmMain::LinkerRun);
-  acWindowCascade = MakeAction(QStringLiteral("Расположить &каскадом"), window, {}, 6, {}, &TfmMain::WindowCascade);
-  acWindowTile = MakeAction(QStringLiteral("Расположить &мозаикой"), window, {}, 5, {}, &TfmMain::WindowTile);
-  acWindowArrange = MakeAction(QStringLiteral("&Упорядочить свернутые"), window, {}, -1, {}, &TfmMain::WindowArrange);
-  acWindowCloseAll = MakeAction(QStringLiteral("&Закрыть все"), window, {}, -1, {}, &TfmMain::WindowCloseAll);
-  acHelp = MakeAction(QStringLiteral("&Вызов справки"), help, QKeySequence(Qt::Key_F1), 9, {}, &TfmMain::Help);
-  acAbout = MakeAction(QStringLiteral("&О программе ..."), help, {}, -1, {}, &TfmMain::About);
+  cascadeAction = MakeAction(QStringLiteral("Расположить &каскадом"), window, {}, 6, {}, &TfmMain::WindowCascade);
+  tileAction = MakeAction(QStringLiteral("Расположить &мозаикой"), window, {}, 5, {}, &TfmMain::WindowTile);
+  arrangeAction = MakeAction(QStringLiteral("&Упорядочить свернутые"), window, {}, -1, {}, &TfmMain::WindowArrange);
+  closeAllAction = MakeAction(QStringLiteral("&Закрыть все"), window, {}, -1, {}, &TfmMain::WindowCloseAll);
+  helpAction = MakeAction(QStringLiteral("&Вызов справки"), help, QKeySequence(Qt::Key_F1), 9, {}, &TfmMain::Help);
+  aboutAction = MakeAction(QStringLiteral("&О программе ..."), help, {}, -1, {}, &TfmMain::About);
 }
 
 void TfmMain::CreateMenus() {
-  tbStandard = new QToolBar(QStringLiteral("Стандартная"), this);
-  tbStandard->setObjectName(QStringLiteral("Стандартная"));
-  tbStandard->setIconSize(QSize(16, 16));
-  tbStandard->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  tbStandard->addActions({acFileNew, acOpen, acFileSave, acUndo, acRedo});
-  tbStandard->addSeparator();
-  tbStandard->addActions({acLinkerBuild, acLinkerRun});
-  addToolBar(Qt::TopToolBarArea, tbStandard);
-  for (QAction* action : tbStandard->actions())
-    if (QWidget* button = tbStandard->widgetForAction(action)) button->installEventFilter(this);
+  toolBar = new QToolBar(QStringLiteral("Стандартная"), this);
+  toolBar->setObjectName(QStringLiteral("Стандартная"));
+  toolBar->setIconSize(QSize(16, 16));
+  toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  toolBar->addActions({newAction, openAction, saveAction, undoAction, redoAction});
+  toolBar->addSeparator();
+  toolBar->addActions({buildAction, runAction});
+  addToolBar(Qt::TopToolBarArea, toolBar);
+  for (QAction* action : toolBar->actions())
+    if (QWidget* button = toolBar->widgetForAction(action)) button->installEventFilter(this);
 
   QMenuBar* bar = menuBar();
   bar->setObjectName(QStringLiteral("Главное меню"));
   QMenu* file = bar->addMenu(QStringLiteral("&Файл"));
-  file->addActions({acFileNew, acOpen, acFileSave, acFileSaveAs});
+  file->addActions({newAction, openAction, saveAction, saveAsAction});
   file->addSeparator();
-  file->addAction(acQuit);
+  file->addAction(quitAction);
   QMenu* edit = bar->addMenu(QStringLiteral("&Правка"));
-  edit->addActions({acUndo, acRedo});
+  edit->addActions({undoAction, redoAction});
   edit->addSeparator();
-  edit->addActions({acFind, acFindNext, acFindPrevious});
+  edit->addActions({findAction, findNextAction, findPreviousAction});
   QMenu* view = bar->addMenu(QStringLiteral("&Вид"));
-  view->addActions({acShowControl, acShowProto, acShowHistory});
+  view->addActions({showPanelAction, showFindingsAction, showHistoryAction});
   view->addSeparator();
-  view->addMenu(QStringLiteral("&Инструментальные панели"))->addAction(tbStandard->toggleViewAction());
+  view->addMenu(QStringLiteral("&Инструментальные панели"))->addAction(toolBar->toggleViewAction());
   QMenu* linker = bar->addMenu(QStringLiteral("&Компоновщик"));
-  linker->addActions({acLinkerBuild, acLinkerLoadCheck});
+  linker->addActions({buildAction, loadCheckAction});
   linker->addSeparator();
-  linker->addAction(acLinkerRun);
-  mnWindow = bar->addMenu(QStringLiteral("&Окно"));
-  connect(mnWindow, &QMenu::aboutToShow, this, &TfmMain::RebuildWindowMenu);
+  linker->addAction(runAction);
+  windowMenu = bar->addMenu(QStringLiteral("&Окно"));
+  connect(windowMenu, &QMenu::aboutToShow, this, &TfmMain::RebuildWindowMenu);
   RebuildWindowMenu();
   QMenu* help = bar->addMenu(QStringLiteral("Спр&авка"));
-  help->addAction(acHelp);
+  help->addAction(helpAction);
   help->addSeparator();
-  help->addAction(acAbout);
+  help->addAction(aboutAction);
 }
 
 // The windows that show a project close before it goes; the title shows
@@ -322,22 +322,22 @@ void TfmMain::RunLongWork(const QString& label, const std::function<void(const T
 void TfmMain::UpdateActions() {
   const bool project = !Workspace().NoProject();
   const bool children = !mdiArea->subWindowList().isEmpty();
-  acFileSave->setEnabled(project && document_->Modified());
-  acFileSaveAs->setEnabled(project);
-  acLinkerBuild->setEnabled(project);
-  acLinkerLoadCheck->setEnabled(project);
-  acLinkerRun->setEnabled(project);
-  for (QAction* a : {acWindowCascade, acWindowTile, acWindowArrange, acWindowCloseAll}) a->setEnabled(children);
-  for (QAction* a : {acFind, acFindNext, acFindPrevious}) a->setEnabled(project && CanFind());
+  saveAction->setEnabled(project && document_->Modified());
+  saveAsAction->setEnabled(project);
+  buildAction->setEnabled(project);
+  loadCheckAction->setEnabled(project);
+  runAction->setEnabled(project);
+  for (QAction* a : {cascadeAction, tileAction, arrangeAction, closeAllAction}) a->setEnabled(children);
+  for (QAction* a : {findAction, findNextAction, findPreviousAction}) a->setEnabled(project && CanFind());
 }
 
 // View switches.
 
-void TfmMain::ShowControl() { dxControl->setVisible(acShowControl->isChecked()); }
+void TfmMain::ShowControl() { navigationPanel->setVisible(showPanelAction->isChecked()); }
 
 void TfmMain::ShowProto() {
   // The splitter's handle follows the protocol: shown above it, hidden with it.
-  lbErrors->setVisible(acShowProto->isChecked());
+  findingsList->setVisible(showFindingsAction->isChecked());
 }
 
 // The steps of the history in a window of its own; a click on one goes back
@@ -389,8 +389,8 @@ void TfmMain::WindowCloseAll() {
 void TfmMain::Help() { help_->Show(HelpPage()); }
 
 QString TfmMain::HelpPage() const {
-  if (lbErrors->hasFocus())
-    if (const QListWidgetItem* line = lbErrors->currentItem())
+  if (findingsList->hasFocus())
+    if (const QListWidgetItem* line = findingsList->currentItem())
       if (const auto finding = FindingOfLine(*line)) return HelpPageOfFinding(*finding);
   if (qobject_cast<TfmSecBuilder*>(mdiArea->activeSubWindow())) return QStringLiteral("tutorial.html");
   return {};
@@ -409,7 +409,7 @@ void TfmMain::showEvent(QShowEvent* event) {
   shownOnce_ = true;
   // Sizes given before the splitter is shown are scaled; from now on the
   // protocol keeps its height and the workspace takes every resize.
-  Splitter1->setSizes({Splitter1->height() - kProtocolHeight, kProtocolHeight});
+  findingsSplitter->setSizes({findingsSplitter->height() - kProtocolHeight, kProtocolHeight});
   setWindowState(windowState() | Qt::WindowMaximized);
   // The project named on the command line opens once the maximized window
   // is on the screen, so that a message about it is centred on the window.

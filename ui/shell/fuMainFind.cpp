@@ -48,8 +48,8 @@ void TfmMain::Find() {
   findDialog_->show();
   findDialog_->raise();
   findDialog_->activateWindow();
-  findDialog_->edPattern->setFocus();
-  findDialog_->edPattern->selectAll();
+  findDialog_->patternEdit->setFocus();
+  findDialog_->patternEdit->selectAll();
 }
 
 std::vector<TSearchedSection> TfmMain::SearchedSections() const {
@@ -74,7 +74,7 @@ TSearchHit TfmMain::StartingPlace() const {
 void TfmMain::RunSearch(const std::function<void(const std::vector<TSearchedSection>& sections,
                                                  const TBytePattern& pattern, const TProgress& progress,
                                                  const std::function<bool()>& cancelled)>& search) {
-  if (findDialog_ == nullptr || findDialog_->edPattern->text().isEmpty() || searchKind_ == WindowItem::Kind::None) {
+  if (findDialog_ == nullptr || findDialog_->patternEdit->text().isEmpty() || searchKind_ == WindowItem::Kind::None) {
     Find();  // nothing to look for yet
     return;
   }

@@ -12,12 +12,12 @@
 using namespace tessel;
 
 std::optional<TBuildOutcome> TfmMain::ValidateIntoProtocol() {
-  lbErrors->clear();
+  findingsList->clear();
   const TWorkspace& workspace = Workspace();
   const TLoadCheckInputs checkInputs{workspace.COFFFile(), LibraryFoldersFor(ExecutablePathOf(workspace.ProjectFileName()))};
   const TBuildOutcome outcome = ValidateThen(*workspace.PEImage(), TAfterValidation::CheckLoading, checkInputs);
-  for (const TFinding& finding : outcome.findings) AddFindingLine(*lbErrors, finding);
-  for (const auto& line : outcome.warnings) lbErrors->addItem(QString::fromStdString(line));
+  for (const TFinding& finding : outcome.findings) AddFindingLine(*findingsList, finding);
+  for (const auto& line : outcome.warnings) findingsList->addItem(QString::fromStdString(line));
   if (outcome.findings.empty()) return outcome;
   ShowMessage(this, QStringLiteral("Обнаружены ошибки при проверке корректности исполняемого образа"),
               QMessageBox::Critical);

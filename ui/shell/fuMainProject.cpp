@@ -49,7 +49,7 @@ void TfmMain::FileNew() {
       this, {QStringLiteral("Обьектные файлы формата COFF (*.obj)"), QStringLiteral("Все файлы (*.*)")},
       QStringLiteral("obj"));
   if (path.isEmpty()) return;
-  lbErrors->clear();
+  findingsList->clear();
   // The title names the new project before its object file is read: a
   // failure leaves it so.
   SetProjectCaption(QString::fromUtf8(UntitledProjectName));
@@ -86,7 +86,7 @@ void TfmMain::FileSaveAs() {
 
 void TfmMain::OpenProject(const QString& path) {
   TFileStream stream(Path(path), TFileMode::OpenExclusive);  // "Cannot open file": the caller's to show
-  lbErrors->clear();
+  findingsList->clear();
   if (!ReadProjectMagic(stream)) {
     ShowMessage(this, QString::fromStdString(WrongFormatMessage(Path(path))));
     return;

@@ -61,11 +61,11 @@ QStringList TfmMain::WindowListCaptions() const {
 }
 
 void TfmMain::RebuildWindowMenu() {
-  mnWindow->clear();
-  mnWindow->addActions({acWindowCascade, acWindowTile, acWindowArrange, acWindowCloseAll});
+  windowMenu->clear();
+  windowMenu->addActions({cascadeAction, tileAction, arrangeAction, closeAllAction});
   QMdiSubWindow* active = mdiArea->activeSubWindow();
   for (TChildWindow* child : openWindows_.All<TChildWindow>()) {
-    QAction* item = mnWindow->addAction(QString(child->CreationCaption()).replace('&', QStringLiteral("&&")));
+    QAction* item = windowMenu->addAction(QString(child->CreationCaption()).replace('&', QStringLiteral("&&")));
     item->setCheckable(true);
     item->setChecked(child == active);
     connect(item, &QAction::triggered, this, [this, window = QPointer<TChildWindow>(child)] {

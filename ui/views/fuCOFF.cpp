@@ -19,17 +19,17 @@ constexpr int kNameWidth = 256, kValueWidth = 160;
 TfmCOFF::TfmCOFF(const TProjectDocument& document)
     : TChildWindow(QStringLiteral("Структура COFF-файла"), WindowItem::Target{WindowItem::Kind::COFFStructure}) {
   const TCOFF& object = document.ObjectFile();
-  COFFTree = new TCOFFTreeList(std::make_unique<TCOFFStructure>(object, object.FileName()));
-  COFFTree->setFrameShape(QFrame::NoFrame);
-  QHeaderView* header = COFFTree->Header();
+  structureTree = new TCOFFTreeList(std::make_unique<TCOFFStructure>(object, object.FileName()));
+  structureTree->setFrameShape(QFrame::NoFrame);
+  QHeaderView* header = structureTree->Header();
   header->resizeSection(TCOFFTreeList::kNameColumn, kNameWidth);
   header->resizeSection(TCOFFTreeList::kValueColumn, kValueWidth);
-  connect(COFFTree, &TCOFFTreeList::RowsChanged, this, &TfmCOFF::ScheduleFit);
-  connect(COFFTree->verticalScrollBar(), &QScrollBar::valueChanged, this, &TfmCOFF::ScheduleFit);
+  connect(structureTree, &TCOFFTreeList::RowsChanged, this, &TfmCOFF::ScheduleFit);
+  connect(structureTree->verticalScrollBar(), &QScrollBar::valueChanged, this, &TfmCOFF::ScheduleFit);
   connect(header, &QHeaderView::sectionResized, this, &TfmCOFF::NoteResize);
-  COFFTree->viewport()->installEventFilter(this);
+  structureTree->viewport()->installEventFilter(this);
   header->viewport()->installEventFilter(this);
-  setWidget(COFFTree);
+  setWidget(structureTree);
   resize(536, 409);
   ScheduleFit();
 }
@@ -47,10 +47,10 @@ void TfmCOFF::ScheduleFit() {
 void TfmCOFF::FitColumns() {
   fitPending_ = false;
   const QScopedValueRollback guard(fitting_, true);
-  QHeaderView* header = COFFTree->Header();
+  QHeaderView* header = structureTree->Header();
   for (int column = 0; column < 2; ++column) {
     if (userSized_[column]) continue;
-    const int needed = COFFTree->WidestInSight(column);
+    const int needed = structureTree->WidestInSight(column);
     if (needed > header->sectionSize(column)) header->resizeSection(column, needed);
   }
 }
@@ -64,8 +64,8 @@ void TfmCOFF::NoteResize(int column) {
 }
 
 bool TfmCOFF::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == COFFTree->viewport() && event->type() == QEvent::Resize) ScheduleFit();
-  if (watched == COFFTree->Header()->viewport()) {
+  if (watched == structureTree->viewport() && event->type() == QEvent::Resize) ScheduleFit();
+  if (watched == structureTree->Header()->viewport()) {
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
       headerPressed_ = true;
       userResizeNoted_ = false;

@@ -14,7 +14,7 @@ class TfmCOFF : public TChildWindow {
  public:
   explicit TfmCOFF(const TProjectDocument& document);
 
-  TCOFFTreeList* COFFTree;
+  TCOFFTreeList* structureTree;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

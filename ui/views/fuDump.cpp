@@ -64,46 +64,46 @@ TfmDump::TfmDump(const TProjectDocument& document, const QString& caption, int s
     : TChildWindow(caption, {WindowItem::Kind::Dump, sectionIndex}),
       dump_(*SectionDumpOf(document.ObjectFile(), sectionIndex)) {
   auto* client = new QWidget;
-  lNoRawData = new QLabel(QString::fromUtf8(kNoRawDataNote));
-  lNoRawData->setWordWrap(true);
-  lNoRawData->setVisible(dump_.ShowsFileStart());
-  lbDump = new TLinesView(kLineHeight);
-  lbDump->setFont(DumpFont());
-  lbDump->setFrameShape(QFrame::Box);
-  lbDump->setFrameShadow(QFrame::Plain);
-  lbDump->viewport()->installEventFilter(this);
-  Label7 = new QLabel(QString::fromUtf8(kDumpHeader));
-  Label7->setFont(DumpFont());
+  noRawDataLabel = new QLabel(QString::fromUtf8(kNoRawDataNote));
+  noRawDataLabel->setWordWrap(true);
+  noRawDataLabel->setVisible(dump_.ShowsFileStart());
+  dumpLines = new TLinesView(kLineHeight);
+  dumpLines->setFont(DumpFont());
+  dumpLines->setFrameShape(QFrame::Box);
+  dumpLines->setFrameShadow(QFrame::Plain);
+  dumpLines->viewport()->installEventFilter(this);
+  columnHeader = new QLabel(QString::fromUtf8(kDumpHeader));
+  columnHeader->setFont(DumpFont());
   // The header stands over the columns of the lines: the list's frame and text margin in.
-  Label7->setContentsMargins(lbDump->frameWidth() + TLinesView::kTextMargin, 0, 0, 0);
+  columnHeader->setContentsMargins(dumpLines->frameWidth() + TLinesView::kTextMargin, 0, 0, 0);
   const TCOFF& file = document.ObjectFile();
-  pnDisasm = new TDisassemblyPane([&file, sectionIndex] {
+  disassemblyPane = new TDisassemblyPane([&file, sectionIndex] {
     return ObjectSectionDisassembly(file, sectionIndex);
   });
   const auto header = file.GetSectionHeader(sectionIndex);
-  pnDisasm->setVisible(header && (header->Characteristics & IMAGE_SCN_CNT_CODE) != 0);
-  chkDisasm = pnDisasm->MakeSwitch(client);
-  connect(chkDisasm, &QCheckBox::toggled, this, &TfmDump::FitWidth);
-  connect(chkDisasm, &QCheckBox::toggled, this, &TfmDump::ShowChosenBytes);
-  connect(pnDisasm, &TDisassemblyPane::SelectionChanged, this, &TfmDump::ShowChosenBytes);
+  disassemblyPane->setVisible(header && (header->Characteristics & IMAGE_SCN_CNT_CODE) != 0);
+  disassemblyCheck = disassemblyPane->MakeSwitch(client);
+  connect(disassemblyCheck, &QCheckBox::toggled, this, &TfmDump::FitWidth);
+  connect(disassemblyCheck, &QCheckBox::toggled, this, &TfmDump::ShowChosenBytes);
+  connect(disassemblyPane, &TDisassemblyPane::SelectionChanged, this, &TfmDump::ShowChosenBytes);
   // A line holds several instructions: one already selected with a byte on it stays so.
-  connect(lbDump, &TLinesView::CurrentLineChanged, this, [this](int line) {
-    const auto bytes = pnDisasm->SelectedBytes();
+  connect(dumpLines, &TLinesView::CurrentLineChanged, this, [this](int line) {
+    const auto bytes = disassemblyPane->SelectedBytes();
     const std::uint64_t first = std::uint64_t(line) * kBytesPerLine;
-    if (!bytes || bytes->second <= first || bytes->first >= first + kBytesPerLine) pnDisasm->Select(first);
+    if (!bytes || bytes->second <= first || bytes->first >= first + kBytesPerLine) disassemblyPane->Select(first);
   });
-  connect(pnDisasm, &TDisassemblyPane::OffsetChosen, this,
-          [this](std::uint64_t offset) { lbDump->SetCurrentLine(static_cast<int>(offset / kBytesPerLine)); });
+  connect(disassemblyPane, &TDisassemblyPane::OffsetChosen, this,
+          [this](std::uint64_t offset) { dumpLines->SetCurrentLine(static_cast<int>(offset / kBytesPerLine)); });
   auto* column = new QVBoxLayout;
   column->addLayout(NumberLabels());
-  column->addWidget(lNoRawData);
+  column->addWidget(noRawDataLabel);
   column->addSpacing(4);
-  column->addWidget(Label7);
-  column->addWidget(lbDump, 1);
+  column->addWidget(columnHeader);
+  column->addWidget(dumpLines, 1);
   auto* row = new QHBoxLayout(client);
   row->setContentsMargins(8, 8, 8, 8);
   row->addLayout(column, 1);
-  row->addWidget(pnDisasm);
+  row->addWidget(disassemblyPane);
   setWidget(client);
   setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
@@ -113,18 +113,18 @@ TfmDump::TfmDump(const TProjectDocument& document, const QString& caption, int s
 }
 
 std::uint64_t TfmDump::CursorOffset() const {
-  const auto line = static_cast<std::uint64_t>(std::max(lbDump->CurrentLine(), 0));
+  const auto line = static_cast<std::uint64_t>(std::max(dumpLines->CurrentLine(), 0));
   return shownByte_ / kBytesPerLine == line ? shownByte_ : line * kBytesPerLine;
 }
 
 void TfmDump::ShowByte(std::uint64_t offset) {
   shownByte_ = offset;
-  lbDump->SetCurrentLine(static_cast<int>(offset / kBytesPerLine));
-  lbDump->setFocus();
+  dumpLines->SetCurrentLine(static_cast<int>(offset / kBytesPerLine));
+  dumpLines->setFocus();
 }
 
 void TfmDump::FitWidth() {
-  const int width = kWidth + (pnDisasm->isHidden() ? 0 : TDisassemblyPane::kWidth + 8);
+  const int width = kWidth + (disassemblyPane->isHidden() ? 0 : TDisassemblyPane::kWidth + 8);
   setMinimumWidth(width);
   setMaximumWidth(width);
   resize(width, height());
@@ -142,45 +142,45 @@ QLayout* TfmDump::NumberLabels() {
     grid->addWidget(value, 1, column);
     return value;
   };
-  lFileOffsB = pair(0, QStringLiteral("Начальный адрес"));
-  lFileOffE = pair(1, QStringLiteral("Конечный адрес"));
-  lFileOffSize = pair(2, QStringLiteral("Размер"));
+  startLabel = pair(0, QStringLiteral("Начальный адрес"));
+  endLabel = pair(1, QStringLiteral("Конечный адрес"));
+  sizeLabel = pair(2, QStringLiteral("Размер"));
   grid->setColumnStretch(3, 1);
-  grid->addWidget(chkDisasm, 2, 0, 1, 3);
+  grid->addWidget(disassemblyCheck, 2, 0, 1, 3);
   return grid;
 }
 
 void TfmDump::showEvent(QShowEvent* event) {
   TChildWindow::showEvent(event);
   if (lines) return;  // built at the first showing only
-  lFileOffsB->setText(QString::fromStdString(dump_.StartLabel()));
-  lFileOffE->setText(QString::fromStdString(dump_.EndLabel()));
-  lFileOffSize->setText(QString::fromStdString(dump_.SizeLabel()));
+  startLabel->setText(QString::fromStdString(dump_.StartLabel()));
+  endLabel->setText(QString::fromStdString(dump_.EndLabel()));
+  sizeLabel->setText(QString::fromStdString(dump_.SizeLabel()));
   lines = new TDumpLinesModel(dump_, chosen_, this);
-  lbDump->SetModel(lines);
+  dumpLines->SetModel(lines);
 }
 
 void TfmDump::ShowChosenBytes() {
-  chosen_ = pnDisasm->isHidden() ? std::nullopt : pnDisasm->SelectedBytes();
-  lbDump->viewport()->update();
+  chosen_ = disassemblyPane->isHidden() ? std::nullopt : disassemblyPane->SelectedBytes();
+  dumpLines->viewport()->update();
 }
 
 // A click on a byte selects the instruction that holds it, before the line
 // becomes current; the tooltip of a byte names the relocation that patches it.
 bool TfmDump::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == lbDump->viewport() && event->type() == QEvent::MouseButtonPress) {
-    const auto place = lbDump->CharacterAt(static_cast<QMouseEvent*>(event)->position().toPoint());
-    if (const auto byte = place ? dump_.ByteAt(place->line, place->column) : std::nullopt) pnDisasm->Select(*byte);
+  if (watched == dumpLines->viewport() && event->type() == QEvent::MouseButtonPress) {
+    const auto place = dumpLines->CharacterAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+    if (const auto byte = place ? dump_.ByteAt(place->line, place->column) : std::nullopt) disassemblyPane->Select(*byte);
     return false;
   }
-  if (watched != lbDump->viewport() || event->type() != QEvent::ToolTip)
+  if (watched != dumpLines->viewport() || event->type() != QEvent::ToolTip)
     return TChildWindow::eventFilter(watched, event);
   const auto* help = static_cast<QHelpEvent*>(event);
-  const auto place = lbDump->CharacterAt(help->pos());
+  const auto place = dumpLines->CharacterAt(help->pos());
   const std::string patch = place ? dump_.PatchAt(place->line, place->column) : std::string();
   if (patch.empty())
     QToolTip::hideText();
   else
-    QToolTip::showText(help->globalPos(), QString::fromStdString(patch), lbDump->viewport());
+    QToolTip::showText(help->globalPos(), QString::fromStdString(patch), dumpLines->viewport());
   return true;
 }

@@ -32,16 +32,16 @@ class TfmDump : public TChildWindow, public TSearchableWindow {
   std::uint64_t CursorOffset() const override;
   void ShowByte(std::uint64_t offset) override;
 
-  QLabel* lFileOffsB;
-  QLabel* lFileOffE;
-  QLabel* lFileOffSize;
-  QLabel* lNoRawData;  // shown only for a section without bytes in the file
-  QLabel* Label7;
-  TLinesView* lbDump;
+  QLabel* startLabel;
+  QLabel* endLabel;
+  QLabel* sizeLabel;
+  QLabel* noRawDataLabel;  // shown only for a section without bytes in the file
+  QLabel* columnHeader;
+  TLinesView* dumpLines;
   QAbstractListModel* lines = nullptr;  // made when the window is first shown
   // The section's instructions beside the lines, shown at first for code.
-  TDisassemblyPane* pnDisasm;
-  QCheckBox* chkDisasm;
+  TDisassemblyPane* disassemblyPane;
+  QCheckBox* disassemblyCheck;
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -53,16 +53,16 @@ TfmSecHdr* TFieldEditors::SectionHeaderEditor(int section) const {
 
 QWidget* TFieldEditors::ImportDirectoryField() const {
   TfmOH* editor = OptionalHeaderEditor();
-  QListWidget* directories = editor->lbDataDir;
+  QListWidget* directories = editor->directoryList;
   directories->setCurrentRow(kImportDirectory);  // selecting the row loads its fields
-  return editor->edOHDDVa;
+  return editor->directoryAddressEdit;
 }
 
 // The section table's offset is kept in every section header editor; an
 // image without sections first needs its count in the file header.
 QWidget* TFieldEditors::SectionTableOffsetField() const {
-  if (TfmSecHdr* editor = SectionHeaderEditor(0)) return editor->edSHFileOfs;
-  return FileHeaderEditor()->edFHNumSec;
+  if (TfmSecHdr* editor = SectionHeaderEditor(0)) return editor->offsetEdit;
+  return FileHeaderEditor()->sectionCountEdit;
 }
 
 template <class Field>
@@ -73,30 +73,30 @@ QWidget* TFieldEditors::SectionField(int section, Field TfmSecHdr::*field) const
 
 QWidget* TFieldEditors::FieldOf(const TFinding& finding) const {
   switch (finding.field) {
-    case DOSStubOffset: return Open<TfmDOSstub>(NavigationTag::DOSStub)->edDOSPos;
-    case Lfanew: return Open<TfmDOSstub>(NavigationTag::DOSStub)->edDOSelfa_new;
-    case SignatureOffset: return Open<TfmSign>(NavigationTag::Signature)->edPESignPos;
-    case TFindingField::Signature: return Open<TfmSign>(NavigationTag::Signature)->cbPESign;
-    case FileHeaderOffset: return FileHeaderEditor()->edFHPos;
-    case Machine: return FileHeaderEditor()->cbFHMach;
-    case NumberOfSections: return FileHeaderEditor()->edFHNumSec;
-    case Characteristics: return FileHeaderEditor()->edChar->Edit();
-    case OptionalHeaderOffset: return OptionalHeaderEditor()->edOHPos;
-    case AddressOfEntryPoint: return OptionalHeaderEditor()->edOHAdrEPnt;
-    case ImageBase: return OptionalHeaderEditor()->edOHImageBase;
-    case SectionAlignment: return OptionalHeaderEditor()->edOHSecAlg;
-    case FileAlignment: return OptionalHeaderEditor()->edOHFileAlg;
-    case SizeOfHeaders: return OptionalHeaderEditor()->edOHSizeHdr;
-    case Subsystem: return OptionalHeaderEditor()->cbOHSubsys;
-    case SizeOfStackReserve: return OptionalHeaderEditor()->edOHStackRes;
-    case SizeOfHeapReserve: return OptionalHeaderEditor()->edOHHeapRes;
-    case SizeOfStackCommit: return OptionalHeaderEditor()->edOHStackCom;
-    case SizeOfHeapCommit: return OptionalHeaderEditor()->edOHHeapCom;
+    case DOSStubOffset: return Open<TfmDOSstub>(NavigationTag::DOSStub)->offsetEdit;
+    case Lfanew: return Open<TfmDOSstub>(NavigationTag::DOSStub)->lfanewEdit;
+    case SignatureOffset: return Open<TfmSign>(NavigationTag::Signature)->offsetEdit;
+    case TFindingField::Signature: return Open<TfmSign>(NavigationTag::Signature)->signatureBox;
+    case FileHeaderOffset: return FileHeaderEditor()->offsetEdit;
+    case Machine: return FileHeaderEditor()->machineBox;
+    case NumberOfSections: return FileHeaderEditor()->sectionCountEdit;
+    case Characteristics: return FileHeaderEditor()->characteristicsEdit->Edit();
+    case OptionalHeaderOffset: return OptionalHeaderEditor()->offsetEdit;
+    case AddressOfEntryPoint: return OptionalHeaderEditor()->entryPointEdit;
+    case ImageBase: return OptionalHeaderEditor()->imageBaseEdit;
+    case SectionAlignment: return OptionalHeaderEditor()->sectionAlignmentEdit;
+    case FileAlignment: return OptionalHeaderEditor()->fileAlignmentEdit;
+    case SizeOfHeaders: return OptionalHeaderEditor()->sizeOfHeadersEdit;
+    case Subsystem: return OptionalHeaderEditor()->subsystemBox;
+    case SizeOfStackReserve: return OptionalHeaderEditor()->stackReserveEdit;
+    case SizeOfHeapReserve: return OptionalHeaderEditor()->heapReserveEdit;
+    case SizeOfStackCommit: return OptionalHeaderEditor()->stackCommitEdit;
+    case SizeOfHeapCommit: return OptionalHeaderEditor()->heapCommitEdit;
     case ImportDirectory: return ImportDirectoryField();
-    case SizeOfImage: return OptionalHeaderEditor()->edOHSizeImage;
+    case SizeOfImage: return OptionalHeaderEditor()->sizeOfImageEdit;
     case SectionTableOffset: return SectionTableOffsetField();
-    case SectionPointerToRawData: return SectionField(finding.section, &TfmSecHdr::edSHPointToRawData);
-    case SectionVirtualSize: return SectionField(finding.section, &TfmSecHdr::edSHVirtualSize);
+    case SectionPointerToRawData: return SectionField(finding.section, &TfmSecHdr::pointerToRawDataEdit);
+    case SectionVirtualSize: return SectionField(finding.section, &TfmSecHdr::virtualSizeEdit);
   }
   return nullptr;
 }
