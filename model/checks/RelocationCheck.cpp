@@ -6,8 +6,6 @@
 // DIR32NB its RVA, REL32 its distance from the end of the field, where the
 // target of an imported name is its address table cell (__imp_ names) or
 // a jmp [cell] stub of it (plain names).
-#include <string.h>  // memmem: linear in its text whatever the pattern
-
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -15,6 +13,7 @@
 #include "LoaderCheckParts.h"
 #include "model/coff/COFF.h"
 #include "model/coff/COFFStructure.h"
+#include "model/coff/ObjectPlacement.h"
 #include "model/coff/RelocationPatches.h"
 #include "model/image/PEImage.h"
 #include "model/text/Cp1251.h"
@@ -23,39 +22,9 @@ namespace tessel {
 namespace {
 
 constexpr std::uint16_t kDir32 = 0x0006, kDir32NB = 0x0007, kRel32 = 0x0014;
-constexpr std::uint32_t kUninitializedData = 0x00000080;
 constexpr std::int16_t kAbsoluteSymbol = -1;
 constexpr std::size_t kFieldLength = 4;
 constexpr std::uint8_t kJmpIndirect[] = {0xFF, 0x25};  // jmp [cell]
-
-// Where an object section's bytes lie in the image.
-struct TPlacement {
-  int section;           // of the image
-  std::uint64_t offset;  // in its raw data
-};
-
-// The search may meet bytes that occur almost everywhere (zeros, forged
-// patterns): its work is counted against a budget of a few passes over the
-// image for each byte of the two files, which no honest pair comes near.
-class TBudget {
- public:
-  explicit TBudget(std::uint64_t bytes) : left_(bytes) {}
-  bool Spend(std::uint64_t bytes) {
-    if (bytes > left_) {
-      left_ = 0;
-      return false;
-    }
-    left_ -= bytes;
-    return true;
-  }
-  bool Spent() const { return left_ == 0; }
-
- private:
-  std::uint64_t left_;
-};
-
-// Longer names in the string table are not taken for names.
-constexpr std::uint64_t kLongestSectionName = 256;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -72,18 +41,18 @@ std::string Undecorated(std::string name) {
 class TRelocationCheck {
  public:
   TRelocationCheck(const TPE& image, const TCOFFView& object, const TImports& imports, TWarnings& warnings)
-      : image_(image), object_(object), imports_(imports), warnings_(warnings), budget_(Budget(image, object)) {}
+      : image_(image), object_(object), imports_(imports), warnings_(warnings), placement_(image, object) {}
 
   void Run() {
     const int sections = object_.SectionHeadersInFile();
-    for (int s = 0; s < sections && !warnings_.Full() && !budget_.Spent(); ++s) {
+    for (int s = 0; s < sections && !warnings_.Full() && !placement_.Stopped(); ++s) {
       const TRelocationPatches patches(object_, s);
       if (patches.All().empty()) continue;
       const auto placement = Locate(s, false);
       if (!placement) continue;  // not copied, or its own line said where it is found
       for (const TRelocationPatch& patch : patches.All()) CheckField(s, *placement, patch);
     }
-    if (budget_.Spent())
+    if (placement_.Stopped())
       warnings_.Add("поиск секций объектного файла в образе остановлен: их байты совпадают с байтами образа в "
                     "слишком многих местах");
     if (unverified_ > 0)
@@ -92,26 +61,9 @@ class TRelocationCheck {
   }
 
  private:
-  static std::uint64_t Budget(const TPE& image, const TCOFFView& object) {
-    std::uint64_t bytes = object.FileSize();
-    for (int i = 0; i < image.SectionCount(); ++i) bytes += image.GetSectionData(i).size();
-    return 16 * bytes + (std::uint64_t{1} << 26);
-  }
-
   std::string SectionText(int s) const {
     const auto header = object_.GetSectionHeader(s);
-    return std::to_string(s) + "-й секции «" + (header ? ObjectSectionName(*header) : std::string()) + "»";
-  }
-
-  // A name longer than eight bytes is "/" and the decimal offset of the
-  // name in the string table, where compilers put ".text$start".
-  std::string ObjectSectionName(const IMAGE_SECTION_HEADER& header) const {
-    const std::string name = SectionNameToStr(header.Name);
-    if (name.size() < 2 || name[0] != '/' || !std::all_of(name.begin() + 1, name.end(), IsDigit)) return name;
-    const auto text = object_.Bytes(object_.StringTableOffset() + std::stoull(name.substr(1)), kLongestSectionName);
-    const auto end = std::find(text.begin(), text.end(), 0);
-    if (text.empty() || end == text.end()) return name;
-    return Cp1251ToUtf8(std::span(text.begin(), end));
+    return std::to_string(s) + "-й секции «" + (header ? ObjectSectionName(object_, *header) : std::string()) + "»";
   }
 
   std::uint64_t Rva(const TPlacement& p) const {
@@ -123,11 +75,9 @@ class TRelocationCheck {
   // line when its bytes occur more than once, or, for the target of a
   // relocation (target), nowhere.
   std::optional<TPlacement> Locate(int s, bool target) {
-    auto known = located_.find(s);
-    if (known == located_.end()) known = located_.emplace(s, Search(s)).first;
-    const std::vector<TPlacement>& places = known->second;
+    const std::vector<TPlacement>& places = placement_.Places(s);
     if (places.size() == 1) return places[0];
-    if (budget_.Spent() || told_[s]) return std::nullopt;
+    if (placement_.Stopped() || told_[s]) return std::nullopt;
     if (places.size() > 1) {
       told_[s] = true;
       warnings_.Add("байты " + SectionText(s) + " объектного файла найдены в образе больше одного раза: по RVA " +
@@ -137,63 +87,6 @@ class TRelocationCheck {
       warnings_.Add("байты " + SectionText(s) + " объектного файла, на которую ссылаются поправки, в образе не найдены");
     }
     return std::nullopt;
-  }
-
-  // Up to two places of section s. A section without bytes of its own
-  // outside its relocated fields (no raw data, or nothing but addresses)
-  // cannot be told by its bytes: it is taken to lie at the start of the
-  // image section of its name.
-  std::vector<TPlacement> Search(int s) {
-    const auto header = object_.GetSectionHeader(s);
-    if (!header) return {};
-    const auto bytes =
-        (header->Characteristics & kUninitializedData) != 0 ? std::span<const std::uint8_t>() : object_.GetSectionData(s);
-    const auto kept = KeptRuns(TRelocationPatches(object_, s), bytes.size());
-    if (kept.empty()) return ByName(ObjectSectionName(*header));
-    // The longest run of kept bytes is looked for; each place it occurs is then compared whole.
-    const auto anchor = *std::max_element(kept.begin(), kept.end(), [](auto a, auto b) {
-      return a.second - a.first < b.second - b.first;
-    });
-    const std::uint64_t anchorLength = anchor.second - anchor.first;
-    std::vector<TPlacement> places;
-    for (int i = 0; i < image_.SectionCount() && places.size() < 2; ++i) {
-      const auto data = image_.GetSectionData(i);
-      if (data.size() < bytes.size() || !budget_.Spend(data.size())) continue;
-      const std::uint64_t last = data.size() - bytes.size();  // the last place the section fits
-      for (std::uint64_t from = anchor.first; from <= last + anchor.first && places.size() < 2;) {
-        const void* hit = memmem(data.data() + from, last + anchorLength + anchor.first - from,
-                                 bytes.data() + anchor.first, anchorLength);
-        if (hit == nullptr) break;
-        const std::uint64_t at = static_cast<const std::uint8_t*>(hit) - data.data();
-        if (!budget_.Spend(bytes.size())) return {};
-        const std::uint64_t place = at - anchor.first;
-        if (std::all_of(kept.begin(), kept.end(), [&](auto run) {
-              return std::equal(bytes.begin() + run.first, bytes.begin() + run.second, data.begin() + place + run.first);
-            }))
-          places.push_back({i, place});
-        from = at + 1;
-      }
-    }
-    return places;
-  }
-
-  std::vector<TPlacement> ByName(const std::string& name) const {
-    for (int i = 0; i < image_.SectionCount(); ++i)
-      if (TrimmedRight(SectionNameToStr(image_.GetSectionHeader(i).Name)) == name) return {{i, 0}};
-    return {};
-  }
-
-  // The runs of the section's first size bytes that no relocation patches, [begin, end).
-  static std::vector<std::pair<std::size_t, std::size_t>> KeptRuns(const TRelocationPatches& patches, std::size_t size) {
-    std::vector<std::pair<std::size_t, std::size_t>> runs;
-    std::size_t begin = 0;
-    for (const TRelocationPatch& patch : patches.All()) {
-      if (patch.offset >= size) break;
-      if (patch.offset > begin) runs.emplace_back(begin, patch.offset);
-      begin = std::max<std::size_t>(begin, std::uint64_t{patch.offset} + patch.length);
-    }
-    if (begin < size) runs.emplace_back(begin, size);
-    return runs;
   }
 
   void CheckField(int s, const TPlacement& placement, const TRelocationPatch& patch) {
@@ -306,8 +199,7 @@ class TRelocationCheck {
   const TCOFFView& object_;
   const TImports& imports_;
   TWarnings& warnings_;
-  TBudget budget_;
-  std::map<int, std::vector<TPlacement>> located_;
+  TObjectPlacement placement_;
   std::map<int, bool> told_;
   std::optional<std::map<std::uint64_t, std::vector<std::uint64_t>>> stubs_;
   std::uint64_t unverified_ = 0;
