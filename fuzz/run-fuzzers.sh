@@ -41,7 +41,9 @@ run() {  # name, extra options, seed folders...
 run coff_reader_fuzz "" "$corpus"
 run coff_views_fuzz "-max_len=8192" "$corpus"
 run project_loader_fuzz "" "$here/seeds/projects"
-run pe_exports_fuzz "" "$here/seeds/dlls"
+# Libraries stored and made by the build; projects followed by their objects.
+run pe_exports_fuzz "" "$here/seeds/dlls" "$bin/seeds/dlls"
 run disassembly_fuzz "" "$corpus" "$here/seeds/projects"
+run load_check_fuzz "" "$bin/seeds/projects" "$here/seeds/projects"
 echo "fuzzers: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

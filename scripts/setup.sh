@@ -15,7 +15,7 @@ packages=(
   clang llvm libclang-rt-dev
   googletest libgtest-dev libbenchmark-dev
   libzydis-dev
-  dpkg-dev lintian appstream
+  dpkg-dev debhelper devscripts lintian appstream
   xxd groff-base
 )
 

@@ -1,19 +1,48 @@
 #!/usr/bin/env bash
-# Makes the Debian package of the build and tries it as dpkg would: installs
-# it into a scratch root with dpkg's own database, runs what it installed,
-# checks it with the distribution's checkers, and purges it again.
-# check-package.sh BUILD_DIR
+# Builds the Debian package from the source package as a user would from a
+# fresh clone (dpkg-buildpackage -us -uc -b), checks the programs' hardening
+# and the distribution's checkers, installs it into a scratch root with
+# dpkg's own database, runs what it installed, and purges it again.
+# check-package.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
-build=$1
+source_dir=$1
+build=$2
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "package: $*" >&2; exit 1; }
 
-cpack --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 \
-  || { cat "$scratch/cpack.log" >&2; fail "cpack failed"; }
-version=$(dpkg-deb -f "$scratch"/out/tessel_*.deb Version)
-deb=$scratch/out/tessel_${version}_$(dpkg --print-architecture).deb
-[ -f "$deb" ] || fail "no $(basename "$deb"), made: $(ls "$scratch/out")"
+# The files a clone would hold, with the changes not yet committed, in a
+# folder of the build that keeps its place from run to run: the compiler
+# cache then finds the objects of the run before, since the compiler flags
+# name that place.
+out=$build/package
+upstream=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -SVersion | sed 's/-[^-]*$//')
+tree=$out/tessel-$upstream
+rm -rf "$out"
+mkdir -p "$tree"
+git -C "$source_dir" ls-files -z --cached --others --exclude-standard \
+  | tar -C "$source_dir" --null -T - --ignore-failed-read -cf - 2>/dev/null | tar -C "$tree" -xf -
+# debhelper gives the build a home folder of its own, where the compiler
+# cache would find neither its settings nor its objects: its folder is named.
+if [ -d /usr/lib/ccache ]; then
+  export PATH=/usr/lib/ccache:$PATH
+  CCACHE_DIR=$(ccache --get-config cache_dir)
+  export CCACHE_DIR
+fi
+(cd "$tree" && DEB_BUILD_OPTIONS=parallel=2 dpkg-buildpackage -us -uc -b) >"$scratch/build.log" 2>&1 \
+  || { tail -60 "$scratch/build.log" >&2; fail "dpkg-buildpackage failed"; }
+version=$(dpkg-parsechangelog -l "$tree/debian/changelog" -SVersion)
+deb=$out/tessel_${version}_$(dpkg --print-architecture).deb
+changes=$out/tessel_${version}_$(dpkg --print-architecture).changes
+[ -f "$deb" ] || fail "no $(basename "$deb"), made: $(ls "$out")"
+# Every C++ file compiled with the stack protector and fortified functions
+# of dpkg-buildflags (the Windows programs of the examples aside). A program
+# whose every copy has a size the compiler proves in bounds keeps no
+# checked call, so hardening-check cannot see fortification in a binary.
+ninja -C "$tree"/obj-* -t commands | grep -- ' -c .*\.cpp$' >"$scratch/compiles"
+[ -s "$scratch/compiles" ] || fail "the build compiled no C++ file"
+! grep -v -- '-fstack-protector-strong .*-D_FORTIFY_SOURCE=[23] ' "$scratch/compiles" >&2 \
+  || fail "compiled without the stack protector or fortified functions"
 
 # No maintainer scripts: the desktop's caches follow through dpkg's triggers.
 dpkg-deb -e "$deb" "$scratch/control"
@@ -47,11 +76,16 @@ root_dpkg --force-depends -i "$deb" >"$scratch/dpkg.log" 2>&1 \
 usr=$root/usr
 
 cli_version=$("$usr/bin/tessel-cli" --version)
-[ "$cli_version" = "tessel-cli $version" ] || fail "package $version, program says \"$cli_version\""
-changelog_version=$(zcat "$usr/share/doc/tessel/changelog.gz" | dpkg-parsechangelog -l- -SVersion)
+[ "$cli_version" = "tessel-cli $upstream" ] || fail "package $version, program says \"$cli_version\""
+changelog_version=$(zcat "$usr/share/doc/tessel/changelog.Debian.gz" | dpkg-parsechangelog -l- -SVersion)
 [ "$changelog_version" = "$version" ] || fail "the changelog's newest entry is $changelog_version, the package $version"
 metainfo=$usr/share/metainfo/org.example.tessel.metainfo.xml
-grep -q "<release version=\"$version\" " "$metainfo" || fail "the metainfo has no release $version"
+grep -q "<release version=\"$upstream\" " "$metainfo" || fail "the metainfo has no release $upstream"
+# Released under the MIT licence, which Debian's copyright format names Expat.
+grep -q "<project_license>MIT</project_license>" "$metainfo" || fail "the metainfo names no MIT licence"
+sed -n '/^Files: \*$/,/^$/p' "$usr/share/doc/tessel/copyright" | grep -qx "License: Expat" \
+  || fail "the copyright puts Tessel under no MIT (Expat) licence"
+grep -qx "MIT License" "$source_dir/LICENSE" || fail "LICENSE is not the MIT licence"
 
 "$usr/bin/tessel-cli" --help | grep -q "^Usage: tessel-cli" || fail "tessel-cli --help shows no usage"
 "$usr/bin/tessel-cli" check "$usr/share/tessel/examples/hello/hello.llp" || fail "the installed example has findings"
@@ -68,8 +102,13 @@ done
 [ ! -e "$usr/bin/Tessel.chm" ] || fail "the help lies beside the program"
 size=$(od -An -tu1 -j16 -N8 "$usr/share/icons/hicolor/48x48/apps/tessel.png" | tr -s ' ')
 [ "$size" = " 0 0 0 48 0 0 0 48" ] || fail "the 48 px icon measures$size"
+# The hardening of dpkg-buildflags seen in each program: PIE, the stack
+# protector, read-only relocations bound at start-up.
 for program in tessel tessel-cli tessel-console; do
-  ! readelf -S "$usr/bin/$program" | grep -q '\.symtab\|\.debug_' || fail "$program is not stripped"
+  ! readelf -S "$usr/bin/$program" | grep -q '\.symtab\|\.debug_\|\.comment' || fail "$program is not stripped"
+  readelf -d "$usr/bin/$program" | grep -q 'FLAGS.*BIND_NOW' || fail "$program is not bound at start (BIND_NOW)"
+  hardening-check --nofortify --nocfprotection "$usr/bin/$program" >"$scratch/hardening.log" 2>&1 \
+    || { cat "$scratch/hardening.log" >&2; fail "$program lacks hardening"; }
 done
 status=0
 QT_QPA_PLATFORM=offscreen timeout 5 "$usr/bin/tessel-open" "$usr/share/tessel/examples/hello/hello.llp" \
@@ -94,14 +133,14 @@ grep -q "application/x-tessel-project:\*\.llp" "$usr/share/mime/globs" || fail "
 # The database is the trigger's, not the package's.
 find "$usr/share/mime" -mindepth 1 -maxdepth 1 ! -name packages -exec rm -r {} +
 
-# lintian fails on errors; what it still warns of is shown.
-lintian "$deb" >"$scratch/lintian.log" 2>"$scratch/lintian.err" \
-  || { cat "$scratch/lintian.log" "$scratch/lintian.err" >&2; fail "lintian found errors"; }
-sed 's/^/package: lintian: /' "$scratch/lintian.log"
+# lintian, pedantic tags included, finds nothing in the package or the upload.
+lintian --pedantic "$deb" "$changes" >"$scratch/lintian.log" 2>"$scratch/lintian.err" \
+  || { cat "$scratch/lintian.log" "$scratch/lintian.err" >&2; fail "lintian failed"; }
+[ ! -s "$scratch/lintian.log" ] || { cat "$scratch/lintian.log" >&2; fail "lintian found tags"; }
 
 # Purged, it leaves nothing of itself behind.
 root_dpkg --purge tessel >"$scratch/dpkg.log" 2>&1 \
   || { cat "$scratch/dpkg.log" >&2; fail "dpkg could not purge the package"; }
 left=$(find "$root" -mindepth 1 ! -path "$root/var" ! -path "$root/var/lib" ! -path "$root/var/lib/dpkg*")
 [ -z "$left" ] || fail "left behind after purge: $left"
-echo "package: $(basename "$deb") installs, runs, passes lintian, desktop-file-validate and appstreamcli, and purges clean"
+echo "package: $(basename "$deb") builds hardened from debian/, installs, runs, passes lintian, desktop-file-validate and appstreamcli, and purges clean"
