@@ -31,6 +31,27 @@ std::size_t EditDistance(const std::string& a, const std::string& b) {
 
 std::string Quoted(const std::string& bytes) { return "«" + Cp1251ToUtf8(bytes) + "»"; }
 
+// The libraries most programs import from, looked in after the image's own.
+constexpr const char* kCommonLibraries[] = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll",
+                                            "shell32.dll",  "msvcrt.dll", "comctl32.dll", "comdlg32.dll",
+                                            "ole32.dll",    "ws2_32.dll", "ntdll.dll"};
+
+// Another library that exports name: one the image imports from, else a
+// common one of the loader's folders.
+std::optional<std::string> ExporterOf(const std::string& name, const std::string& importer, const TImports& imports,
+                                      TLibraries& libraries) {
+  std::vector<std::string> candidates;
+  for (const TImportedLibrary& other : imports) candidates.push_back(other.name);
+  candidates.insert(candidates.end(), std::begin(kCommonLibraries), std::end(kCommonLibraries));
+  const auto own = libraries.Find(importer);
+  for (const std::string& candidate : candidates) {
+    const auto library = libraries.Find(candidate);
+    if (library && library->exports != nullptr && library->path != own->path && library->exports->HasName(name))
+      return candidate;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> NearestName(const std::string& name, const std::vector<std::string>& candidates) {
@@ -76,9 +97,12 @@ void ResolveImports(const TImports& imports, const TLibraryFolders& folders, TWa
         if (!exports.HasOrdinal(*function.ordinal))
           warnings.Add(of + "функцию с порядковым номером " + HexText(*function.ordinal, 4) + "h");
       } else if (!exports.HasName(function.name)) {
+        const auto exporter = ExporterOf(function.name, imported.name, imports, libraries);
         const auto nearest = NearestName(function.name, exports.Names());
         warnings.Add(of + "функцию " + Quoted(function.name) +
-                     (nearest ? " (возможно, " + Cp1251ToUtf8(*nearest) + ")" : std::string()));
+                     (exporter  ? ": её экспортирует библиотека " + Quoted(*exporter)
+                      : nearest ? " (возможно, " + Cp1251ToUtf8(*nearest) + ")"
+                                : std::string()));
       }
     }
   }

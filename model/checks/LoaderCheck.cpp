@@ -126,6 +126,7 @@ class TImportCheck : public TImportTableWalk {
 
   void ListEnds(int k, std::uint64_t at, const IMAGE_IMPORT_DESCRIPTOR& d) override {
     const auto bytes = BytesOf(d);
+    if (TellLostEnd(at)) return;
     if (std::any_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b != 0; }))
       warnings_.Add("у " + DescriptorText(k, at) +
                     " поле Name или FirstThunk равно нулю: на нём загрузчик заканчивает список");
@@ -134,7 +135,13 @@ class TImportCheck : public TImportTableWalk {
   }
 
   void Library(int k, std::uint64_t at, const IMAGE_IMPORT_DESCRIPTOR& d) override {
+    if (TellLostEnd(at)) return;
+    Remember(d.Name, "имя библиотеки");
+    Remember(d.OriginalFirstThunk, "таблица поиска");
+    Remember(d.FirstThunk, "таблица адресов");
     descriptor_ = DescriptorText(k, at);
+    firstThunk_ = d.FirstThunk;
+    lookupRva_ = d.OriginalFirstThunk;
     const TImportText name = Text(d.Name);
     CheckTextEnd("имя библиотеки (Name " + Hex32(d.Name) + ") " + descriptor_, name);
     lookup_ = (d.OriginalFirstThunk != 0 ? "таблицы поиска (OriginalFirstThunk " + Hex32(d.OriginalFirstThunk)
@@ -159,6 +166,13 @@ class TImportCheck : public TImportTableWalk {
       return;
     }
     if (told_) return;
+    if (AddressTableEndsAt(entry.cellRva)) {
+      warnings_.Add("у " + lookup_ + " нет нулевого элемента: он должен быть по RVA " +
+                    Hex32(lookupRva_ + 4 * entry.index) + ", где кончается таблица адресов (FirstThunk " +
+                    Hex32(firstThunk_) + ")");
+      Stop();
+      return;
+    }
     const std::string element = "элемент " + std::to_string(entry.index) + " " + lookup_;
     const TImportText name = FunctionName(entry.value);
     if (!name.section) {
@@ -166,11 +180,13 @@ class TImportCheck : public TImportTableWalk {
       told_ = true;
       return;
     }
+    Remember(entry.value, "имя функции");
     told_ = !CheckTextEnd("имя функции по RVA " + Hex32(name.rva) + ", на которое указывает " + element + ",", name);
     functions.push_back({cell, Bytes(name, name.length.value_or(0)), std::nullopt});
   }
 
   void LibraryEnd(const IMAGE_IMPORT_DESCRIPTOR& d, std::optional<std::uint64_t> functions) override {
+    if (Stopped()) return;
     if (functions == 0)
       warnings_.Add("у " + descriptor_ + " нет ни одной функции: первый элемент его таблицы поиска нулевой");
     if (d.OriginalFirstThunk == 0) return;
@@ -181,6 +197,41 @@ class TImportCheck : public TImportTableWalk {
     else if (functions && d.FirstThunk + 4 * (*functions + 1) > Memory().End(*section))
       warnings_.Add("у " + addresses + " нет места для " + std::to_string(*functions + 1) + " элементов до конца " +
                     SectionNumberAndName(Image(), *section));
+    else if (functions > 0 && Memory().Dword(*section, d.FirstThunk + 4 * *functions) != 0)
+      warnings_.Add("у " + addresses + " нет нулевого элемента: он должен быть по RVA " +
+                    Hex32(d.FirstThunk + 4 * *functions) + ", где кончается таблица поиска");
+  }
+
+  // Whether the address table of a lookup table of its own has its zero
+  // entry at cell, where the lookup table has none. A zero first cell says
+  // rather that the address table is not there.
+  bool AddressTableEndsAt(std::uint64_t cell) const {
+    if (lookupRva_ == 0 || cell == firstThunk_) return false;
+    const auto section = Memory().SectionOf(cell);
+    return section && cell + 4 <= Memory().End(*section) && Memory().Dword(*section, cell) == 0;
+  }
+
+  // Whether the descriptor at at lies over a table or name the list points
+  // at: the list has lost its empty end there, and every line about this
+  // "descriptor" would only describe that table's bytes. Ends the walk.
+  bool TellLostEnd(std::uint64_t at) {
+    const auto start = StartWithin(at, sizeof(IMAGE_IMPORT_DESCRIPTOR));
+    if (!start) return false;
+    warnings_.Add("список дескрипторов импорта не завершён нулевым дескриптором: он должен быть по RVA " + Hex32(at) +
+                  ", а там лежит " + *start);
+    Stop();
+    return true;
+  }
+
+  // What of the tables walked so far starts in the bytes [at, at + size).
+  std::optional<std::string> StartWithin(std::uint64_t at, std::uint64_t size) const {
+    for (const auto& [rva, what] : starts_)
+      if (rva >= at && rva < at + size) return what + " с RVA " + Hex32(rva);
+    return std::nullopt;
+  }
+
+  void Remember(std::uint32_t rva, const char* what) {
+    if (rva != 0 && starts_.size() < kRememberedStarts) starts_.emplace_back(rva, what);
   }
 
   // Tells a zero-terminated text that lies outside the sections or has no
@@ -199,7 +250,11 @@ class TImportCheck : public TImportTableWalk {
 
   TWarnings& warnings_;
   std::string descriptor_, lookup_;  // the descriptor walked and its lookup table, in the genitive
+  std::uint32_t firstThunk_ = 0, lookupRva_ = 0;  // of the descriptor walked; lookupRva_ 0 without OriginalFirstThunk
   bool told_ = false;
+  // Where the names and tables walked begin: a descriptor there means the list has lost its end.
+  static constexpr std::size_t kRememberedStarts = 4096;
+  std::vector<std::pair<std::uint64_t, std::string>> starts_;
   TImports imports_;
 };
 
@@ -268,10 +323,13 @@ std::vector<std::string> CheckLoading(const TPE& image, const TLoadCheckInputs& 
   CheckDirectories(image, memory, warnings);
   TImportCheck walk(image, memory, warnings);
   // Names of a broken table are not worth looking up: its own lines come first.
-  const TImports imports = walk.Run() ? std::move(walk).Imports() : TImports{};
+  const bool importsSound = walk.Run();
+  const TImports imports = importsSound ? std::move(walk).Imports() : TImports{};
   ResolveImports(imports, inputs.libraries, warnings);
-  if (inputs.object != nullptr) CheckRelocations(image, *inputs.object, imports, warnings);
-  CheckAbsoluteCalls(image, warnings);
+  const bool anotherBase =
+      inputs.object != nullptr && CheckAgainstObject(image, *inputs.object, importsSound ? &imports : nullptr, warnings);
+  // Cells written for another ImageBase lie outside the image: that line already says why.
+  if (!anotherBase) CheckAbsoluteCalls(image, warnings);
   return warnings.Take();
 }
 

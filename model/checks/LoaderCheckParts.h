@@ -62,8 +62,14 @@ std::optional<std::string> NearestName(const std::string& name, const std::vecto
 // exists to look in.
 void ResolveImports(const TImports& imports, const TLibraryFolders& folders, TWarnings& warnings);
 
-// One line for each field of a relocation that holds what a linker would
-// not have written, for the object's sections copied into the image.
-void CheckRelocations(const TPE& image, const TCOFFView& object, const TImports& imports, TWarnings& warnings);
+// The image against the object it was made from: one line for each field
+// of a relocation that holds what a linker would not have written (one in
+// all when every absolute field was written for another ImageBase), for
+// each object section that does not fit its image section, for an image
+// section granting rights none of its object sections asks for, and for
+// an entry point at none of the object's external functions. imports are
+// none when the import table is broken: the names it imports are unknown.
+// Whether the fields were found written for another ImageBase.
+bool CheckAgainstObject(const TPE& image, const TCOFFView& object, const TImports* imports, TWarnings& warnings);
 
 }  // namespace tessel

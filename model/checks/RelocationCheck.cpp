@@ -15,6 +15,7 @@
 #include "model/coff/COFFStructure.h"
 #include "model/coff/ObjectPlacement.h"
 #include "model/coff/RelocationPatches.h"
+#include "model/image/ImageMemory.h"
 #include "model/image/PEImage.h"
 #include "model/text/Cp1251.h"
 
@@ -22,6 +23,10 @@ namespace tessel {
 namespace {
 
 constexpr std::uint16_t kDir32 = 0x0006, kDir32NB = 0x0007, kRel32 = 0x0014;
+constexpr std::uint32_t kMemWrite = IMAGE_SCN_MEM_WRITE;
+constexpr std::uint8_t kExternalClass = 2;  // IMAGE_SYM_CLASS_EXTERNAL
+constexpr int kFunctionType = 2;           // IMAGE_SYM_DTYPE_FUNCTION, the high nibble of Type
+constexpr std::size_t kLongestFunctionList = 400;
 constexpr std::int16_t kAbsoluteSymbol = -1;
 constexpr std::size_t kFieldLength = 4;
 constexpr std::uint8_t kJmpIndirect[] = {0xFF, 0x25};  // jmp [cell]
@@ -40,7 +45,7 @@ std::string Undecorated(std::string name) {
 
 class TRelocationCheck {
  public:
-  TRelocationCheck(const TPE& image, const TCOFFView& object, const TImports& imports, TWarnings& warnings)
+  TRelocationCheck(const TPE& image, const TCOFFView& object, const TImports* imports, TWarnings& warnings)
       : image_(image), object_(object), imports_(imports), warnings_(warnings), placement_(image, object) {}
 
   void Run() {
@@ -55,10 +60,17 @@ class TRelocationCheck {
     if (placement_.Stopped())
       warnings_.Add("поиск секций объектного файла в образе остановлен: их байты совпадают с байтами образа в "
                     "слишком многих местах");
+    TellWrongFields();
     if (unverified_ > 0)
       warnings_.Add("поправки отладочной информации и других типов, кроме DIR32, DIR32NB и REL32, не проверены: " +
                     std::to_string(unverified_));
+    if (placement_.Stopped()) return;
+    CheckPlacedSections();
+    CheckEntryFunction();
   }
+
+  // Whether every absolute field was found written for another ImageBase.
+  bool MadeForAnotherBase() const { return madeForAnotherBase_; }
 
  private:
   std::string SectionText(int s) const {
@@ -75,8 +87,8 @@ class TRelocationCheck {
   // line when its bytes occur more than once, or, for the target of a
   // relocation (target), nowhere.
   std::optional<TPlacement> Locate(int s, bool target) {
+    if (const auto found = placement_.Place(s)) return found;
     const std::vector<TPlacement>& places = placement_.Places(s);
-    if (places.size() == 1) return places[0];
     if (placement_.Stopped() || told_[s]) return std::nullopt;
     if (places.size() > 1) {
       told_[s] = true;
@@ -112,8 +124,91 @@ class TRelocationCheck {
       return static_cast<std::uint32_t>(value - (fieldVa + kFieldLength));
     };
     const std::uint32_t written = Written(placement, patch.offset);
-    if (std::none_of(targets->begin(), targets->end(), [&](std::uint64_t t) { return expected(t) == written; }))
-      warnings_.Add(field + ": ожидается " + Hex32(expected(targets->front())) + ", записано " + Hex32(written));
+    const bool right = std::any_of(targets->begin(), targets->end(), [&](std::uint64_t t) { return expected(t) == written; });
+    if (patch.type == kDir32) ++absoluteFields_;
+    if (right) return;
+    const std::uint32_t wanted = expected(targets->front());
+    const auto shift = static_cast<std::uint32_t>(written - wanted);
+    if (wrong_.empty()) commonShift_ = patch.type == kDir32 ? std::optional(shift) : std::nullopt;
+    else if (commonShift_ != shift || patch.type != kDir32) commonShift_.reset();
+    if (wrong_.size() <= kMaxLoaderWarnings) wrong_.push_back(field + ": ожидается " + Hex32(wanted) + ", записано " + Hex32(written));
+  }
+
+  // Every absolute field off by one amount is one mistake: ImageBase
+  // changed after the fields were written. Otherwise a line for each.
+  void TellWrongFields() {
+    if (commonShift_ && *commonShift_ != 0 && wrong_.size() == absoluteFields_ && absoluteFields_ > 1) {
+      madeForAnotherBase_ = true;
+      warnings_.Add("абсолютные адреса всех поправок DIR32 (" + std::to_string(absoluteFields_) + ") записаны для ImageBase " +
+                    Hex32(static_cast<std::uint32_t>(ImageBase() + *commonShift_)) + ", а ImageBase образа " + Hex32(ImageBase()) +
+                    ": верните прежний ImageBase или перепишите адреса");
+      return;
+    }
+    for (const std::string& line : wrong_) warnings_.Add(line);
+  }
+
+  // Where each object section that was found lies: whole inside the
+  // memory of its image section, which grants no right none of them asks for.
+  void CheckPlacedSections() {
+    std::map<int, std::pair<std::uint32_t, std::string>> held;  // image section -> the rights and names of what it holds
+    for (int s = 0; s < object_.SectionHeadersInFile() && !warnings_.Full(); ++s) {
+      const auto header = object_.GetSectionHeader(s);
+      if (!header || header->SizeOfRawData == 0) continue;
+      const auto placement = placement_.Place(s);
+      if (!placement) continue;
+      const IMAGE_SECTION_HEADER& h = image_.GetSectionHeader(placement->section);
+      const std::uint64_t room = MemorySize(h);
+      if (placement->offset + header->SizeOfRawData > room)
+        warnings_.Add("размер " + SectionText(s) + " объектного файла " + Hex32(header->SizeOfRawData) +
+                      (placement->offset != 0 ? " (со смещения " + Hex32(placement->offset) + ")" : std::string()) +
+                      " не помещается в " + SectionNumberAndName(image_, placement->section) + " с виртуальным размером " +
+                      Hex32(room));
+      auto& [rights, names] = held[placement->section];
+      rights |= header->Characteristics;
+      names += (names.empty() ? "" : ", ") + ObjectSectionName(object_, *header);
+    }
+    for (const auto& [i, what] : held) {
+      const std::uint32_t granted = image_.GetSectionHeader(i).Characteristics;
+      for (const auto& [flag, right] : {std::pair{kMemWrite, "писать"}, std::pair{IMAGE_SCN_MEM_EXECUTE, "исполнять код"}})
+        if ((granted & flag) != 0 && (what.first & flag) == 0)
+          warnings_.Add("в " + SectionNumberAndName(image_, i) + " разрешено " + right + " (флаг " + Hex32(flag) +
+                        "), хотя ни одна из лежащих в ней секций объектного файла (" + what.second + ") этого не требует");
+    }
+  }
+
+  // A program starts at one of the object's external functions; an entry
+  // elsewhere (a static helper, the middle of code) runs the wrong code.
+  void CheckEntryFunction() {
+    const std::uint32_t entry = image_.GetOptionalHeader().AddressOfEntryPoint;
+    if (!InSomeSection(entry)) return;  // the layout's own line says so
+    std::string functions;
+    const std::uint32_t count = object_.FileHeader().NumberOfSymbols;
+    for (std::uint32_t k = 0; k < count; ++k) {
+      const auto symbol = object_.GetSymbol(k);
+      if (!symbol) break;
+      k += symbol->NumberOfAuxSymbols;
+      if (symbol->StorageClass != kExternalClass || symbol->SectionNumber <= 0) continue;
+      const auto header = object_.GetSectionHeader(symbol->SectionNumber - 1);
+      const bool function = (symbol->Type >> 4) == kFunctionType || (header && (header->Characteristics & IMAGE_SCN_CNT_CODE) != 0);
+      if (!function) continue;
+      const auto placement = placement_.Place(symbol->SectionNumber - 1);
+      if (!placement) continue;
+      const std::uint64_t rva = Rva(*placement) + symbol->Value;
+      if (rva == entry) return;
+      if (functions.size() < kLongestFunctionList)
+        functions += (functions.empty() ? "" : ", ") + TrimmedRight(SymbolName(object_, *symbol)) + " по RVA " + Hex32(rva);
+    }
+    if (!functions.empty())
+      warnings_.Add("точка входа RVA " + Hex32(entry) + " не указывает ни на одну внешнюю функцию объектного файла: " +
+                    functions);
+  }
+
+  bool InSomeSection(std::uint64_t rva) const {
+    for (int i = 0; i < image_.SectionCount(); ++i) {
+      const IMAGE_SECTION_HEADER& h = image_.GetSectionHeader(i);
+      if (rva >= h.VirtualAddress && rva < h.VirtualAddress + MemorySize(h)) return true;
+    }
+    return false;
   }
 
   // The field's value in the image; the memory past a section's raw data is zeros.
@@ -144,6 +239,7 @@ class TRelocationCheck {
     constexpr std::string_view kImp = "__imp_";
     const bool cell = name.starts_with(kImp);
     const std::string function = Undecorated(cell ? name.substr(kImp.size()) : name);
+    if (imports_ == nullptr) return std::nullopt;  // the import table's own line tells why
     const auto cells = CellsOf(Utf8ToCp1251(function));
     if (cells.empty()) {
       warnings_.Add(field + ": функцию " + function + " не импортирует ни одна ячейка таблицы адресов");
@@ -165,13 +261,13 @@ class TRelocationCheck {
   // whose own line the import check gives.
   std::vector<std::uint64_t> CellsOf(const std::string& function) const {
     std::vector<std::string> names;
-    for (const auto& library : imports_)
+    for (const auto& library : *imports_)
       for (const auto& f : library.functions) names.push_back(f.name);
     const bool imported = std::find(names.begin(), names.end(), function) != names.end();
     const std::string wanted = imported ? function : NearestName(function, names).value_or(std::string());
     std::vector<std::uint64_t> cells;
     if (wanted.empty()) return cells;
-    for (const auto& library : imports_)
+    for (const auto& library : *imports_)
       for (const auto& f : library.functions)
         if (f.name == wanted) cells.push_back(ImageBase() + f.cellRva);
     return cells;
@@ -197,18 +293,24 @@ class TRelocationCheck {
 
   const TPE& image_;
   const TCOFFView& object_;
-  const TImports& imports_;
+  const TImports* imports_;  // none: the import table is broken
   TWarnings& warnings_;
   TObjectPlacement placement_;
   std::map<int, bool> told_;
   std::optional<std::map<std::uint64_t, std::vector<std::uint64_t>>> stubs_;
   std::uint64_t unverified_ = 0;
+  std::vector<std::string> wrong_;  // a line for each field that holds what no linker wrote
+  std::optional<std::uint32_t> commonShift_;  // how far every wrong field so far is off, if all are DIR32 and equally off
+  std::uint64_t absoluteFields_ = 0;  // the DIR32 fields verified
+  bool madeForAnotherBase_ = false;
 };
 
 }  // namespace
 
-void CheckRelocations(const TPE& image, const TCOFFView& object, const TImports& imports, TWarnings& warnings) {
-  TRelocationCheck(image, object, imports, warnings).Run();
+bool CheckAgainstObject(const TPE& image, const TCOFFView& object, const TImports* imports, TWarnings& warnings) {
+  TRelocationCheck check(image, object, imports, warnings);
+  check.Run();
+  return check.MadeForAnotherBase();
 }
 
 }  // namespace tessel

@@ -28,8 +28,8 @@ std::uint64_t Budget(const TPE& image, const TCOFFView& object) {
 }
 
 // The runs of the section's first size bytes that no relocation patches, [begin, end).
-std::vector<std::pair<std::size_t, std::size_t>> KeptRuns(const TRelocationPatches& patches, std::size_t size) {
-  std::vector<std::pair<std::size_t, std::size_t>> runs;
+TObjectPlacement::TRuns KeptRuns(const TRelocationPatches& patches, std::size_t size) {
+  TObjectPlacement::TRuns runs;
   std::size_t begin = 0;
   for (const TRelocationPatch& patch : patches.All()) {
     if (patch.offset >= size) break;
@@ -81,7 +81,10 @@ std::vector<TPlacement> TObjectPlacement::Search(int s) {
   const auto bytes =
       (header->Characteristics & kUninitializedData) != 0 ? std::span<const std::uint8_t>() : object_.GetSectionData(s);
   const auto kept = KeptRuns(TRelocationPatches(object_, s), bytes.size());
-  if (kept.empty()) return ByName(ObjectSectionName(object_, *header));
+  const auto named = ByName(ObjectSectionName(object_, *header));
+  if (kept.empty()) return named;
+  // Where its name says comes first: a few bytes of data may well recur in code.
+  if (!named.empty() && Matches(bytes, kept, named[0])) return named;
   // The longest run of kept bytes is looked for; each place it occurs is then compared whole.
   const auto anchor = *std::max_element(kept.begin(), kept.end(), [](auto a, auto b) {
     return a.second - a.first < b.second - b.first;
@@ -99,14 +102,19 @@ std::vector<TPlacement> TObjectPlacement::Search(int s) {
       const std::uint64_t at = static_cast<const std::uint8_t*>(hit) - data.data();
       if (!Spend(bytes.size())) return {};
       const std::uint64_t place = at - anchor.first;
-      if (std::all_of(kept.begin(), kept.end(), [&](auto run) {
-            return std::equal(bytes.begin() + run.first, bytes.begin() + run.second, data.begin() + place + run.first);
-          }))
-        places.push_back({i, place});
+      if (Matches(bytes, kept, {i, place})) places.push_back({i, place});
       from = at + 1;
     }
   }
   return places;
+}
+
+bool TObjectPlacement::Matches(std::span<const std::uint8_t> bytes, const TRuns& kept, const TPlacement& placement) const {
+  const auto data = image_.GetSectionData(placement.section);
+  if (placement.offset > data.size() || data.size() - placement.offset < bytes.size()) return false;
+  return std::all_of(kept.begin(), kept.end(), [&](auto run) {
+    return std::equal(bytes.begin() + run.first, bytes.begin() + run.second, data.begin() + placement.offset + run.first);
+  });
 }
 
 std::vector<TPlacement> TObjectPlacement::ByName(const std::string& name) const {

@@ -1,14 +1,17 @@
 // Where an object file's sections lie in an image made from it. A section
-// is found by its bytes with the relocated fields left out, which must
-// occur in the image exactly once; a section without bytes of its own
-// outside those fields is taken to lie at the start of the image section
-// of its name.
+// is found by its bytes with the relocated fields left out: at the start of
+// the image section of its name when they lie there, else where they occur
+// in the image exactly once; a section without bytes of its own outside
+// those fields is taken to lie at the start of the image section of its
+// name.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "COFF.h"
@@ -30,6 +33,9 @@ std::string ObjectSectionName(const TCOFFView& object, const IMAGE_SECTION_HEADE
 
 class TObjectPlacement {
  public:
+  // Runs of a section's bytes, [begin, end).
+  using TRuns = std::vector<std::pair<std::size_t, std::size_t>>;
+
   // The image and the object must outlive the placement.
   TObjectPlacement(const TPE& image, const TCOFFView& object);
 
@@ -43,6 +49,8 @@ class TObjectPlacement {
 
  private:
   std::vector<TPlacement> Search(int s);
+  // Whether the kept runs of the section's bytes lie at placement.
+  bool Matches(std::span<const std::uint8_t> bytes, const TRuns& kept, const TPlacement& placement) const;
   std::vector<TPlacement> ByName(const std::string& name) const;
   bool Spend(std::uint64_t bytes);
 

@@ -176,6 +176,7 @@ inline constexpr int IMAGE_DIRECTORY_ENTRY_BOUND_IMPORT = 11;  // kept in the he
 inline constexpr int IMAGE_DIRECTORY_ENTRY_IAT = 12;
 inline constexpr std::uint32_t IMAGE_SCN_CNT_CODE = 0x00000020;
 inline constexpr std::uint32_t IMAGE_SCN_CNT_UNINITIALIZED_DATA = 0x00000080;
+inline constexpr std::uint32_t IMAGE_SCN_MEM_WRITE = 0x80000000;
 inline constexpr std::uint32_t IMAGE_SCN_LNK_NRELOC_OVFL = 0x01000000;
 inline constexpr std::uint32_t IMAGE_SCN_MEM_EXECUTE = 0x20000000;
 inline constexpr std::uint32_t IMAGE_ORDINAL_FLAG32 = 0x80000000;

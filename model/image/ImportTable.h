@@ -60,8 +60,10 @@ class TImportTableWalk {
   TImportText FunctionName(std::uint32_t hintName);
   // The text's bytes up to its zero or its section's end, at most limit.
   std::string Bytes(const TImportText& text, std::uint64_t limit) const;
-  // Whether the budget is spent: the walk stops at its next step.
+  // Whether the budget is spent or Stop was called: the walk stops at its next step.
   bool Stopped() const { return stopped_; }
+  // Ends the walk at its next step: what follows says nothing the reader wants.
+  void Stop() { stopped_ = true; }
 
   // The budget ran out, just now.
   virtual void BudgetSpent() {}

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "PEImage.h"
+#include "model/text/HexText.h"
 
 namespace tessel {
 namespace {
@@ -70,8 +71,14 @@ std::vector<TFinding> TPE::Findings() const {
     const std::uint32_t raw = h.SizeOfRawData, pointer = h.PointerToRawData, virtualSize = h.VirtualSize;
     check(fileAlignment == 0 || (raw != 0 && sizeOfHeaders > pointer) || pointer % fileAlignment != 0,
           SectionPointerToRawData, "Неверное файловое смещение " + SectionNumberAndName(*this, i), i);
+    // Uninitialized data has no bytes in the file: there the cause is the raw size, not the virtual one.
+    const bool uninitialized = (h.Characteristics & IMAGE_SCN_CNT_UNINITIALIZED_DATA) != 0;
     check(raw > virtualSize, SectionVirtualSize,
-          "Виртуальный размер меньше реального для " + SectionNumberAndName(*this, i), i);
+          "Виртуальный размер меньше реального для " + SectionNumberAndName(*this, i) +
+              (uninitialized ? ": секция помечена как неинициализированные данные (флаг 00000080h), но занимает в файле " +
+                                   Hex32(raw) + " байт; у такой секции SizeOfRawData и PointerToRawData равны нулю"
+                             : std::string()),
+          i);
     const std::uint32_t end = h.VirtualAddress + virtualSize;  // 32-bit sum
     if (end > imageEnd) imageEnd = end;
   }

@@ -125,6 +125,7 @@ TEST(RelocationCheck, PlainCallsToAnImportGoThroughItsStub) {
     CopyBytes(Code(image), 0x100, code, static_cast<std::uint32_t>(code.size()), 0, static_cast<std::int32_t>(code.size()));
     InsertWord(Code(image), 0x106, field6);
     InsertWord(Code(image), 0x10D, fieldD);
+    image.GetOptionalHeader().AddressOfEntryPoint = 0x1100;  // the object's _start
     if (stub) {
       const std::uint8_t jmp[] = {0xFF, 0x25};
       std::copy(std::begin(jmp), std::end(jmp), Code(image).begin() + 0x120);

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QPointer>
 #include <QTest>
 
 #include "GuiSupport.h"
@@ -85,6 +86,7 @@ class HeaderEditorsTest : public QObject {
   void fileHeaderCharacteristicsChangeOnlyTheClickedFlag();
   void sectionCharacteristicsAreRebuiltFromTheList();
   void characteristicsMarksFollowTheTextKeptOverAReload();
+  void typedCharacteristicsAreAppliedAndReloaded();
   void characteristicsPopupClosesLikeADropDown();
   void characteristicsPopupOpensFromTheKeyboard();
   void characteristicsPopupShowsEveryItemOnScreen();
@@ -307,6 +309,66 @@ void HeaderEditorsTest::characteristicsMarksFollowTheTextKeptOverAReload() {
     QVERIFY2(field->IsChecked(c.ticked), c.name);
     QCOMPARE(field->Edit()->text(), c.afterTick);
   }
+}
+
+// Characteristics typed in either header editor, applied, reach the image
+// and come back when the editor is opened again; the file header's field
+// takes four digits at most.
+void HeaderEditorsTest::typedCharacteristicsAreAppliedAndReloaded() {
+  struct TOpened {
+    QWidget* window;
+    TEditorForm* form;
+    TCheckPopupEdit* field;
+  };
+  struct Case {
+    const char* name;
+    std::function<TOpened(TWorkbench&)> open;
+    std::function<std::uint32_t()> stored;
+    QString typed;
+    std::uint32_t value;
+  };
+  const Case cases[] = {
+      {"file header",
+       [](TWorkbench& bench) {
+         TfmFH* fh = OpenFileHeader(bench);
+         return TOpened{fh, fh->form, fh->edChar};
+       },
+       [] { return std::uint32_t{Workspace().PEImage()->GetFileHeader().Characteristics}; }, QStringLiteral("0103"), 0x0103},
+      {"section header",
+       [](TWorkbench& bench) {
+         ClickPanelItem(bench, TNavigationPanel::grSectionTable, 0);
+         auto* editor = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
+         return TOpened{editor, editor->form, editor->edSHChar};
+       },
+       [] { return std::uint32_t{Workspace().PEImage()->GetSectionHeader(0).Characteristics}; }, QStringLiteral("C0000040"),
+       0xC0000040},
+  };
+  for (const Case& c : cases) {
+    TWorkbench bench;
+    if (!NewUnmodifiedProject(bench)) return;
+    SetSectionCount(bench, 1);
+    const TOpened opened = c.open(bench);
+    opened.field->Edit()->selectAll();
+    QTest::keyClicks(opened.field->Edit(), c.typed);
+    Apply(opened.form);
+    QVERIFY2(bench.dialogs().shown.isEmpty(), c.name);
+    QVERIFY2(c.stored() == c.value, c.name);
+    const QPointer<QWidget> closed(opened.window);
+    opened.window->close();
+    QTRY_VERIFY2(closed.isNull(), c.name);  // opened again below, it reads the image
+    TCheckPopupEdit* field = c.open(bench).field;
+    QCOMPARE(field->Edit()->text(), c.typed);
+    QVERIFY2(field->IsChecked(0) == ((c.value & 1) != 0), c.name);
+  }
+
+  TWorkbench bench;
+  if (!NewUnmodifiedProject(bench)) return;
+  TfmFH* fh = OpenFileHeader(bench);
+  fh->edChar->Edit()->selectAll();
+  QTest::keyClicks(fh->edChar->Edit(), QStringLiteral("10103"));
+  Apply(fh->form);
+  QCOMPARE(bench.dialogs().Texts(), QStringList{"'$10103' is not a valid integer value."});
+  QCOMPARE(Workspace().PEImage()->GetFileHeader().Characteristics, 0);
 }
 
 void HeaderEditorsTest::characteristicsPopupClosesLikeADropDown() {
@@ -598,6 +660,7 @@ void HeaderEditorsTest::editorsAloneReachAValidImage() {
   Workspace().PEImage()->Validate(findings);
   QCOMPARE(findings, std::vector<std::string>{});
   bench.main().SaveProject(Q(dir / "typed.llp"));
+  bench.dialogs().answers = {QMessageBox::Yes};  // the sections hold no code yet: the load check warns
   bench.Trigger(bench.main().acLinkerBuild);
   const auto exe = tessel::test::ReadAll(dir / "typed.exe");
   QCOMPARE(exe.size(), 0x600u);

@@ -45,6 +45,7 @@ class LinkerTest : public QObject {
   void buildWritesTheImageBesideTheProject();
   void runShowsAConsoleProgramInATerminal();
   void runStartsOtherProgramsThroughWineAlone();
+  void runAndBuildAskBeforeAnImageWithLoadWarnings();
   void anXtermDrawsTheRunnerWithAFontThatHasCyrillic();
 };
 
@@ -173,6 +174,39 @@ void LinkerTest::runStartsOtherProgramsThroughWineAlone() {
     QCOMPARE(TStandIns::Lines(standIns.Log("wine")), (QStringList{Q(folder), "1", Q(folder + "/hello.exe")}));
     QVERIFY2(!QFile::exists(standIns.Log("xterm")), c.what);
   }
+}
+
+// The entry point moved off the code: validation passes, the load check
+// warns. Run asks and, on «Нет» (the default), writes and starts nothing;
+// Build asks too and, on «Да», writes.
+void LinkerTest::runAndBuildAskBeforeAnImageWithLoadWarnings() {
+  TempDir dir;
+  TStandIns standIns(dir);
+  standIns.AddWine();  // records whether anything was started
+  TWorkbench bench;
+  const std::string folder = AwkwardFolder(dir);
+  if (!OpenHelloProject(bench, folder, true)) return;
+  Workspace().PEImage()->GetOptionalHeader().AddressOfEntryPoint = 0x1100;  // zeros after the code
+  standIns.Trigger(bench, bench.main().acLinkerRun, true);
+  const QString exe = Q(folder + "/hello.exe");
+  const int warnings = bench.main().lbErrors->count();
+  QVERIFY(warnings > 0);
+  QVERIFY(bench.main().lbErrors->item(0)->text().contains("по точке входа RVA 00001100h"));
+  QCOMPARE(bench.dialogs().Texts(),
+           QStringList{QString("Проверка загрузки нашла замечания (%1). Всё равно запустить?").arg(warnings)});
+  const TShownMessage asked = bench.dialogs().shown.first();
+  QCOMPARE(asked.buttons, QMessageBox::Yes | QMessageBox::No);
+  QCOMPARE(asked.defaultButton, QMessageBox::No);
+  QVERIFY(!QFile::exists(exe));
+  QVERIFY(!QFile::exists(standIns.Log("wine")));
+
+  bench.dialogs().shown.clear();
+  bench.dialogs().answers = {QMessageBox::Yes};
+  bench.Trigger(bench.main().acLinkerBuild);
+  QCOMPARE(bench.dialogs().shown.value(0).text,
+           QString("Проверка загрузки нашла замечания (%1). Всё равно записать?").arg(warnings));
+  QVERIFY(QFile::exists(exe));
+  QVERIFY(!QFile::exists(standIns.Log("wine")));
 }
 
 // The desktop's terminal a link to xterm, as xterm's package makes it.

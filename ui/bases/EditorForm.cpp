@@ -12,6 +12,8 @@
 #include "ui/controls/Dialogs.h"
 #include "ui/controls/HexEdit.h"
 #include "ui/document/ProjectDocument.h"
+#include "model/files/Error.h"
+#include "model/text/HexText.h"
 
 using namespace tessel;
 
@@ -132,8 +134,15 @@ std::optional<std::uint32_t> ChosenPickValue(const QComboBox* list, std::span<co
   return items[static_cast<std::size_t>(chosen)].value;
 }
 
-TCheckPopupEdit* NewFlagsField(std::span<const TPickItem> flags, int digits, bool typeable) {
+TCheckPopupEdit* NewFlagsField(std::span<const TPickItem> flags, int digits) {
   std::vector<std::uint32_t> values;
   for (const TPickItem& flag : flags) values.push_back(flag.value);
-  return new TCheckPopupEdit(PickTexts(flags), std::move(values), digits, typeable);
+  return new TCheckPopupEdit(PickTexts(flags), std::move(values), digits);
+}
+
+std::uint32_t HexTextToInteger(const QString& text, int digits) {
+  const auto number = ParseHex(text.toStdString());
+  if (!number || number->significantDigits > digits)
+    throw TesselError(("'$" + text + "' is not a valid integer value").toStdString());
+  return number->value;
 }

@@ -100,4 +100,8 @@ std::optional<std::uint32_t> ChosenPickValue(const QComboBox* list, std::span<co
 
 // A field of flags whose pop-up list has an item for each of flags; values
 // show in digits hexadecimal digits.
-TCheckPopupEdit* NewFlagsField(std::span<const TPickItem> flags, int digits, bool typeable);
+TCheckPopupEdit* NewFlagsField(std::span<const TPickItem> flags, int digits);
+
+// A flags field's text read as "$" + text is: a hexadecimal number of at
+// most digits significant digits, or "'$text' is not a valid integer value".
+std::uint32_t HexTextToInteger(const QString& text, int digits = 8);

@@ -24,14 +24,13 @@ bool OpensDropDown(const QKeyEvent& key) {
 }  // namespace
 
 TCheckPopupEdit::TCheckPopupEdit(const QStringList& items, std::vector<std::uint32_t> flags, int digits,
-                                 bool typeable, QWidget* parent)
+                                 QWidget* parent)
     : QWidget(parent),
       flags_(std::move(flags)),
       digits_(digits),
       edit_(new QLineEdit),
       popup_(new QFrame(this, Qt::Popup)),
       list_(new QListWidget) {
-  edit_->setReadOnly(!typeable);
   auto* drop = new QToolButton;
   drop->setArrowType(Qt::DownArrow);
   auto* row = new QHBoxLayout(this);
@@ -70,7 +69,7 @@ bool TCheckPopupEdit::IsChecked(int row) const { return list_->item(row)->checkS
 
 std::optional<std::uint32_t> TCheckPopupEdit::Value() const {
   const auto number = tessel::ParseHex(edit_->text().toStdString());
-  if (!number || number->significantDigits > 8) return std::nullopt;
+  if (!number || number->significantDigits > digits_) return std::nullopt;
   return number->value;
 }
 

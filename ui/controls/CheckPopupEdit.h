@@ -22,7 +22,7 @@ class TCheckPopupEdit : public QWidget {
 
  public:
   // items[k] stands for flags[k]; values show in digits hexadecimal digits.
-  TCheckPopupEdit(const QStringList& items, std::vector<std::uint32_t> flags, int digits, bool typeable,
+  TCheckPopupEdit(const QStringList& items, std::vector<std::uint32_t> flags, int digits,
                   QWidget* parent = nullptr);
   ~TCheckPopupEdit() override;
 
@@ -30,7 +30,7 @@ class TCheckPopupEdit : public QWidget {
   QListWidget* List() const { return list_; }
   QWidget* Popup() const;
   bool IsChecked(int row) const;
-  // The text read as a hexadecimal number of at most 32 bits, if it is one.
+  // The text read as a hexadecimal number of at most digits digits, if it is one.
   std::optional<std::uint32_t> Value() const;
   // Shows value as the text, and so its flags as the check marks.
   void SetValue(std::uint32_t value);

@@ -53,7 +53,7 @@ TfmFH::TfmFH(TProjectDocument& document)
   edFHPSymTab = TEditorForm::AddDword(fields, QStringLiteral("PointerToSymbolTable"), true);
   edFHNumSym = TEditorForm::AddDword(fields, QStringLiteral("NumberOfSymbols"), true);
   edFHSizeOH = TEditorForm::AddHex(fields, QStringLiteral("SizeOfOptionalHeader"), 4, 65535, true);
-  edChar = NewFlagsField(kCharacteristics, 4, false);
+  edChar = NewFlagsField(kCharacteristics, 4);
   fields->addRow(QStringLiteral("Characteristics"), edChar);
   connect(edChar, &TCheckPopupEdit::ItemClicked, this, &TfmFH::CharacteristicsItemClicked);
   Open(QSize(317, 341));
@@ -78,17 +78,20 @@ void TfmFH::CharacteristicsItemClicked(int item) {
   edChar->SetValue(edChar->IsChecked(item) ? (c | flag) : (c & ~flag));
 }
 
+// The typed Characteristics are read first: when they are no number of
+// four digits, Apply stops with its error before anything changes.
 void TfmFH::Store() {
+  const auto characteristics = static_cast<std::uint16_t>(HexTextToInteger(edChar->Edit()->text(), 4));
   const auto count = static_cast<std::uint16_t>(edFHNumSec->Value());
   ApplyHeaders(
-      [this](TFixedHeaders& headers) {
+      [this, characteristics](TFixedHeaders& headers) {
         IMAGE_FILE_HEADER& h = headers.fileHeader;
         if (const auto machine = ChosenPickValue(cbFHMach, kMachines)) h.Machine = static_cast<std::uint16_t>(*machine);
         h.TimeDateStamp = edFHDateStamp->Value();
         h.PointerToSymbolTable = edFHPSymTab->Value();
         h.NumberOfSymbols = edFHNumSym->Value();
         h.SizeOfOptionalHeader = static_cast<std::uint16_t>(edFHSizeOH->Value());
-        h.Characteristics = static_cast<std::uint16_t>(edChar->Value().value_or(0));
+        h.Characteristics = characteristics;
       },
       count);
 }

@@ -6,8 +6,6 @@
 
 #include "ui/controls/CheckPopupEdit.h"
 #include "ui/controls/HexEdit.h"
-#include "model/files/Error.h"
-#include "model/text/HexText.h"
 
 using namespace tessel;
 
@@ -28,13 +26,6 @@ constexpr TPickItem kCharacteristics[] = {
 
 }  // namespace
 
-std::uint32_t HexTextToInteger(const QString& text) {
-  const auto number = ParseHex(text.toStdString());
-  if (!number || number->significantDigits > 8)
-    throw TesselError(("'$" + text + "' is not a valid integer value").toStdString());
-  return number->value;
-}
-
 TfmSecHdr::TfmSecHdr(TProjectDocument& document, int sectionIndex)
     : TEditorWindow(document, ppSectionTable, document, QStringLiteral("Заголовок "), WindowItem::Kind::SectionHeader,
                     sectionIndex) {
@@ -53,7 +44,7 @@ TfmSecHdr::TfmSecHdr(TProjectDocument& document, int sectionIndex)
   edSHPtoLinenum = TEditorForm::AddDword(fields, QStringLiteral("PointerToLinenumbers"), true);
   edSHNumOfReloc = TEditorForm::AddHex(fields, QStringLiteral("NumberOfRelocations"), 4, 65535, true);
   edSHNumofLinenum = TEditorForm::AddHex(fields, QStringLiteral("NumberOfLinenumbers"), 4, 65535, true);
-  edSHChar = NewFlagsField(kCharacteristics, 8, true);
+  edSHChar = NewFlagsField(kCharacteristics, 8);
   fields->addRow(QStringLiteral("Characteristics"), edSHChar);
   connect(edSHChar, &TCheckPopupEdit::ItemClicked, this, &TfmSecHdr::CharacteristicsItemClicked);
   // The caption shows the name as the last Apply typed it, or as undo restored it.

@@ -34,7 +34,3 @@ class TfmSecHdr : public TEditorWindow<TSectionWindow> {
   void Store() override;
   void CharacteristicsItemClicked();
 };
-
-// The Characteristics text read as "$" + text is: a hexadecimal number of
-// at most 8 significant digits, or "'$text' is not a valid integer value".
-std::uint32_t HexTextToInteger(const QString& text);

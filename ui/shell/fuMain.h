@@ -149,9 +149,13 @@ class TfmMain : public QMainWindow {
   void SetProjectCaption(const QString& name);
   // The long work of an edit step, with its progress shown.
   void RunLongWork(const QString& label, const std::function<void(const tessel::TProgress&)>& work);
-  // Validates into the error protocol, then does what follows; none when
-  // there were findings (the user has been told).
-  std::optional<tessel::TBuildOutcome> ValidateIntoProtocol(tessel::TAfterValidation then);
+  // Validates into the error protocol, then lists the load check's
+  // warnings there; none when there were findings (the user has been told).
+  std::optional<tessel::TBuildOutcome> ValidateIntoProtocol();
+  // Build and Run: validated and load-checked; with warnings, written only
+  // when the user answers question (its %1 the count) with «Да». The
+  // executable's path, or none.
+  std::optional<std::string> WriteCheckedExecutable(const QString& question);
 
   TProjectDocument* document_;
   QUndoView* history_ = nullptr;  // made when first shown

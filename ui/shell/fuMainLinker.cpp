@@ -1,5 +1,5 @@
-// Build and Run: validate into the error protocol, write the executable
-// beside the project, and (Run) start it without waiting.
+// Build and Run: validate into the error protocol, check the image loads,
+// write the executable beside the project, and (Run) start it without waiting.
 #include <QListWidget>
 
 #include "ui/windows/FindingLinks.h"
@@ -11,33 +11,46 @@
 
 using namespace tessel;
 
-std::optional<TBuildOutcome> TfmMain::ValidateIntoProtocol(TAfterValidation then) {
+std::optional<TBuildOutcome> TfmMain::ValidateIntoProtocol() {
   lbErrors->clear();
   const TWorkspace& workspace = Workspace();
   const TLoadCheckInputs checkInputs{workspace.COFFFile(), LibraryFoldersFor(ExecutablePathOf(workspace.ProjectFileName()))};
-  const TBuildOutcome outcome = ValidateThen(*workspace.PEImage(), then, checkInputs, [this] {
-    TLongOperation writing(this, QStringLiteral("Запись исполняемого файла"));
-    return Workspace().WriteExecutable(writing.Progress());
-  });
+  const TBuildOutcome outcome = ValidateThen(*workspace.PEImage(), TAfterValidation::CheckLoading, checkInputs);
   for (const TFinding& finding : outcome.findings) AddFindingLine(*lbErrors, finding);
+  for (const auto& line : outcome.warnings) lbErrors->addItem(QString::fromStdString(line));
   if (outcome.findings.empty()) return outcome;
   ShowMessage(this, QStringLiteral("Обнаружены ошибки при проверке корректности исполняемого образа"),
               QMessageBox::Critical);
   return std::nullopt;
 }
 
+// An image the load check warns about is written only when the user says
+// so: a program that cannot load, or runs the wrong code, teaches nothing.
+std::optional<std::string> TfmMain::WriteCheckedExecutable(const QString& question) {
+  const auto outcome = ValidateIntoProtocol();
+  if (!outcome) return std::nullopt;
+  if (!outcome->warnings.empty() &&
+      Dialogs().Message(this, question.arg(outcome->warnings.size()), ApplicationTitleText(), QMessageBox::Warning,
+                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+    return std::nullopt;
+  TLongOperation writing(this, QStringLiteral("Запись исполняемого файла"));
+  return Workspace().WriteExecutable(writing.Progress());
+}
+
 void TfmMain::LinkerBuild() {
-  const auto outcome = ValidateIntoProtocol(TAfterValidation::WriteExecutable);
-  if (!outcome) return;
+  const auto executable =
+      WriteCheckedExecutable(QStringLiteral("Проверка загрузки нашла замечания (%1). Всё равно записать?"));
+  if (!executable) return;
   ShowMessage(this,
               QStringLiteral("Проверка корректности исполняемого образа успешно завершена!\r\nСоздан исполняемый файл «%1»")
-                  .arg(QString::fromStdString(outcome->executable)),
+                  .arg(QString::fromStdString(*executable)),
               QMessageBox::Information);
 }
 
 void TfmMain::LinkerRun() {
-  const auto outcome = ValidateIntoProtocol(TAfterValidation::WriteExecutable);
-  if (!outcome) return;
-  StartBuiltProgram(QString::fromStdString(outcome->executable),
+  const auto executable =
+      WriteCheckedExecutable(QStringLiteral("Проверка загрузки нашла замечания (%1). Всё равно запустить?"));
+  if (!executable) return;
+  StartBuiltProgram(QString::fromStdString(*executable),
                     Workspace().PEImage()->GetOptionalHeader().Subsystem == IMAGE_SUBSYSTEM_WINDOWS_CUI);
 }

@@ -12,11 +12,9 @@
 using namespace tessel;
 
 void TfmMain::LinkerLoadCheck() {
-  const auto outcome = ValidateIntoProtocol(TAfterValidation::CheckLoading);
+  const auto outcome = ValidateIntoProtocol();
   if (!outcome) return;
-  const std::vector<std::string>& warnings = outcome->warnings;
-  for (const auto& line : warnings) lbErrors->addItem(QString::fromStdString(line));
-  if (warnings.empty())
+  if (outcome->warnings.empty())
     ShowMessage(this, QStringLiteral("Проверка загрузки не нашла препятствий"), QMessageBox::Information);
   else
     ShowMessage(this,
