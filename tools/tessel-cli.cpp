@@ -213,13 +213,12 @@ bool IsProjectPath(const std::string& path) {
 int Disasm(const std::string& path, const std::string& sectionText, bool all) {
   const int section = SectionNumber(sectionText);
   if (IsProjectPath(path)) {
-    const auto image = LoadProjectFile(path).Image;
+    const auto project = LoadProjectFile(path);
+    const auto& image = project.Image;
     if (section < 0 || section >= image->SectionCount()) NoSection(path, sectionText);
-    const auto& header = image->GetSectionHeader(section);
-    return PrintDisassembly(TDisassembly(image->GetSectionData(section),
-                                         std::uint64_t{image->GetOptionalHeader().ImageBase} + header.VirtualAddress,
-                                         std::make_shared<TImageNames>(*image)),
-                            all);
+    // The object beside the project, when it is there, gives the labels.
+    const auto object = OpenObjectBeside(path, project.ObjectFileName);
+    return PrintDisassembly(ImageSectionDisassembly(*image, section, object.file.get()), all);
   }
   const TCOFF file(path);
   if (!file.GetSectionHeader(section)) NoSection(path, sectionText);

@@ -6,8 +6,6 @@
 // DIR32NB its RVA, REL32 its distance from the end of the field, where the
 // target of an imported name is its address table cell (__imp_ names) or
 // a jmp [cell] stub of it (plain names).
-#include <string.h>  // memmem: linear in its text whatever the pattern
-
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -15,6 +13,7 @@
 #include "LoaderCheckParts.h"
 #include "model/coff/COFF.h"
 #include "model/coff/COFFStructure.h"
+#include "model/coff/ObjectPlacement.h"
 #include "model/coff/RelocationPatches.h"
 #include "model/image/ImageMemory.h"
 #include "model/image/PEImage.h"
@@ -24,42 +23,13 @@ namespace tessel {
 namespace {
 
 constexpr std::uint16_t kDir32 = 0x0006, kDir32NB = 0x0007, kRel32 = 0x0014;
-constexpr std::uint32_t kUninitializedData = IMAGE_SCN_CNT_UNINITIALIZED_DATA, kMemWrite = IMAGE_SCN_MEM_WRITE;
+constexpr std::uint32_t kMemWrite = IMAGE_SCN_MEM_WRITE;
 constexpr std::uint8_t kExternalClass = 2;  // IMAGE_SYM_CLASS_EXTERNAL
 constexpr int kFunctionType = 2;           // IMAGE_SYM_DTYPE_FUNCTION, the high nibble of Type
 constexpr std::size_t kLongestFunctionList = 400;
 constexpr std::int16_t kAbsoluteSymbol = -1;
 constexpr std::size_t kFieldLength = 4;
 constexpr std::uint8_t kJmpIndirect[] = {0xFF, 0x25};  // jmp [cell]
-
-// Where an object section's bytes lie in the image.
-struct TPlacement {
-  int section;           // of the image
-  std::uint64_t offset;  // in its raw data
-};
-
-// The search may meet bytes that occur almost everywhere (zeros, forged
-// patterns): its work is counted against a budget of a few passes over the
-// image for each byte of the two files, which no honest pair comes near.
-class TBudget {
- public:
-  explicit TBudget(std::uint64_t bytes) : left_(bytes) {}
-  bool Spend(std::uint64_t bytes) {
-    if (bytes > left_) {
-      left_ = 0;
-      return false;
-    }
-    left_ -= bytes;
-    return true;
-  }
-  bool Spent() const { return left_ == 0; }
-
- private:
-  std::uint64_t left_;
-};
-
-// Longer names in the string table are not taken for names.
-constexpr std::uint64_t kLongestSectionName = 256;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -76,25 +46,25 @@ std::string Undecorated(std::string name) {
 class TRelocationCheck {
  public:
   TRelocationCheck(const TPE& image, const TCOFFView& object, const TImports* imports, TWarnings& warnings)
-      : image_(image), object_(object), imports_(imports), warnings_(warnings), budget_(Budget(image, object)) {}
+      : image_(image), object_(object), imports_(imports), warnings_(warnings), placement_(image, object) {}
 
   void Run() {
     const int sections = object_.SectionHeadersInFile();
-    for (int s = 0; s < sections && !warnings_.Full() && !budget_.Spent(); ++s) {
+    for (int s = 0; s < sections && !warnings_.Full() && !placement_.Stopped(); ++s) {
       const TRelocationPatches patches(object_, s);
       if (patches.All().empty()) continue;
       const auto placement = Locate(s, false);
       if (!placement) continue;  // not copied, or its own line said where it is found
       for (const TRelocationPatch& patch : patches.All()) CheckField(s, *placement, patch);
     }
-    if (budget_.Spent())
+    if (placement_.Stopped())
       warnings_.Add("поиск секций объектного файла в образе остановлен: их байты совпадают с байтами образа в "
                     "слишком многих местах");
     TellWrongFields();
     if (unverified_ > 0)
       warnings_.Add("поправки отладочной информации и других типов, кроме DIR32, DIR32NB и REL32, не проверены: " +
                     std::to_string(unverified_));
-    if (budget_.Spent()) return;
+    if (placement_.Stopped()) return;
     CheckPlacedSections();
     CheckEntryFunction();
   }
@@ -103,26 +73,9 @@ class TRelocationCheck {
   bool MadeForAnotherBase() const { return madeForAnotherBase_; }
 
  private:
-  static std::uint64_t Budget(const TPE& image, const TCOFFView& object) {
-    std::uint64_t bytes = object.FileSize();
-    for (int i = 0; i < image.SectionCount(); ++i) bytes += image.GetSectionData(i).size();
-    return 16 * bytes + (std::uint64_t{1} << 26);
-  }
-
   std::string SectionText(int s) const {
     const auto header = object_.GetSectionHeader(s);
-    return std::to_string(s) + "-й секции «" + (header ? ObjectSectionName(*header) : std::string()) + "»";
-  }
-
-  // A name longer than eight bytes is "/" and the decimal offset of the
-  // name in the string table, where compilers put ".text$start".
-  std::string ObjectSectionName(const IMAGE_SECTION_HEADER& header) const {
-    const std::string name = SectionNameToStr(header.Name);
-    if (name.size() < 2 || name[0] != '/' || !std::all_of(name.begin() + 1, name.end(), IsDigit)) return name;
-    const auto text = object_.Bytes(object_.StringTableOffset() + std::stoull(name.substr(1)), kLongestSectionName);
-    const auto end = std::find(text.begin(), text.end(), 0);
-    if (text.empty() || end == text.end()) return name;
-    return Cp1251ToUtf8(std::span(text.begin(), end));
+    return std::to_string(s) + "-й секции «" + (header ? ObjectSectionName(object_, *header) : std::string()) + "»";
   }
 
   std::uint64_t Rva(const TPlacement& p) const {
@@ -134,9 +87,9 @@ class TRelocationCheck {
   // line when its bytes occur more than once, or, for the target of a
   // relocation (target), nowhere.
   std::optional<TPlacement> Locate(int s, bool target) {
-    if (const auto found = Found(s)) return found;
-    const std::vector<TPlacement>& places = located_[s];
-    if (budget_.Spent() || told_[s]) return std::nullopt;
+    if (const auto found = placement_.Place(s)) return found;
+    const std::vector<TPlacement>& places = placement_.Places(s);
+    if (placement_.Stopped() || told_[s]) return std::nullopt;
     if (places.size() > 1) {
       told_[s] = true;
       warnings_.Add("байты " + SectionText(s) + " объектного файла найдены в образе больше одного раза: по RVA " +
@@ -146,73 +99,6 @@ class TRelocationCheck {
       warnings_.Add("байты " + SectionText(s) + " объектного файла, на которую ссылаются поправки, в образе не найдены");
     }
     return std::nullopt;
-  }
-
-  // Up to two places of section s. A section without bytes of its own
-  // outside its relocated fields (no raw data, or nothing but addresses)
-  // cannot be told by its bytes: it is taken to lie at the start of the
-  // image section of its name.
-  std::vector<TPlacement> Search(int s) {
-    const auto header = object_.GetSectionHeader(s);
-    if (!header) return {};
-    const auto bytes =
-        (header->Characteristics & kUninitializedData) != 0 ? std::span<const std::uint8_t>() : object_.GetSectionData(s);
-    const auto kept = KeptRuns(TRelocationPatches(object_, s), bytes.size());
-    const auto named = ByName(ObjectSectionName(*header));
-    if (kept.empty()) return named;
-    // Where its name says comes first: a few bytes of data may well recur in code.
-    if (!named.empty() && Matches(bytes, kept, named[0])) return named;
-    // The longest run of kept bytes is looked for; each place it occurs is then compared whole.
-    const auto anchor = *std::max_element(kept.begin(), kept.end(), [](auto a, auto b) {
-      return a.second - a.first < b.second - b.first;
-    });
-    const std::uint64_t anchorLength = anchor.second - anchor.first;
-    std::vector<TPlacement> places;
-    for (int i = 0; i < image_.SectionCount() && places.size() < 2; ++i) {
-      const auto data = image_.GetSectionData(i);
-      if (data.size() < bytes.size() || !budget_.Spend(data.size())) continue;
-      const std::uint64_t last = data.size() - bytes.size();  // the last place the section fits
-      for (std::uint64_t from = anchor.first; from <= last + anchor.first && places.size() < 2;) {
-        const void* hit = memmem(data.data() + from, last + anchorLength + anchor.first - from,
-                                 bytes.data() + anchor.first, anchorLength);
-        if (hit == nullptr) break;
-        const std::uint64_t at = static_cast<const std::uint8_t*>(hit) - data.data();
-        if (!budget_.Spend(bytes.size())) return {};
-        const std::uint64_t place = at - anchor.first;
-        if (Matches(bytes, kept, {i, place})) places.push_back({i, place});
-        from = at + 1;
-      }
-    }
-    return places;
-  }
-
-  // Whether the section's kept runs of bytes lie at placement.
-  bool Matches(std::span<const std::uint8_t> bytes, const std::vector<std::pair<std::size_t, std::size_t>>& kept,
-               const TPlacement& placement) const {
-    const auto data = image_.GetSectionData(placement.section);
-    if (placement.offset > data.size() || data.size() - placement.offset < bytes.size()) return false;
-    return std::all_of(kept.begin(), kept.end(), [&](auto run) {
-      return std::equal(bytes.begin() + run.first, bytes.begin() + run.second, data.begin() + placement.offset + run.first);
-    });
-  }
-
-  std::vector<TPlacement> ByName(const std::string& name) const {
-    for (int i = 0; i < image_.SectionCount(); ++i)
-      if (TrimmedRight(SectionNameToStr(image_.GetSectionHeader(i).Name)) == name) return {{i, 0}};
-    return {};
-  }
-
-  // The runs of the section's first size bytes that no relocation patches, [begin, end).
-  static std::vector<std::pair<std::size_t, std::size_t>> KeptRuns(const TRelocationPatches& patches, std::size_t size) {
-    std::vector<std::pair<std::size_t, std::size_t>> runs;
-    std::size_t begin = 0;
-    for (const TRelocationPatch& patch : patches.All()) {
-      if (patch.offset >= size) break;
-      if (patch.offset > begin) runs.emplace_back(begin, patch.offset);
-      begin = std::max<std::size_t>(begin, std::uint64_t{patch.offset} + patch.length);
-    }
-    if (begin < size) runs.emplace_back(begin, size);
-    return runs;
   }
 
   void CheckField(int s, const TPlacement& placement, const TRelocationPatch& patch) {
@@ -268,7 +154,7 @@ class TRelocationCheck {
     for (int s = 0; s < object_.SectionHeadersInFile() && !warnings_.Full(); ++s) {
       const auto header = object_.GetSectionHeader(s);
       if (!header || header->SizeOfRawData == 0) continue;
-      const auto placement = Found(s);
+      const auto placement = placement_.Place(s);
       if (!placement) continue;
       const IMAGE_SECTION_HEADER& h = image_.GetSectionHeader(placement->section);
       const std::uint64_t room = MemorySize(h);
@@ -279,7 +165,7 @@ class TRelocationCheck {
                       Hex32(room));
       auto& [rights, names] = held[placement->section];
       rights |= header->Characteristics;
-      names += (names.empty() ? "" : ", ") + ObjectSectionName(*header);
+      names += (names.empty() ? "" : ", ") + ObjectSectionName(object_, *header);
     }
     for (const auto& [i, what] : held) {
       const std::uint32_t granted = image_.GetSectionHeader(i).Characteristics;
@@ -305,7 +191,7 @@ class TRelocationCheck {
       const auto header = object_.GetSectionHeader(symbol->SectionNumber - 1);
       const bool function = (symbol->Type >> 4) == kFunctionType || (header && (header->Characteristics & IMAGE_SCN_CNT_CODE) != 0);
       if (!function) continue;
-      const auto placement = Found(symbol->SectionNumber - 1);
+      const auto placement = placement_.Place(symbol->SectionNumber - 1);
       if (!placement) continue;
       const std::uint64_t rva = Rva(*placement) + symbol->Value;
       if (rva == entry) return;
@@ -323,15 +209,6 @@ class TRelocationCheck {
       if (rva >= h.VirtualAddress && rva < h.VirtualAddress + MemorySize(h)) return true;
     }
     return false;
-  }
-
-  // Where section s lies when its bytes occur exactly once, looked for
-  // without a line: a section no relocation names may well be left out.
-  std::optional<TPlacement> Found(int s) {
-    auto known = located_.find(s);
-    if (known == located_.end()) known = located_.emplace(s, Search(s)).first;
-    if (known->second.size() != 1) return std::nullopt;
-    return known->second[0];
   }
 
   // The field's value in the image; the memory past a section's raw data is zeros.
@@ -418,8 +295,7 @@ class TRelocationCheck {
   const TCOFFView& object_;
   const TImports* imports_;  // none: the import table is broken
   TWarnings& warnings_;
-  TBudget budget_;
-  std::map<int, std::vector<TPlacement>> located_;
+  TObjectPlacement placement_;
   std::map<int, bool> told_;
   std::optional<std::map<std::uint64_t, std::vector<std::uint64_t>>> stubs_;
   std::uint64_t unverified_ = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/coff/COFFStructure.h"
+#include "model/coff/ObjectPlacement.h"
 #include "model/image/ImageMemory.h"
 #include "model/image/ImportTable.h"
 #include "model/image/PEImage.h"
@@ -83,6 +84,16 @@ class TCellNames : public TImportTableWalk {
   std::string library_;
 };
 
+// The symbols defined in each section, by the section's number.
+std::map<int, std::vector<TLabel>> LabelsBySection(const TCOFFView& file) {
+  std::map<int, std::vector<TLabel>> labels;
+  ForEachSymbol(file, [&](std::uint32_t, const IMAGE_SYMBOL& symbol) {
+    if (symbol.SectionNumber > 0)
+      labels[symbol.SectionNumber].push_back({symbol.Value, NameOf(file, symbol), !IsSectionSymbol(file, symbol)});
+  });
+  return labels;
+}
+
 }  // namespace
 
 TRelocationNames::TRelocationNames(const TCOFFView& file, int section)
@@ -110,14 +121,7 @@ std::string TRelocationNames::TargetWithAddend(std::uint32_t index, std::int32_t
   return WithAddend(patches_.TargetName(index), addend);
 }
 
-std::vector<TLabel> TRelocationNames::Labels() const {
-  std::vector<TLabel> labels;
-  ForEachSymbol(file_, [&](std::uint32_t, const IMAGE_SYMBOL& symbol) {
-    if (symbol.SectionNumber == section_ + 1)
-      labels.push_back({symbol.Value, NameOf(file_, symbol), !IsSectionSymbol(file_, symbol)});
-  });
-  return labels;
-}
+std::vector<TLabel> TRelocationNames::Labels() const { return LabelsBySection(file_)[section_ + 1]; }
 
 std::vector<TStrayPatch> TRelocationNames::PatchesIn(std::uint64_t begin, std::uint64_t end,
                                                      const std::string& why) const {
@@ -186,6 +190,29 @@ std::string TImageNames::AddressNote(std::uint64_t address, bool mustBeMapped) c
     if (place != sections_.end()) return place->name + "+" + AsmNumber(rva - place->begin);
   }
   return mustBeMapped ? kOutsideSections : "";
+}
+
+TPlacedSymbolNames::TPlacedSymbolNames(const TPE& image, const TCOFFView& object, int section) : TImageNames(image) {
+  TObjectPlacement placement(image, object);
+  for (auto& [number, labels] : LabelsBySection(object)) {
+    const auto place = placement.Place(number - 1);
+    if (!place || place->section != section) continue;
+    for (TLabel& label : labels) {
+      label.offset += place->offset;
+      labels_.push_back(std::move(label));
+    }
+  }
+}
+
+TDisassembly ImageSectionDisassembly(const TPE& image, int section, const TCOFFView* object) {
+  std::shared_ptr<const TOperandNames> names;
+  if (object != nullptr)
+    names = std::make_shared<TPlacedSymbolNames>(image, *object, section);
+  else
+    names = std::make_shared<TImageNames>(image);
+  return TDisassembly(image.GetSectionData(section),
+                      std::uint64_t{image.GetOptionalHeader().ImageBase} + image.GetSectionHeader(section).VirtualAddress,
+                      std::move(names));
 }
 
 }  // namespace tessel

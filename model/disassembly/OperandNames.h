@@ -80,4 +80,22 @@ class TImageNames : public TOperandNames {
   std::map<std::uint64_t, std::string> imports_;  // by the RVA of their address table cell
 };
 
+// An image section's names with the symbols of the object it was made
+// from: each object section found in it (TObjectPlacement) brings its
+// symbols, at their places in the image section.
+class TPlacedSymbolNames : public TImageNames {
+ public:
+  TPlacedSymbolNames(const TPE& image, const TCOFFView& object, int section);
+
+  // The symbols of the object's sections placed in the image section, each section's own unlisted.
+  std::vector<TLabel> Labels() const override { return labels_; }
+
+ private:
+  std::vector<TLabel> labels_;
+};
+
+// The disassembly of an image's section at its VA, named by the image and,
+// when there is one, by the object the image was made from.
+TDisassembly ImageSectionDisassembly(const TPE& image, int section, const TCOFFView* object);
+
 }  // namespace tessel

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <regex>
 #include <sstream>
 
+#include "GreetImage.h"
 #include "HelloImage.h"
 #include "model/PEProject.h"
 #include "support/TestSupport.h"
@@ -333,6 +336,8 @@ TEST(Disassembly, CliPrintsAnObjectsAndAProjectsSection) {
   const std::string project = SaveProjectBeside(dir / "hello", "hello.obj", image, "hello.llp");
   const auto inImage = RunCommand({TESSEL_CLI, "disasm", project, "0"});
   EXPECT_EQ(inImage.exitCode, 0);
+  // The object beside the project labels the place its .text was copied to.
+  EXPECT_TRUE(inImage.output.starts_with("_start:\n00401000  6A F5")) << inImage.output;
   EXPECT_NE(inImage.output.find("0040101F  FF 15 08 20 40 00"), std::string::npos) << inImage.output;
   EXPECT_NE(inImage.output.find("call dword ptr [402008h] ; kernel32.dll!ExitProcess\n"), std::string::npos);
   const auto inObject = RunCommand({TESSEL_CLI, "disasm", dir / "hello/hello.obj", "0"});
@@ -343,9 +348,39 @@ TEST(Disassembly, CliPrintsAnObjectsAndAProjectsSection) {
                                  "  call dword ptr [__imp__ExitProcess@4]\n"),
             std::string::npos)
       << inObject.output;
+  std::filesystem::remove(dir / "hello/hello.obj");
+  const auto withoutObject = RunCommand({TESSEL_CLI, "disasm", project, "0"});
+  EXPECT_EQ(withoutObject.exitCode, 0);
+  EXPECT_TRUE(withoutObject.output.starts_with("00401000  6A F5")) << withoutObject.output;
   const auto missing = RunCommand({TESSEL_CLI, "disasm", project, "7"});
   EXPECT_EQ(missing.exitCode, 2);
   EXPECT_EQ(missing.output, "Нет секции 7 в файле " + project + "\n");
+}
+
+// greet.obj's functions each have a code section, copied one after the
+// other into the image's .text: each symbol is a label where its section
+// was found, _start at the entry point, and _start's call of _Say, a
+// relocation the object leaves open, is named by its target.
+TEST(Disassembly, AnImageSectionShowsTheObjectsSymbolsWhereItsSectionsLie) {
+  const TCOFF object(FixturePath("greet.obj"));
+  TPE image;
+  examples::ComposeGreetImage(object, image);
+  const TDisassembly code = ImageSectionDisassembly(image, 0, &object);
+  std::map<std::string, std::uint64_t> labels;
+  std::vector<std::string> calls;
+  for (std::uint64_t at = 0; at < code.Size(); at = code.Next(at)) {
+    const TInstruction instruction = code.At(at);
+    for (const std::string& label : instruction.labels) labels.emplace(label, at);
+    if (instruction.text.starts_with("call ") && !instruction.text.starts_with("call dword ptr"))
+      calls.push_back(instruction.text);
+  }
+  const std::uint64_t entry = image.GetOptionalHeader().AddressOfEntryPoint - image.GetSectionHeader(0).VirtualAddress;
+  EXPECT_EQ(labels, (std::map<std::string, std::uint64_t>{{"_Say", 0}, {"_start", entry}}));
+  EXPECT_EQ(calls, std::vector<std::string>{"call _Say"});
+  // Without the object the image alone has no symbols.
+  EXPECT_TRUE(ImageSectionDisassembly(image, 0, nullptr).At(entry).labels.empty());
+  // Nor does a section where none of the object's sections lies.
+  EXPECT_TRUE(ImageSectionDisassembly(image, 2, &object).At(0).labels.empty());
 }
 
 // Each instruction alone, as written for a reader and for an assembler

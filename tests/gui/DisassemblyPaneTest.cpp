@@ -1,5 +1,5 @@
 // The disassembly pane beside a section's bytes: in the builder with the
-// image's imports named, in the object file's dump with the relocations'
+// image's imports named and the object's symbols as labels, in the object file's dump with the relocations'
 // symbols, selection both ways, and the pane following typed bytes.
 #include <QCheckBox>
 #include <QDir>
@@ -100,6 +100,8 @@ void DisassemblyPaneTest::builderNamesTheImportAtItsCall() {
   QCOMPARE(Q(call->text), QStringLiteral("call dword ptr [402008h]"));
   QCOMPARE(Q(call->note), QStringLiteral("kernel32.dll!ExitProcess"));
   QCOMPARE(builder->disassemblyPane->Visible().front().offset, 0u);
+  // The object's symbol where its .text lies in the image's.
+  QCOMPARE(builder->disassemblyPane->VisibleText().front(), QStringLiteral("_start:"));
   if (const char* folder = std::getenv("TESSEL_SCREENSHOTS")) {
     QDir().mkpath(folder);
     builder->grab().save(QString(folder) + "/disassembly-builder.png");

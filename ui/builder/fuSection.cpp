@@ -90,13 +90,10 @@ TfmSecBuilder::TfmSecBuilder(TProjectDocument& document, int sectionIndex)
   addressLabel->setContentsMargins(4, 2, 4, 2);
   addressLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);  // an address to copy
   connect(this, &QMdiSubWindow::aboutToActivate, this, &TfmSecBuilder::ShowAddresses);
-  // At the VAs of the headers of the moment, with the imports as the section bytes have them now.
-  disassemblyPane = new TDisassemblyPane([this] {
-    const TPE& image = document_.Image();
-    return TDisassembly(image.GetSectionData(SectionIndex()), std::uint64_t{image.GetOptionalHeader().ImageBase} +
-                                       image.GetSectionHeader(SectionIndex()).VirtualAddress,
-                        std::make_shared<TImageNames>(image));
-  });
+  // At the VAs of the headers of the moment, with the imports as the section bytes have them now and
+  // the object's symbols where its sections are found in them.
+  disassemblyPane = new TDisassemblyPane(
+      [this] { return ImageSectionDisassembly(document_.Image(), SectionIndex(), &document_.ObjectFile()); });
   disassemblyPane->setVisible((document.Image().GetSectionHeader(sectionIndex).Characteristics & IMAGE_SCN_CNT_CODE) != 0);
   // Any section's bytes may hold the import table that names the calls.
   connect(&document, &TProjectDocument::SectionBytesChanged, disassemblyPane, &TDisassemblyPane::Refresh);

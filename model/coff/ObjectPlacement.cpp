@@ -1,0 +1,126 @@
+#include "ObjectPlacement.h"
+
+#include <string.h>  // memmem: linear in its text whatever the pattern
+
+#include <algorithm>
+#include <utility>
+
+#include "RelocationPatches.h"
+#include "model/image/PEImage.h"
+#include "model/text/Cp1251.h"
+
+namespace tessel {
+namespace {
+
+constexpr std::uint32_t kUninitializedData = 0x00000080;
+// Longer names in the string table are not taken for names.
+constexpr std::uint64_t kLongestSectionName = 256;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The search may meet bytes that occur almost everywhere (zeros, forged
+// patterns): its work is counted against a budget of a few passes over the
+// image for each byte of the two files, which no honest pair comes near.
+std::uint64_t Budget(const TPE& image, const TCOFFView& object) {
+  std::uint64_t bytes = object.FileSize();
+  for (int i = 0; i < image.SectionCount(); ++i) bytes += image.GetSectionData(i).size();
+  return 16 * bytes + (std::uint64_t{1} << 26);
+}
+
+// The runs of the section's first size bytes that no relocation patches, [begin, end).
+TObjectPlacement::TRuns KeptRuns(const TRelocationPatches& patches, std::size_t size) {
+  TObjectPlacement::TRuns runs;
+  std::size_t begin = 0;
+  for (const TRelocationPatch& patch : patches.All()) {
+    if (patch.offset >= size) break;
+    if (patch.offset > begin) runs.emplace_back(begin, patch.offset);
+    begin = std::max<std::size_t>(begin, std::uint64_t{patch.offset} + patch.length);
+  }
+  if (begin < size) runs.emplace_back(begin, size);
+  return runs;
+}
+
+}  // namespace
+
+std::string ObjectSectionName(const TCOFFView& object, const IMAGE_SECTION_HEADER& header) {
+  const std::string name = SectionNameToStr(header.Name);
+  if (name.size() < 2 || name[0] != '/' || !std::all_of(name.begin() + 1, name.end(), IsDigit)) return name;
+  const auto text = object.Bytes(object.StringTableOffset() + std::stoull(name.substr(1)), kLongestSectionName);
+  const auto end = std::find(text.begin(), text.end(), 0);
+  if (text.empty() || end == text.end()) return name;
+  return Cp1251ToUtf8(std::span(text.begin(), end));
+}
+
+TObjectPlacement::TObjectPlacement(const TPE& image, const TCOFFView& object)
+    : image_(image), object_(object), budget_(Budget(image, object)) {}
+
+const std::vector<TPlacement>& TObjectPlacement::Places(int s) {
+  auto known = located_.find(s);
+  if (known == located_.end()) known = located_.emplace(s, Search(s)).first;
+  return known->second;
+}
+
+std::optional<TPlacement> TObjectPlacement::Place(int s) {
+  const std::vector<TPlacement>& places = Places(s);
+  if (places.size() != 1) return std::nullopt;
+  return places[0];
+}
+
+bool TObjectPlacement::Spend(std::uint64_t bytes) {
+  if (bytes > budget_) {
+    budget_ = 0;
+    return false;
+  }
+  budget_ -= bytes;
+  return true;
+}
+
+std::vector<TPlacement> TObjectPlacement::Search(int s) {
+  const auto header = object_.GetSectionHeader(s);
+  if (!header) return {};
+  const auto bytes =
+      (header->Characteristics & kUninitializedData) != 0 ? std::span<const std::uint8_t>() : object_.GetSectionData(s);
+  const auto kept = KeptRuns(TRelocationPatches(object_, s), bytes.size());
+  const auto named = ByName(ObjectSectionName(object_, *header));
+  if (kept.empty()) return named;
+  // Where its name says comes first: a few bytes of data may well recur in code.
+  if (!named.empty() && Matches(bytes, kept, named[0])) return named;
+  // The longest run of kept bytes is looked for; each place it occurs is then compared whole.
+  const auto anchor = *std::max_element(kept.begin(), kept.end(), [](auto a, auto b) {
+    return a.second - a.first < b.second - b.first;
+  });
+  const std::uint64_t anchorLength = anchor.second - anchor.first;
+  std::vector<TPlacement> places;
+  for (int i = 0; i < image_.SectionCount() && places.size() < 2; ++i) {
+    const auto data = image_.GetSectionData(i);
+    if (data.size() < bytes.size() || !Spend(data.size())) continue;
+    const std::uint64_t last = data.size() - bytes.size();  // the last place the section fits
+    for (std::uint64_t from = anchor.first; from <= last + anchor.first && places.size() < 2;) {
+      const void* hit = memmem(data.data() + from, last + anchorLength + anchor.first - from,
+                               bytes.data() + anchor.first, anchorLength);
+      if (hit == nullptr) break;
+      const std::uint64_t at = static_cast<const std::uint8_t*>(hit) - data.data();
+      if (!Spend(bytes.size())) return {};
+      const std::uint64_t place = at - anchor.first;
+      if (Matches(bytes, kept, {i, place})) places.push_back({i, place});
+      from = at + 1;
+    }
+  }
+  return places;
+}
+
+bool TObjectPlacement::Matches(std::span<const std::uint8_t> bytes, const TRuns& kept, const TPlacement& placement) const {
+  const auto data = image_.GetSectionData(placement.section);
+  if (placement.offset > data.size() || data.size() - placement.offset < bytes.size()) return false;
+  return std::all_of(kept.begin(), kept.end(), [&](auto run) {
+    return std::equal(bytes.begin() + run.first, bytes.begin() + run.second, data.begin() + placement.offset + run.first);
+  });
+}
+
+std::vector<TPlacement> TObjectPlacement::ByName(const std::string& name) const {
+  for (int i = 0; i < image_.SectionCount(); ++i)
+    if (TrimmedRight(SectionNameToStr(image_.GetSectionHeader(i).Name)) == name) return {{i, 0}};
+  return {};
+}
+
+}  // namespace tessel

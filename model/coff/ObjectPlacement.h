@@ -1,0 +1,63 @@
+// Where an object file's sections lie in an image made from it. A section
+// is found by its bytes with the relocated fields left out: at the start of
+// the image section of its name when they lie there, else where they occur
+// in the image exactly once; a section without bytes of its own outside
+// those fields is taken to lie at the start of the image section of its
+// name.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "COFF.h"
+
+namespace tessel {
+
+class TPE;
+
+// Where an object section's bytes lie in the image.
+struct TPlacement {
+  int section;           // of the image
+  std::uint64_t offset;  // in its raw data
+};
+
+// The name of an object's section: a name longer than eight bytes is "/"
+// and the decimal offset of the name in the string table, where compilers
+// put ".text$start".
+std::string ObjectSectionName(const TCOFFView& object, const IMAGE_SECTION_HEADER& header);
+
+class TObjectPlacement {
+ public:
+  // Runs of a section's bytes, [begin, end).
+  using TRuns = std::vector<std::pair<std::size_t, std::size_t>>;
+
+  // The image and the object must outlive the placement.
+  TObjectPlacement(const TPE& image, const TCOFFView& object);
+
+  // Up to two places of the object's section s, looked for once; none
+  // when the search has spent its budget.
+  const std::vector<TPlacement>& Places(int s);
+  // The one place of section s; none when it is found nowhere or more than once.
+  std::optional<TPlacement> Place(int s);
+  // Whether the search stopped: the sections' bytes match the image's in too many places.
+  bool Stopped() const { return budget_ == 0; }
+
+ private:
+  std::vector<TPlacement> Search(int s);
+  // Whether the kept runs of the section's bytes lie at placement.
+  bool Matches(std::span<const std::uint8_t> bytes, const TRuns& kept, const TPlacement& placement) const;
+  std::vector<TPlacement> ByName(const std::string& name) const;
+  bool Spend(std::uint64_t bytes);
+
+  const TPE& image_;
+  const TCOFFView& object_;
+  std::uint64_t budget_;
+  std::map<int, std::vector<TPlacement>> located_;
+};
+
+}  // namespace tessel
