@@ -18,7 +18,7 @@ TfmAbout::TfmAbout(QWidget* parent)
   setFixedSize(447, 231);
 
   auto* image = new QLabel(this);
-  image->setObjectName(QStringLiteral("Image1"));
+  image->setObjectName(QStringLiteral("pictureLabel"));
   image->setPixmap(QIcon(QStringLiteral(":/about.svg")).pixmap(124, 174));
   image->setGeometry(8, 8, 124, 174);
 
@@ -33,13 +33,13 @@ TfmAbout::TfmAbout(QWidget* parent)
   copyrightLabel->move(144, 72);
 
   auto* bevel = new QFrame(this);
-  bevel->setObjectName(QStringLiteral("Bevel1"));
+  bevel->setObjectName(QStringLiteral("separatorLine"));
   bevel->setFrameShape(QFrame::HLine);
   bevel->setFrameShadow(QFrame::Sunken);
   bevel->setGeometry(8, 192, 433, 2);
 
   auto* ok = new QPushButton(QStringLiteral("OK"), this);
-  ok->setObjectName(QStringLiteral("Button1"));
+  ok->setObjectName(QStringLiteral("okButton"));
   ok->setGeometry(344, 201, 97, 23);
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
