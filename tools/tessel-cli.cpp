@@ -294,7 +294,7 @@ int Find(const std::string& path, const TFindRequest& request) {
   const TBytePattern pattern = request.text ? TBytePattern::FromText(request.pattern, TTextEncoding::Cp1251, false)
                                             : TBytePattern::FromHex(request.pattern);
   if (IsProjectPath(path)) {
-    ExitWhenAMappedFileShrinks("Файл " + path + " изменён другой программой во время чтения", kError);
+    ExitWhenAMappedFileShrinks(ChangedWhileReadingMessage(path), kError);
     const auto project = MapProjectFile(path);
     const TPE& image = *project.Image;
     return PrintHits(
