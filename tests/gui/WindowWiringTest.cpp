@@ -43,7 +43,7 @@ void WindowWiringTest::everyWindowShowsItsClientWholeInsideItsFrame() {
 void WindowWiringTest::aWindowMadeElsewhereIsListedAndWiredWhenShown() {
   TWorkbench bench;
   if (!NewProject(bench, Fixture("sections.obj"))) return;
-  auto* editor = new TfmFH(Document(bench));
+  auto* editor = new TfmFH(Document(bench), bench.dialogs());
   bench.main().ShowChildWindow(editor);
   QCOMPARE(bench.windows().fmFH(), editor);
   QCOMPARE(bench.main().WindowListCaptions(), QStringList{"Файловый заголовок"});
