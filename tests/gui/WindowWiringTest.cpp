@@ -1,5 +1,7 @@
 // The main window adds, sizes and wires every child window it shows, made
-// by its factory or by anyone else.
+// by its factory or by anyone else, and works only on the workspace and
+// the dialogs it was handed.
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QTest>
@@ -8,6 +10,7 @@
 #include "model/PEProject.h"
 #include "ui/bases/EditorForm.h"
 #include "ui/windows/NavigationPanel.h"
+#include "ui/controls/CheckPopupEdit.h"
 #include "ui/controls/HexEdit.h"
 #include "ui/editors/fuFH.h"
 
@@ -19,6 +22,7 @@ class WindowWiringTest : public QObject {
  private slots:
   void everyWindowShowsItsClientWholeInsideItsFrame();
   void aWindowMadeElsewhereIsListedAndWiredWhenShown();
+  void twoWorkbenchesShareNothing();
 };
 
 // The frame's border and title bar take room of their own: a window sized
@@ -29,7 +33,7 @@ void WindowWiringTest::everyWindowShowsItsClientWholeInsideItsFrame() {
   QVERIFY(QTest::qWaitForWindowExposed(&bench.main()));
   if (!NewProject(bench, Fixture("sections.obj"))) return;
   SetImageSectionCount(bench, 1);
-  Workspace().ImageToEdit()->SetSectionDataSize(0, 0x20);
+  bench.workspace().ImageToEdit()->SetSectionDataSize(0, 0x20);
   for (int tag : {NavigationTag::COFFStructure, NavigationTag::Dump(0), NavigationTag::DOSStub,
                   NavigationTag::Signature, NavigationTag::FileHeader, NavigationTag::OptionalHeader,
                   NavigationTag::SectionHeader(0), NavigationTag::Section(0)}) {
@@ -52,6 +56,29 @@ void WindowWiringTest::aWindowMadeElsewhereIsListedAndWiredWhenShown() {
   QCOMPARE(bench.main().navigationPanel->GroupModel(TNavigationPanel::grSections)->rowCount(), 2);
   editor->close();
   QVERIFY(bench.main().WindowListCaptions().isEmpty());
+}
+
+// Two workbenches side by side: each shows its own project and asks and
+// tells through its own dialogs, down to a header editor's Apply.
+void WindowWiringTest::twoWorkbenchesShareNothing() {
+  TWorkbench first;
+  TWorkbench second;
+  if (!NewProject(first, Fixture("sections.obj"))) return;
+  second.Idle();
+  QVERIFY(first.main().saveAsAction->isEnabled());
+  QVERIFY(!second.main().saveAsAction->isEnabled());
+  QVERIFY(second.workspace().NoProject());
+  second.Trigger(second.main().openAction);  // nothing to pick: cancelled
+  QCOMPARE(first.dialogs().fileDialogKinds, QStringList{"open"});  // its New
+  QCOMPARE(second.dialogs().fileDialogKinds, QStringList{"open"});
+
+  if (!ClickPanelItem(first, TNavigationPanel::grHeaders, 2)) return;
+  TfmFH* editor = first.windows().fmFH();
+  editor->characteristicsEdit->Edit()->selectAll();
+  QTest::keyClicks(editor->characteristicsEdit->Edit(), QStringLiteral("10103"));
+  QTest::mouseClick(editor->form->applyButton, Qt::LeftButton);
+  QCOMPARE(first.dialogs().Texts(), QStringList{"'$10103' is not a valid integer value."});
+  QVERIFY(second.dialogs().shown.isEmpty());
 }
 
 QTEST_MAIN(WindowWiringTest)
