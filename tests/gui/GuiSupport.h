@@ -29,6 +29,7 @@ struct TShownMessage {
 
 class TScriptedDialogs : public TDialogs {
  public:
+  // Titled as the program's own.
   TScriptedDialogs();
 
   // Answers given in order; with none left, a prompt gets its default button.

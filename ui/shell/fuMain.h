@@ -19,13 +19,13 @@
 #include "model/project/BuildSteps.h"
 
 class QAction;
-class TDialogs;
 class QListWidget;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QSplitter;
 class QToolBar;
+class TDialogs;
 class TFindDialog;
 class THelpViewer;
 class TNavigationPanel;
