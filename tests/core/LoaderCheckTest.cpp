@@ -75,28 +75,28 @@ std::vector<TBrokenImage> BrokenImages() {
          AddEmptySection(i, 0x3100);
          EditOptionalHeader(i, [&](auto& h) { h.SizeOfImage = 0x4000; });
        },
-       "RVA 00003100h 2-й секции «.bss    » не кратен SectionAlignment 00001000h"},
+       "RVA 00003100h 2-й секции «.bss» не кратен SectionAlignment 00001000h"},
       {"section over the headers",
        [](TPE& i) {
          EditOptionalHeader(i, [&](auto& h) { h.SectionAlignment = 0x200; });
          AddEmptySection(i, 0x200);
        },
-       "адреса 2-й секции «.bss    » начинаются с RVA 00000200h внутри заголовков образа (SizeOfHeaders 00000400h)"},
+       "адреса 2-й секции «.bss» начинаются с RVA 00000200h внутри заголовков образа (SizeOfHeaders 00000400h)"},
       {"sections overlap in memory",
        [](TPE& i) { EditSectionHeader(i, 0, [](IMAGE_SECTION_HEADER& h) { h.VirtualSize = 0x1800; }); },
-       "адреса 0-й секции «.text   » и 1-й секции «.idata  » пересекаются с RVA 00002000h"},
+       "адреса 0-й секции «.text» и 1-й секции «.idata» пересекаются с RVA 00002000h"},
       {"sections overlap in the file",
        [](TPE& i) { EditSectionHeader(i, 1, [](IMAGE_SECTION_HEADER& h) { h.PointerToRawData = 0x400; }); },
-       "данные 0-й секции «.text   » и 1-й секции «.idata  » пересекаются в файле со смещения 00000400h"},
+       "данные 0-й секции «.text» и 1-й секции «.idata» пересекаются в файле со смещения 00000400h"},
       {"entry point outside the sections",
        [](TPE& i) { EditOptionalHeader(i, [&](auto& h) { h.AddressOfEntryPoint = 0x3000; }); },
        "точка входа RVA 00003000h лежит вне секций"},
       {"entry point in data",
        [](TPE& i) { EditOptionalHeader(i, [&](auto& h) { h.AddressOfEntryPoint = 0x2000; }); },
-       "точка входа RVA 00002000h лежит в 1-й секции «.idata  » без права исполнения (флаг 20000000h)"},
+       "точка входа RVA 00002000h лежит в 1-й секции «.idata» без права исполнения (флаг 20000000h)"},
       {"entry point on zeros",
        [](TPE& i) { EditOptionalHeader(i, [&](auto& h) { h.AddressOfEntryPoint = 0x1100; }); },
-       "по точке входа RVA 00001100h в 0-й секции «.text   » одни нули: код программы туда не вставлен"},
+       "по точке входа RVA 00001100h в 0-й секции «.text» одни нули: код программы туда не вставлен"},
       {"directory outside the sections",
        [](TPE& i) { EditOptionalHeader(i, [&](auto& h) { h.DataDirectory[12].VirtualAddress = 0x5000; }); },
        "каталог данных 12 (RVA 00005000h, размер 00000008h) не лежит целиком в одной секции"},
@@ -109,7 +109,7 @@ std::vector<TBrokenImage> BrokenImages() {
            h.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT] = {le32(0x21EC), le32(0x14)};
          });
        },
-       "список дескрипторов импорта с RVA 000021ECh доходит до конца 1-й секции «.idata  » без пустого завершающего "
+       "список дескрипторов импорта с RVA 000021ECh доходит до конца 1-й секции «.idata» без пустого завершающего "
        "дескриптора"},
       {"empty import table", [](TPE& i) { FillBytes(Idata(i), 0, sizeof(IMAGE_IMPORT_DESCRIPTOR), 0); },
        "таблица импорта по RVA 00002000h пуста: её первый дескриптор нулевой"},
@@ -122,7 +122,7 @@ std::vector<TBrokenImage> BrokenImages() {
          EndIdataWithItsBytes(i);
          FillBytes(Idata(i), 0x50, 0x1B0, 'A');
        },
-       "имя библиотеки (Name 00002050h) " + d + " не завершено нулём до конца 1-й секции «.idata  »"},
+       "имя библиотеки (Name 00002050h) " + d + " не завершено нулём до конца 1-й секции «.idata»"},
       {"lookup table outside", [](TPE& i) { SetDescriptorField(i, 0, 0x5028); },
        "начало таблицы поиска (OriginalFirstThunk 00005028h) " + d + " лежит вне секций"},
       {"lookup table without its zero",
@@ -131,7 +131,7 @@ std::vector<TBrokenImage> BrokenImages() {
          SetDescriptorField(i, 0, 0x21FC);
          InsertWord(Idata(i), 0x1FC, 0x2040);
        },
-       "у таблицы поиска (OriginalFirstThunk 000021FCh) " + d + " нет нулевого элемента до конца 1-й секции «.idata  »"},
+       "у таблицы поиска (OriginalFirstThunk 000021FCh) " + d + " нет нулевого элемента до конца 1-й секции «.idata»"},
       {"no function imported", [](TPE& i) { InsertWord(Idata(i), 0x28, 0); },
        "у " + d + " нет ни одной функции: первый элемент его таблицы поиска нулевой"},
       {"thunk outside the image", [](TPE& i) { InsertWord(Idata(i), 0x28, 0x5040); },
@@ -143,7 +143,7 @@ std::vector<TBrokenImage> BrokenImages() {
          FillBytes(Idata(i), 0x1F2, 0xE, 'A');
        },
        "имя функции по RVA 000021F2h, на которое указывает элемент 0 таблицы поиска (OriginalFirstThunk 00002028h) " +
-           d + ", не завершено нулём до конца 1-й секции «.idata  »"},
+           d + ", не завершено нулём до конца 1-й секции «.idata»"},
       {"address table outside", [](TPE& i) { SetDescriptorField(i, 16, 0x5030); },
        "начало таблицы адресов (FirstThunk 00005030h) " + d + " лежит вне секций"},
       {"address table too short",
@@ -151,9 +151,9 @@ std::vector<TBrokenImage> BrokenImages() {
          EndIdataWithItsBytes(i);
          SetDescriptorField(i, 16, 0x21FC);
        },
-       "у таблицы адресов (FirstThunk 000021FCh) " + d + " нет места для 2 элементов до конца 1-й секции «.idata  »"},
+       "у таблицы адресов (FirstThunk 000021FCh) " + d + " нет места для 2 элементов до конца 1-й секции «.idata»"},
       {"call through an RVA, ImageBase forgotten", [](TPE& i) { InsertWord(i.GetSectionData(0), 4, 0x2030); },
-       "команда call [00002030h] по RVA 00001002h в 0-й секции «.text   » берёт адрес из ячейки вне образа "
+       "команда call [00002030h] по RVA 00001002h в 0-й секции «.text» берёт адрес из ячейки вне образа "
        "(ImageBase 00400000h, SizeOfImage 00003000h)"},
   };
 }
@@ -181,17 +181,19 @@ TEST(LoaderCheck, TheExamplesUnwrittenRelocatedFieldsGiveALineEach) {
   const auto code = helloObject.GetSectionData(0);
   CopyBytes(hello.GetSectionData(0), 0, code, static_cast<std::uint32_t>(code.size()), 0,
             static_cast<std::int32_t>(code.size()));
-  const auto field = [](const char* offset, const char* symbol, const char* expected, const char* written) {
-    return std::string(kLoaderWarningPrefix) + "поправка DIR32 в 0-й секции «.text» по смещению " + offset + " (символ " + symbol +
-           "): ожидается " + expected + ", записано " + written;
+  // .text lies at RVA 1000h, from 400h in the file.
+  const auto field = [](std::uint32_t offset, const char* symbol, const char* expected, const char* written) {
+    return std::string(kLoaderWarningPrefix) + "поправка DIR32 в 0-й секции «.text» по смещению " + Hex32(offset) +
+           " (символ " + symbol + "), в образе RVA " + Hex32(0x1000 + offset) + ", в файле со смещения " +
+           Hex32(0x400 + offset) + ": ожидается " + expected + ", записано " + written;
   };
   EXPECT_EQ(CheckLoading(hello, {&helloObject, FixtureLibraries()}),
-            (Lines{field("00000004h", "__imp__GetStdHandle@4", "00402000h", "00000000h"),
-                   field("0000000Bh", ".data", "00403014h", "00000014h"),
-                   field("00000012h", ".data", "00403000h", "00000000h"),
-                   field("00000019h", "__imp__WriteFile@20", "00402004h", "00000000h"),
-                   field("00000021h", "__imp__ExitProcess@4", "00402008h", "00000000h"),
-                   std::string(kLoaderWarningPrefix) + "команда call [00000000h] по RVA 00001002h в 0-й секции «.text   » берёт "
+            (Lines{field(0x04, "__imp__GetStdHandle@4", "00402000h", "00000000h"),
+                   field(0x0B, ".data", "00403014h", "00000014h"),
+                   field(0x12, ".data", "00403000h", "00000000h"),
+                   field(0x19, "__imp__WriteFile@20", "00402004h", "00000000h"),
+                   field(0x21, "__imp__ExitProcess@4", "00402008h", "00000000h"),
+                   std::string(kLoaderWarningPrefix) + "команда call [00000000h] по RVA 00001002h в 0-й секции «.text» берёт "
                                           "адрес из ячейки вне образа (ImageBase 00400000h, SizeOfImage 00004000h); "
                                           "таких команд в секции: 3"}));
 }
@@ -213,7 +215,7 @@ TEST(LoaderCheck, TheAllZeroImageIsToldWhatIsMissing) {
   for (int i = 0; i < image.SectionCount(); ++i) FillBytes(image.GetSectionData(i), 0, 0x200, 0);
   ASSERT_EQ(Findings(image), Lines{});
   EXPECT_EQ(Check(image),
-            (Lines{"Предупреждение: по точке входа RVA 00001000h в 0-й секции «.text   » одни нули: код программы туда "
+            (Lines{"Предупреждение: по точке входа RVA 00001000h в 0-й секции «.text» одни нули: код программы туда "
                    "не вставлен",
                    "Предупреждение: таблица импорта по RVA 00002000h пуста: её первый дескриптор нулевой"}));
 
@@ -223,7 +225,7 @@ TEST(LoaderCheck, TheAllZeroImageIsToldWhatIsMissing) {
   InsertWord(image.GetSectionData(0), 4, 0);
   EXPECT_EQ(Check(image),
             (Lines{"Предупреждение: таблица импорта по RVA 00002000h пуста: её первый дескриптор нулевой",
-                   "Предупреждение: команда call [00000000h] по RVA 00001002h в 0-й секции «.text   » берёт адрес из "
+                   "Предупреждение: команда call [00000000h] по RVA 00001002h в 0-й секции «.text» берёт адрес из "
                    "ячейки вне образа (ImageBase 00400000h, SizeOfImage 00003000h)"}));
 }
 
@@ -235,7 +237,7 @@ TEST(LoaderCheck, CountsTheCallsThroughCellsOutsideTheImage) {
   std::copy(std::begin(jump), std::end(jump), code.begin() + 0x1FA);  // the last bytes of the section
   InsertWord(code, 4, 0x403000);  // the first cell after the image
   EXPECT_EQ(Check(image),
-            Lines{"Предупреждение: команда call [00403000h] по RVA 00001002h в 0-й секции «.text   » берёт адрес из "
+            Lines{"Предупреждение: команда call [00403000h] по RVA 00001002h в 0-й секции «.text» берёт адрес из "
                   "ячейки вне образа (ImageBase 00400000h, SizeOfImage 00003000h); таких команд в секции: 3"});
 }
 
