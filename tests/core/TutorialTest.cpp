@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "GreetImage.h"
+#include "TallyImage.h"
 #include "TutorialImage.h"
 #include "model/checks/LoaderCheck.h"
 #include "model/PEProject.h"
@@ -30,6 +31,7 @@ struct TChapter {
 const TChapter kChapters[] = {
     {"tutorial.html", "exit7.obj", tessel::examples::ComposeTutorialImage},
     {"tutorial-greet.html", "greet.obj", tessel::examples::ComposeGreetImage},
+    {"tutorial-tally.html", "tally.obj", tessel::examples::ComposeTallyImage},
 };
 
 std::string HelpPage(const std::string& name) {
@@ -77,24 +79,29 @@ TEST(Tutorial, EachChaptersImageHasNoFindingsAndNoWarnings) {
   }
 }
 
-// Compiled again in a scratch folder, as the build compiles it, the object
-// is byte for byte the build's: nothing of the folder it was made in, nor
-// of the source or build tree, is inside.
-TEST(Tutorial, TheCompiledProgramIsTheSameWhereverItIsBuilt) {
-  TempDir dir;
-  std::filesystem::copy_file(std::string(TESSEL_EXAMPLES_DIR) + "/tutorial/greet.c", dir / "greet.c");
-  std::vector<std::string> command{TESSEL_MINGW_GCC};
-  std::istringstream flags(TESSEL_GREET_CFLAGS);
-  for (std::string flag; flags >> flag;) command.push_back(flag);
-  command.insert(command.end(), {"greet.c", "-o", "again.obj"});
-  const auto compiled = RunCommand(command, dir.path().string());
-  ASSERT_EQ(compiled.exitCode, 0) << compiled.output;
+// Compiled again in a scratch folder, as the build compiles it, each C
+// program's object is byte for byte the build's: nothing of the folder it
+// was made in, nor of the source or build tree, is inside.
+TEST(Tutorial, TheCompiledProgramsAreTheSameWhereverTheyAreBuilt) {
+  const std::pair<std::string, const char*> kPrograms[] = {{"greet", TESSEL_GREET_CFLAGS}, {"tally", TESSEL_TALLY_CFLAGS}};
+  for (const auto& [program, cflags] : kPrograms) {
+    SCOPED_TRACE(program);
+    TempDir dir;
+    const std::string source = program + ".c";
+    std::filesystem::copy_file(std::string(TESSEL_EXAMPLES_DIR) + "/tutorial/" + source, dir / source);
+    std::vector<std::string> command{TESSEL_MINGW_GCC};
+    std::istringstream flags(cflags);
+    for (std::string flag; flags >> flag;) command.push_back(flag);
+    command.insert(command.end(), {source, "-o", "again.obj"});
+    const auto compiled = RunCommand(command, dir.path().string());
+    ASSERT_EQ(compiled.exitCode, 0) << compiled.output;
 
-  const auto built = ReadAll(FixturePath("greet.obj"));
-  EXPECT_EQ(ReadAll(dir / "again.obj"), built);
-  for (const std::string& folder : {dir.path().string(), std::string(TESSEL_SOURCE_DIR), std::string(TESSEL_BINARY_DIR)})
-    EXPECT_EQ(Text(built).find(folder), std::string::npos) << folder;
-  EXPECT_NE(Text(built).find("greet.c"), std::string::npos) << "the .file record names the source by its bare name";
+    const auto built = ReadAll(FixturePath(program + ".obj"));
+    EXPECT_EQ(ReadAll(dir / "again.obj"), built);
+    for (const std::string& folder : {dir.path().string(), std::string(TESSEL_SOURCE_DIR), std::string(TESSEL_BINARY_DIR)})
+      EXPECT_EQ(Text(built).find(folder), std::string::npos) << folder;
+    EXPECT_NE(Text(built).find(source), std::string::npos) << "the .file record names the source by its bare name";
+  }
 }
 
 // The object's .file record names its source alone: the same object on
