@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "GreetImage.h"
@@ -76,6 +77,32 @@ TEST(Tutorial, EachChaptersImageHasNoFindingsAndNoWarnings) {
     EXPECT_EQ(findings, std::vector<std::string>{});
     // Every relocation verified against the object, the imports against wine's libraries.
     EXPECT_EQ(CheckLoading(image, {&object, LibraryFoldersFor(dir / "program.exe")}), std::vector<std::string>{});
+  }
+}
+
+// The third chapter's table of mistakes quotes the load check's first line
+// for each of them, as the check gives it for the chapter's image so broken.
+TEST(Tutorial, TheThirdChapterQuotesWhatTheLoadCheckSaysOfEachMistake) {
+  const TCOFF object(FixturePath("tally.obj"));
+  const auto rdata = object.GetSectionData(3);
+  const std::pair<const char*, std::function<void(TPE&)>> mistakes[] = {
+      {"the jump table left as compiled",
+       [&](TPE& i) { CopyBytes(i.GetSectionData(1), 0, rdata, 0x50, 0, 0x50); }},
+      {"the entry at the start of .text", [](TPE& i) { EditOptionalHeader(i, [](auto& h) { h.AddressOfEntryPoint = 0x1000; }); }},
+      {".bss without room", [](TPE& i) { EditSectionHeader(i, 3, [](auto& h) { h.VirtualSize = 0; }); }},
+      {".rdata writable", [](TPE& i) { EditSectionHeader(i, 1, [](auto& h) { h.Characteristics = 0xC0000040; }); }},
+  };
+  const std::string page = HelpPage("tutorial-tally.html");
+  for (const auto& [what, breakIt] : mistakes) {
+    SCOPED_TRACE(what);
+    TempDir dir;
+    TPE image;
+    tessel::examples::ComposeTallyImage(object, image);
+    breakIt(image);
+    const auto lines = CheckLoading(image, {&object, LibraryFoldersFor(dir / "program.exe")});
+    ASSERT_FALSE(lines.empty());
+    const std::string quoted = "<code>" + lines.front().substr(std::string(kLoaderWarningPrefix).size()) + "</code>";
+    EXPECT_NE(page.find(quoted), std::string::npos) << quoted;
   }
 }
 
