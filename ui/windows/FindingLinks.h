@@ -1,6 +1,7 @@
 // Where a finding of validation leads: to the editor field that holds the
-// value it is about, and to the help page that explains it. The protocol's
-// lines carry their findings, so a line can be followed to its field.
+// value it is about, and to the help page that explains it; and where a
+// line of the load check leads: to its bytes in the builder. The protocol's
+// lines carry their findings and places, so a line can be followed.
 #pragma once
 
 #include <QString>

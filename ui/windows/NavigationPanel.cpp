@@ -78,7 +78,10 @@ void TPanelGroupModel::AppendSections(const std::vector<SectionName>& names) {
 
 void TPanelGroupModel::RenameSection(int section, const QString& name) {
   if (section < 0 || static_cast<std::size_t>(section) >= names_.size()) return;
-  renamed_.insert(section, name);
+  // Shown as the image's names are: without the blanks that pad them.
+  QString shown = name;
+  while (shown.endsWith(' ')) shown.chop(1);
+  renamed_.insert(section, shown);
   const QModelIndex changed = index(static_cast<int>(fixedItems_.size()) + section);
   emit dataChanged(changed, changed, {Qt::DisplayRole});
 }
