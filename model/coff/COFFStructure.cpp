@@ -70,7 +70,7 @@ std::string SymbolName(const TCOFFView& file, const IMAGE_SYMBOL& symbol) {
 }
 
 std::string ObjectSectionName(const TCOFFView& file, const IMAGE_SECTION_HEADER& header) {
-  const std::string name = TrimmedRight(SectionNameToStr(header.Name));
+  const std::string name = SectionNameShown(header.Name);
   // Seven digits fill the field; more could not have been written there.
   constexpr std::size_t kLongestOffset = 7;
   if (name.size() < 2 || name.size() > kLongestOffset + 1 || name[0] != '/' ||

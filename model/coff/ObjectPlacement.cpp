@@ -106,7 +106,7 @@ bool TObjectPlacement::Matches(std::span<const std::uint8_t> bytes, const TRuns&
 
 std::vector<TPlacement> TObjectPlacement::ByName(const std::string& name) const {
   for (int i = 0; i < image_.SectionCount(); ++i)
-    if (TrimmedRight(SectionNameToStr(image_.GetSectionHeader(i).Name)) == name) return {{i, 0}};
+    if (SectionNameShown(image_.GetSectionHeader(i).Name) == name) return {{i, 0}};
   return {};
 }
 
