@@ -56,7 +56,8 @@ void CheckSectionLayout(const TPE& image, const TImageMemory& memory, TWarnings&
   });
   ForEachOverlap(SortedSpans(image, InFile), [&](int a, int b, std::uint64_t at) {
     warnings.Add("данные " + SectionNumberAndName(image, a) + " и " + SectionNumberAndName(image, b) +
-                 " пересекаются в файле со смещения " + Hex32(at));
+                 " пересекаются в файле со смещения " + Hex32(at),
+                 image.GetSectionHeader(b).VirtualAddress + (at - image.GetSectionHeader(b).PointerToRawData));
   });
 }
 
@@ -65,7 +66,7 @@ void CheckEntryPoint(const TPE& image, const TImageMemory& memory, TWarnings& wa
   const std::string what = "точка входа RVA " + Hex32(entry);
   const auto section = memory.SectionOf(entry);
   if (!section) {
-    warnings.Add(what + " лежит вне секций");
+    warnings.Add(what + " лежит вне секций", entry);
     return;
   }
   if ((image.GetSectionHeader(*section).Characteristics & IMAGE_SCN_MEM_EXECUTE) == 0)
@@ -152,7 +153,9 @@ class TImportCheck : public TImportTableWalk {
     imports_.push_back({Bytes(name, name.length.value_or(0)), {}});
   }
 
-  void LookupOutside() override { warnings_.Add("начало " + lookup_ + " лежит вне секций"); }
+  void LookupOutside() override {
+    warnings_.Add("начало " + lookup_ + " лежит вне секций", lookupRva_ != 0 ? lookupRva_ : firstThunk_);
+  }
 
   void LookupRunsOut(int section) override {
     warnings_.Add("у " + lookup_ + " нет нулевого элемента до конца " + SectionNumberAndName(Image(), section),
@@ -196,7 +199,7 @@ class TImportCheck : public TImportTableWalk {
     const std::string addresses = "таблицы адресов (FirstThunk " + Hex32(d.FirstThunk) + ") " + descriptor_;
     const auto section = Memory().SectionOf(d.FirstThunk);
     if (!section)
-      warnings_.Add("начало " + addresses + " лежит вне секций");
+      warnings_.Add("начало " + addresses + " лежит вне секций", d.FirstThunk);
     else if (functions && d.FirstThunk + 4 * (*functions + 1) > Memory().End(*section))
       warnings_.Add("у " + addresses + " нет места для " + std::to_string(*functions + 1) + " элементов до конца " +
                     SectionNumberAndName(Image(), *section),
@@ -244,7 +247,7 @@ class TImportCheck : public TImportTableWalk {
   // the budget is spent: the walk stops.
   bool CheckTextEnd(const std::string& what, const TImportText& text) {
     if (!text.section) {
-      warnings_.Add(what + " лежит вне секций");
+      warnings_.Add(what + " лежит вне секций", text.rva);
       return false;
     }
     if (Stopped()) return false;
