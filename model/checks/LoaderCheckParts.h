@@ -84,6 +84,10 @@ struct TExpectedField {
   std::uint32_t written;  // what the image holds now
 };
 
+// How the check's lines name a relocated field: "поправка DIR32 в 0-й
+// секции «.text» по смещению 0000001Ch (символ _scale)".
+std::string RelocationFieldText(const TCOFFView& object, int section, const TRelocationPatch& patch);
+
 // Every field CheckAgainstObject verifies, found as it finds them; lines
 // for what keeps a field from being known (a section found twice or
 // nowhere, a name no cell imports), and the check's count of relocations

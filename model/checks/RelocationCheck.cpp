@@ -37,6 +37,11 @@ constexpr std::uint8_t kJmpIndirect[] = {0xFF, 0x25};  // jmp [cell]
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+std::string ObjectSectionText(const TCOFFView& object, int s) {
+  const auto header = object.GetSectionHeader(s);
+  return std::to_string(s) + "-й секции «" + (header ? ObjectSectionName(object, *header) : std::string()) + "»";
+}
+
 bool Verified(std::uint16_t type) {
   return type == kDir32 || type == kDir32NB || type == kRel32 || type == kSection || type == kSecRel;
 }
@@ -90,10 +95,7 @@ class TRelocationCheck {
                     "слишком многих местах");
   }
 
-  std::string SectionText(int s) const {
-    const auto header = object_.GetSectionHeader(s);
-    return std::to_string(s) + "-й секции «" + (header ? ObjectSectionName(object_, *header) : std::string()) + "»";
-  }
+  std::string SectionText(int s) const { return ObjectSectionText(object_, s); }
 
   std::uint64_t Rva(const TPlacement& p) const {
     return std::uint64_t{image_.GetSectionHeader(p.section).VirtualAddress} + p.offset;
@@ -128,8 +130,7 @@ class TRelocationCheck {
     const auto symbol = object_.GetSymbol(patch.symbolIndex);
     if (!symbol) return;
     const std::string symbolName = TrimmedRight(SymbolName(object_, *symbol));
-    const std::string field = "поправка " + PatchTypeName(patch.type) + " в " + SectionText(s) + " по смещению " +
-                              Hex32(patch.offset) + " (символ " + symbolName + ")";
+    const std::string field = RelocationFieldText(object_, s, patch);
     const auto targets = Targets(*symbol, patch.symbolIndex, symbolName, field);
     if (!targets || targets->empty()) return;
     const std::uint32_t addend = FieldValue(bytes.subspan(patch.offset), patch.length);
@@ -353,6 +354,12 @@ std::string Undecorated(std::string name) {
       std::all_of(name.begin() + static_cast<std::ptrdiff_t>(at) + 1, name.end(), IsDigit))
     name.erase(at);
   return name;
+}
+
+std::string RelocationFieldText(const TCOFFView& object, int section, const TRelocationPatch& patch) {
+  const auto symbol = object.GetSymbol(patch.symbolIndex);
+  return "поправка " + PatchTypeName(patch.type) + " в " + ObjectSectionText(object, section) + " по смещению " +
+         Hex32(patch.offset) + " (символ " + (symbol ? TrimmedRight(SymbolName(object, *symbol)) : std::string()) + ")";
 }
 
 std::vector<TExpectedField> ExpectedFields(const TPE& image, const TCOFFView& object, const TImports* imports,

@@ -119,6 +119,16 @@ std::vector<std::uint8_t> GroupBytes(const TCOFFView& object, const TLayoutGroup
   return bytes;
 }
 
+// A piece whose bytes the file does not hold whole is a broken file, not zeros to make up.
+void RefuseCutSections(const TCOFFView& object, const TSectionLayout& layout) {
+  for (const TLayoutGroup& group : layout.groups)
+    for (const TLayoutPiece& piece : group.pieces)
+      if (!piece.uninitialized && object.GetSectionData(piece.section).size() < piece.size)
+        throw TesselError("Данные " + std::to_string(piece.section) + "-й секции «" +
+                          ObjectSectionName(object, *object.GetSectionHeader(piece.section)) +
+                          "» объектного файла выходят за его конец");
+}
+
 }  // namespace
 
 std::vector<std::string> EntryCandidates(const TCOFFView& object) {
@@ -131,6 +141,7 @@ std::vector<std::string> LayOutSections(TPE& image, const TCOFFView& object, con
   if (!object.IsX86Object())
     throw TesselError("Объектный файл не для процессора x86: его Machine " + HexText(object.FileHeader().Machine, 4) + "h");
   const TSectionLayout layout = LayOutObject(object);
+  RefuseCutSections(object, layout);
   if (layout.groups.empty()) throw TesselError("В объектном файле нет секций, которые попадают в образ");
   const TSymbolAt entry = EntrySymbol(object, options.entry);
   const int sections = static_cast<int>(layout.groups.size());

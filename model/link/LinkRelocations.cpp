@@ -50,16 +50,20 @@ std::vector<std::uint8_t> FieldBytes(std::uint32_t value, std::size_t length) {
   return bytes;
 }
 
+// A field past the section's file bytes lies in memory the loader zeroes: nothing can be written there.
+bool Writable(const TPE& image, const TExpectedField& field) {
+  return field.placement.offset + field.patch.offset + field.patch.length <=
+         image.GetSectionHeader(field.placement.section).SizeOfRawData;
+}
+
 }  // namespace
 
 std::size_t ApplyRelocations(TPE& image, const TCOFFView& object) {
   std::size_t changed = 0;
   for (const TExpectedField& field : FieldsOrRefusal(image, object)) {
     if (field.value == field.written) continue;
-    const std::uint64_t at = field.placement.offset + field.patch.offset;
-    // A field past the section's file bytes lies in memory the loader zeroes: nothing can be written there.
-    if (at + field.patch.length > image.GetSectionHeader(field.placement.section).SizeOfRawData) continue;
-    PutSectionBytes(image, field.placement.section, at, FieldBytes(field.value, field.patch.length));
+    if (!Writable(image, field)) continue;
+    WriteExpectedValue(image, field);
     ++changed;
   }
   return changed;
@@ -79,6 +83,22 @@ std::vector<std::string> RelocationOverwrites(const TPE& image, const TCOFFView&
                     ": записано " + Hex32(field.written) + ", будет " + Hex32(field.value));
   }
   return lines;
+}
+
+std::optional<TExpectedField> WrongFieldOfLine(const TPE& image, const TCOFFView& object, const std::string& line) {
+  if (!line.starts_with(std::string(kLoaderWarningPrefix) + "поправка ")) return std::nullopt;
+  const auto imports = SoundImports(image);
+  TWarnings ignored;
+  for (const TExpectedField& field : ExpectedFields(image, object, imports ? &*imports : nullptr, ignored))
+    if (field.value != field.written && Writable(image, field) &&
+        line.starts_with(kLoaderWarningPrefix + RelocationFieldText(object, field.objectSection, field.patch) + ": ожидается "))
+      return field;
+  return std::nullopt;
+}
+
+void WriteExpectedValue(TPE& image, const TExpectedField& field) {
+  PutSectionBytes(image, field.placement.section, field.placement.offset + field.patch.offset,
+                  FieldBytes(field.value, field.patch.length));
 }
 
 TLinkReport LinkObject(TPE& image, const TCOFFView& object, TLibraries& libraries, const TLinkOptions& options) {

@@ -19,6 +19,8 @@ std::uint32_t Alignment(std::uint32_t value, std::uint32_t fallback) { return va
 
 void PutSectionBytes(TPE& image, int index, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
   const auto data = image.GetSectionData(index);
+  if (offset > data.size() || data.size() - offset < bytes.size())
+    throw TesselError("Байты не помещаются в " + SectionNumberAndName(image, index));
   std::copy(bytes.begin(), bytes.end(), data.begin() + static_cast<std::ptrdiff_t>(offset));
 }
 

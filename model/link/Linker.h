@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "model/checks/LibrarySearch.h"
+#include "model/checks/LoaderCheckParts.h"
 
 namespace tessel {
 
@@ -54,6 +55,13 @@ std::size_t ComposeImports(TPE& image, const TCOFFView& object, TLibraries& libr
 // «Применить поправки»: every relocated field of the object's sections
 // found in the image. How many fields changed.
 std::size_t ApplyRelocations(TPE& image, const TCOFFView& object);
+
+// The quick fix of a load check line: the relocated field the line says
+// holds a value no linker writes, with the value expected; none for any
+// other line.
+std::optional<TExpectedField> WrongFieldOfLine(const TPE& image, const TCOFFView& object, const std::string& line);
+// The expected value written into its field.
+void WriteExpectedValue(TPE& image, const TExpectedField& field);
 
 // «Скомпоновать всё»: the three in turn.
 struct TLinkReport {

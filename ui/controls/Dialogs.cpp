@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QInputDialog>
 #include <QIdentityProxyModel>
 #include <QLocale>
 
@@ -56,6 +57,12 @@ QString ChooseFile(QWidget* owner, const TFileDialogOptions& options, QFileDialo
 }
 
 }  // namespace
+
+QString TDialogs::ChooseItem(QWidget* owner, const QString& caption, const QString& label, const QStringList& items) {
+  bool chosen = false;
+  const QString item = QInputDialog::getItem(owner, caption, label, items, 0, false, &chosen);
+  return chosen ? item : QString();
+}
 
 QString ApplicationTitleText() { return QString::fromUtf8(tessel::ApplicationTitle); }
 

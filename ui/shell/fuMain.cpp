@@ -167,7 +167,11 @@ void TfmMain::CreateLayout() {
   // A finding leads to its field: double-click or Enter on its line.
   connect(findingsList, &QListWidget::itemActivated, this, [this](QListWidgetItem* line) {
     const auto finding = FindingOfLine(*line);
-    if (!finding || document_->NoProject()) return;
+    if (document_->NoProject()) return;
+    if (!finding) {
+      RunGuarded(this, [this, line] { OfferExpectedValue(line->text()); });
+      return;
+    }
     RunGuarded(this, [this, &finding] {
       ShowFieldOfFinding(*finding, [this](int tag) { return OpenWindowOfTag(tag); });
     });
@@ -250,6 +254,10 @@ void TfmMain::CreateActions() {
                                  {}, &TfmMain::LinkerLoadCheck);
   runAction = MakeAction(QStringLiteral("Выполнить PE-файл"), linker, QKeySequence(Qt::Key_F9), 7, {},
                            &TfmMain::LinkerRun);
+  layOutAction = MakeAction(QStringLiteral("Разместить секции объекта"), linker, {}, -1, {}, &TfmMain::LinkerLayOut);
+  importsAction = MakeAction(QStringLiteral("Составить таблицу импорта"), linker, {}, -1, {}, &TfmMain::LinkerImports);
+  relocationsAction = MakeAction(QStringLiteral("Применить поправки"), linker, {}, -1, {}, &TfmMain::LinkerRelocations);
+  linkAllAction = MakeAction(QStringLiteral("Скомпоновать всё"), linker, {}, -1, {}, &TfmMain::LinkerLinkAll);
   cascadeAction = MakeAction(QStringLiteral("Расположить &каскадом"), window, {}, 6, {}, &TfmMain::WindowCascade);
   tileAction = MakeAction(QStringLiteral("Расположить &мозаикой"), window, {}, 5, {}, &TfmMain::WindowTile);
   arrangeAction = MakeAction(QStringLiteral("&Упорядочить свернутые"), window, {}, -1, {}, &TfmMain::WindowArrange);
@@ -285,6 +293,8 @@ void TfmMain::CreateMenus() {
   view->addSeparator();
   view->addMenu(QStringLiteral("&Инструментальные панели"))->addAction(toolBar->toggleViewAction());
   QMenu* linker = bar->addMenu(QStringLiteral("&Компоновщик"));
+  linker->addActions({layOutAction, importsAction, relocationsAction, linkAllAction});
+  linker->addSeparator();
   linker->addActions({buildAction, loadCheckAction});
   linker->addSeparator();
   linker->addAction(runAction);
@@ -326,6 +336,7 @@ void TfmMain::UpdateActions() {
   saveAsAction->setEnabled(project);
   buildAction->setEnabled(project);
   loadCheckAction->setEnabled(project);
+  for (QAction* step : {layOutAction, importsAction, relocationsAction, linkAllAction}) step->setEnabled(project);
   runAction->setEnabled(project);
   for (QAction* a : {cascadeAction, tileAction, arrangeAction, closeAllAction}) a->setEnabled(children);
   for (QAction* a : {findAction, findNextAction, findPreviousAction}) a->setEnabled(project && CanFind());
