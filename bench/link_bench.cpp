@@ -2,6 +2,7 @@
 // file: 2,000 code sections of 800 bytes, 100 relocations each (DIR32
 // and REL32 to the next section), 200,000 in all.
 #include <cstring>
+#include <filesystem>
 
 #include "BenchSupport.h"
 #include "model/PEProject.h"
@@ -75,7 +76,11 @@ int main() {
   const std::string object = dir / "big.obj";
   WriteObject(object);
   const auto [ours, theirs] = BestSecondsOfBoth(
-      5, [&] { RunProgram({TESSEL_CLI, "link", object, dir / "big.llp", "--force"}); },
+      5,
+      [&] {
+        std::filesystem::remove(dir / "big.llp");  // a new project each time, as the mingw linker writes a new file
+        RunProgram({TESSEL_CLI, "link", object, dir / "big.llp"});
+      },
       [&] { RunProgram({TESSEL_MINGW_GCC, "-nostdlib", "-Wl,-e,_start", object, "-o", dir / "big.exe"}); });
   Report("tessel-cli link of 200000 relocations in 2000 sections / the mingw linker", ours / theirs, 1.0);
   return ExitStatus();

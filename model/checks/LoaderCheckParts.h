@@ -88,12 +88,16 @@ struct TExpectedField {
 // секции «.text» по смещению 0000001Ch (символ _scale)".
 std::string RelocationFieldText(const TCOFFView& object, int section, const TRelocationPatch& patch);
 
-// Every field CheckAgainstObject verifies, found as it finds them; lines
-// for what keeps a field from being known (a section found twice or
-// nowhere, a name no cell imports), and the check's count of relocations
-// of other kinds left out.
-std::vector<TExpectedField> ExpectedFields(const TPE& image, const TCOFFView& object, const TImports* imports,
-                                           TWarnings& warnings);
+struct TExpectedFields {
+  std::vector<TExpectedField> fields;
+  // Relocations of kinds the check does not verify, by object section.
+  std::vector<std::pair<int, TRelocationPatch>> unknownKinds;
+};
+
+// Every field CheckAgainstObject verifies, found as it finds them, in the
+// sections found in the image; lines for what keeps a field from being
+// known (a section found twice or nowhere, a name no cell imports).
+TExpectedFields ExpectedFields(const TPE& image, const TCOFFView& object, const TImports* imports, TWarnings& warnings);
 
 // "ExitProcess" of "_ExitProcess@4": the 32-bit decoration taken off, as
 // a library exports the function a symbol names.

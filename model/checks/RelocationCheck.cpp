@@ -74,7 +74,7 @@ class TRelocationCheck {
   bool MadeForAnotherBase() const { return madeForAnotherBase_; }
 
   // Each field the check verifies, with the value a linker writes there.
-  std::vector<TExpectedField> Fields() && {
+  TExpectedFields Fields() && {
     fields_.emplace();
     VisitFields();
     return std::move(*fields_);
@@ -84,7 +84,7 @@ class TRelocationCheck {
   void VisitFields() {
     const int sections = object_.SectionHeadersInFile();
     for (int s = 0; s < sections && !warnings_.Full() && !placement_.Stopped(); ++s) {
-      const TRelocationPatches patches(object_, s);
+      const TRelocationPatches& patches = placement_.Patches(s);
       if (patches.All().empty()) continue;
       const auto placement = Locate(s, false);
       if (!placement) continue;  // not copied, or its own line said where it is found
@@ -123,15 +123,15 @@ class TRelocationCheck {
   void CheckField(int s, const TPlacement& placement, const TRelocationPatch& patch) {
     if (!Verified(patch.type)) {
       ++unverified_;
+      if (fields_) fields_->unknownKinds.push_back({s, patch});
       return;
     }
     const auto bytes = object_.GetSectionData(s);
     if (std::uint64_t{patch.offset} + patch.length > bytes.size()) return;
     const auto symbol = object_.GetSymbol(patch.symbolIndex);
     if (!symbol) return;
-    const std::string symbolName = TrimmedRight(SymbolName(object_, *symbol));
-    const std::string field = RelocationFieldText(object_, s, patch);
-    const auto targets = Targets(*symbol, patch.symbolIndex, symbolName, field);
+    // Names are made only for the lines that need them: a linked program has hundreds of thousands of fields.
+    const auto targets = Targets(*symbol, s, patch);
     if (!targets || targets->empty()) return;
     const std::uint32_t addend = FieldValue(bytes.subspan(patch.offset), patch.length);
     std::vector<std::uint32_t> values;
@@ -140,7 +140,7 @@ class TRelocationCheck {
     if (values.empty()) return;
     const std::uint32_t written = Written(placement, patch.offset, patch.length);
     if (fields_) {
-      fields_->push_back({s, placement, patch, values.front(), written});
+      fields_->fields.push_back({s, placement, patch, values.front(), written});
       return;
     }
     const bool right = std::find(values.begin(), values.end(), written) != values.end();
@@ -150,7 +150,8 @@ class TRelocationCheck {
     const auto shift = static_cast<std::uint32_t>(written - wanted);
     if (wrong_.empty()) commonShift_ = patch.type == kDir32 ? std::optional(shift) : std::nullopt;
     else if (commonShift_ != shift || patch.type != kDir32) commonShift_.reset();
-    if (wrong_.size() <= kMaxLoaderWarnings) wrong_.push_back(field + ": ожидается " + Hex32(wanted) + ", записано " + Hex32(written));
+    if (wrong_.size() <= kMaxLoaderWarnings)
+      wrong_.push_back(RelocationFieldText(object_, s, patch) + ": ожидается " + Hex32(wanted) + ", записано " + Hex32(written));
   }
 
   // Every absolute field off by one amount is one mistake: ImageBase
@@ -261,8 +262,7 @@ class TRelocationCheck {
   // The addresses the symbol may stand for; none when they cannot be known
   // here (a line has said why, or the symbol is of a kind no linker resolves
   // to an address of the image).
-  std::optional<std::vector<std::uint64_t>> Targets(const IMAGE_SYMBOL& symbol, std::uint32_t index,
-                                                    const std::string& name, const std::string& field) {
+  std::optional<std::vector<std::uint64_t>> Targets(const IMAGE_SYMBOL& symbol, int s, const TRelocationPatch& patch) {
     const std::int16_t number = symbol.SectionNumber;
     if (number == kAbsoluteSymbol) return std::vector<std::uint64_t>{std::uint32_t{symbol.Value}};
     if (number > 0) {
@@ -271,11 +271,13 @@ class TRelocationCheck {
       return std::vector<std::uint64_t>{ImageBase() + Rva(*placement) + symbol.Value};
     }
     if (number == 0 && symbol.Value != 0) {
-      const auto common = placement_.CommonPlace(index);
+      const auto common = placement_.CommonPlace(patch.symbolIndex);
       if (!common) return std::nullopt;  // the image has no section of the layout's uninitialized data
       return std::vector<std::uint64_t>{ImageBase() + Rva(*common)};
     }
     if (number != 0) return std::nullopt;  // a debugging symbol
+    const std::string name = TrimmedRight(SymbolName(object_, symbol));
+    const std::string field = RelocationFieldText(object_, s, patch);
     const bool cell = name.starts_with(kImportCellPrefix);
     const std::string function = Undecorated(cell ? name.substr(kImportCellPrefix.size()) : name);
     if (imports_ == nullptr) return std::nullopt;  // the import table's own line tells why
@@ -338,7 +340,7 @@ class TRelocationCheck {
   std::map<int, bool> told_;
   std::optional<std::map<std::uint64_t, std::vector<std::uint64_t>>> stubs_;
   std::uint64_t unverified_ = 0;
-  std::optional<std::vector<TExpectedField>> fields_;  // gathered instead of verified
+  std::optional<TExpectedFields> fields_;  // gathered instead of verified
   std::vector<std::string> wrong_;  // a line for each field that holds what no linker wrote
   std::optional<std::uint32_t> commonShift_;  // how far every wrong field so far is off, if all are DIR32 and equally off
   std::uint64_t absoluteFields_ = 0;  // the DIR32 fields verified
@@ -362,8 +364,7 @@ std::string RelocationFieldText(const TCOFFView& object, int section, const TRel
          Hex32(patch.offset) + " (символ " + (symbol ? TrimmedRight(SymbolName(object, *symbol)) : std::string()) + ")";
 }
 
-std::vector<TExpectedField> ExpectedFields(const TPE& image, const TCOFFView& object, const TImports* imports,
-                                           TWarnings& warnings) {
+TExpectedFields ExpectedFields(const TPE& image, const TCOFFView& object, const TImports* imports, TWarnings& warnings) {
   return TRelocationCheck(image, object, imports, warnings).Fields();
 }
 

@@ -60,6 +60,12 @@ const std::vector<TPlacement>& TObjectPlacement::Places(int s) {
   return known->second;
 }
 
+const TRelocationPatches& TObjectPlacement::Patches(int s) {
+  auto known = patches_.find(s);
+  if (known == patches_.end()) known = patches_.emplace(s, TRelocationPatches(object_, s)).first;
+  return known->second;
+}
+
 std::optional<TPlacement> TObjectPlacement::Place(int s) {
   const std::vector<TPlacement>& places = Places(s);
   if (places.size() != 1) return std::nullopt;
@@ -80,7 +86,7 @@ std::vector<TPlacement> TObjectPlacement::Search(int s) {
   if (!header) return {};
   const auto bytes =
       (header->Characteristics & kUninitializedData) != 0 ? std::span<const std::uint8_t>() : object_.GetSectionData(s);
-  const auto kept = KeptRuns(TRelocationPatches(object_, s), bytes.size());
+  const auto kept = KeptRuns(Patches(s), bytes.size());
   auto named = ByRule(s);
   if (named.empty() || (!kept.empty() && !Matches(bytes, kept, named[0]))) named = ByName(ObjectSectionName(object_, *header));
   if (kept.empty()) return named;

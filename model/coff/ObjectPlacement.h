@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "COFF.h"
+#include "RelocationPatches.h"
 #include "SectionLayout.h"
 
 namespace tessel {
@@ -46,6 +47,8 @@ class TObjectPlacement {
   const std::vector<TPlacement>& Places(int s);
   // The one place of section s; none when it is found nowhere or more than once.
   std::optional<TPlacement> Place(int s);
+  // The relocations of the object's section s, read once.
+  const TRelocationPatches& Patches(int s);
   // Whether the search stopped: the sections' bytes match the image's in too many places.
   bool Stopped() const { return budget_ == 0; }
   // Where the layout rule puts the COMMON symbol of that index, when the
@@ -65,6 +68,7 @@ class TObjectPlacement {
   std::uint64_t budget_;
   TSectionLayout layout_;
   std::map<int, std::vector<TPlacement>> located_;
+  std::map<int, TRelocationPatches> patches_;
 };
 
 }  // namespace tessel

@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "ObjectPlacement.h"
+#include "model/image/PEImage.h"
 #include "model/text/Cp1251.h"
 
 namespace tessel {
@@ -107,7 +108,8 @@ TSectionLayout LayOutObject(const TCOFFView& object) {
   std::vector<TCandidate> candidates;
   for (int s = 0; s < object.SectionHeadersInFile(); ++s) {
     const auto header = object.GetSectionHeader(s);
-    const std::string name = ObjectSectionName(object, *header);
+    // Blank-padded names, as the workbench writes them, name the same group as zero-padded ones.
+    const std::string name = TrimmedRight(ObjectSectionName(object, *header));
     if (Dropped(name, header->Characteristics) || header->SizeOfRawData == 0)
       layout.dropped.push_back(name);
     else

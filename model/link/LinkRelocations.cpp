@@ -9,38 +9,24 @@
 namespace tessel {
 namespace {
 
-constexpr std::uint16_t kAbsolute = 0x0000, kDir32 = 0x0006, kDir32NB = 0x0007, kSection = 0x000A, kSecRel = 0x000B,
-                        kRel32 = 0x0014;
-
-bool Computable(std::uint16_t type) {
-  return type == kAbsolute || type == kDir32 || type == kDir32NB || type == kSection || type == kSecRel || type == kRel32;
-}
-
-// A relocation of a kind no step computes, in a section the layout keeps, stops the step before it writes.
-void RefuseUnknownKinds(const TCOFFView& object) {
-  for (const TLayoutGroup& group : LayOutObject(object).groups)
-    for (const TLayoutPiece& piece : group.pieces) {
-      const TRelocationPatches patches(object, piece.section);
-      for (const TRelocationPatch& patch : patches.All())
-        if (!Computable(patch.type))
-          throw TesselError("Поправку " + PatchTypeName(patch.type) + " в " + std::to_string(piece.section) + "-й секции «" +
-                            ObjectSectionName(object, *object.GetSectionHeader(piece.section)) + "» по смещению " +
-                            Hex32(patch.offset) + " компоновщик вычислить не умеет");
-    }
-}
-
+// A relocation of a kind no step computes, in a section found in the image, stops the step before it writes.
 std::vector<TExpectedField> FieldsOrRefusal(const TPE& image, const TCOFFView& object) {
-  RefuseUnknownKinds(object);
   const auto imports = SoundImports(image);
   TWarnings warnings;
-  auto fields = ExpectedFields(image, object, imports ? &*imports : nullptr, warnings);
+  TExpectedFields found = ExpectedFields(image, object, imports ? &*imports : nullptr, warnings);
+  if (!found.unknownKinds.empty()) {
+    const auto& [section, patch] = found.unknownKinds.front();
+    throw TesselError("Поправку " + PatchTypeName(patch.type) + " в " + std::to_string(section) + "-й секции «" +
+                      ObjectSectionName(object, *object.GetSectionHeader(section)) + "» по смещению " + Hex32(patch.offset) +
+                      " компоновщик вычислить не умеет");
+  }
   const auto lines = warnings.Take();
   if (!lines.empty()) {
     std::string text = "Поправки не вычислить:";
     for (const std::string& line : lines) text += "\n" + line.substr(std::string(kLoaderWarningPrefix).size());
     throw TesselError(text);
   }
-  return fields;
+  return std::move(found.fields);
 }
 
 // The field's bytes, lowest first.
@@ -73,7 +59,7 @@ std::vector<std::string> RelocationOverwrites(const TPE& image, const TCOFFView&
   std::vector<std::string> lines;
   TWarnings ignored;
   const auto imports = SoundImports(image);
-  for (const TExpectedField& field : ExpectedFields(image, object, imports ? &*imports : nullptr, ignored)) {
+  for (const TExpectedField& field : ExpectedFields(image, object, imports ? &*imports : nullptr, ignored).fields) {
     const auto bytes = object.GetSectionData(field.objectSection);
     std::uint32_t original = 0;
     for (std::size_t k = field.patch.length; k-- > 0;) original = (original << 8) | bytes[field.patch.offset + k];
@@ -89,7 +75,7 @@ std::optional<TExpectedField> WrongFieldOfLine(const TPE& image, const TCOFFView
   if (!line.starts_with(std::string(kLoaderWarningPrefix) + "поправка ")) return std::nullopt;
   const auto imports = SoundImports(image);
   TWarnings ignored;
-  for (const TExpectedField& field : ExpectedFields(image, object, imports ? &*imports : nullptr, ignored))
+  for (const TExpectedField& field : ExpectedFields(image, object, imports ? &*imports : nullptr, ignored).fields)
     if (field.value != field.written && Writable(image, field) &&
         line.starts_with(kLoaderWarningPrefix + RelocationFieldText(object, field.objectSection, field.patch) + ": ожидается "))
       return field;
