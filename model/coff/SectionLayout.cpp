@@ -126,6 +126,9 @@ TSectionLayout LayOutObject(const TCOFFView& object) {
   for (const std::string& name : order) {
     auto& pieces = members[name];
     std::stable_sort(pieces.begin(), pieces.end(), [](const TCandidate& a, const TCandidate& b) { return a.order < b.order; });
+    // Pieces without bytes go last, so the group's file bytes end with its last piece that has some.
+    std::stable_partition(pieces.begin(), pieces.end(),
+                          [](const TCandidate& c) { return (c.header.Characteristics & kUninitializedData) == 0; });
     layout.groups.push_back({name, 0, {}, 0, 0});
     AddPieces(layout.groups.back(), pieces);
   }

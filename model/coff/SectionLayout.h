@@ -1,7 +1,8 @@
 // How a linker lays an object's sections out in image sections, worked
 // out from the object alone: sections grouped by the name before "$"
-// (sorted by what follows it) and GNU names by their first part
-// (".text.unlikely" joins ".text"), each piece at its own alignment,
+// (sorted by what follows it, pieces without file bytes last) and GNU
+// names by their first part (".text.unlikely" joins ".text"), each piece
+// at its own alignment,
 // uninitialized data and COMMON symbols last in ".bss", and the sections a
 // linker drops left out. The linker lays out by this rule, and the search
 // for an object section in an image tries the place it gives first, so
