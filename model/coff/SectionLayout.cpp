@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 
-#include "ObjectPlacement.h"
+#include "COFFStructure.h"
 #include "model/image/PEImage.h"
 #include "model/text/Cp1251.h"
 

@@ -3,6 +3,7 @@
 // «Скомпоновать всё», the three steps in turn.
 #include "LinkerParts.h"
 #include "model/checks/LoaderCheckParts.h"
+#include "model/coff/COFFStructure.h"
 #include "model/coff/ObjectPlacement.h"
 #include "model/coff/SectionLayout.h"
 
@@ -23,7 +24,7 @@ std::vector<TExpectedField> FieldsOrRefusal(const TPE& image, const TCOFFView& o
   const auto lines = warnings.Take();
   if (!lines.empty()) {
     std::string text = "Поправки не вычислить:";
-    for (const std::string& line : lines) text += "\n" + line.substr(std::string(kLoaderWarningPrefix).size());
+    for (const TLoadWarning& line : lines) text += "\n" + line.text.substr(std::string(kLoaderWarningPrefix).size());
     throw TesselError(text);
   }
   return std::move(found.fields);
@@ -77,7 +78,8 @@ std::optional<TExpectedField> WrongFieldOfLine(const TPE& image, const TCOFFView
   TWarnings ignored;
   for (const TExpectedField& field : ExpectedFields(image, object, imports ? &*imports : nullptr, ignored).fields)
     if (field.value != field.written && Writable(image, field) &&
-        line.starts_with(kLoaderWarningPrefix + RelocationFieldText(object, field.objectSection, field.patch) + ": ожидается "))
+        line.starts_with(kLoaderWarningPrefix + RelocationFieldText(object, field.objectSection, field.patch) + ", ") &&
+        line.find(": ожидается ") != std::string::npos)
       return field;
   return std::nullopt;
 }

@@ -164,16 +164,20 @@ void TfmMain::CreateLayout() {
   findingsList->setMinimumHeight(15);  // one line and its frame; the list would ask for more
   findingsList->setItemDelegate(new TProtocolLines(findingsList));
   findingsList->setUniformItemSizes(true);
-  // A finding leads to its field: double-click or Enter on its line.
+  // A finding leads to its field, a line of the load check to its bytes in
+  // the builder, after the offer of the value a wrong relocated field
+  // expects: double-click or Enter on its line.
   connect(findingsList, &QListWidget::itemActivated, this, [this](QListWidgetItem* line) {
-    const auto finding = FindingOfLine(*line);
     if (document_->NoProject()) return;
-    if (!finding) {
-      RunGuarded(this, [this, line] { OfferExpectedValue(line->text()); });
-      return;
-    }
-    RunGuarded(this, [this, &finding] {
-      ShowFieldOfFinding(*finding, [this](int tag) { return OpenWindowOfTag(tag); });
+    const TWindowOpener open = [this](int tag) { return OpenWindowOfTag(tag); };
+    RunGuarded(this, [this, line, &open] {
+      if (const auto finding = FindingOfLine(*line)) {
+        ShowFieldOfFinding(*finding, open);
+        return;
+      }
+      // A wrong relocated field is offered its expected value first, then shown.
+      OfferExpectedValue(line->text());
+      if (const auto rva = PlaceOfLine(*line)) ShowPlaceInImage(document_->Image(), *rva, open);
     });
   });
 
