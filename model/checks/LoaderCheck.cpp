@@ -322,6 +322,14 @@ void CheckAbsoluteCalls(const TPE& image, TWarnings& warnings) {
 
 }  // namespace
 
+std::optional<TImports> SoundImports(const TPE& image) {
+  TWarnings warnings;
+  const TImageMemory memory(image);
+  TImportCheck walk(image, memory, warnings);
+  if (!walk.Run()) return std::nullopt;
+  return std::move(walk).Imports();
+}
+
 std::vector<TLoadWarning> CheckLoadingPlaces(const TPE& image, const TLoadCheckInputs& inputs) {
   TWarnings warnings;
   const TImageMemory memory(image);

@@ -9,6 +9,8 @@
 
 #include "LibrarySearch.h"
 #include "LoaderCheck.h"
+#include "model/coff/ObjectPlacement.h"
+#include "model/coff/RelocationPatches.h"
 #include "model/text/HexText.h"
 
 namespace tessel {
@@ -75,5 +77,39 @@ void ResolveImports(const TImports& imports, const TLibraryFolders& folders, TWa
 // none when the import table is broken: the names it imports are unknown.
 // Whether the fields were found written for another ImageBase.
 bool CheckAgainstObject(const TPE& image, const TCOFFView& object, const TImports* imports, TWarnings& warnings);
+
+// A relocated field of an object section found in the image, and the value
+// a linker writes into it: the first of the values the check accepts.
+struct TExpectedField {
+  int objectSection;
+  TPlacement placement;  // of the object section
+  TRelocationPatch patch;
+  std::uint32_t value;
+  std::uint32_t written;  // what the image holds now
+};
+
+// How the check's lines name a relocated field: "поправка DIR32 в 0-й
+// секции «.text» по смещению 0000001Ch (символ _scale)".
+std::string RelocationFieldText(const TCOFFView& object, int section, const TRelocationPatch& patch);
+
+struct TExpectedFields {
+  std::vector<TExpectedField> fields;
+  // Relocations of kinds the check does not verify, by object section.
+  std::vector<std::pair<int, TRelocationPatch>> unknownKinds;
+};
+
+// Every field CheckAgainstObject verifies, found as it finds them, in the
+// sections found in the image; lines for what keeps a field from being
+// known (a section found twice or nowhere, a name no cell imports).
+TExpectedFields ExpectedFields(const TPE& image, const TCOFFView& object, const TImports* imports, TWarnings& warnings);
+
+// "ExitProcess" of "_ExitProcess@4": the 32-bit decoration taken off, as
+// a library exports the function a symbol names.
+std::string Undecorated(std::string name);
+inline constexpr std::string_view kImportCellPrefix = "__imp_";
+
+// The libraries and functions of the image's import table, when the load
+// check finds the table sound; none when it does not.
+std::optional<TImports> SoundImports(const TPE& image);
 
 }  // namespace tessel

@@ -39,11 +39,17 @@ TObjectPlacement::TRuns KeptRuns(const TRelocationPatches& patches, std::size_t 
 }  // namespace
 
 TObjectPlacement::TObjectPlacement(const TPE& image, const TCOFFView& object)
-    : image_(image), object_(object), budget_(Budget(image, object)) {}
+    : image_(image), object_(object), budget_(Budget(image, object)), layout_(LayOutObject(object)) {}
 
 const std::vector<TPlacement>& TObjectPlacement::Places(int s) {
   auto known = located_.find(s);
   if (known == located_.end()) known = located_.emplace(s, Search(s)).first;
+  return known->second;
+}
+
+const TRelocationPatches& TObjectPlacement::Patches(int s) {
+  auto known = patches_.find(s);
+  if (known == patches_.end()) known = patches_.emplace(s, TRelocationPatches(object_, s)).first;
   return known->second;
 }
 
@@ -67,8 +73,9 @@ std::vector<TPlacement> TObjectPlacement::Search(int s) {
   if (!header) return {};
   const auto bytes =
       (header->Characteristics & kUninitializedData) != 0 ? std::span<const std::uint8_t>() : object_.GetSectionData(s);
-  const auto kept = KeptRuns(TRelocationPatches(object_, s), bytes.size());
-  const auto named = ByName(ObjectSectionName(object_, *header));
+  const auto kept = KeptRuns(Patches(s), bytes.size());
+  auto named = ByRule(s);
+  if (named.empty() || (!kept.empty() && !Matches(bytes, kept, named[0]))) named = ByName(ObjectSectionName(object_, *header));
   if (kept.empty()) return named;
   // Where its name says comes first: a few bytes of data may well recur in code.
   if (!named.empty() && Matches(bytes, kept, named[0])) return named;
@@ -102,6 +109,24 @@ bool TObjectPlacement::Matches(std::span<const std::uint8_t> bytes, const TRuns&
   return std::all_of(kept.begin(), kept.end(), [&](auto run) {
     return std::equal(bytes.begin() + run.first, bytes.begin() + run.second, data.begin() + placement.offset + run.first);
   });
+}
+
+std::vector<TPlacement> TObjectPlacement::ByRule(int s) const {
+  const auto where = layout_.Where(s);
+  if (!where) return {};
+  auto place = ByName(layout_.groups[static_cast<std::size_t>(where->group)].name);
+  if (!place.empty()) place[0].offset = where->offset;
+  return place;
+}
+
+std::optional<TPlacement> TObjectPlacement::CommonPlace(std::uint32_t symbolIndex) const {
+  const auto common = layout_.commons.find(symbolIndex);
+  const auto bss = std::find_if(layout_.groups.begin(), layout_.groups.end(),
+                                [](const TLayoutGroup& g) { return g.name == kCommonGroup; });
+  if (common == layout_.commons.end() || bss == layout_.groups.end()) return std::nullopt;
+  const auto place = ByName(bss->name);
+  if (place.empty()) return std::nullopt;
+  return TPlacement{place[0].section, common->second};
 }
 
 std::vector<TPlacement> TObjectPlacement::ByName(const std::string& name) const {

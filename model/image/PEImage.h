@@ -24,6 +24,8 @@ class TFileStream;
 
 enum TPEPart : std::uint8_t { ppDOSStub = 0, ppSignature, ppFileHeader, ppOptionalHeader, ppSectionTable };
 inline constexpr int kPartCount = 5;
+// Where the executable writer puts each header part: back to back from 0.
+inline constexpr std::array<std::uint32_t, kPartCount> kStandardPartOffsets = {0, 0x100, 0x104, 0x118, 0x1F8};
 
 inline constexpr std::size_t kDOSStubSize = 256;
 using TDOSStub = std::array<std::uint8_t, kDOSStubSize>;

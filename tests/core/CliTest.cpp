@@ -203,7 +203,7 @@ TEST(TesselCli, BuildNeverWritesOverTheObjectFile) {
 TEST(TesselCli, TheManualPageListsEveryCommandOfTheUsage) {
   const auto help = Cli({"--help"});
   const auto entries = UsageEntries(help.output);
-  EXPECT_EQ(entries.size(), 10u) << help.output;
+  EXPECT_EQ(entries.size(), 11u) << help.output;
   const std::string manual = ManualPageText(TESSEL_SOURCE_DIR "/packaging/tessel-cli.1");
   for (const auto& entry : entries) EXPECT_NE(manual.find(entry), std::string::npos) << entry << " in\n" << manual;
 }

@@ -48,6 +48,13 @@ std::vector<TVariant> Variants() {
     const std::vector<std::uint8_t> say(Code(image).begin(), Code(image).begin() + kStart);
     CopyBytes(Code(image), 0x100, say, kStart, 0, kStart);
   };
+  // Say twice more, at 100h and 180h, and not at the start where the layout puts it.
+  const auto sayTwiceElsewhere = [](TPE& image) {
+    const std::vector<std::uint8_t> say(Code(image).begin(), Code(image).begin() + kStart);
+    CopyBytes(Code(image), 0x100, say, kStart, 0, kStart);
+    CopyBytes(Code(image), 0x180, say, kStart, 0, kStart);
+    FillBytes(Code(image), 0, kStart, static_cast<std::uint8_t>(0xCC));
+  };
   return {
       {"as the tutorial links it", [](TPE&) {}, ""},
       {"a hint that does not match", [](TPE& i) { Idata(i)[0x48] = 0x34; }, ""},
@@ -68,9 +75,11 @@ std::vector<TVariant> Variants() {
        "0000100Ch, в файле со смещения 0000040Ch: ожидается 00403038h, записано 0040303Ch"},
       {"the string not copied", [](TPE& i) { FillBytes(i.GetSectionData(1), 0, 0x14, 0); },
        "байты 5-й секции «.rdata» объектного файла, на которую ссылаются поправки, в образе не найдены"},
-      {"a function copied twice", sayAgain,
-       "байты 3-й секции «.text$Say» объектного файла найдены в образе больше одного раза: по RVA 00001000h и "
-       "00001100h"},
+      // Where the linker's layout rule puts it, a copy settles which one is meant.
+      {"a function copied twice", sayAgain, ""},
+      {"a function copied twice, neither where the layout puts it", sayTwiceElsewhere,
+       "байты 3-й секции «.text$Say» объектного файла найдены в образе больше одного раза: по RVA 00001100h и "
+       "00001180h"},
   };
 }
 
@@ -95,7 +104,7 @@ TEST(RelocationCheck, EachMistakeOfTheSecondTutorialProgramGivesItsLine) {
 }
 
 // A relocation kind of debugging information in a copied section is counted,
-// not verified: greet.obj with the type of its DIR32 against .rdata made SECREL.
+// not verified: greet.obj with the type of its DIR32 against .rdata made TOKEN.
 TEST(RelocationCheck, KindsOnlyDebuggingUsesAreCountedInOneLine) {
   TempDir dir;
   auto bytes = ReadAll(FixturePath("greet.obj"));
@@ -104,14 +113,14 @@ TEST(RelocationCheck, KindsOnlyDebuggingUsesAreCountedInOneLine) {
   ASSERT_EQ(view.GetRelocation(start, 0)->Type, 0x0006);
   ASSERT_EQ(view.GetRelocation(start, 0)->VirtualAddress, 0x0Eu);
   const std::size_t typeAt = std::uint32_t{start.PointerToRelocations} + 8;
-  bytes[typeAt] = 0x0B;  // SECREL
+  bytes[typeAt] = 0x0C;  // TOKEN
   WriteAll(dir / "greet.obj", bytes);
   const TCOFF object(dir / "greet.obj");
   TPE image = GreetImage(object);
   InsertWord(Code(image), kStart + 0x0E, 0);  // no longer checked
   EXPECT_EQ(CheckLoading(image, {&object, FixtureLibraries()}),
-            Lines{"Предупреждение: поправки отладочной информации и других типов, кроме DIR32, DIR32NB и REL32, не "
-                  "проверены: 1"});
+            Lines{"Предупреждение: поправки отладочной информации и других типов, кроме DIR32, DIR32NB, REL32, SECTION и "
+                  "SECREL, не проверены: 1"});
 }
 
 // A plain call to an imported name goes to a jmp [cell] stub of it: the

@@ -53,6 +53,10 @@ QString TScriptedDialogs::SaveFileName(QWidget*, const TFileDialogOptions& optio
   return picks.isEmpty() ? QString() : picks.takeFirst();
 }
 
+QString TScriptedDialogs::ChooseItem(QWidget*, const QString&, const QString&, const QStringList&) {
+  return choices.isEmpty() ? QString() : choices.takeFirst();
+}
+
 QStringList TScriptedDialogs::Texts() const {
   QStringList texts;
   for (const auto& m : shown) texts << m.text;

@@ -39,12 +39,15 @@ class TScriptedDialogs : public TDialogs {
   QList<TShownMessage> shown;
   QList<TFileDialogOptions> fileDialogs;
   QStringList fileDialogKinds;  // "open" or "save", in order
+  // Items chosen from lists in order; with none left, the list is cancelled.
+  QStringList choices;
 
   QMessageBox::StandardButton Message(QWidget*, const QString& text, const QString& caption, QMessageBox::Icon icon,
                                       QMessageBox::StandardButtons buttons,
                                       QMessageBox::StandardButton defaultButton) override;
   QString OpenFileName(QWidget*, const TFileDialogOptions& options) override;
   QString SaveFileName(QWidget*, const TFileDialogOptions& options) override;
+  QString ChooseItem(QWidget*, const QString&, const QString&, const QStringList&) override;
   QStringList Texts() const;
 };
 

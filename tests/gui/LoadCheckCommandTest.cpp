@@ -76,11 +76,13 @@ void LoadCheckCommandTest::standsBetweenBuildAndRun() {
     if (menu->text() == QStringLiteral("&Компоновщик")) linker = menu->menu();
   QVERIFY(linker != nullptr);
   const QList<QAction*> entries = linker->actions();
-  QCOMPARE(entries.size(), 4);
-  QCOMPARE(entries[0], m.buildAction);
-  QCOMPARE(entries[1], m.loadCheckAction);
-  QVERIFY(entries[2]->isSeparator());
-  QCOMPARE(entries[3], m.runAction);
+  QCOMPARE(entries.size(), 9);
+  QCOMPARE(entries[3], m.linkAllAction);
+  QVERIFY(entries[4]->isSeparator());
+  QCOMPARE(entries[5], m.buildAction);
+  QCOMPARE(entries[6], m.loadCheckAction);
+  QVERIFY(entries[7]->isSeparator());
+  QCOMPARE(entries[8], m.runAction);
 
   bench.Idle();
   QVERIFY(!m.loadCheckAction->isEnabled());

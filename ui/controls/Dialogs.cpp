@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QInputDialog>
 #include <QIdentityProxyModel>
 #include <QLocale>
 
@@ -50,6 +51,12 @@ QString ChooseFile(QWidget* owner, const TFileDialogOptions& options, QFileDialo
 }
 
 }  // namespace
+
+QString TDialogs::ChooseItem(QWidget* owner, const QString& caption, const QString& label, const QStringList& items) {
+  bool chosen = false;
+  const QString item = QInputDialog::getItem(owner, caption, label, items, 0, false, &chosen);
+  return chosen ? item : QString();
+}
 
 QMessageBox::StandardButton TDialogs::Message(QWidget* owner, const QString& text, const QString& caption,
                                               QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,

@@ -34,6 +34,8 @@ class TDialogs {
   virtual QString OpenFileName(QWidget* owner, const TFileDialogOptions& options);
   // A file to write; the dialog asks before overwriting. Empty when cancelled.
   virtual QString SaveFileName(QWidget* owner, const TFileDialogOptions& options);
+  // One of items, picked from a list under label; empty when cancelled.
+  virtual QString ChooseItem(QWidget* owner, const QString& caption, const QString& label, const QStringList& items);
 
   // A box with the title as caption and one OK button.
   void ShowMessage(QWidget* owner, const QString& text, QMessageBox::Icon icon = QMessageBox::NoIcon);

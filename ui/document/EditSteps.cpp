@@ -221,3 +221,74 @@ bool TTypingStep::mergeWith(const QUndoCommand* other) {
 void TTypingStep::Announce() {
   emit document_.SectionBytesChanged(section_, start_, Length());
 }
+
+// The linker.
+
+namespace {
+
+const QString kLinking = QStringLiteral("Компоновка");
+
+}  // namespace
+
+TLinkStep::TLinkStep(TProjectDocument& document, const QString& name, TLink link)
+    : TEditStep(document, name), link_(std::move(link)) {}
+
+std::uint64_t TLinkStep::BytesToKeep() const {
+  std::uint64_t total = 0;
+  for (int i = 0; i < document_.Image().SectionCount(); ++i) total += document_.Image().GetSectionData(i).size();
+  return total;
+}
+
+TLinkStep::TState TLinkStep::Keep() {
+  TState state{FixedHeadersOf(Image()), {}};
+  document_.RunLong(kLinking, [&](const TProgress& progress) {
+    state.sections = TDroppedSections::SetCount(Image(), 0, progress);
+    state.sections.PutBack(Image(), progress);
+  });
+  return state;
+}
+
+void TLinkStep::Restore(const TState& state) {
+  document_.RunLong(kLinking, [&](const TProgress& progress) {
+    Image().SetSectionCount(0);
+    StoreFixedHeaders(Image(), state.headers);
+    state.sections.PutBack(Image(), progress);
+  });
+}
+
+void TLinkStep::Perform() {
+  before_ = Keep();
+  try {
+    link_(Image());
+  } catch (...) {
+    Restore(before_);
+    throw;
+  }
+  after_ = Keep();
+}
+
+void TLinkStep::Repeat() { Restore(after_); }
+
+void TLinkStep::undo() {
+  Restore(before_);
+  Announce();
+}
+
+void TLinkStep::Spill() {
+  before_.sections.Spill();
+  after_.sections.Spill();
+}
+
+std::uint64_t TLinkStep::OwnMemory() const {
+  return sizeof(*this) + before_.sections.MemoryUsed() + after_.sections.MemoryUsed();
+}
+
+void TLinkStep::Announce() {
+  const TPE& image = document_.Image();
+  emit document_.SectionsChanged(image.SectionCount());
+  for (int i = 0; i < image.SectionCount(); ++i) {
+    emit document_.SectionResized(i);
+    emit document_.SectionRenamed(i, QString::fromStdString(SectionNameToStr(image.GetSectionHeader(i).Name)));
+  }
+  emit document_.HeadersChanged();
+}

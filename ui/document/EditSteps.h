@@ -160,3 +160,34 @@ class TTypingStep : public TEditStep {
   std::int64_t lastTyped_;
   bool sealed_ = false;  // undone once or spilled: typing on starts a step of its own
 };
+
+// A step of the linker: the whole image, headers and sections, as it was
+// and as the linker left it. The linker reads the sections it rewrites
+// (imports, relocations), so both states are kept whole.
+class TLinkStep : public TEditStep {
+ public:
+  using TLink = std::function<void(tessel::TPE& image)>;
+  TLinkStep(TProjectDocument& document, const QString& name, TLink link);
+  // Runs link; when it fails the image is put back as it was, and the error goes on.
+  void Perform() override;
+  void undo() override;
+  void Spill() override;
+  // Bytes the step keeps of the image as it is now, to ask before performing.
+  std::uint64_t BytesToKeep() const;
+
+ private:
+  struct TState {
+    tessel::TFixedHeaders headers;
+    tessel::TDroppedSections sections;
+  };
+  std::uint64_t OwnMemory() const override;
+  void Repeat() override;
+  void Announce() override;
+  // The image as it is now, kept, and left as it was.
+  TState Keep();
+  // The image made what state holds.
+  void Restore(const TState& state);
+
+  TLink link_;
+  TState before_, after_;
+};

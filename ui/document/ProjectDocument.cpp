@@ -178,6 +178,12 @@ void TProjectDocument::ApplySectionHeader(int section, const IMAGE_SECTION_HEADE
   Record(std::move(step), kept);
 }
 
+bool TProjectDocument::Link(const QString& name, const std::function<void(TPE& image)>& link) {
+  auto step = std::make_unique<TLinkStep>(*this, name, link);
+  const std::uint64_t kept = 2 * step->BytesToKeep();  // as it was and as it is made
+  return Record(std::move(step), kept);
+}
+
 void TProjectDocument::TypeByte(int section, std::uint32_t offset, std::uint8_t value) {
   Record(std::make_unique<TTypingStep>(*this, section, offset, value), 1);
 }

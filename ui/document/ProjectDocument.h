@@ -79,6 +79,11 @@ class TProjectDocument : public QObject, private tessel::TWorkspaceObserver {
   std::int64_t InsertWord(int section, std::uint32_t offset, std::uint32_t value);
   std::int64_t InsertString(int section, std::uint32_t offset, const QString& text);
 
+  // A command of the linker menu, named name: link changes the image as a
+  // whole. Whether it was performed; its errors reach the caller with the
+  // image as it was.
+  bool Link(const QString& name, const std::function<void(tessel::TPE& image)>& link);
+
   // For the steps: long work, and what they tell.
   void RunLong(const QString& label, const std::function<void(const tessel::TProgress&)>& work) const;
   std::int64_t Now() const { return clock_(); }

@@ -166,13 +166,19 @@ void TfmMain::CreateLayout() {
   findingsList->setItemDelegate(new TProtocolLines(findingsList));
   findingsList->setUniformItemSizes(true);
   // A finding leads to its field, a line of the load check to its bytes in
-  // the builder: double-click or Enter on its line.
+  // the builder, after the offer of the value a wrong relocated field
+  // expects: double-click or Enter on its line.
   connect(findingsList, &QListWidget::itemActivated, this, [this](QListWidgetItem* line) {
     if (document_->NoProject()) return;
     const TWindowOpener open = [this](int tag) { return OpenWindowOfTag(tag); };
     dialogs_.RunGuarded(this, [this, line, &open] {
-      if (const auto finding = FindingOfLine(*line)) ShowFieldOfFinding(*finding, open);
-      else if (const auto rva = PlaceOfLine(*line)) ShowPlaceInImage(document_->Image(), *rva, open);
+      if (const auto finding = FindingOfLine(*line)) {
+        ShowFieldOfFinding(*finding, open);
+        return;
+      }
+      // A wrong relocated field is offered its expected value first, then shown.
+      OfferExpectedValue(line->text());
+      if (const auto rva = PlaceOfLine(*line)) ShowPlaceInImage(document_->Image(), *rva, open);
     });
   });
 
@@ -253,6 +259,10 @@ void TfmMain::CreateActions() {
                                  {}, &TfmMain::LinkerLoadCheck);
   runAction = MakeAction(QStringLiteral("Выполнить PE-файл"), linker, QKeySequence(Qt::Key_F9), 7, {},
                            &TfmMain::LinkerRun);
+  layOutAction = MakeAction(QStringLiteral("Разместить секции объекта"), linker, {}, -1, {}, &TfmMain::LinkerLayOut);
+  importsAction = MakeAction(QStringLiteral("Составить таблицу импорта"), linker, {}, -1, {}, &TfmMain::LinkerImports);
+  relocationsAction = MakeAction(QStringLiteral("Применить поправки"), linker, {}, -1, {}, &TfmMain::LinkerRelocations);
+  linkAllAction = MakeAction(QStringLiteral("Скомпоновать всё"), linker, {}, -1, {}, &TfmMain::LinkerLinkAll);
   cascadeAction = MakeAction(QStringLiteral("Расположить &каскадом"), window, {}, 6, {}, &TfmMain::WindowCascade);
   tileAction = MakeAction(QStringLiteral("Расположить &мозаикой"), window, {}, 5, {}, &TfmMain::WindowTile);
   arrangeAction = MakeAction(QStringLiteral("&Упорядочить свернутые"), window, {}, -1, {}, &TfmMain::WindowArrange);
@@ -288,6 +298,8 @@ void TfmMain::CreateMenus() {
   view->addSeparator();
   view->addMenu(QStringLiteral("&Инструментальные панели"))->addAction(toolBar->toggleViewAction());
   QMenu* linker = bar->addMenu(QStringLiteral("&Компоновщик"));
+  linker->addActions({layOutAction, importsAction, relocationsAction, linkAllAction});
+  linker->addSeparator();
   linker->addActions({buildAction, loadCheckAction});
   linker->addSeparator();
   linker->addAction(runAction);
@@ -329,6 +341,7 @@ void TfmMain::UpdateActions() {
   saveAsAction->setEnabled(project);
   buildAction->setEnabled(project);
   loadCheckAction->setEnabled(project);
+  for (QAction* step : {layOutAction, importsAction, relocationsAction, linkAllAction}) step->setEnabled(project);
   runAction->setEnabled(project);
   for (QAction* a : {cascadeAction, tileAction, arrangeAction, closeAllAction}) a->setEnabled(children);
   for (QAction* a : {findAction, findNextAction, findPreviousAction}) a->setEnabled(project && CanFind());

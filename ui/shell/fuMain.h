@@ -86,6 +86,10 @@ class TfmMain : public QMainWindow {
   QAction* showFindingsAction;
   QAction* buildAction;
   QAction* loadCheckAction;
+  QAction* layOutAction;
+  QAction* importsAction;
+  QAction* relocationsAction;
+  QAction* linkAllAction;
   QAction* runAction;
   QAction* cascadeAction;
   QAction* tileAction;
@@ -127,6 +131,14 @@ class TfmMain : public QMainWindow {
   void LinkerBuild();
   void LinkerLoadCheck();
   void LinkerRun();
+  // The linker's steps, each one step of the edit history (fuMainLinkSteps.cpp).
+  void LinkerLayOut();
+  void LinkerImports();
+  void LinkerRelocations();
+  void LinkerLinkAll();
+  // The quick fix of a load check line about a relocated field: offers to
+  // write the value expected there; whether the line was one.
+  bool OfferExpectedValue(const QString& line);
   void WindowCascade();
   void WindowTile();
   void WindowArrange();
