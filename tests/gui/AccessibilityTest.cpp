@@ -75,6 +75,7 @@ class AccessibilityTest : public QObject {
   void paneLinesSayAddressAndInstruction();
   void selectionRunsFromAnchorToCurrent();
   void cellsAreFoundAtTheirPlaceOnScreen();
+  void workbenchPartsHaveNames();
 };
 
 void AccessibilityTest::structureRowsReadAsNameAndValue() {
@@ -247,6 +248,33 @@ void AccessibilityTest::cellsAreFoundAtTheirPlaceOnScreen() {
   }
   QVERIFY(!table->cellAt(0, 1)->state().offscreen);
   QVERIFY(table->cellAt(table->rowCount() - 1, 1)->state().offscreen || table->rowCount() < grid->VisibleRows());
+}
+
+// What a reader can press, tick or read through has a name: buttons, check
+// boxes, lists, tables and trees, the toolbar's own widgets among them (a
+// combo box's pop-up list goes by the box's name).
+void AccessibilityTest::workbenchPartsHaveNames() {
+  TWorkbench bench;
+  if (!OpenHelloProject(bench) || !ShowMainWindow(bench)) return;
+  QVERIFY(ClickPanelItem(bench, TNavigationPanel::grCOFF, 0));
+  QVERIFY(ClickPanelItem(bench, TNavigationPanel::grCOFF, 1));
+  QVERIFY(ClickPanelItem(bench, TNavigationPanel::grSections, 0));
+  const QSet<QAccessible::Role> named{QAccessible::CheckBox, QAccessible::PushButton, QAccessible::List,
+                                      QAccessible::Table, QAccessible::Tree, QAccessible::Splitter};
+  QStringList unnamed;
+  int seen = 0;
+  QList<QAccessibleInterface*> queue{QAccessible::queryAccessibleInterface(&bench.main())};
+  while (!queue.isEmpty()) {
+    QAccessibleInterface* node = queue.takeFirst();
+    ++seen;
+    if (named.contains(node->role()) && node->text(QAccessible::Name).isEmpty())
+      unnamed << QStringLiteral("%1 %2").arg(node->object() ? node->object()->metaObject()->className() : "cell").arg(node->role());
+    if (node->tableInterface() || node->role() == QAccessible::ComboBox) continue;
+    for (int i = 0; i < node->childCount(); ++i)
+      if (QAccessibleInterface* child = node->child(i)) queue << child;
+  }
+  QVERIFY(seen > 50);
+  QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(", ")));
 }
 
 QTEST_MAIN(AccessibilityTest)
