@@ -173,7 +173,13 @@ def read(program):
     keys("4", "d")
     wait_for("the typed byte's name", lambda: cell(grid, 1, 2) == "00000011: 4D")
     wait_for("the typed byte's name change", lambda: ("object:property-change:accessible-name", "00000011: 4D") in heard)
-    print("read %d structure rows and %d grid cells" % (len(rows), 17))
+    if moved_to == "00000011: 4D":
+        fail("the example's byte 11h is 4D already: typing it changes nothing")
+    keys("ctrl+z")  # undo names the byte back, and says so
+    wait_for("the undone byte's name change", lambda: ("object:property-change:accessible-name", moved_to) in heard)
+    if cell(grid, 1, 2) != moved_to:
+        fail("after undo the byte reads %r, not %r" % (cell(grid, 1, 2), moved_to))
+    print("read %d structure rows and a grid row; typed over %r and undid it" % (len(rows), moved_to))
 
 
 if __name__ == "__main__":
