@@ -8,9 +8,6 @@
 #include <QTest>
 
 #include "GuiSupport.h"
-#include "HelloImage.h"
-#include "model/PEProject.h"
-#include "support/TestSupport.h"
 #include "ui/builder/SectionGrid.h"
 #include "ui/builder/fuSection.h"
 #include "ui/controls/DisassemblyPane.h"
@@ -25,13 +22,13 @@ using namespace tessel;
 
 namespace {
 
-[[nodiscard]] bool OpenHelloProject(TWorkbench& bench) {
-  std::string project;
-  return Prepared([&] {
-    TPE image;
-    examples::ComposeHelloImage(TCOFF(test::FixturePath("hello.obj")), image);
-    project = test::SaveProjectBeside(bench.folder() / "hello", "hello.obj", image, "hello.llp");
-  }) && OpenProject(bench, Q(project));
+// The builder of the example's .text, as the panel opens it. A set-up
+// step: null, with the test failed, when it could not be had.
+TfmSecBuilder* OpenTextBuilder(TWorkbench& bench) {
+  if (!OpenHelloProject(bench) || !ShowMainWindow(bench)) return nullptr;
+  auto* builder = qobject_cast<TfmSecBuilder*>(ClickPanelItem(bench, TNavigationPanel::grSections, 0));
+  if (builder == nullptr) QTest::qFail("the panel opened no builder", __FILE__, __LINE__);
+  return builder;
 }
 
 QAccessibleTableInterface* TableOf(QWidget* view) {
@@ -125,9 +122,8 @@ void AccessibilityTest::structureRowsReadAsNameAndValue() {
 // Typing a byte renames its cell and its row's characters; undo names them back.
 void AccessibilityTest::gridCellsSayOffsetAndValueThroughEditsAndUndo() {
   TWorkbench bench;
-  if (!OpenHelloProject(bench) || !ShowMainWindow(bench)) return;
-  auto* builder = qobject_cast<TfmSecBuilder*>(ClickPanelItem(bench, TNavigationPanel::grSections, 0));
-  QVERIFY(builder);
+  TfmSecBuilder* builder = OpenTextBuilder(bench);
+  if (!builder) return;
   TByteGrid* grid = builder->byteGrid;
   QAccessibleInterface* widget = QAccessible::queryAccessibleInterface(grid);
   QCOMPARE(widget->role(), QAccessible::Table);
@@ -189,9 +185,8 @@ void AccessibilityTest::dumpLinesAreDescribedByTheirRelocations() {
 
 void AccessibilityTest::paneLinesSayAddressAndInstruction() {
   TWorkbench bench;
-  if (!OpenHelloProject(bench) || !ShowMainWindow(bench)) return;
-  auto* builder = qobject_cast<TfmSecBuilder*>(ClickPanelItem(bench, TNavigationPanel::grSections, 0));
-  QVERIFY(builder);
+  TfmSecBuilder* builder = OpenTextBuilder(bench);
+  if (!builder) return;
   TDisassemblyPane* pane = builder->disassemblyPane;
   QAccessibleInterface* widget = QAccessible::queryAccessibleInterface(pane);
   QCOMPARE(widget->role(), QAccessible::List);
@@ -235,9 +230,8 @@ void AccessibilityTest::selectionRunsFromAnchorToCurrent() {
 
 void AccessibilityTest::cellsAreFoundAtTheirPlaceOnScreen() {
   TWorkbench bench;
-  if (!OpenHelloProject(bench) || !ShowMainWindow(bench)) return;
-  auto* builder = qobject_cast<TfmSecBuilder*>(ClickPanelItem(bench, TNavigationPanel::grSections, 0));
-  QVERIFY(builder);
+  TfmSecBuilder* builder = OpenTextBuilder(bench);
+  if (!builder) return;
   TByteGrid* grid = builder->byteGrid;
   QAccessibleInterface* widget = QAccessible::queryAccessibleInterface(grid);
   QAccessibleTableInterface* table = widget->tableInterface();

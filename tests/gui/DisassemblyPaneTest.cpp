@@ -28,15 +28,6 @@ using namespace tessel;
 
 namespace {
 
-[[nodiscard]] bool OpenHelloProject(TWorkbench& bench) {
-  std::string project;
-  return Prepared([&] {
-    TPE image;
-    examples::ComposeHelloImage(TCOFF(test::FixturePath("hello.obj")), image);
-    project = test::SaveProjectBeside(bench.folder() / "hello", "hello.obj", image, "hello.llp");
-  }) && OpenProject(bench, Q(project));
-}
-
 // The visible line of the instruction at offset, or -1.
 int LineOf(const TDisassemblyPane* pane, std::uint64_t offset) {
   const auto visible = pane->Visible();
