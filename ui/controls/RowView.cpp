@@ -59,21 +59,23 @@ bool TRowView::IsSelected(TPlace place) const {
   return std::min(from, to) <= at && at <= std::max(from, to);
 }
 
-// Page keys keep one row of the last page in sight; a view with no current
-// row yet starts from its first.
+// An arrow past the first or the last row is refused, as any place the
+// view does not accept; page keys stop at them and keep one row of the
+// last page in sight; a view with no current row yet pages from its first.
 std::optional<TRowView::TPlace> TRowView::KeyTarget(const QKeyEvent& event) const {
   const int page = std::max(1, VisibleRows() - 1), from = std::max(0, current_.row);
+  const int last = std::max(0, RowCount() - 1);
   int row = 0;
   switch (event.key()) {
-    case Qt::Key_Up: row = current_.row - 1; break;
-    case Qt::Key_Down: row = current_.row + 1; break;
-    case Qt::Key_PageUp: row = from - page; break;
-    case Qt::Key_PageDown: row = from + page; break;
+    case Qt::Key_Up: return TPlace{current_.row - 1, current_.column};
+    case Qt::Key_Down: return TPlace{current_.row + 1, current_.column};
+    case Qt::Key_PageUp: row = std::max(0, from - page); break;
+    case Qt::Key_PageDown: row = std::min(last, from + page); break;
     case Qt::Key_Home: row = 0; break;  // also with Ctrl
-    case Qt::Key_End: row = RowCount() - 1; break;
+    case Qt::Key_End: row = last; break;
     default: return std::nullopt;
   }
-  return TPlace{std::clamp(row, 0, std::max(0, RowCount() - 1)), current_.column};
+  return TPlace{row, current_.column};
 }
 
 std::optional<TRowView::TPlace> TRowView::PlaceAt(QPoint point) const {
