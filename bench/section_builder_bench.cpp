@@ -29,18 +29,18 @@ namespace {
 
 constexpr std::uint32_t kSmall = 4 << 10, kLarge = 256u << 20, kHuge = 0x7FFFFFFF;
 
-void JumpToTheEnd(TfmSecBuilder* builder, int section) {
-  const std::int64_t last = Workspace().PEImage()->GetSectionHeader(section).SizeOfRawData - 1;
+void JumpToTheEnd(TBenchWorkbench& workbench, TfmSecBuilder* builder, int section) {
+  const std::int64_t last = workbench.workspace().PEImage()->GetSectionHeader(section).SizeOfRawData - 1;
   builder->byteGrid->SelectCell(static_cast<int>(last % 16) + 1, static_cast<int>(last / 16));
   builder->byteGrid->viewport()->repaint();
 }
 
 // Opens the builder of a section and jumps to its last byte, painted.
-double OpenAndJumpToTheEnd(int section) {
-  return BestSeconds(5, [section] {
-    auto* builder = new TfmSecBuilder(BenchDocument(), section);
-    fmMain->ShowChildWindow(builder);
-    JumpToTheEnd(builder, section);
+double OpenAndJumpToTheEnd(TBenchWorkbench& workbench, int section) {
+  return BestSeconds(5, [&workbench, section] {
+    auto* builder = new TfmSecBuilder(workbench.document(), section);
+    workbench.main().ShowChildWindow(builder);
+    JumpToTheEnd(workbench, builder, section);
     builder->close();
     QApplication::processEvents();
   });
@@ -48,13 +48,13 @@ double OpenAndJumpToTheEnd(int section) {
 
 // Paints the page of rows at each section's end, the two builders in
 // turn so that both meet the same load: the best time of each.
-std::pair<double, double> PaintLastPages(int first, int second) {
+std::pair<double, double> PaintLastPages(TBenchWorkbench& workbench, int first, int second) {
   TfmSecBuilder* builders[2];
   for (int i = 0; i < 2; ++i) {
     const int section = i == 0 ? first : second;
-    builders[i] = new TfmSecBuilder(BenchDocument(), section);
-    fmMain->ShowChildWindow(builders[i]);
-    JumpToTheEnd(builders[i], section);
+    builders[i] = new TfmSecBuilder(workbench.document(), section);
+    workbench.main().ShowChildWindow(builders[i]);
+    JumpToTheEnd(workbench, builders[i], section);
   }
   double best[2] = {1e30, 1e30};
   for (int round = 0; round < 40; ++round)
@@ -95,10 +95,10 @@ class TSignsOfLife {
 };
 
 // A fresh section of kHuge bytes: none of its pages touched yet.
-std::span<std::uint8_t> FreshHugeSection(int section) {
-  Workspace().ImageToEdit()->SetSectionDataSize(section, 0);
-  Workspace().ImageToEdit()->SetSectionDataSize(section, kHuge);
-  return Workspace().ImageToEdit()->GetSectionData(section);
+std::span<std::uint8_t> FreshHugeSection(TWorkspace& workspace, int section) {
+  workspace.ImageToEdit()->SetSectionDataSize(section, 0);
+  workspace.ImageToEdit()->SetSectionDataSize(section, kHuge);
+  return workspace.ImageToEdit()->GetSectionData(section);
 }
 
 // Seconds: the builder filling a fresh section of kHuge bytes, memset doing
@@ -108,15 +108,16 @@ struct THugeFill {
   double builder = 0, memset = 0, stall = 0, dialogShown = -1;
 };
 
-THugeFill FillHugeSection() {
+THugeFill FillHugeSection(TBenchWorkbench& workbench) {
+  TWorkspace& workspace = workbench.workspace();
   THugeFill result;
-  Workspace().ImageToEdit()->SetSectionCount(3);
+  workspace.ImageToEdit()->SetSectionCount(3);
   // The system's first 2 GiB of a run may cost many times the next (the
   // kernel first makes room): both measurements below come after that.
-  std::memset(FreshHugeSection(2).data(), 0, kHuge);
-  FreshHugeSection(2);
-  auto* builder = new TfmSecBuilder(BenchDocument(), 2);
-  fmMain->ShowChildWindow(builder);
+  std::memset(FreshHugeSection(workspace, 2).data(), 0, kHuge);
+  FreshHugeSection(workspace, 2);
+  auto* builder = new TfmSecBuilder(workbench.document(), 2);
+  workbench.main().ShowChildWindow(builder);
   builder->fillWholeCheck->click();
   builder->fillPatternEdit->SetValue(0x44);
   {
@@ -128,11 +129,11 @@ THugeFill FillHugeSection() {
   }
   builder->close();
   QApplication::processEvents();
-  const auto filled = Workspace().PEImage()->GetSectionData(2);
+  const auto filled = workspace.PEImage()->GetSectionData(2);
   if (filled.front() != 0x44 || filled.back() != 0x44) return {};
-  const auto fresh = FreshHugeSection(2);
+  const auto fresh = FreshHugeSection(workspace, 2);
   result.memset = BestSeconds(1, [fresh] { std::memset(fresh.data(), 0x44, fresh.size()); });
-  Workspace().ImageToEdit()->SetSectionDataSize(2, 0);
+  workspace.ImageToEdit()->SetSectionDataSize(2, 0);
   return result;
 }
 
@@ -140,23 +141,24 @@ THugeFill FillHugeSection() {
 
 int main(int argc, char* argv[]) {
   TBenchWorkbench workbench(argc, argv);
-  Workspace().ImageToEdit()->SetSectionCount(2);
-  Workspace().ImageToEdit()->SetSectionDataSize(0, kSmall);
-  Workspace().ImageToEdit()->SetSectionDataSize(1, kLarge);
-  std::memset(Workspace().ImageToEdit()->GetSectionData(1).data(), 0x11, kLarge);  // resident before we measure
+  TPE& image = *workbench.workspace().ImageToEdit();
+  image.SetSectionCount(2);
+  image.SetSectionDataSize(0, kSmall);
+  image.SetSectionDataSize(1, kLarge);
+  std::memset(image.GetSectionData(1).data(), 0x11, kLarge);  // resident before we measure
 
-  const double small = OpenAndJumpToTheEnd(0);
-  const double large = OpenAndJumpToTheEnd(1);
-  const auto [smallPage, largePage] = PaintLastPages(0, 1);
+  const double small = OpenAndJumpToTheEnd(workbench, 0);
+  const double large = OpenAndJumpToTheEnd(workbench, 1);
+  const auto [smallPage, largePage] = PaintLastPages(workbench, 0, 1);
   const std::uint64_t before = ResidentBytes();
-  auto* builder = new TfmSecBuilder(BenchDocument(), 1);
-  fmMain->ShowChildWindow(builder);
-  JumpToTheEnd(builder, 1);
+  auto* builder = new TfmSecBuilder(workbench.document(), 1);
+  workbench.main().ShowChildWindow(builder);
+  JumpToTheEnd(workbench, builder, 1);
   const double added = double(ResidentBytes()) - double(before);
 
   builder->fillWholeCheck->click();
   builder->fillPatternEdit->SetValue(0x33);
-  const auto section = Workspace().ImageToEdit()->GetSectionData(1);
+  const auto section = image.GetSectionData(1);
   const double fill = BestSeconds(5, [&] { builder->fillButton->click(); });
   if (section.front() != 0x33 || section.back() != 0x33) {
     std::fprintf(stderr, "the fill did not cover the section\n");
@@ -175,7 +177,7 @@ int main(int argc, char* argv[]) {
   builder->close();
   QApplication::processEvents();
 
-  const THugeFill huge = FillHugeSection();
+  const THugeFill huge = FillHugeSection(workbench);
   if (huge.builder == 0) {
     std::fprintf(stderr, "the 2 GiB fill did not cover the section\n");
     return 1;

@@ -45,9 +45,9 @@ namespace {
 }
 
 // The project as it would be saved now.
-std::vector<std::uint8_t> ProjectBytes() {
+std::vector<std::uint8_t> ProjectBytes(TWorkbench& bench) {
   TMemoryStream stream;
-  WriteProject(stream, "hello.obj", *Workspace().PEImage());
+  WriteProject(stream, "hello.obj", *bench.workspace().PEImage());
   return stream.Bytes();
 }
 
@@ -187,22 +187,22 @@ void EditHistoryTest::everyChangeUndoesToTheSavedProjectAndRedoes() {
     TWorkbench bench;
     std::vector<std::uint8_t> saved;
     if (!OpenExample(bench, saved)) return;
-    QVERIFY2(ProjectBytes() == saved, change.name);
+    QVERIFY2(ProjectBytes(bench) == saved, change.name);
     QString shown;
     QLineEdit* field = change.make(bench, shown);
     const QString applied = field ? field->text() : QString();
-    const std::vector<std::uint8_t> changed = ProjectBytes();
+    const std::vector<std::uint8_t> changed = ProjectBytes(bench);
     QVERIFY2(changed != saved, change.name);
-    QVERIFY2(Workspace().Modified() && bench.main().isWindowModified(), change.name);
+    QVERIFY2(bench.workspace().Modified() && bench.main().isWindowModified(), change.name);
 
     bench.Trigger(bench.main().undoAction);
-    QVERIFY2(ProjectBytes() == saved, change.name);
-    QVERIFY2(!Workspace().Modified() && !bench.main().isWindowModified(), change.name);
+    QVERIFY2(ProjectBytes(bench) == saved, change.name);
+    QVERIFY2(!bench.workspace().Modified() && !bench.main().isWindowModified(), change.name);
     // The editor, still open, shows the value as it was saved.
     if (field) QCOMPARE(field->text(), shown);
     bench.Trigger(bench.main().redoAction);
-    QVERIFY2(ProjectBytes() == changed, change.name);
-    QVERIFY2(Workspace().Modified() && bench.main().isWindowModified(), change.name);
+    QVERIFY2(ProjectBytes(bench) == changed, change.name);
+    QVERIFY2(bench.workspace().Modified() && bench.main().isWindowModified(), change.name);
     if (field) QCOMPARE(field->text(), applied);
   }
 }
@@ -228,10 +228,10 @@ void EditHistoryTest::typingMergesUntilAPauseOrAJump() {
   QTest::keyClick(builder->byteGrid, Qt::Key_Down);  // a jump
   QTest::keyClicks(builder->byteGrid, QStringLiteral("90"));
   QCOMPARE(history.count(), 3);
-  const auto bytes = Workspace().PEImage()->GetSectionData(0);
+  const auto bytes = bench.workspace().PEImage()->GetSectionData(0);
   QCOMPARE(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 5), std::vector<std::uint8_t>(5, 0x90));
   for (int i = 0; i < 3; ++i) bench.Trigger(bench.main().undoAction);
-  QVERIFY(ProjectBytes() == saved);
+  QVERIFY(ProjectBytes(bench) == saved);
   QCOMPARE(builder->model->data(builder->model->index(0, 1)).toString(), QString::asprintf("%02X", bytes[0]));
 }
 
@@ -289,14 +289,14 @@ void EditHistoryTest::historyMemoryStaysWithinItsBound() {
     // One section left: the others' headers and bytes are kept too.
     document.ApplyHeaders(QStringLiteral("Файловый заголовок"), [](TFixedHeaders&) {}, std::uint16_t{1});
     QCOMPARE(document.HistoryMemory() <= kBound, roomOnDisk);
-    const std::vector<std::uint8_t> changed = ProjectBytes();
+    const std::vector<std::uint8_t> changed = ProjectBytes(bench);
 
     QUndoStack& history = *document.History();
     QVERIFY(history.count() > 60);
     history.setIndex(0);
-    QVERIFY(ProjectBytes() == saved);
+    QVERIFY(ProjectBytes(bench) == saved);
     history.setIndex(history.count());
-    QVERIFY(ProjectBytes() == changed);
+    QVERIFY(ProjectBytes(bench) == changed);
   }
 }
 

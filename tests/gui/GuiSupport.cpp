@@ -16,7 +16,6 @@
 #include <QTimer>
 
 #include "HelloImage.h"
-#include "model/project/Workspace.h"
 #include "model/image/PEImage.h"
 #include "ui/bases/ChildWindow.h"
 #include "ui/bases/EditorForm.h"
@@ -33,6 +32,8 @@
 #include "ui/windows/WindowRegistry.h"
 
 using namespace tessel;
+
+TScriptedDialogs::TScriptedDialogs() : TDialogs(QString::fromUtf8(ApplicationTitle)) {}
 
 QMessageBox::StandardButton TScriptedDialogs::Message(QWidget*, const QString& text, const QString& caption,
                                                       QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
@@ -59,18 +60,14 @@ QStringList TScriptedDialogs::Texts() const {
   return texts;
 }
 
-TWorkbench::TWorkbench(const QStringList& arguments) : startFolder_(QDir::currentPath()) {
+TWorkbench::TWorkbench(const QStringList& arguments, std::unique_ptr<TScriptedDialogs> dialogs)
+    : dialogs_(std::move(dialogs)), startFolder_(QDir::currentPath()) {
   SetUpApplication();
-  Workspace().Release();
-  auto dialogs = std::make_unique<TScriptedDialogs>();
-  dialogs_ = dialogs.get();
-  SetDialogs(std::move(dialogs));
-  window_ = std::make_unique<TfmMain>(arguments);
+  window_ = std::make_unique<TfmMain>(workspace_, *dialogs_, arguments);
 }
 
 TWorkbench::~TWorkbench() {
   window_.reset();
-  SetDialogs(std::make_unique<TDialogs>());
   QDir::setCurrent(startFolder_);
 }
 
@@ -144,7 +141,7 @@ bool Readable(const QString& path, const std::source_location& where) {
 }
 
 bool ProjectIsOpen(TWorkbench& bench, const QString& command, const std::source_location& where) {
-  return Check(!Workspace().NoProject() && Workspace().COFFFile(),
+  return Check(!bench.workspace().NoProject() && bench.workspace().COFFFile(),
                command + " left no project open: " + bench.dialogs().Texts().join(" / "), where);
 }
 
@@ -221,8 +218,9 @@ QMdiSubWindow* ClickPanelItem(TWorkbench& bench, TNavigationPanel::Group group, 
 
 bool SaveAside(TWorkbench& bench, std::source_location where) {
   const QString path = QString::fromStdString(bench.folder() / "aside.llp");
-  RunGuarded(&bench.main(), [&] { bench.main().SaveProject(path); });
-  return Check(!Workspace().Modified(), "cannot save to " + path + ": " + bench.dialogs().Texts().join(" / "), where);
+  bench.dialogs().RunGuarded(&bench.main(), [&] { bench.main().SaveProject(path); });
+  return Check(!bench.workspace().Modified(),
+               "cannot save to " + path + ": " + bench.dialogs().Texts().join(" / "), where);
 }
 
 void SetImageSectionCount(TWorkbench& bench, int count, std::source_location where) {
@@ -236,8 +234,9 @@ void SetImageSectionCount(TWorkbench& bench, int count, std::source_location whe
   QTest::keyClicks(field, QString::number(count, 16));
   QTest::mouseClick(editor->form->applyButton, Qt::LeftButton);
   const int panelRows = bench.main().navigationPanel->GroupModel(TNavigationPanel::grSections)->rowCount();
-  if (!Check(Workspace().PEImage()->SectionCount() == count && panelRows == count,
-             "Apply left " + QString::number(Workspace().PEImage()->SectionCount()) + " sections and " +
+  const int sections = bench.workspace().PEImage()->SectionCount();
+  if (!Check(sections == count && panelRows == count,
+             "Apply left " + QString::number(sections) + " sections and " +
                  QString::number(panelRows) + " panel items, not " + QString::number(count),
              where))
     return;

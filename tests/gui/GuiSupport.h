@@ -8,6 +8,7 @@
 #include <functional>
 #include <source_location>
 
+#include "model/project/Workspace.h"
 #include "support/TestSupport.h"
 #include "ui/windows/NavigationPanel.h"
 #include "ui/controls/Dialogs.h"
@@ -28,6 +29,9 @@ struct TShownMessage {
 
 class TScriptedDialogs : public TDialogs {
  public:
+  // Titled as the program's own.
+  TScriptedDialogs();
+
   // Answers given in order; with none left, a prompt gets its default button.
   QList<QMessageBox::StandardButton> answers;
   // Files picked in order; with none left, the dialog is cancelled.
@@ -73,14 +77,21 @@ class TOpenWindows {
   const TWindowRegistry& registry_;
 };
 
-// A fresh workspace and main window for each test.
+// What each test works on, made afresh for it as the program makes it at
+// start: a workspace with no project, scripted dialogs, and the main window
+// they are handed to.
 class TWorkbench {
  public:
-  explicit TWorkbench(const QStringList& arguments = {});
+  // dialogs: scripted dialogs of the test's own kind.
+  explicit TWorkbench(const QStringList& arguments = {},
+                      std::unique_ptr<TScriptedDialogs> dialogs = std::make_unique<TScriptedDialogs>());
   ~TWorkbench();
+  TWorkbench(const TWorkbench&) = delete;
+  TWorkbench& operator=(const TWorkbench&) = delete;
   TfmMain& main() { return *window_; }
   TOpenWindows windows() const { return TOpenWindows(window_->OpenWindows()); }
   TScriptedDialogs& dialogs() { return *dialogs_; }
+  tessel::TWorkspace& workspace() { return workspace_; }
   // A folder of the bench's own, removed with it.
   const tessel::test::TempDir& folder() const { return folder_; }
   // Lets the event loop go idle once (the enabling rules are re-evaluated
@@ -90,7 +101,8 @@ class TWorkbench {
   void Trigger(QAction* action);
 
  private:
-  TScriptedDialogs* dialogs_;
+  tessel::TWorkspace workspace_;
+  std::unique_ptr<TScriptedDialogs> dialogs_;
   std::unique_ptr<TfmMain> window_;
   QString startFolder_;
   tessel::test::TempDir folder_;

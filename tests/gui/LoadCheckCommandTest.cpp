@@ -112,7 +112,7 @@ void LoadCheckCommandTest::listsTheWarningsAndWritesNothing() {
   bench.main().findingsList->addItem(QStringLiteral("old line"));
   bench.Trigger(bench.main().loadCheckAction);
   const QStringList protocol = Protocol(bench);
-  const TLoadCheckInputs inputs{Workspace().COFFFile(), LibraryFoldersFor(folder_ + "/exit7.exe")};
+  const TLoadCheckInputs inputs{bench.workspace().COFFFile(), LibraryFoldersFor(folder_ + "/exit7.exe")};
   QCOMPARE(protocol, Texts(CheckLoading(image, inputs)));
   QCOMPARE(protocol.size(), 2);
   for (const QString& line : protocol) QVERIFY(line.startsWith(QStringLiteral("Предупреждение: ")));
@@ -121,7 +121,7 @@ void LoadCheckCommandTest::listsTheWarningsAndWritesNothing() {
   QCOMPARE(bench.dialogs().shown.first().caption, QStringLiteral("Tessel"));
   QVERIFY(!QFile::exists(Q(folder_ + "/exit7.exe")));
   QCOMPARE(tessel::test::ReadAll(folder_ + "/exit7.llp"), before);
-  QVERIFY(!Workspace().Modified());
+  QVERIFY(!bench.workspace().Modified());
 }
 
 void LoadCheckCommandTest::saysSoWhenNothingStandsInTheWay() {

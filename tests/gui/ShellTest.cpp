@@ -200,10 +200,9 @@ class TOwnerWatchingDialogs : public TScriptedDialogs {
 void ShellTest::startProjectErrorIsShownOnTheMaximizedWindow() {
   TempDir dir;
   test::WriteAll(dir / "not-a-project.llp", {'x', 'y', 'z', 'w'});
-  TWorkbench bench({QString::fromStdString(dir / "not-a-project.llp")});
   auto watching = std::make_unique<TOwnerWatchingDialogs>();
   TOwnerWatchingDialogs* dialogs = watching.get();
-  SetDialogs(std::move(watching));
+  TWorkbench bench({QString::fromStdString(dir / "not-a-project.llp")}, std::move(watching));
   bench.main().show();
   QTRY_COMPARE(dialogs->shown.size(), 1);
   QVERIFY(dialogs->shown[0].text.startsWith(QStringLiteral("Неверный формат файла ")));
@@ -298,8 +297,8 @@ void ShellTest::panelReusesWindowsAndReopensClosedOnes() {
 void ShellTest::sectionsBeyondTheHundredthAreReachable() {
   TWorkbench bench;
   if (!NewProject(bench, Fixture("sections.obj"))) return;
-  Workspace().ImageToEdit()->SetSectionCount(300);
-  test::NameSection(*Workspace().ImageToEdit(), 299, "last");
+  bench.workspace().ImageToEdit()->SetSectionCount(300);
+  test::NameSection(*bench.workspace().ImageToEdit(), 299, "last");
   bench.main().navigationPanel->RebuildSectionItems(300);
   const TPanelGroupModel* headers = bench.main().navigationPanel->GroupModel(TNavigationPanel::grSectionTable);
   QSet<int> tags;
@@ -364,7 +363,7 @@ void ShellTest::renamedItemShowsItsNewCaptionAtOnce() {
   bench.Idle();
   const QImage renamed = OnScreen(view);
   QVERIFY(renamed != unnamed);
-  test::NameSection(*Workspace().ImageToEdit(), 1, ".idata");
+  test::NameSection(*bench.workspace().ImageToEdit(), 1, ".idata");
   main.navigationPanel->RebuildSectionItems(2);  // drawn anew from the image's names
   bench.Idle();
   QCOMPARE(OnScreen(view), renamed);
@@ -553,13 +552,13 @@ void ShellTest::qtTextsAreInRussian() {
 // Under the tests' C locale: what Qt would write in English.
 void ShellTest::fileDialogColumnsAreInRussian() {
   TWorkbench bench;
-  const std::unique_ptr<TDialogs> scripted = SetDialogs(std::make_unique<TDialogs>());
+  TDialogs dialogs(bench.dialogs().Title());  // the real ones, not the bench's scripted ones
   TempDir folder;
   std::filesystem::create_directory(folder / "sub");
   test::WriteAll(folder / "notes.txt", std::vector<std::uint8_t>(2200, 'a'));
   const QString path = Q(folder.path().string());
   const TFileDialogOptions options{QStringLiteral("Открытие проекта"), {QStringLiteral("Все файлы (*.*)")}, {}, path};
-  WhileFileDialogShows([&] { Dialogs().OpenFileName(&bench.main(), options); }, [&](QFileDialog& dialog) {
+  WhileFileDialogShows([&] { dialogs.OpenFileName(&bench.main(), options); }, [&](QFileDialog& dialog) {
     const QTreeView* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
     const QAbstractItemModel* files = view->model();
     QTRY_COMPARE(view->rootIndex().data().toString(), QFileInfo(path).fileName());
@@ -576,19 +575,17 @@ void ShellTest::fileDialogColumnsAreInRussian() {
     }
     QCOMPARE(rows, (QStringList{"sub |  | Папка", "notes.txt | 2,15 KiB | Текстовый документ"}));
   });
-  SetDialogs(std::make_unique<TScriptedDialogs>());
 }
 
 void ShellTest::dialogsStoreNothing() {
   TWorkbench bench;
-  const std::unique_ptr<TDialogs> scripted = SetDialogs(std::make_unique<TDialogs>());
+  TDialogs dialogs(bench.dialogs().Title());  // the real ones, not the bench's scripted ones
   TempDir folder;
   test::WriteAll(folder / "a.llp", {1});
   const TFileDialogOptions options{QStringLiteral("Открытие проекта"), {QStringLiteral("Все файлы (*.*)")}, {}, {}};
   const auto lookAtNothing = [](QFileDialog&) {};
-  WhileFileDialogShows([&] { QCOMPARE(Dialogs().OpenFileName(&bench.main(), options), QString()); }, lookAtNothing);
-  WhileFileDialogShows([&] { QCOMPARE(Dialogs().SaveFileName(&bench.main(), options), QString()); }, lookAtNothing);
-  SetDialogs(std::make_unique<TScriptedDialogs>());
+  WhileFileDialogShows([&] { QCOMPARE(dialogs.OpenFileName(&bench.main(), options), QString()); }, lookAtNothing);
+  WhileFileDialogShows([&] { QCOMPARE(dialogs.SaveFileName(&bench.main(), options), QString()); }, lookAtNothing);
   QSettings(QSettings::UserScope, QStringLiteral("QtProject")).sync();
   QStringList written;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(home_->path()))
@@ -715,7 +712,7 @@ void ShellTest::oneHelpViewerShowsTheAskedPage() {
   };
   {
     TWorkbench bench;
-    THelpViewer help(&bench.main(), book);
+    THelpViewer help(&bench.main(), bench.dialogs(), book);
     auto running = [](const QString& start) { return ::kill(start.section('|', 0, 0).toInt(), 0) == 0; };
     // A viewer starts only as a new process of the help's own.
     auto viewers = [&help] {

@@ -6,14 +6,8 @@
 #include <QLocale>
 
 #include "model/files/Error.h"
-#include "model/project/Workspace.h"
 
 namespace {
-
-std::unique_ptr<TDialogs>& Current() {
-  static std::unique_ptr<TDialogs> dialogs = std::make_unique<TDialogs>();
-  return dialogs;
-}
 
 // Qt's file dialog writes sizes and dates by the system's locale, English
 // under LANG=C, and its word for a folder has no Russian translation; the
@@ -57,8 +51,6 @@ QString ChooseFile(QWidget* owner, const TFileDialogOptions& options, QFileDialo
 
 }  // namespace
 
-QString ApplicationTitleText() { return QString::fromUtf8(tessel::ApplicationTitle); }
-
 QMessageBox::StandardButton TDialogs::Message(QWidget* owner, const QString& text, const QString& caption,
                                               QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
                                               QMessageBox::StandardButton defaultButton) {
@@ -75,24 +67,17 @@ QString TDialogs::SaveFileName(QWidget* owner, const TFileDialogOptions& options
   return ChooseFile(owner, options, QFileDialog::AcceptSave);
 }
 
-TDialogs& Dialogs() { return *Current(); }
-
-std::unique_ptr<TDialogs> SetDialogs(std::unique_ptr<TDialogs> dialogs) {
-  std::swap(Current(), dialogs);
-  return dialogs;
+void TDialogs::ShowMessage(QWidget* owner, const QString& text, QMessageBox::Icon icon) {
+  Message(owner, text, title_, icon, QMessageBox::Ok, QMessageBox::Ok);
 }
 
-void ShowMessage(QWidget* owner, const QString& text, QMessageBox::Icon icon) {
-  Dialogs().Message(owner, text, ApplicationTitleText(), icon, QMessageBox::Ok, QMessageBox::Ok);
-}
-
-void ShowDefaultError(QWidget* owner, const QString& message) {
+void TDialogs::ShowDefaultError(QWidget* owner, const QString& message) {
   QString text = message;
   if (!text.endsWith('.')) text += '.';
   ShowMessage(owner, text, QMessageBox::Critical);
 }
 
-void RunGuarded(QWidget* owner, const std::function<void()>& command) {
+void TDialogs::RunGuarded(QWidget* owner, const std::function<void()>& command) {
   try {
     command();
   } catch (const std::bad_alloc&) {

@@ -37,8 +37,8 @@ QStringList HelpViewerArguments(const QString& helpFile, const QString& page) {
   return {address};
 }
 
-THelpViewer::THelpViewer(QWidget* owner, QString helpFile)
-    : QObject(owner), owner_(owner), helpFile_(std::move(helpFile)) {}
+THelpViewer::THelpViewer(QWidget* owner, TDialogs& dialogs, QString helpFile)
+    : QObject(owner), owner_(owner), dialogs_(dialogs), helpFile_(std::move(helpFile)) {}
 
 // The viewer belongs to the workbench and closes with it.
 THelpViewer::~THelpViewer() { CloseViewer(); }
@@ -55,7 +55,7 @@ void THelpViewer::CloseViewer() {
 
 void THelpViewer::Show(const QString& page) {
   if (!QFileInfo::exists(helpFile_)) {
-    ShowMessage(owner_, QStringLiteral("Не найден файл справки «%1»").arg(helpFile_), QMessageBox::Critical);
+    dialogs_.ShowMessage(owner_, QStringLiteral("Не найден файл справки «%1»").arg(helpFile_), QMessageBox::Critical);
     return;
   }
   if (ViewerOpen() && page == shownPage_) return;

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class QProcess;
+class TDialogs;
 class QWidget;
 
 // Where the help file Tessel.chm is looked for.
@@ -21,7 +22,8 @@ class THelpViewer : public QObject {
   Q_OBJECT
 
  public:
-  THelpViewer(QWidget* owner, QString helpFile);
+  // A missing help file is told through dialogs, in a box over owner.
+  THelpViewer(QWidget* owner, TDialogs& dialogs, QString helpFile);
   ~THelpViewer() override;
 
   // Shows the help at page, or at its default topic for an empty page.
@@ -32,6 +34,7 @@ class THelpViewer : public QObject {
   void CloseViewer();
 
   QWidget* owner_;
+  TDialogs& dialogs_;
   QString helpFile_;
   QProcess* viewer_ = nullptr;
   QString shownPage_;

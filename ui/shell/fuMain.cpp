@@ -103,16 +103,17 @@ class TProtocolLines : public QStyledItemDelegate {
 
 }  // namespace
 
-TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
+TfmMain::TfmMain(TWorkspace& workspace, TDialogs& dialogs, const QStringList& arguments, QWidget* parent)
     : QMainWindow(parent),
       mdiArea(new QMdiArea),
-      document_(new TProjectDocument(Workspace(), this)),
+      workspace_(workspace),
+      dialogs_(dialogs),
+      document_(new TProjectDocument(workspace, this)),
       arguments_(arguments),
       openWindows_(mdiArea) {
-  fmMain = this;
-  setWindowTitle(QString::fromUtf8(ApplicationTitle));
+  setWindowTitle(dialogs_.Title());
   resize(800, 588);
-  help_ = new THelpViewer(this, HelpFilePath());
+  help_ = new THelpViewer(this, dialogs_, HelpFilePath());
   CreateLayout();
   CreateActions();
   CreateMenus();
@@ -149,7 +150,7 @@ void TfmMain::CreateLayout() {
   navigationPanel->setAccessibleName(QStringLiteral("Панель управления"));
   mdiArea->setAccessibleName(QStringLiteral("Окна проекта"));
   connect(navigationPanel, &TNavigationPanel::ItemClicked, this,
-          [this](int tag) { RunGuarded(this, [this, tag] { OpenWindowOfTag(tag); }); });
+          [this](int tag) { dialogs_.RunGuarded(this, [this, tag] { OpenWindowOfTag(tag); }); });
 
   auto* workspace = new QWidget;
   workspace->setAccessibleName(QStringLiteral("Рабочая область"));
@@ -173,7 +174,7 @@ void TfmMain::CreateLayout() {
   connect(findingsList, &QListWidget::itemActivated, this, [this](QListWidgetItem* line) {
     if (document_->NoProject()) return;
     const TWindowOpener open = [this](int tag) { return OpenWindowOfTag(tag); };
-    RunGuarded(this, [this, line, &open] {
+    dialogs_.RunGuarded(this, [this, line, &open] {
       if (const auto finding = FindingOfLine(*line)) ShowFieldOfFinding(*finding, open);
       else if (const auto rva = PlaceOfLine(*line)) ShowPlaceInImage(document_->Image(), *rva, open);
     });
@@ -205,7 +206,7 @@ QAction* TfmMain::MakeAction(const QString& caption, const QString& category, co
   }
   if (handler != nullptr)
     connect(action, &QAction::triggered, this,
-            [this, handler] { RunGuarded(this, [this, handler] { (this->*handler)(); }); });
+            [this, handler] { dialogs_.RunGuarded(this, [this, handler] { (this->*handler)(); }); });
   addAction(action);
   return action;
 }
@@ -327,9 +328,9 @@ void TfmMain::ConnectDocument() {
     RunLongWork(label, work);
   });
   document_->SetConfirm([this] {
-    return Dialogs().Message(this, QStringLiteral("Эту операцию нельзя будет отменить. Продолжить?"),
-                             QString::fromUtf8(ApplicationTitle), QMessageBox::Warning,
-                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+    return dialogs_.Message(this, QStringLiteral("Эту операцию нельзя будет отменить. Продолжить?"), dialogs_.Title(),
+                            QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
   });
 }
 
@@ -339,7 +340,7 @@ void TfmMain::RunLongWork(const QString& label, const std::function<void(const T
 }
 
 void TfmMain::UpdateActions() {
-  const bool project = !Workspace().NoProject();
+  const bool project = !workspace_.NoProject();
   const bool children = !mdiArea->subWindowList().isEmpty();
   saveAction->setEnabled(project && document_->Modified());
   saveAsAction->setEnabled(project);
@@ -440,7 +441,8 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* event) {
     windowHandle()->removeEventFilter(this);
     const QString project = arguments_.first();
     QMetaObject::invokeMethod(
-        this, [this, project] { RunGuarded(this, [this, project] { OpenProject(project); }); }, Qt::QueuedConnection);
+        this, [this, project] { dialogs_.RunGuarded(this, [this, project] { OpenProject(project); }); },
+        Qt::QueuedConnection);
   }
   // Only the commands that have a hint show one on their buttons.
   if (event->type() == QEvent::ToolTip) {
@@ -456,6 +458,6 @@ void TfmMain::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  Workspace().Release();
+  workspace_.Release();
   event->accept();
 }

@@ -1,12 +1,12 @@
 // The main window: a multiple-document frame with the main menu, the
 // toolbar, the navigation panel, the error protocol, and the project,
-// edit, build and window commands. It owns the document over the
-// workspace, and opens every child window over it.
+// edit, build and window commands. It is handed the workspace and the
+// dialogs by whoever starts the workbench, owns the document over the
+// workspace, and opens every child window over them.
 #pragma once
 
 #include <QList>
 #include <QMainWindow>
-#include <QPointer>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -25,19 +25,26 @@ class QMdiSubWindow;
 class QMenu;
 class QSplitter;
 class QToolBar;
+class TDialogs;
 class TFindDialog;
 class THelpViewer;
 class TNavigationPanel;
 class TProjectDocument;
 class QUndoView;
 
+namespace tessel {
+class TWorkspace;
+}
+
 class TfmMain : public QMainWindow {
   Q_OBJECT
 
  public:
-  // arguments: the command line after the program name; the first names a
-  // project to open when the window is first shown.
-  explicit TfmMain(const QStringList& arguments = {}, QWidget* parent = nullptr);
+  // The window works on workspace and asks and tells the user through
+  // dialogs; both outlive it. arguments: the command line after the program
+  // name; the first names a project to open when the window is first shown.
+  TfmMain(tessel::TWorkspace& workspace, TDialogs& dialogs, const QStringList& arguments = {},
+          QWidget* parent = nullptr);
   ~TfmMain() override;
 
   // Opens (or shows) the window a tag addresses: the window, or none for a
@@ -158,6 +165,8 @@ class TfmMain : public QMainWindow {
   // executable's path, or none.
   std::optional<std::string> WriteCheckedExecutable(const QString& question);
 
+  tessel::TWorkspace& workspace_;
+  TDialogs& dialogs_;
   TProjectDocument* document_;
   QUndoView* history_ = nullptr;  // made when first shown
   THelpViewer* help_;
@@ -168,10 +177,6 @@ class TfmMain : public QMainWindow {
   WindowItem::Kind searchKind_ = WindowItem::Kind::None;  // Section (the image) or Dump (the object)
   std::optional<tessel::TSearchHit> lastHit_;
 };
-
-// The main window while it exists, for programs that drive it from outside
-// (tests and benches); no window of the workbench reaches it.
-inline QPointer<TfmMain> fmMain;
 
 // The application's title and font (Tahoma 8 point, or the nearest the system has).
 void SetUpApplication();

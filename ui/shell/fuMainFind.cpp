@@ -34,11 +34,14 @@ void TfmMain::Find() {
   if (findDialog_ == nullptr) {
     findDialog_ = new TFindDialog(this);
     findDialog_->setObjectName(QStringLiteral("findDialog"));
-    connect(findDialog_, &TFindDialog::NextRequested, this, [this] { RunGuarded(this, [this] { FindNext(); }); });
-    connect(findDialog_, &TFindDialog::PreviousRequested, this, [this] { RunGuarded(this, [this] { FindPrevious(); }); });
-    connect(findDialog_, &TFindDialog::AllRequested, this, [this] { RunGuarded(this, [this] { FindAll(); }); });
+    connect(findDialog_, &TFindDialog::NextRequested, this,
+            [this] { dialogs_.RunGuarded(this, [this] { FindNext(); }); });
+    connect(findDialog_, &TFindDialog::PreviousRequested, this,
+            [this] { dialogs_.RunGuarded(this, [this] { FindPrevious(); }); });
+    connect(findDialog_, &TFindDialog::AllRequested, this,
+            [this] { dialogs_.RunGuarded(this, [this] { FindAll(); }); });
     connect(findDialog_, &TFindDialog::HitChosen, this,
-            [this](TSearchHit hit) { RunGuarded(this, [this, hit] { GoToHit(hit); }); });
+            [this](TSearchHit hit) { dialogs_.RunGuarded(this, [this, hit] { GoToHit(hit); }); });
     connect(document_, &TProjectDocument::ProjectClosing, findDialog_, &QWidget::hide);
   }
   findDialog_->show();

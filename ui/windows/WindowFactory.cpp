@@ -30,20 +30,20 @@ bool ItemExists(NavigationTag::Target item, const TProjectDocument& document) {
   return false;
 }
 
-TChildWindow* MakeWindow(NavigationTag::Target item, TProjectDocument& document) {
+TChildWindow* MakeWindow(NavigationTag::Target item, TProjectDocument& document, TDialogs& dialogs) {
   const int k = item.index;
   switch (item.kind) {
     case Kind::COFFStructure: return new TfmCOFF(document);
-    case Kind::DOSStub: return new TfmDOSstub(document);
-    case Kind::Signature: return new TfmSign(document);
-    case Kind::FileHeader: return new TfmFH(document);
-    case Kind::OptionalHeader: return new TfmOH(document);
+    case Kind::DOSStub: return new TfmDOSstub(document, dialogs);
+    case Kind::Signature: return new TfmSign(document, dialogs);
+    case Kind::FileHeader: return new TfmFH(document, dialogs);
+    case Kind::OptionalHeader: return new TfmOH(document, dialogs);
     case Kind::Dump: {
       const TCOFF& object = document.ObjectFile();
       const auto name = ObjectSectionName(object, *object.GetSectionHeader(k));
       return new TfmDump(document, DumpCaption(QString::fromStdString(name)), k);
     }
-    case Kind::SectionHeader: return new TfmSecHdr(document, k);
+    case Kind::SectionHeader: return new TfmSecHdr(document, dialogs, k);
     case Kind::Section: return new TfmSecBuilder(document, k);
     case Kind::None: break;
   }
