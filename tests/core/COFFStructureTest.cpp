@@ -439,6 +439,9 @@ TEST(SectionDump, PatchedBytesAndWhatPatchesThem) {
   EXPECT_EQ(data.PatchAt(0, 24), "Поправка DIR32 по адресу 00000004: символ _ExitProcess@4 (индекс 0007)");
   EXPECT_EQ(data.PatchAt(0, 73), "Поправка DIR32 по адресу 00000008: символ .data (индекс 0004)");
   for (int column : {5, 20, 34, 46, 65, 74}) EXPECT_EQ(data.PatchAt(0, column), "") << column;
+  EXPECT_EQ(data.LinePatchNames(0), "Поправка DIR32 по адресу 00000004: символ _ExitProcess@4 (индекс 0007); "
+                                    "Поправка DIR32 по адресу 00000008: символ .data (индекс 0004)");
+  EXPECT_EQ(data.LinePatchNames(1), "");  // past the section
   EXPECT_TRUE(TSectionDump({}, 16, 0).PatchedColumns(0).empty());
 }
 

@@ -28,15 +28,6 @@ using namespace tessel;
 
 namespace {
 
-[[nodiscard]] bool OpenHelloProject(TWorkbench& bench) {
-  std::string project;
-  return Prepared([&] {
-    TPE image;
-    examples::ComposeHelloImage(TCOFF(test::FixturePath("hello.obj")), image);
-    project = test::SaveProjectBeside(bench.folder() / "hello", "hello.obj", image, "hello.llp");
-  }) && OpenProject(bench, Q(project));
-}
-
 // The visible line of the instruction at offset, or -1.
 int LineOf(const TDisassemblyPane* pane, std::uint64_t offset) {
   const auto visible = pane->Visible();
@@ -168,7 +159,7 @@ void DisassemblyPaneTest::dumpShowsTheRelocationsSymbol() {
   QCOMPARE(dump->disassemblyPane->VisibleText().front(), QStringLiteral("_start:"));
   QVERIFY2(visible[1].hint.find("DIR32") != std::string::npos, visible[1].hint.c_str());
   ClickLine(dump->disassemblyPane, 2, 4);
-  QCOMPARE(dump->dumpLines->CurrentLine(), 0);
+  QCOMPARE(dump->dumpLines->CurrentRow(), 0);
   QCOMPARE(dump->disassemblyPane->Selected(), std::optional<std::uint64_t>(2));
   if (const char* folder = std::getenv("TESSEL_SCREENSHOTS")) {
     QDir().mkpath(folder);
@@ -211,7 +202,7 @@ void DisassemblyPaneTest::dumpClickOnAnyByteSelectsItsInstruction() {
   QVERIFY(byte21.x() >= 0);
   QTest::mouseClick(dump->dumpLines->viewport(), Qt::LeftButton, {}, byte21);
   QCOMPARE(dump->disassemblyPane->Selected(), std::optional<std::uint64_t>(0x1F));
-  QCOMPARE(dump->dumpLines->CurrentLine(), 2);
+  QCOMPARE(dump->dumpLines->CurrentRow(), 2);
   const auto tinted = [&](int line) {
     return dump->lines->data(dump->lines->index(line), TLinesView::ChosenColumnsRole).value<QList<int>>();
   };

@@ -176,7 +176,7 @@ void FindTest::fromADumpItLooksThroughTheObjectsSections() {
   QVERIFY(found);
   QCOMPARE(bench.main().mdiArea->currentSubWindow(), found);
   QCOMPARE(found->CursorOffset(), at);
-  QCOMPARE(found->dumpLines->CurrentLine(), static_cast<int>(at / 16));
+  QCOMPARE(found->dumpLines->CurrentRow(), static_cast<int>(at / 16));
   dialog->ignoreCaseCheck->setChecked(false);
   QTest::mouseClick(dialog->previousButton, Qt::LeftButton);  // the case counts now
   QCOMPARE(dialog->messageLabel->text(), QStringLiteral("Больше не найдено"));

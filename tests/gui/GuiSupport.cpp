@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "HelloImage.h"
 #include "model/image/PEImage.h"
 #include "ui/bases/ChildWindow.h"
 #include "ui/bases/EditorForm.h"
@@ -176,6 +177,18 @@ bool OpenProject(TWorkbench& bench, const QString& project, std::source_location
   QDir::setCurrent(QFileInfo(project).absolutePath());
   bench.main().OpenProject(project);
   return ProjectIsOpen(bench, "Open of " + project, where);
+}
+
+bool OpenHelloProject(TWorkbench& bench, std::source_location where) {
+  std::string project;
+  return Prepared(
+             [&] {
+               TPE image;
+               examples::ComposeHelloImage(TCOFF(test::FixturePath("hello.obj")), image);
+               project = test::SaveProjectBeside(bench.folder() / "hello", "hello.obj", image, "hello.llp");
+             },
+             where) &&
+         OpenProject(bench, Q(project), where);
 }
 
 bool ShowMainWindow(TWorkbench& bench, std::source_location where) {

@@ -148,6 +148,9 @@ QString CorpusFile(const QString& name);
 // Opens as the command line does: from the project's folder, where its object file lies.
 [[nodiscard]] bool OpenProject(TWorkbench& bench, const QString& project,
                                std::source_location where = std::source_location::current());
+// The example program's project, composed from its object and saved in
+// the bench's folder, then opened.
+[[nodiscard]] bool OpenHelloProject(TWorkbench& bench, std::source_location where = std::source_location::current());
 // Shows the main window and waits until it is on the (offscreen) screen, for
 // what needs real geometry and painting.
 [[nodiscard]] bool ShowMainWindow(TWorkbench& bench, std::source_location where = std::source_location::current());

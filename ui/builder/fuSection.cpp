@@ -86,6 +86,7 @@ TfmSecBuilder::TfmSecBuilder(TProjectDocument& document, int sectionIndex)
   auto* client = new QWidget;
   model = new TSectionByteModel(document, sectionIndex, client);
   byteGrid = new TByteGrid(model, client);
+  byteGrid->setAccessibleName(QStringLiteral("Байты секции"));
   connect(byteGrid, &TByteGrid::CellSelected, this, &TfmSecBuilder::CellSelected);
   addressLabel = new QLabel;
   addressLabel->setContentsMargins(4, 2, 4, 2);

@@ -147,10 +147,13 @@ void TfmMain::CreateLayout() {
 
   navigationPanel = new TNavigationPanel(*document_);
   navigationPanel->setObjectName(QStringLiteral("navigationPanel"));
+  navigationPanel->setAccessibleName(QStringLiteral("Панель управления"));
+  mdiArea->setAccessibleName(QStringLiteral("Окна проекта"));
   connect(navigationPanel, &TNavigationPanel::ItemClicked, this,
           [this](int tag) { dialogs_.RunGuarded(this, [this, tag] { OpenWindowOfTag(tag); }); });
 
   auto* workspace = new QWidget;
+  workspace->setAccessibleName(QStringLiteral("Рабочая область"));
   auto* row = new QHBoxLayout(workspace);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
@@ -159,6 +162,7 @@ void TfmMain::CreateLayout() {
 
   findingsList = new QListWidget;
   findingsList->setObjectName(QStringLiteral("findingsList"));
+  findingsList->setAccessibleName(QStringLiteral("Протокол ошибок"));
   findingsList->setFrameShape(QFrame::Box);
   findingsList->setFrameShadow(QFrame::Plain);
   findingsList->setLineWidth(1);
@@ -184,6 +188,7 @@ void TfmMain::CreateLayout() {
 
   findingsSplitter = new QSplitter(Qt::Vertical);
   findingsSplitter->setObjectName(QStringLiteral("findingsSplitter"));
+  findingsSplitter->setAccessibleName(QStringLiteral("Рабочая область и протокол ошибок"));
   findingsSplitter->setHandleWidth(3);
   findingsSplitter->setChildrenCollapsible(false);
   findingsSplitter->addWidget(workspace);
@@ -271,6 +276,17 @@ void TfmMain::CreateActions() {
   aboutAction = MakeAction(QStringLiteral("&О программе ..."), help, {}, -1, {}, &TfmMain::About);
 }
 
+// A screen reader meets the toolbar's own widgets too: the button of the
+// buttons that do not fit, and the separator.
+void TfmMain::NameToolBarParts() {
+  for (QWidget* part : toolBar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (part->inherits("QToolBarExtension"))
+      part->setAccessibleName(QStringLiteral("Другие кнопки панели"));
+    else if (part->inherits("QToolBarSeparator"))
+      part->setAccessibleName(QStringLiteral("Разделитель"));
+  }
+}
+
 void TfmMain::CreateMenus() {
   toolBar = new QToolBar(QStringLiteral("Стандартная"), this);
   toolBar->setObjectName(QStringLiteral("Стандартная"));
@@ -280,6 +296,7 @@ void TfmMain::CreateMenus() {
   toolBar->addSeparator();
   toolBar->addActions({buildAction, runAction});
   addToolBar(Qt::TopToolBarArea, toolBar);
+  NameToolBarParts();
   for (QAction* action : toolBar->actions())
     if (QWidget* button = toolBar->widgetForAction(action)) button->installEventFilter(this);
 

@@ -108,6 +108,7 @@ class TfmMain : public QMainWindow {
                       const QString& hint, void (TfmMain::*handler)());
   void CreateActions();
   void CreateMenus();
+  void NameToolBarParts();
   void CreateLayout();
   void UpdateActions();
   void ScrollToFocus(QWidget* focused);

@@ -36,6 +36,7 @@ class TDumpLinesModel : public QAbstractListModel {
   QVariant data(const QModelIndex& index, int role) const override {
     if (!index.isValid()) return {};
     if (role == Qt::DisplayRole) return QString::fromStdString(dump_.Line(index.row()));
+    if (role == Qt::AccessibleDescriptionRole) return QString::fromStdString(dump_.LinePatchNames(index.row()));
     if (role == TLinesView::MarkedColumnsRole) {
       const std::vector<int> columns = dump_.PatchedColumns(index.row());
       return QVariant::fromValue(QList<int>(columns.begin(), columns.end()));
@@ -69,6 +70,7 @@ TfmDump::TfmDump(const TProjectDocument& document, const QString& caption, int s
   noRawDataLabel->setVisible(dump_.ShowsFileStart());
   dumpLines = new TLinesView(kLineHeight);
   dumpLines->setFont(DumpFont());
+  dumpLines->setAccessibleName(QStringLiteral("Строки дампа"));
   dumpLines->setFrameShape(QFrame::Box);
   dumpLines->setFrameShadow(QFrame::Plain);
   dumpLines->viewport()->installEventFilter(this);
@@ -87,13 +89,13 @@ TfmDump::TfmDump(const TProjectDocument& document, const QString& caption, int s
   connect(disassemblyCheck, &QCheckBox::toggled, this, &TfmDump::ShowChosenBytes);
   connect(disassemblyPane, &TDisassemblyPane::SelectionChanged, this, &TfmDump::ShowChosenBytes);
   // A line holds several instructions: one already selected with a byte on it stays so.
-  connect(dumpLines, &TLinesView::CurrentLineChanged, this, [this](int line) {
+  connect(dumpLines, &TLinesView::CurrentChanged, this, [this](int line) {
     const auto bytes = disassemblyPane->SelectedBytes();
     const std::uint64_t first = std::uint64_t(line) * kBytesPerLine;
     if (!bytes || bytes->second <= first || bytes->first >= first + kBytesPerLine) disassemblyPane->Select(first);
   });
   connect(disassemblyPane, &TDisassemblyPane::OffsetChosen, this,
-          [this](std::uint64_t offset) { dumpLines->SetCurrentLine(static_cast<int>(offset / kBytesPerLine)); });
+          [this](std::uint64_t offset) { dumpLines->SetCurrentRow(static_cast<int>(offset / kBytesPerLine)); });
   auto* column = new QVBoxLayout;
   column->addLayout(NumberLabels());
   column->addWidget(noRawDataLabel);
@@ -113,13 +115,13 @@ TfmDump::TfmDump(const TProjectDocument& document, const QString& caption, int s
 }
 
 std::uint64_t TfmDump::CursorOffset() const {
-  const auto line = static_cast<std::uint64_t>(std::max(dumpLines->CurrentLine(), 0));
+  const auto line = static_cast<std::uint64_t>(std::max(dumpLines->CurrentRow(), 0));
   return shownByte_ / kBytesPerLine == line ? shownByte_ : line * kBytesPerLine;
 }
 
 void TfmDump::ShowByte(std::uint64_t offset) {
   shownByte_ = offset;
-  dumpLines->SetCurrentLine(static_cast<int>(offset / kBytesPerLine));
+  dumpLines->SetCurrentRow(static_cast<int>(offset / kBytesPerLine));
   dumpLines->setFocus();
 }
 

@@ -176,6 +176,7 @@ void TNavigationPanel::FollowDocument() {
 
 void TNavigationPanel::AddGroup(const QString& caption, TPanelGroupModel* model) {
   auto* view = new QListView(this);
+  view->setAccessibleName(caption);
   view->setModel(model);
   view->setItemDelegate(new TPanelItemDelegate(view));
   view->setUniformItemSizes(true);
