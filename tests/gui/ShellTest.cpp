@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QStyleOptionViewItem>
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
@@ -83,6 +85,16 @@ void WhileFileDialogShows(const std::function<void()>& open, const std::function
   QVERIFY2(seen, "no file dialog was shown");
 }
 
+// The width a cell of a tree needs to show its text and picture whole.
+int CellWidth(const QTreeView* view, const QModelIndex& cell) {
+  QStyleOptionViewItem option;
+  option.initFrom(view);
+  const int icon = view->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view);
+  option.decorationSize = view->iconSize().isValid() ? view->iconSize() : QSize(icon, icon);
+  const int indent = cell.column() == 0 && view->rootIsDecorated() ? view->indentation() : 0;
+  return view->itemDelegateForIndex(cell)->sizeHint(option, cell).width() + indent;
+}
+
 }  // namespace
 
 class ShellTest : public QObject {
@@ -111,6 +123,7 @@ class ShellTest : public QObject {
   void onlyCommandsWithAHintShowATooltip();
   void qtTextsAreInRussian();
   void fileDialogColumnsAreInRussian();
+  void fileDialogColumnsShowTheirTextsWhole();
   void dialogsStoreNothing();
   void f11AndF12HideAndShowPanelAndProtocol();
   void aboutShowsNameAndVersion();
@@ -574,6 +587,40 @@ void ShellTest::fileDialogColumnsAreInRussian() {
                qPrintable(date));
     }
     QCOMPARE(rows, (QStringList{"sub |  | Папка", "notes.txt | 2,15 KiB | Текстовый документ"}));
+  });
+  SetDialogs(std::make_unique<TScriptedDialogs>());
+}
+
+// A file whose type has a long name, dated with two-digit days and months:
+// each column as wide as its texts and its caption, and all in sight.
+void ShellTest::fileDialogColumnsShowTheirTextsWhole() {
+  TWorkbench bench;
+  const std::unique_ptr<TDialogs> scripted = SetDialogs(std::make_unique<TDialogs>());
+  TempDir folder;
+  std::filesystem::create_directory(folder / "sub");
+  test::WriteAll(folder / "notes.txt", std::vector<std::uint8_t>(2200, 'a'));
+  test::WriteAll(folder / "unknown.zzq", {1, 2, 3});
+  const QString path = Q(folder.path().string());
+  const TFileDialogOptions options{QStringLiteral("Открытие проекта"), {QStringLiteral("Все файлы (*.*)")}, {}, path};
+  WhileFileDialogShows([&] { Dialogs().OpenFileName(&bench.main(), options); }, [&](QFileDialog& dialog) {
+    const QTreeView* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    const QModelIndex root = view->rootIndex();
+    QTRY_COMPARE(view->model()->rowCount(root), 3);
+    const QHeaderView* header = view->header();
+    QTRY_VERIFY(CellWidth(view, view->model()->index(2, 2, root)) <= view->columnWidth(2));
+    int total = 0;
+    for (int column = 0; column < header->count(); ++column) {
+      if (header->isSectionHidden(column)) continue;
+      const QString what = view->model()->headerData(column, Qt::Horizontal).toString();
+      QVERIFY2(header->sectionSizeHint(column) <= view->columnWidth(column), qPrintable(what));
+      for (int row = 0; row < 3; ++row) {
+        const QModelIndex cell = view->model()->index(row, column, root);
+        QVERIFY2(CellWidth(view, cell) <= view->columnWidth(column), qPrintable(what + ": " + cell.data().toString()));
+      }
+      total += view->columnWidth(column);
+    }
+    QVERIFY2(total <= view->viewport()->width(),
+             qPrintable(QStringLiteral("%1 of %2").arg(total).arg(view->viewport()->width())));
   });
   SetDialogs(std::make_unique<TScriptedDialogs>());
 }
