@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFile>
+#include <QUndoView>
 #include <QHeaderView>
 #include <QStyleOptionViewItem>
 #include <QLabel>
@@ -769,6 +771,9 @@ void ShellTest::oneHelpViewerShowsTheAskedPage() {
   qputenv("PATH", oldPath);
 }
 
+// F1 opens the page of the finding while the protocol has the focus, the
+// page of the history while its window is in front, else the page of the
+// active window; each a page of the help. The tutorial is only in the contents.
 void ShellTest::f1OpensThePageOfWhatIsInFront() {
   TWorkbench bench;
   TfmMain& main = bench.main();
@@ -785,9 +790,36 @@ void ShellTest::f1OpensThePageOfWhatIsInFront() {
   main.findingsList->setCurrentRow(main.findingsList->count() - 1);
   QCOMPARE(main.HelpPage(), QString());
   SetImageSectionCount(bench, 1);
-  ClickPanelItem(bench, TNavigationPanel::grSections, 0);
-  QCOMPARE(main.HelpPage(), QStringLiteral("tutorial.html"));
-  ClickPanelItem(bench, TNavigationPanel::grHeaders, 0);
+  QFile list(QStringLiteral(TESSEL_SOURCE_DIR "/help/pages.txt"));
+  QVERIFY(list.open(QIODevice::ReadOnly));
+  const QString helpPages = QString::fromUtf8(list.readAll());
+  const struct {
+    TNavigationPanel::Group group;
+    int row;
+    const char* page;
+  } windows[] = {
+      {TNavigationPanel::grCOFF, 0, "coff.html"},           {TNavigationPanel::grCOFF, 1, "dump.html"},
+      {TNavigationPanel::grHeaders, 0, "dosstub.html"},     {TNavigationPanel::grHeaders, 1, "signature.html"},
+      {TNavigationPanel::grHeaders, 2, "fileheader.html"},  {TNavigationPanel::grHeaders, 3, "optionalheader.html"},
+      {TNavigationPanel::grSectionTable, 0, "sectionheader.html"}, {TNavigationPanel::grSections, 0, "builder.html"},
+  };
+  for (const auto& w : windows) {
+    QVERIFY(ClickPanelItem(bench, w.group, w.row));
+    QCOMPARE(main.HelpPage(), QString::fromLatin1(w.page));
+    QVERIFY2(helpPages.contains(QStringLiteral("\n%1 ").arg(QLatin1String(w.page))), w.page);
+  }
+  bench.Trigger(main.showHistoryAction);
+  auto* history = main.findChild<QUndoView*>();
+  history->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(history));
+  QCOMPARE(main.HelpPage(), QStringLiteral("history.html"));
+  QVERIFY(helpPages.contains(QStringLiteral("\nhistory.html ")));
+  history->close();
+  main.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&main));
+  QCOMPARE(main.HelpPage(), QStringLiteral("builder.html"));
+  bench.Trigger(main.closeAllAction);
+  QTRY_VERIFY(main.mdiArea->subWindowList().isEmpty());
   QCOMPARE(main.HelpPage(), QString());
 }
 

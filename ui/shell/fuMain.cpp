@@ -29,7 +29,6 @@
 #include "ui/windows/NavigationPanel.h"
 #include "WindowTiling.h"
 #include "fuAbout.h"
-#include "ui/builder/fuSection.h"
 #include "ui/controls/LongOperation.h"
 #include "ui/document/ProjectDocument.h"
 #include "model/project/Workspace.h"
@@ -392,7 +391,9 @@ QString TfmMain::HelpPage() const {
   if (findingsList->hasFocus())
     if (const QListWidgetItem* line = findingsList->currentItem())
       if (const auto finding = FindingOfLine(*line)) return HelpPageOfFinding(*finding);
-  if (qobject_cast<TfmSecBuilder*>(mdiArea->activeSubWindow())) return QStringLiteral("tutorial.html");
+  if (history_ && history_->isActiveWindow()) return QString::fromLatin1(kHistoryHelpPage);
+  if (const auto* window = qobject_cast<const TChildWindow*>(mdiArea->activeSubWindow()))
+    return HelpPageOfWindow(window->Item().kind);
   return {};
 }
 

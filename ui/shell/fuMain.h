@@ -53,8 +53,8 @@ class TfmMain : public QMainWindow {
   void SaveProject(const QString& path);
 
   // The help page F1 opens now: the page of the current finding while the
-  // protocol has the focus, the tutorial while a section builder is active,
-  // else none (the default topic).
+  // protocol has the focus, the history's while its window is active, else
+  // the page of the active child window; none (the default topic) without one.
   QString HelpPage() const;
 
   QMdiArea* mdiArea;
