@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "HelloImage.h"
 #include "model/project/Workspace.h"
 #include "model/image/PEImage.h"
 #include "ui/bases/ChildWindow.h"
@@ -177,9 +178,30 @@ bool OpenProject(TWorkbench& bench, const QString& project, std::source_location
   return ProjectIsOpen(bench, "Open of " + project, where);
 }
 
+bool OpenHelloProject(TWorkbench& bench, std::source_location where) {
+  std::string project;
+  return Prepared(
+             [&] {
+               TPE image;
+               examples::ComposeHelloImage(TCOFF(test::FixturePath("hello.obj")), image);
+               project = test::SaveProjectBeside(bench.folder() / "hello", "hello.obj", image, "hello.llp");
+             },
+             where) &&
+         OpenProject(bench, Q(project), where);
+}
+
 bool ShowMainWindow(TWorkbench& bench, std::source_location where) {
   bench.main().show();
   return Check(QTest::qWaitForWindowExposed(&bench.main()), "the main window was never shown", where);
+}
+
+bool ShowMainWindowAt(TWorkbench& bench, QSize size, std::source_location where) {
+  if (!ShowMainWindow(bench, where)) return false;
+  bench.main().showNormal();
+  bench.main().resize(size);
+  const bool sized = QTest::qWaitFor([&] { return bench.main().size() == size; });
+  bench.Idle();
+  return Check(sized, "the main window keeps another size than the one asked for", where);
 }
 
 QMdiSubWindow* ClickPanelItem(TWorkbench& bench, TNavigationPanel::Group group, int row, std::source_location where) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QList>
+#include <QSize>
 #include <QStringList>
 #include <memory>
 #include <functional>
@@ -133,9 +134,16 @@ QString CorpusFile(const QString& name);
 // Opens as the command line does: from the project's folder, where its object file lies.
 [[nodiscard]] bool OpenProject(TWorkbench& bench, const QString& project,
                                std::source_location where = std::source_location::current());
+// Opens the example program's project (its .text, .idata and .data
+// sections whole), saved into the bench's folder.
+[[nodiscard]] bool OpenHelloProject(TWorkbench& bench, std::source_location where = std::source_location::current());
 // Shows the main window and waits until it is on the (offscreen) screen, for
 // what needs real geometry and painting.
 [[nodiscard]] bool ShowMainWindow(TWorkbench& bench, std::source_location where = std::source_location::current());
+// Shows the main window, not maximized, at size: its first size (800 ×
+// 588) or another workspace than the offscreen screen gives.
+[[nodiscard]] bool ShowMainWindowAt(TWorkbench& bench, QSize size,
+                                    std::source_location where = std::source_location::current());
 // Shows the main window if it is hidden, opens the group and clicks the
 // panel's item as the user does; the item's window, in front. Fails the
 // test (and gives none) when there is no such item, it cannot be clicked

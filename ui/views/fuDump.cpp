@@ -9,7 +9,9 @@
 #include <QMouseEvent>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "ui/bases/PanePlacement.h"
 #include "ui/controls/FixedPitchFont.h"
 #include "ui/controls/DisassemblyPane.h"
 #include "ui/controls/LinesView.h"
@@ -20,7 +22,9 @@ using namespace tessel;
 
 namespace {
 
-constexpr int kWidth = 598, kHeight = 368, kLineHeight = 14, kBytesPerLine = 16;
+constexpr int kWidth = 598, kHeight = 368, kLeastHeight = 120, kLineHeight = 14, kBytesPerLine = 16;
+// The height the pane adds below the lines when the workspace has it.
+constexpr int kPaneShareBelow = 240;
 
 using TChosenBytes = std::optional<std::pair<std::uint64_t, std::uint64_t>>;
 
@@ -83,7 +87,7 @@ TfmDump::TfmDump(const TProjectDocument& document, const QString& caption, int s
   const auto header = file.GetSectionHeader(sectionIndex);
   disassemblyPane->setVisible(header && (header->Characteristics & IMAGE_SCN_CNT_CODE) != 0);
   disassemblyCheck = disassemblyPane->MakeSwitch(client);
-  connect(disassemblyCheck, &QCheckBox::toggled, this, &TfmDump::FitWidth);
+  connect(disassemblyCheck, &QCheckBox::toggled, this, &TfmDump::FitToFrame);
   connect(disassemblyCheck, &QCheckBox::toggled, this, &TfmDump::ShowChosenBytes);
   connect(disassemblyPane, &TDisassemblyPane::SelectionChanged, this, &TfmDump::ShowChosenBytes);
   // A line holds several instructions: one already selected with a byte on it stays so.
@@ -100,16 +104,15 @@ TfmDump::TfmDump(const TProjectDocument& document, const QString& caption, int s
   column->addSpacing(4);
   column->addWidget(columnHeader);
   column->addWidget(dumpLines, 1);
-  auto* row = new QHBoxLayout(client);
-  row->setContentsMargins(8, 8, 8, 8);
-  row->addLayout(column, 1);
-  row->addWidget(disassemblyPane);
+  row_ = new QBoxLayout(QBoxLayout::LeftToRight, client);
+  row_->setContentsMargins(8, 8, 8, 8);
+  row_->addLayout(column, 1);
+  row_->addWidget(disassemblyPane, 1);
   setWidget(client);
   setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
-  setMinimumHeight(120);
-  FitWidth();
-  resize(width(), kHeight);
+  setMinimumHeight(kLeastHeight);
+  resize(kWidth, kHeight);
 }
 
 std::uint64_t TfmDump::CursorOffset() const {
@@ -123,11 +126,17 @@ void TfmDump::ShowByte(std::uint64_t offset) {
   dumpLines->setFocus();
 }
 
-void TfmDump::FitWidth() {
-  const int width = kWidth + (disassemblyPane->isHidden() ? 0 : TDisassemblyPane::kWidth + 8);
-  setMinimumWidth(width);
-  setMaximumWidth(width);
-  resize(width, height());
+// The pane beside the lines or below them as the workspace has room; with
+// it below, the window takes the workspace's height, up to the drawn height
+// and the pane's share, at least a few lines of the pane.
+void TfmDump::FitToFrame() {
+  const QSize room = WorkspaceRoom();
+  const TPanePlace place = PlacePane(row_, disassemblyPane, kWidth, room.width());
+  const int least = kLeastHeight + (place.below ? disassemblyPane->LeastHeightBelow() : 0);
+  const int wanted = place.below ? std::min(room.height(), kHeight + kPaneShareBelow) : kHeight;
+  setMinimumSize(place.windowWidth, least);
+  setMaximumWidth(place.windowWidth);
+  resize(place.windowWidth, std::max({height(), least, wanted}));
 }
 
 // Each caption stands over its number: three numbers of up to 23 characters
