@@ -19,6 +19,7 @@
 #include "model/project/BuildSteps.h"
 
 class QAction;
+class QKeyEvent;
 class QListWidget;
 class QMdiArea;
 class QMdiSubWindow;
@@ -84,6 +85,11 @@ class TfmMain : public QMainWindow {
   QAction* tileAction;
   QAction* arrangeAction;
   QAction* closeAllAction;
+  // Keys without a menu entry: Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+F4 and F6.
+  QAction* nextWindowAction;
+  QAction* previousWindowAction;
+  QAction* closeWindowAction;
+  QAction* switchFocusAction;
   QAction* helpAction;
   QAction* aboutAction;
 
@@ -100,6 +106,7 @@ class TfmMain : public QMainWindow {
   void CreateLayout();
   void UpdateActions();
   void ScrollToFocus(QWidget* focused);
+  bool LeavesKeyToHistory(const QKeyEvent& key) const;
   void ConnectDocument();
 
   // Child windows.
@@ -124,6 +131,10 @@ class TfmMain : public QMainWindow {
   void WindowTile();
   void WindowArrange();
   void WindowCloseAll();
+  void WindowNext();
+  void WindowPrevious();
+  void WindowClose();
+  void SwitchFocus();
   void Help();
   void About();
 
