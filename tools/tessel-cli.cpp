@@ -92,7 +92,7 @@ int PrintLines(const std::vector<std::string>& lines) {
 int PrintOutcome(const TBuildOutcome& outcome) {
   std::vector<std::string> lines;
   for (const TFinding& finding : outcome.findings) lines.push_back(finding.text);
-  if (lines.empty()) lines = outcome.warnings;
+  if (lines.empty()) lines = WarningTexts(outcome.warnings);
   const int status = PrintLines(lines);
   if (!outcome.executable.empty()) std::cout << outcome.executable << '\n';
   return status;
@@ -128,7 +128,7 @@ int ValidateProject(const std::string& path, TAfterValidation then) {
                                 .project = project.Ownership});
       });
   if (!object.missingNote.empty() && outcome.findings.empty())
-    outcome.warnings.insert(outcome.warnings.begin(), object.missingNote);
+    outcome.warnings.insert(outcome.warnings.begin(), TLoadWarning{object.missingNote, std::nullopt});
   return PrintOutcome(outcome);
 }
 
@@ -270,7 +270,8 @@ void AppendAddress(std::string& text, std::uint64_t value) {
 
 // One line per hit; for a project's image (imageBase set) its RVA and VA too.
 int PrintHits(const std::vector<TSearchedSection>& sections, const TBytePattern& pattern,
-              const std::function<IMAGE_SECTION_HEADER(int)>& headerOf, std::optional<std::uint64_t> imageBase) {
+              const std::function<IMAGE_SECTION_HEADER(int)>& headerOf,
+              const std::function<std::string(const IMAGE_SECTION_HEADER&)>& nameOf, std::optional<std::uint64_t> imageBase) {
   TOutputBuffer out;
   bool found = false;
   FindAll(sections, pattern, [&](int section, std::uint64_t offset) {
@@ -279,7 +280,7 @@ int PrintHits(const std::vector<TSearchedSection>& sections, const TBytePattern&
     std::string& text = out.Text();
     text += std::to_string(section);
     text += '\t';
-    text += Cp1251ToUtf8(TrimmedRight(SectionNameToStr(header.Name)));
+    text += nameOf(header);
     AppendAddress(text, offset);
     if (imageBase) {
       AppendAddress(text, header.VirtualAddress + offset);
@@ -299,12 +300,14 @@ int Find(const std::string& path, const TFindRequest& request) {
     const TPE& image = *project.Image;
     return PrintHits(
         SearchedSections(path, request.section, image.SectionCount(), [&](int i) { return image.GetSectionData(i); }),
-        pattern, [&](int i) { return image.GetSectionHeader(i); }, image.GetOptionalHeader().ImageBase);
+        pattern, [&](int i) { return image.GetSectionHeader(i); },
+        [](const IMAGE_SECTION_HEADER& h) { return SectionNameShown(h.Name); }, image.GetOptionalHeader().ImageBase);
   }
   const TCOFF file(path);
   return PrintHits(
       SearchedSections(path, request.section, file.SectionHeadersInFile(), [&](int i) { return file.GetSectionData(i); }),
-      pattern, [&](int i) { return *file.GetSectionHeader(i); }, std::nullopt);
+      pattern, [&](int i) { return *file.GetSectionHeader(i); },
+      [&](const IMAGE_SECTION_HEADER& h) { return ObjectSectionName(file, h); }, std::nullopt);
 }
 
 int RunCommand(const std::vector<std::string>& args) {

@@ -21,20 +21,24 @@ inline constexpr std::size_t kMaxLoaderWarnings = 1000;
 
 class TWarnings {
  public:
-  void Add(const std::string& text) {
+  // rva: of the bytes the line is about, when it names some.
+  void Add(const std::string& text, std::optional<std::uint64_t> rva = std::nullopt) {
     if (Full()) return;
-    if (lines_.size() == kMaxLoaderWarnings)
-      lines_.push_back(kLoaderWarningPrefix + std::string("предупреждений больше ") +
-                       std::to_string(kMaxLoaderWarnings) + ", остальные не показаны");
-    else
-      lines_.push_back(kLoaderWarningPrefix + text);
+    if (lines_.size() == kMaxLoaderWarnings) {
+      lines_.push_back({kLoaderWarningPrefix + std::string("предупреждений больше ") +
+                            std::to_string(kMaxLoaderWarnings) + ", остальные не показаны",
+                        std::nullopt});
+      return;
+    }
+    const bool inImage = rva && *rva <= UINT32_MAX;
+    lines_.push_back({kLoaderWarningPrefix + text, inImage ? std::optional(static_cast<std::uint32_t>(*rva)) : std::nullopt});
   }
   bool Full() const { return lines_.size() > kMaxLoaderWarnings; }
   std::size_t Count() const { return lines_.size(); }
-  std::vector<std::string> Take() { return std::move(lines_); }
+  std::vector<TLoadWarning> Take() { return std::move(lines_); }
 
  private:
-  std::vector<std::string> lines_;
+  std::vector<TLoadWarning> lines_;
 };
 
 // One entry of an import lookup table and the address table cell the

@@ -93,7 +93,8 @@ class TRelocationCheck {
     if (places.size() > 1) {
       told_[s] = true;
       warnings_.Add("байты " + SectionText(s) + " объектного файла найдены в образе больше одного раза: по RVA " +
-                    Hex32(Rva(places[0])) + " и " + Hex32(Rva(places[1])));
+                    Hex32(Rva(places[0])) + " и " + Hex32(Rva(places[1])),
+                    Rva(places[0]));
     } else if (target) {
       told_[s] = true;
       warnings_.Add("байты " + SectionText(s) + " объектного файла, на которую ссылаются поправки, в образе не найдены");
@@ -111,9 +112,11 @@ class TRelocationCheck {
     const auto symbol = object_.GetSymbol(patch.symbolIndex);
     if (!symbol) return;
     const std::string symbolName = TrimmedRight(SymbolName(object_, *symbol));
+    const std::uint64_t fieldRva = Rva(placement) + patch.offset;
     const std::string field = "поправка " + std::string(patch.type == kDir32 ? "DIR32" : patch.type == kDir32NB ? "DIR32NB" : "REL32") +
-                              " в " + SectionText(s) + " по смещению " + Hex32(patch.offset) + " (символ " + symbolName + ")";
-    const auto targets = Targets(*symbol, symbolName, field);
+                              " в " + SectionText(s) + " по смещению " + Hex32(patch.offset) + " (символ " + symbolName +
+                              ")" + WhereInImage(placement, patch.offset);
+    const auto targets = Targets(*symbol, symbolName, {field, static_cast<std::uint32_t>(fieldRva)});
     if (!targets || targets->empty()) return;
     const std::uint32_t addend = RecordFrom<le32>(bytes.subspan(patch.offset));
     const std::uint64_t fieldVa = ImageBase() + Rva(placement) + patch.offset;
@@ -131,7 +134,18 @@ class TRelocationCheck {
     const auto shift = static_cast<std::uint32_t>(written - wanted);
     if (wrong_.empty()) commonShift_ = patch.type == kDir32 ? std::optional(shift) : std::nullopt;
     else if (commonShift_ != shift || patch.type != kDir32) commonShift_.reset();
-    if (wrong_.size() <= kMaxLoaderWarnings) wrong_.push_back(field + ": ожидается " + Hex32(wanted) + ", записано " + Hex32(written));
+    if (wrong_.size() <= kMaxLoaderWarnings)
+      wrong_.push_back({field + ": ожидается " + Hex32(wanted) + ", записано " + Hex32(written), static_cast<std::uint32_t>(fieldRva)});
+  }
+
+  // ", в образе RVA …, в файле со смещения …": where the learner finds the
+  // field, whatever offset the object section was placed at.
+  std::string WhereInImage(const TPlacement& placement, std::uint64_t offset) const {
+    const IMAGE_SECTION_HEADER& h = image_.GetSectionHeader(placement.section);
+    const std::uint64_t inSection = placement.offset + offset;
+    const std::string rva = ", в образе RVA " + Hex32(h.VirtualAddress + inSection);
+    if (inSection + kFieldLength > h.SizeOfRawData) return rva + ", в файле не хранится";
+    return rva + ", в файле со смещения " + Hex32(h.PointerToRawData + inSection);
   }
 
   // Every absolute field off by one amount is one mistake: ImageBase
@@ -141,10 +155,11 @@ class TRelocationCheck {
       madeForAnotherBase_ = true;
       warnings_.Add("абсолютные адреса всех поправок DIR32 (" + std::to_string(absoluteFields_) + ") записаны для ImageBase " +
                     Hex32(static_cast<std::uint32_t>(ImageBase() + *commonShift_)) + ", а ImageBase образа " + Hex32(ImageBase()) +
-                    ": верните прежний ImageBase или перепишите адреса");
+                    ": верните прежний ImageBase или перепишите адреса",
+                    wrong_.front().rva);
       return;
     }
-    for (const std::string& line : wrong_) warnings_.Add(line);
+    for (const TLoadWarning& line : wrong_) warnings_.Add(line.text, line.rva);
   }
 
   // Where each object section that was found lies: whole inside the
@@ -162,7 +177,8 @@ class TRelocationCheck {
         warnings_.Add("размер " + SectionText(s) + " объектного файла " + Hex32(header->SizeOfRawData) +
                       (placement->offset != 0 ? " (со смещения " + Hex32(placement->offset) + ")" : std::string()) +
                       " не помещается в " + SectionNumberAndName(image_, placement->section) + " с виртуальным размером " +
-                      Hex32(room));
+                      Hex32(room),
+                      Rva(*placement));
       auto& [rights, names] = held[placement->section];
       rights |= header->Characteristics;
       names += (names.empty() ? "" : ", ") + ObjectSectionName(object_, *header);
@@ -172,7 +188,8 @@ class TRelocationCheck {
       for (const auto& [flag, right] : {std::pair{kMemWrite, "писать"}, std::pair{IMAGE_SCN_MEM_EXECUTE, "исполнять код"}})
         if ((granted & flag) != 0 && (what.first & flag) == 0)
           warnings_.Add("в " + SectionNumberAndName(image_, i) + " разрешено " + right + " (флаг " + Hex32(flag) +
-                        "), хотя ни одна из лежащих в ней секций объектного файла (" + what.second + ") этого не требует");
+                        "), хотя ни одна из лежащих в ней секций объектного файла (" + what.second + ") этого не требует",
+                        image_.GetSectionHeader(i).VirtualAddress);
     }
   }
 
@@ -200,7 +217,8 @@ class TRelocationCheck {
     }
     if (!functions.empty())
       warnings_.Add("точка входа RVA " + Hex32(entry) + " не указывает ни на одну внешнюю функцию объектного файла: " +
-                    functions);
+                    functions,
+                    entry);
   }
 
   bool InSomeSection(std::uint64_t rva) const {
@@ -227,7 +245,7 @@ class TRelocationCheck {
   // here (a line has said why, or the symbol is of a kind no linker resolves
   // to an address of the image).
   std::optional<std::vector<std::uint64_t>> Targets(const IMAGE_SYMBOL& symbol, const std::string& name,
-                                                    const std::string& field) {
+                                                    const TLoadWarning& field) {
     const std::int16_t number = symbol.SectionNumber;
     if (number == kAbsoluteSymbol) return std::vector<std::uint64_t>{std::uint32_t{symbol.Value}};
     if (number > 0) {
@@ -242,7 +260,7 @@ class TRelocationCheck {
     if (imports_ == nullptr) return std::nullopt;  // the import table's own line tells why
     const auto cells = CellsOf(Utf8ToCp1251(function));
     if (cells.empty()) {
-      warnings_.Add(field + ": функцию " + function + " не импортирует ни одна ячейка таблицы адресов");
+      warnings_.Add(field.text + ": функцию " + function + " не импортирует ни одна ячейка таблицы адресов", field.rva);
       return std::nullopt;
     }
     if (cell) return cells;
@@ -252,7 +270,7 @@ class TRelocationCheck {
       if (of != Stubs().end()) stubs.insert(stubs.end(), of->second.begin(), of->second.end());
     }
     if (stubs.empty())
-      warnings_.Add(field + ": в образе нет переходника jmp [ячейка] к импортированной функции " + function);
+      warnings_.Add(field.text + ": в образе нет переходника jmp [ячейка] к импортированной функции " + function, field.rva);
     return stubs;
   }
 
@@ -299,7 +317,7 @@ class TRelocationCheck {
   std::map<int, bool> told_;
   std::optional<std::map<std::uint64_t, std::vector<std::uint64_t>>> stubs_;
   std::uint64_t unverified_ = 0;
-  std::vector<std::string> wrong_;  // a line for each field that holds what no linker wrote
+  std::vector<TLoadWarning> wrong_;  // a line for each field that holds what no linker wrote, without the prefix
   std::optional<std::uint32_t> commonShift_;  // how far every wrong field so far is off, if all are DIR32 and equally off
   std::uint64_t absoluteFields_ = 0;  // the DIR32 fields verified
   bool madeForAnotherBase_ = false;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "COFFStructure.h"
 #include "RelocationPatches.h"
 #include "model/image/PEImage.h"
 #include "model/text/Cp1251.h"
@@ -13,11 +14,6 @@ namespace tessel {
 namespace {
 
 constexpr std::uint32_t kUninitializedData = 0x00000080;
-// Longer names in the string table are not taken for names.
-constexpr std::uint64_t kLongestSectionName = 256;
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // The search may meet bytes that occur almost everywhere (zeros, forged
 // patterns): its work is counted against a budget of a few passes over the
 // image for each byte of the two files, which no honest pair comes near.
@@ -41,15 +37,6 @@ TObjectPlacement::TRuns KeptRuns(const TRelocationPatches& patches, std::size_t 
 }
 
 }  // namespace
-
-std::string ObjectSectionName(const TCOFFView& object, const IMAGE_SECTION_HEADER& header) {
-  const std::string name = SectionNameToStr(header.Name);
-  if (name.size() < 2 || name[0] != '/' || !std::all_of(name.begin() + 1, name.end(), IsDigit)) return name;
-  const auto text = object.Bytes(object.StringTableOffset() + std::stoull(name.substr(1)), kLongestSectionName);
-  const auto end = std::find(text.begin(), text.end(), 0);
-  if (text.empty() || end == text.end()) return name;
-  return Cp1251ToUtf8(std::span(text.begin(), end));
-}
 
 TObjectPlacement::TObjectPlacement(const TPE& image, const TCOFFView& object)
     : image_(image), object_(object), budget_(Budget(image, object)) {}
@@ -119,7 +106,7 @@ bool TObjectPlacement::Matches(std::span<const std::uint8_t> bytes, const TRuns&
 
 std::vector<TPlacement> TObjectPlacement::ByName(const std::string& name) const {
   for (int i = 0; i < image_.SectionCount(); ++i)
-    if (TrimmedRight(SectionNameToStr(image_.GetSectionHeader(i).Name)) == name) return {{i, 0}};
+    if (SectionNameShown(image_.GetSectionHeader(i).Name) == name) return {{i, 0}};
   return {};
 }
 

@@ -26,11 +26,6 @@ struct TPlacement {
   std::uint64_t offset;  // in its raw data
 };
 
-// The name of an object's section: a name longer than eight bytes is "/"
-// and the decimal offset of the name in the string table, where compilers
-// put ".text$start".
-std::string ObjectSectionName(const TCOFFView& object, const IMAGE_SECTION_HEADER& header);
-
 class TObjectPlacement {
  public:
   // Runs of a section's bytes, [begin, end).

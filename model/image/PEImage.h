@@ -120,6 +120,8 @@ class TPE {
 std::string SectionNameToStr(const SectionName& name);
 // A name padded with blanks to its field, without them.
 std::string TrimmedRight(std::string text);
+// The name as titles, lists and messages show it: without padding blanks.
+std::string SectionNameShown(const SectionName& name);
 // Blank-padded, cut to eight single-byte characters, no zero byte written.
 void StrToSectionName(const std::string& text, SectionName& name);
 // Section index of the image as the lines of findings name it: "N-й секции «имя»".

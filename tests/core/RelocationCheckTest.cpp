@@ -57,15 +57,15 @@ std::vector<TVariant> Variants() {
       {"the library's name wrong", [](TPE& i) { InsertString(Idata(i), kLibraryName, "kernelXX.dll"); },
        "библиотека «kernelXX.dll» не найдена ни в папке программы, ни среди системных библиотек wine", true},
       {"the string's address unpatched", [](TPE& i) { InsertWord(Code(i), kStart + 0x0E, 0); },
-       "поправка DIR32 в 4-й секции «.text$start» по смещению 0000000Eh (символ .rdata): ожидается 00402000h, "
-       "записано 00000000h",
+       "поправка DIR32 в 4-й секции «.text$start» по смещению 0000000Eh (символ .rdata), в образе RVA 00001052h, в "
+       "файле со смещения 00000452h: ожидается 00402000h, записано 00000000h",
        true},
       {"the call between the functions unpatched", [](TPE& i) { InsertWord(Code(i), kStart + 0x13, 0); },
-       "поправка REL32 в 4-й секции «.text$start» по смещению 00000013h (символ .text$Say): ожидается FFFFFFA5h, "
-       "записано 00000000h"},
+       "поправка REL32 в 4-й секции «.text$start» по смещению 00000013h (символ .text$Say), в образе RVA 00001057h, в "
+       "файле со смещения 00000457h: ожидается FFFFFFA5h, записано 00000000h"},
       {"a call through another function's cell", [](TPE& i) { InsertWord(Code(i), 0x0C, 0x40303C); },
-       "поправка DIR32 в 3-й секции «.text$Say» по смещению 0000000Ch (символ __imp__GetStdHandle@4): ожидается "
-       "00403038h, записано 0040303Ch"},
+       "поправка DIR32 в 3-й секции «.text$Say» по смещению 0000000Ch (символ __imp__GetStdHandle@4), в образе RVA "
+       "0000100Ch, в файле со смещения 0000040Ch: ожидается 00403038h, записано 0040303Ch"},
       {"the string not copied", [](TPE& i) { FillBytes(i.GetSectionData(1), 0, 0x14, 0); },
        "байты 5-й секции «.rdata» объектного файла, на которую ссылаются поправки, в образе не найдены"},
       {"a function copied twice", sayAgain,
@@ -136,10 +136,12 @@ TEST(RelocationCheck, PlainCallsToAnImportGoThroughItsStub) {
   const std::string field = "Предупреждение: поправка ";
   EXPECT_EQ(compose(0x401120, 0x0F, true), Lines{});
   EXPECT_EQ(compose(0x401120, 0, true),
-            Lines{field + "REL32 в 0-й секции «.text» по смещению 0000000Dh (символ _ExitProcess@4): ожидается "
-                          "0000000Fh, записано 00000000h"});
+            Lines{field + "REL32 в 0-й секции «.text» по смещению 0000000Dh (символ _ExitProcess@4), в образе RVA "
+                          "0000110Dh, в файле со смещения 0000050Dh: ожидается 0000000Fh, записано 00000000h"});
   const std::string noStub = ": в образе нет переходника jmp [ячейка] к импортированной функции ExitProcess";
   EXPECT_EQ(compose(0x401120, 0x0F, false),
-            (Lines{field + "DIR32 в 0-й секции «.text» по смещению 00000006h (символ _ExitProcess@4)" + noStub,
-                   field + "REL32 в 0-й секции «.text» по смещению 0000000Dh (символ _ExitProcess@4)" + noStub}));
+            (Lines{field + "DIR32 в 0-й секции «.text» по смещению 00000006h (символ _ExitProcess@4), в образе RVA "
+                           "00001106h, в файле со смещения 00000506h" + noStub,
+                   field + "REL32 в 0-й секции «.text» по смещению 0000000Dh (символ _ExitProcess@4), в образе RVA "
+                           "0000110Dh, в файле со смещения 0000050Dh" + noStub}));
 }

@@ -4,11 +4,13 @@
 #include <QAction>
 #include <QFile>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QMenuBar>
 #include <QTest>
 
 #include "GuiSupport.h"
 #include "TutorialImage.h"
+#include "ui/builder/fuSection.h"
 #include "model/PEProject.h"
 #include "support/TestSupport.h"
 
@@ -52,6 +54,7 @@ class LoadCheckCommandTest : public QObject {
   void findingsComeFirst();
   void listsTheWarningsAndWritesNothing();
   void saysSoWhenNothingStandsInTheWay();
+  void aDoubleClickOnALineOpensTheBuilderAtItsBytes();
 
  private:
   TempDir dir_;
@@ -131,6 +134,35 @@ void LoadCheckCommandTest::saysSoWhenNothingStandsInTheWay() {
   QCOMPARE(bench.dialogs().Texts(), QStringList{"Проверка загрузки не нашла препятствий"});
   QCOMPARE(bench.dialogs().shown.first().icon, QMessageBox::Information);
   QVERIFY(!QFile::exists(Q(folder_ + "/exit7.exe")));
+}
+
+// The unpatched field of call [cell] gives two lines, one about the
+// relocation's field and one about the instruction; each leads to its
+// bytes in the builder of .text.
+void LoadCheckCommandTest::aDoubleClickOnALineOpensTheBuilderAtItsBytes() {
+  TWorkbench bench;
+  TPE image;
+  if (!MakeTutorialImage(image)) return;
+  InsertWord(image.GetSectionData(0), 4, 0);  // push 7 (2 bytes), then FF 15 and the cell's address
+  if (!OpenTutorialProject(bench, folder_, image)) return;
+  bench.Trigger(bench.main().loadCheckAction);
+  QListWidget* protocol = bench.main().findingsList;
+  const std::pair<QString, std::uint64_t> expected[] = {
+      {QStringLiteral("Предупреждение: поправка DIR32 в 0-й секции «.text» по смещению 00000004h"), 4},
+      {QStringLiteral("Предупреждение: команда call [00000000h] по RVA 00001002h"), 2},
+  };
+  for (const auto& [start, offset] : expected) {
+    int row = 0;
+    while (row < protocol->count() && !protocol->item(row)->text().startsWith(start)) ++row;
+    QVERIFY2(row < protocol->count(), qPrintable(start));
+    const QPoint line = protocol->visualItemRect(protocol->item(row)).center();
+    QTest::mouseClick(protocol->viewport(), Qt::LeftButton, {}, line);
+    QTest::mouseDClick(protocol->viewport(), Qt::LeftButton, {}, line);
+    TfmSecBuilder* builder = bench.windows().SecBuilderWindow(0);
+    QVERIFY(builder != nullptr);
+    QCOMPARE(bench.main().mdiArea->activeSubWindow(), static_cast<QMdiSubWindow*>(builder));
+    QCOMPARE(builder->CursorOffset(), offset);
+  }
 }
 
 QTEST_MAIN(LoadCheckCommandTest)

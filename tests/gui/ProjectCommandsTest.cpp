@@ -130,7 +130,7 @@ void ProjectCommandsTest::openRestoresTheProjectAndFollowsItsFolder() {
   QCOMPARE(bench.main().findingsList->count(), 0);
   QCOMPARE(bench.main().navigationPanel->GroupModel(TNavigationPanel::grCOFF)->rowCount(), 4);
   QCOMPARE(bench.main().navigationPanel->GroupModel(TNavigationPanel::grSections)->index(0, 0).data().toString(),
-           QStringLiteral("Секция «.code   »"));
+           QStringLiteral("Секция «.code»"));
   QCOMPARE(QDir::currentPath(), Q(dir.path().string()));
 }
 

@@ -128,6 +128,7 @@ class ShellTest : public QObject {
   void fileDialogColumnsShowTheirTextsWhole();
   void dialogsStoreNothing();
   void f11AndF12HideAndShowPanelAndProtocol();
+  void theProtocolKeepsTheHeightItWasGiven();
   void aboutShowsNameAndVersion();
   void aboutIsCentredOnTheMainWindow();
   void aboutOffersOnlyClose();
@@ -325,7 +326,7 @@ void ShellTest::sectionsBeyondTheHundredthAreReachable() {
   ClickPanelItem(bench, TNavigationPanel::grSectionTable, 100);
   ClickPanelItem(bench, TNavigationPanel::grSectionTable, 299);
   QCOMPARE(bench.main().mdiArea->subWindowList().size(), 2);
-  QCOMPARE(bench.main().mdiArea->activeSubWindow()->windowTitle(), QStringLiteral("Заголовок 300-й секции «last    »"));
+  QCOMPARE(bench.main().mdiArea->activeSubWindow()->windowTitle(), QStringLiteral("Заголовок 300-й секции «last»"));
   QCOMPARE(NavigationTag::Decode(NavigationTag::Dump(100)).index, 100);
   QVERIFY(NavigationTag::Decode(NavigationTag::Dump(100)).kind == NavigationTag::Kind::Dump);
   QVERIFY(NavigationTag::Decode(105).kind == NavigationTag::Kind::None);
@@ -670,6 +671,29 @@ void ShellTest::f11AndF12HideAndShowPanelAndProtocol() {
   QVERIFY(main.findingsSplitter->handle(1)->isVisible());
   QVERIFY(main.findingsSplitter->handle(1)->geometry().top() < main.findingsList->geometry().top());
   QCOMPARE(main.findingsList->height(), 41);
+}
+
+// Made taller at its splitter, the protocol keeps its height while the
+// window is resized, the protocol hidden and shown, and lines come and go.
+void ShellTest::theProtocolKeepsTheHeightItWasGiven() {
+  TWorkbench bench;
+  TfmMain& main = bench.main();
+  main.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&main));
+  constexpr int kTaller = 160;
+  QSplitter* splitter = main.findingsSplitter;
+  splitter->setSizes({splitter->height() - kTaller, kTaller});  // as a drag of the handle leaves them
+  QTRY_COMPARE(main.findingsList->height(), kTaller);
+  main.showNormal();
+  main.resize(main.width() - 50, main.height() - 120);
+  QTRY_COMPARE(main.findingsList->height(), kTaller);
+  for (int press = 0; press < 2; ++press) QTest::keyClick(&main, Qt::Key_F12);
+  bench.Idle();
+  QTRY_COMPARE(main.findingsList->height(), kTaller);
+  for (int line = 0; line < 30; ++line) main.findingsList->addItem(QStringLiteral("строка %1").arg(line));
+  main.findingsList->clear();
+  bench.Idle();
+  QCOMPARE(main.findingsList->height(), kTaller);
 }
 
 void ShellTest::aboutShowsNameAndVersion() {

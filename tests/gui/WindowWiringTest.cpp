@@ -1,11 +1,15 @@
 // The main window adds, sizes and wires every child window it shows, made
 // by its factory or by anyone else.
+#include <QComboBox>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QTest>
 
 #include "GuiSupport.h"
+#include "TallyImage.h"
 #include "model/PEProject.h"
+#include "support/TestSupport.h"
+#include "ui/builder/fuSection.h"
 #include "ui/bases/EditorForm.h"
 #include "ui/windows/NavigationPanel.h"
 #include "ui/controls/HexEdit.h"
@@ -19,6 +23,7 @@ class WindowWiringTest : public QObject {
  private slots:
   void everyWindowShowsItsClientWholeInsideItsFrame();
   void aWindowMadeElsewhereIsListedAndWiredWhenShown();
+  void sectionNamesAreShownWholeAndUnpadded();
 };
 
 // The frame's border and title bar take room of their own: a window sized
@@ -52,6 +57,31 @@ void WindowWiringTest::aWindowMadeElsewhereIsListedAndWiredWhenShown() {
   QCOMPARE(bench.main().navigationPanel->GroupModel(TNavigationPanel::grSections)->rowCount(), 2);
   editor->close();
   QVERIFY(bench.main().WindowListCaptions().isEmpty());
+}
+
+// gcc's cold section is "/4" in its header and ".text.unlikely" in the
+// string table; the image's names are padded with blanks to eight bytes.
+void WindowWiringTest::sectionNamesAreShownWholeAndUnpadded() {
+  TWorkbench bench;
+  test::TempDir dir;
+  std::string project;
+  if (!Prepared([&] {
+        TPE image;
+        tessel::examples::ComposeTallyImage(TCOFF(test::FixturePath("tally.obj")), image);
+        project = test::SaveProjectBeside(dir.path().string(), "tally.obj", image, "tally.llp");
+      }) ||
+      !OpenProject(bench, Q(project)))
+    return;
+  const TNavigationPanel* panel = bench.main().navigationPanel;
+  QCOMPARE(Captions(panel->GroupModel(TNavigationPanel::grCOFF)).last(), QStringLiteral("Дамп секции «.text.unlikely»"));
+  QCOMPARE(Captions(panel->GroupModel(TNavigationPanel::grSections)).first(), QStringLiteral("Секция «.text»"));
+  QCOMPARE(bench.main().OpenWindowOfTag(NavigationTag::Dump(4))->windowTitle(), QStringLiteral("Дамп секции «.text.unlikely»"));
+  auto* builder = qobject_cast<TfmSecBuilder*>(bench.main().OpenWindowOfTag(NavigationTag::Section(1)));
+  QVERIFY(builder != nullptr);
+  QCOMPARE(builder->windowTitle(), QStringLiteral("Конструктор 2-й секции «.rdata»"));
+  QCOMPARE(builder->sourceSectionBox->itemText(4), QStringLiteral(".text.unlikely"));
+  QCOMPARE(bench.main().OpenWindowOfTag(NavigationTag::SectionHeader(3))->windowTitle(),
+           QStringLiteral("Заголовок 4-й секции «.bss»"));
 }
 
 QTEST_MAIN(WindowWiringTest)

@@ -17,6 +17,7 @@
 #include "ui/bases/EditorForm.h"
 #include "ui/bases/PanePlacement.h"
 #include "SectionGrid.h"
+#include "model/coff/COFFStructure.h"
 #include "model/disassembly/OperandNames.h"
 #include "ui/controls/DisassemblyPane.h"
 #include "ui/controls/HexEdit.h"
@@ -189,7 +190,7 @@ QWidget* TfmSecBuilder::BuildCopyPage() {
   sourceSectionBox->setMaxVisibleItems(8);
   const TCOFF& object = document_.ObjectFile();
   for (int i = 0; i < object.SectionHeadersInFile(); ++i)
-    sourceSectionBox->addItem(QString::fromStdString(SectionNameToStr(object.GetSectionHeader(i)->Name)));
+    sourceSectionBox->addItem(QString::fromStdString(ObjectSectionName(object, *object.GetSectionHeader(i))));
   wholeSectionCheck = new QCheckBox(QStringLiteral("Копировать всю секцию"));
   source->addRow(new QLabel(QStringLiteral("Секция COFF")));
   source->addRow(sourceSectionBox);

@@ -68,7 +68,8 @@ TSectionHeaderStep::TSectionHeaderStep(TProjectDocument& document, int section, 
       after_(header),
       tableOffsetBefore_(document.Image().GetPartOffset(ppSectionTable)),
       tableOffsetAfter_(tableOffset),
-      typedName_(typedName) {
+      // The field shows the name with the blanks that pad it; titles do not.
+      typedName_(QString::fromStdString(TrimmedRight(typedName.toStdString()))) {
   after_.SizeOfRawData = rawSize;
 }
 
@@ -101,7 +102,7 @@ void TSectionHeaderStep::undo() {
 
 void TSectionHeaderStep::Announce() {
   emit document_.SectionResized(section_);
-  const QString name = undone_ ? QString::fromStdString(SectionNameToStr(before_.Name)) : typedName_;
+  const QString name = undone_ ? QString::fromStdString(SectionNameShown(before_.Name)) : typedName_;
   emit document_.SectionRenamed(section_, name);
   emit document_.HeadersChanged();
 }

@@ -97,8 +97,8 @@ void TProjectDocument::RunLong(const QString& label, const std::function<void(co
 }
 
 QString TProjectDocument::QuotedSectionName(int section) const {
-  const QString name = QString::fromStdString(SectionNameToStr(Image().GetSectionHeader(section).Name));
-  return QStringLiteral("«") + name.trimmed() + QStringLiteral("»");
+  return QStringLiteral("«") + QString::fromStdString(SectionNameShown(Image().GetSectionHeader(section).Name)) +
+         QStringLiteral("»");
 }
 
 void TProjectDocument::MarkSaved() { history_.setClean(); }

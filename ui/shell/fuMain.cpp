@@ -194,12 +194,14 @@ void TfmMain::CreateLayout() {
   findingsList->setMinimumHeight(15);  // one line and its frame; the list would ask for more
   findingsList->setItemDelegate(new TProtocolLines(findingsList));
   findingsList->setUniformItemSizes(true);
-  // A finding leads to its field: double-click or Enter on its line.
+  // A finding leads to its field, a line of the load check to its bytes in
+  // the builder: double-click or Enter on its line.
   connect(findingsList, &QListWidget::itemActivated, this, [this](QListWidgetItem* line) {
-    const auto finding = FindingOfLine(*line);
-    if (!finding || document_->NoProject()) return;
-    RunGuarded(this, [this, &finding] {
-      ShowFieldOfFinding(*finding, [this](int tag) { return OpenWindowOfTag(tag); });
+    if (document_->NoProject()) return;
+    const TWindowOpener open = [this](int tag) { return OpenWindowOfTag(tag); };
+    RunGuarded(this, [this, line, &open] {
+      if (const auto finding = FindingOfLine(*line)) ShowFieldOfFinding(*finding, open);
+      else if (const auto rva = PlaceOfLine(*line)) ShowPlaceInImage(document_->Image(), *rva, open);
     });
   });
 

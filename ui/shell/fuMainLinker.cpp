@@ -17,7 +17,7 @@ std::optional<TBuildOutcome> TfmMain::ValidateIntoProtocol() {
   const TLoadCheckInputs checkInputs{workspace.COFFFile(), LibraryFoldersFor(ExecutablePathOf(workspace.ProjectFileName()))};
   const TBuildOutcome outcome = ValidateThen(*workspace.PEImage(), TAfterValidation::CheckLoading, checkInputs);
   for (const TFinding& finding : outcome.findings) AddFindingLine(*findingsList, finding);
-  for (const auto& line : outcome.warnings) findingsList->addItem(QString::fromStdString(line));
+  for (const TLoadWarning& warning : outcome.warnings) AddLoadWarningLine(*findingsList, warning);
   if (outcome.findings.empty()) return outcome;
   ShowMessage(this, QStringLiteral("Обнаружены ошибки при проверке корректности исполняемого образа"),
               QMessageBox::Critical);

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "ui/bases/SectionWindow.h"
+#include "model/coff/COFFStructure.h"
 #include "ui/document/ProjectDocument.h"
 
 using namespace tessel;
@@ -56,7 +57,7 @@ QStringList TPanelGroupModel::FixedCaptions() const {
 QString TPanelGroupModel::SectionCaption(int section) const {
   const QString name = renamed_.contains(section)
                            ? renamed_.value(section)
-                           : QString::fromStdString(SectionNameToStr(names_[static_cast<std::size_t>(section)]));
+                           : QString::fromStdString(SectionNameShown(names_[static_cast<std::size_t>(section)]));
   return sectionKind_.caption(name);
 }
 
@@ -78,7 +79,10 @@ void TPanelGroupModel::AppendSections(const std::vector<SectionName>& names) {
 
 void TPanelGroupModel::RenameSection(int section, const QString& name) {
   if (section < 0 || static_cast<std::size_t>(section) >= names_.size()) return;
-  renamed_.insert(section, name);
+  // Shown as the image's names are: without the blanks that pad them.
+  QString shown = name;
+  while (shown.endsWith(' ')) shown.chop(1);
+  renamed_.insert(section, shown);
   const QModelIndex changed = index(static_cast<int>(fixedItems_.size()) + section);
   emit dataChanged(changed, changed, {Qt::DisplayRole});
 }
@@ -238,6 +242,12 @@ void TNavigationPanel::AddDumpItems() {
   names.reserve(static_cast<std::size_t>(object.SectionHeadersInFile()));
   for (int i = 0; i < object.SectionHeadersInFile(); ++i) names.push_back(object.GetSectionHeader(i)->Name);
   GroupModel(grCOFF)->AppendSections(names);
+  // Long names stand in the string table: only they are kept as text.
+  for (int i = 0; i < object.SectionHeadersInFile(); ++i) {
+    const std::string name = ObjectSectionName(object, *object.GetSectionHeader(i));
+    if (name != SectionNameShown(names[static_cast<std::size_t>(i)]))
+      GroupModel(grCOFF)->RenameSection(i, QString::fromStdString(name));
+  }
 }
 
 void TNavigationPanel::RebuildSectionItems(int n) {

@@ -9,6 +9,7 @@
 #include "ui/editors/fuSecHdr.h"
 #include "ui/builder/fuSection.h"
 #include "ui/editors/fuSign.h"
+#include "model/coff/COFFStructure.h"
 #include "ui/document/ProjectDocument.h"
 
 using namespace tessel;
@@ -38,7 +39,8 @@ TChildWindow* MakeWindow(NavigationTag::Target item, TProjectDocument& document)
     case Kind::FileHeader: return new TfmFH(document);
     case Kind::OptionalHeader: return new TfmOH(document);
     case Kind::Dump: {
-      const auto name = SectionNameToStr(document.ObjectFile().GetSectionHeader(k)->Name);
+      const TCOFF& object = document.ObjectFile();
+      const auto name = ObjectSectionName(object, *object.GetSectionHeader(k));
       return new TfmDump(document, DumpCaption(QString::fromStdString(name)), k);
     }
     case Kind::SectionHeader: return new TfmSecHdr(document, k);
