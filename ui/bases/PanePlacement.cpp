@@ -1,9 +1,16 @@
 #include "PanePlacement.h"
 
 #include <QBoxLayout>
+#include <QWidget>
 #include <algorithm>
 
 #include "ui/controls/DisassemblyPane.h"
+
+namespace {
+
+constexpr int kPaneShareBelow = 240;  // the height the pane adds below the bytes when there is room
+
+}  // namespace
 
 TPanePlace PlacePane(QBoxLayout* row, TDisassemblyPane* pane, int bytesWidth, int room) {
   if (pane->isHidden()) return {bytesWidth, false};
@@ -18,4 +25,14 @@ TPanePlace PlacePane(QBoxLayout* row, TDisassemblyPane* pane, int bytesWidth, in
   pane->setMinimumHeight(0);
   pane->setFixedWidth(besideWidth);
   return {bytesWidth + row->spacing() + besideWidth, false};
+}
+
+void FitPanedWindow(QWidget* window, QBoxLayout* row, TDisassemblyPane* pane, int bytesWidth, int drawnHeight,
+                    int leastHeight, QSize room) {
+  const TPanePlace place = PlacePane(row, pane, bytesWidth, room.width());
+  const int least = leastHeight + (place.below ? pane->LeastHeightBelow() : 0);
+  const int wanted = place.below ? std::min(room.height(), drawnHeight + kPaneShareBelow) : drawnHeight;
+  window->setMinimumSize(place.windowWidth, least);
+  window->setMaximumWidth(place.windowWidth);
+  window->resize(place.windowWidth, std::max({window->height(), least, wanted}));
 }

@@ -5,7 +5,10 @@
 // bytes alone are.
 #pragma once
 
+#include <QSize>
+
 class QBoxLayout;
+class QWidget;
 class TDisassemblyPane;
 
 struct TPanePlace {
@@ -16,3 +19,10 @@ struct TPanePlace {
 // row holds the bytes, then the pane; bytesWidth is the window's width
 // without the pane, room the workspace's width.
 TPanePlace PlacePane(QBoxLayout* row, TDisassemblyPane* pane, int bytesWidth, int room);
+
+// Sizes window around row in a workspace of room: its width from
+// PlacePane; with the pane below, its height the room's, up to drawnHeight
+// and the pane's share, at least leastHeight and a few lines of the pane.
+// A height the person gave it stays when there is no need to grow.
+void FitPanedWindow(QWidget* window, QBoxLayout* row, TDisassemblyPane* pane, int bytesWidth, int drawnHeight,
+                    int leastHeight, QSize room);

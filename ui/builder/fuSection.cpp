@@ -30,8 +30,6 @@ using namespace tessel;
 namespace {
 
 constexpr int kWidth = 514, kInitialHeight = 375, kPagesHeight = 154;
-// The height the pane adds below the bytes when the workspace has it.
-constexpr int kPaneShareBelow = 240;
 
 // A tab a few pixels wider than its caption, which brings its own blanks,
 // as the window was drawn; the style's wider padding would make the four
@@ -153,10 +151,7 @@ TfmSecBuilder::TfmSecBuilder(TProjectDocument& document, int sectionIndex)
 
 // As wide as the pages need, at least as drawn, with the pane beside the
 // bytes or below them as the workspace has room; only the height changes.
-// With the pane below, the window takes the workspace's height, up to the
-// drawn height and the pane's share, at least a few lines of the pane.
 void TfmSecBuilder::FitToFrame() {
-  const QSize room = WorkspaceRoom();
   // Measured with the pane below, where it asks for no width of its own.
   bytesRow_->setDirection(QBoxLayout::TopToBottom);
   disassemblyPane->setMinimumWidth(0);
@@ -164,12 +159,7 @@ void TfmSecBuilder::FitToFrame() {
   // The pane may just have been shown or hidden: every layout's size must be worked out again.
   for (QLayout* layout : widget()->findChildren<QLayout*>()) layout->invalidate();
   const int bytesWidth = std::max(kWidth, TSectionWindow::sizeHint().width());
-  const TPanePlace place = PlacePane(bytesRow_, disassemblyPane, bytesWidth, room.width());
-  const int least = kInitialHeight + (place.below ? disassemblyPane->LeastHeightBelow() : 0);
-  const int wanted = place.below ? std::min(room.height(), kInitialHeight + kPaneShareBelow) : kInitialHeight;
-  setMinimumSize(place.windowWidth, least);
-  setMaximumWidth(place.windowWidth);
-  resize(place.windowWidth, std::max({height(), least, wanted}));
+  FitPanedWindow(this, bytesRow_, disassemblyPane, bytesWidth, kInitialHeight, kInitialHeight, WorkspaceRoom());
 }
 
 QSize TfmSecBuilder::sizeHint() const { return {TSectionWindow::sizeHint().width(), kInitialHeight}; }

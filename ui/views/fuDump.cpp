@@ -23,8 +23,6 @@ using namespace tessel;
 namespace {
 
 constexpr int kWidth = 598, kHeight = 368, kLeastHeight = 120, kLineHeight = 14, kBytesPerLine = 16;
-// The height the pane adds below the lines when the workspace has it.
-constexpr int kPaneShareBelow = 240;
 
 using TChosenBytes = std::optional<std::pair<std::uint64_t, std::uint64_t>>;
 
@@ -126,17 +124,9 @@ void TfmDump::ShowByte(std::uint64_t offset) {
   dumpLines->setFocus();
 }
 
-// The pane beside the lines or below them as the workspace has room; with
-// it below, the window takes the workspace's height, up to the drawn height
-// and the pane's share, at least a few lines of the pane.
+// The pane beside the lines or below them as the workspace has room.
 void TfmDump::FitToFrame() {
-  const QSize room = WorkspaceRoom();
-  const TPanePlace place = PlacePane(row_, disassemblyPane, kWidth, room.width());
-  const int least = kLeastHeight + (place.below ? disassemblyPane->LeastHeightBelow() : 0);
-  const int wanted = place.below ? std::min(room.height(), kHeight + kPaneShareBelow) : kHeight;
-  setMinimumSize(place.windowWidth, least);
-  setMaximumWidth(place.windowWidth);
-  resize(place.windowWidth, std::max({height(), least, wanted}));
+  FitPanedWindow(this, row_, disassemblyPane, kWidth, kHeight, kLeastHeight, WorkspaceRoom());
 }
 
 // Each caption stands over its number: three numbers of up to 23 characters
