@@ -13,7 +13,6 @@
 #include <sstream>
 
 #include "GuiSupport.h"
-#include "HelloImage.h"
 #include "model/disassembly/OperandNames.h"
 #include "model/PEProject.h"
 #include "support/TestSupport.h"
@@ -27,6 +26,9 @@
 using namespace tessel;
 
 namespace {
+
+// A workspace with room for the pane beside the bytes, at its own width.
+[[nodiscard]] bool ShowWide(TWorkbench& bench) { return ShowMainWindowAt(bench, QSize(1600, 1000)); }
 
 // The visible line of the instruction at offset, or -1.
 int LineOf(const TDisassemblyPane* pane, std::uint64_t offset) {
@@ -80,7 +82,7 @@ class DisassemblyPaneTest : public QObject {
 
 void DisassemblyPaneTest::builderNamesTheImportAtItsCall() {
   TWorkbench bench;
-  if (!OpenHelloProject(bench) || !ShowMainWindow(bench)) return;
+  if (!OpenHelloProject(bench) || !ShowWide(bench)) return;
   auto* builder = qobject_cast<TfmSecBuilder*>(ClickPanelItem(bench, TNavigationPanel::grSections, 0));
   QVERIFY(builder);
   QVERIFY(builder->disassemblyPane->isVisible());  // a code section: shown at first
@@ -101,7 +103,7 @@ void DisassemblyPaneTest::builderNamesTheImportAtItsCall() {
 
 void DisassemblyPaneTest::builderSelectionGoesBothWays() {
   TWorkbench bench;
-  if (!OpenHelloProject(bench) || !ShowMainWindow(bench)) return;
+  if (!OpenHelloProject(bench) || !ShowWide(bench)) return;
   auto* builder = qobject_cast<TfmSecBuilder*>(ClickPanelItem(bench, TNavigationPanel::grSections, 0));
   QVERIFY(builder);
   QVERIFY(builder->byteGrid->SelectCell(0x12 % 16 + 1, 0x12 / 16));  // inside push 403000h at 11h
@@ -119,7 +121,7 @@ void DisassemblyPaneTest::builderSelectionGoesBothWays() {
 
 void DisassemblyPaneTest::builderPaneFollowsTypedBytes() {
   TWorkbench bench;
-  if (!OpenHelloProject(bench) || !ShowMainWindow(bench)) return;
+  if (!OpenHelloProject(bench) || !ShowWide(bench)) return;
   auto* builder = qobject_cast<TfmSecBuilder*>(ClickPanelItem(bench, TNavigationPanel::grSections, 0));
   QVERIFY(builder);
   QVERIFY(builder->byteGrid->SelectCell(1, 0));
@@ -131,7 +133,7 @@ void DisassemblyPaneTest::builderPaneFollowsTypedBytes() {
 
 void DisassemblyPaneTest::switchHidesThePaneAndNarrowsTheWindow() {
   TWorkbench bench;
-  if (!OpenHelloProject(bench) || !ShowMainWindow(bench)) return;
+  if (!OpenHelloProject(bench) || !ShowWide(bench)) return;
   auto* builder = qobject_cast<TfmSecBuilder*>(ClickPanelItem(bench, TNavigationPanel::grSections, 0));
   QVERIFY(builder);
   const int wide = builder->width();
@@ -149,7 +151,7 @@ void DisassemblyPaneTest::switchHidesThePaneAndNarrowsTheWindow() {
 
 void DisassemblyPaneTest::dumpShowsTheRelocationsSymbol() {
   TWorkbench bench;
-  if (!NewProject(bench, Fixture("exit7.obj")) || !ShowMainWindow(bench)) return;
+  if (!NewProject(bench, Fixture("exit7.obj")) || !ShowWide(bench)) return;
   auto* dump = qobject_cast<TfmDump*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 1));
   QVERIFY(dump);
   QVERIFY(dump->disassemblyPane->isVisible());
@@ -171,7 +173,7 @@ void DisassemblyPaneTest::dumpShowsTheRelocationsSymbol() {
 // the dump names the relocation's symbol.
 void DisassemblyPaneTest::exampleDumpNamesTheCellTheBuilderNames() {
   TWorkbench bench;
-  if (!OpenHelloProject(bench) || !ShowMainWindow(bench)) return;
+  if (!OpenHelloProject(bench) || !ShowWide(bench)) return;
   auto* dump = qobject_cast<TfmDump*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 1));
   QVERIFY(dump);
   QVERIFY(dump->disassemblyPane->isVisible());
@@ -194,7 +196,7 @@ void DisassemblyPaneTest::exampleDumpNamesTheCellTheBuilderNames() {
 // six bytes across both rows.
 void DisassemblyPaneTest::dumpClickOnAnyByteSelectsItsInstruction() {
   TWorkbench bench;
-  if (!OpenHelloProject(bench) || !ShowMainWindow(bench)) return;
+  if (!OpenHelloProject(bench) || !ShowWide(bench)) return;
   auto* dump = qobject_cast<TfmDump*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 1));
   QVERIFY(dump);
   QTRY_VERIFY(dump->lines);

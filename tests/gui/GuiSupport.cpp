@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "HelloImage.h"
+#include "model/project/Workspace.h"
 #include "model/image/PEImage.h"
 #include "ui/bases/ChildWindow.h"
 #include "ui/bases/EditorForm.h"
@@ -194,6 +195,15 @@ bool OpenHelloProject(TWorkbench& bench, std::source_location where) {
 bool ShowMainWindow(TWorkbench& bench, std::source_location where) {
   bench.main().show();
   return Check(QTest::qWaitForWindowExposed(&bench.main()), "the main window was never shown", where);
+}
+
+bool ShowMainWindowAt(TWorkbench& bench, QSize size, std::source_location where) {
+  if (!ShowMainWindow(bench, where)) return false;
+  bench.main().showNormal();
+  bench.main().resize(size);
+  const bool sized = QTest::qWaitFor([&] { return bench.main().size() == size; });
+  bench.Idle();
+  return Check(sized, "the main window keeps another size than the one asked for", where);
 }
 
 QMdiSubWindow* ClickPanelItem(TWorkbench& bench, TNavigationPanel::Group group, int row, std::source_location where) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QList>
+#include <QSize>
 #include <QStringList>
 #include <memory>
 #include <functional>
@@ -154,6 +155,10 @@ QString CorpusFile(const QString& name);
 // Shows the main window and waits until it is on the (offscreen) screen, for
 // what needs real geometry and painting.
 [[nodiscard]] bool ShowMainWindow(TWorkbench& bench, std::source_location where = std::source_location::current());
+// Shows the main window, not maximized, at size: its first size (800 ×
+// 588) or another workspace than the offscreen screen gives.
+[[nodiscard]] bool ShowMainWindowAt(TWorkbench& bench, QSize size,
+                                    std::source_location where = std::source_location::current());
 // Shows the main window if it is hidden, opens the group and clicks the
 // panel's item as the user does; the item's window, in front. Fails the
 // test (and gives none) when there is no such item, it cannot be clicked

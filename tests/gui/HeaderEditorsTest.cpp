@@ -89,6 +89,7 @@ class HeaderEditorsTest : public QObject {
   void typedCharacteristicsAreAppliedAndReloaded();
   void characteristicsPopupClosesLikeADropDown();
   void characteristicsPopupOpensFromTheKeyboard();
+  void characteristicsPopupKeepsOnReturnAndRestoresOnEscape();
   void characteristicsPopupShowsEveryItemOnScreen();
   void popupOpensBelowOrAboveInsideTheScreen();
   void directoryCopyLivesUntilApply();
@@ -269,7 +270,7 @@ void HeaderEditorsTest::characteristicsMarksFollowTheTextKeptOverAReload() {
        [&](TCheckPopupEdit* field) {
          QTest::mouseClick(field->findChild<QToolButton*>(), Qt::LeftButton);
          tick(field, 0);
-         QTest::keyClick(field->List(), Qt::Key_Escape);
+         QTest::keyClick(field->List(), Qt::Key_Return);  // closes, keeping the tick
        },
        QStringLiteral("0103"), {0, 1, 7}, 3, QStringLiteral("010B")},
       {"section header",
@@ -409,6 +410,34 @@ void HeaderEditorsTest::characteristicsPopupOpensFromTheKeyboard() {
   QVERIFY(!fh->characteristicsEdit->Popup()->isVisible());
 }
 
+// Space ticks the current item, changing the field at once; Return closes
+// and keeps that, Escape closes and gives back the text the field had.
+void HeaderEditorsTest::characteristicsPopupKeepsOnReturnAndRestoresOnEscape() {
+  TWorkbench bench;
+  bench.main().show();
+  if (!NewUnmodifiedProject(bench)) return;
+  TCheckPopupEdit* field = OpenFileHeader(bench)->characteristicsEdit;
+  field->Edit()->setText(QStringLiteral("0102"));
+  const struct {
+    Qt::Key key;
+    QString text;
+  } closers[] = {{Qt::Key_Escape, QStringLiteral("0102")}, {Qt::Key_Return, QStringLiteral("0103")},
+                 {Qt::Key_Enter, QStringLiteral("0103")}};
+  for (const auto& c : closers) {
+    const QString what = QKeySequence(c.key).toString();
+    field->Edit()->setText(QStringLiteral("0102"));
+    QTest::keyClick(field->Edit(), Qt::Key_F4);
+    QVERIFY2(field->Popup()->isVisible(), qPrintable(what));
+    QTest::keyClick(field->List(), Qt::Key_Home);
+    QTest::keyClick(field->List(), Qt::Key_Space);
+    QCOMPARE(field->Edit()->text(), QStringLiteral("0103"));  // the first item's flag, 0001
+    QTest::keyClick(field->List(), c.key);
+    QVERIFY2(!field->Popup()->isVisible(), qPrintable(what));
+    QCOMPARE(field->Edit()->text(), c.text);
+    QVERIFY2(field->Edit()->hasFocus(), qPrintable(what));
+  }
+}
+
 void HeaderEditorsTest::characteristicsPopupShowsEveryItemOnScreen() {
   TWorkbench bench;
   bench.main().show();
@@ -421,9 +450,10 @@ void HeaderEditorsTest::characteristicsPopupShowsEveryItemOnScreen() {
     QWidget* popup = edit->Popup();
     const QRect screen = popup->screen()->availableGeometry();
     QVERIFY(screen.contains(popup->frameGeometry()));
-    QCOMPARE(popup->height(), std::min(600, screen.height()));
     QVERIFY(popup->width() >= 200);
     QListWidget* list = edit->List();
+    // As tall as its items: less than a row of room is left below the last.
+    QVERIFY(list->viewport()->height() - list->count() * list->sizeHintForRow(0) < list->sizeHintForRow(0));
     QVERIFY(!list->verticalScrollBar()->isVisible() && !list->horizontalScrollBar()->isVisible());
     for (int row = 0; row < list->count(); ++row)
       QVERIFY(list->viewport()->rect().contains(list->visualItemRect(list->item(row))));

@@ -6,6 +6,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFile>
+#include <QUndoView>
+#include <QHeaderView>
+#include <QStyleOptionViewItem>
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
@@ -83,6 +87,16 @@ void WhileFileDialogShows(const std::function<void()>& open, const std::function
   QVERIFY2(seen, "no file dialog was shown");
 }
 
+// The width a cell of a tree needs to show its text and picture whole.
+int CellWidth(const QTreeView* view, const QModelIndex& cell) {
+  QStyleOptionViewItem option;
+  option.initFrom(view);
+  const int icon = view->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view);
+  option.decorationSize = view->iconSize().isValid() ? view->iconSize() : QSize(icon, icon);
+  const int indent = cell.column() == 0 && view->rootIsDecorated() ? view->indentation() : 0;
+  return view->itemDelegateForIndex(cell)->sizeHint(option, cell).width() + indent;
+}
+
 }  // namespace
 
 class ShellTest : public QObject {
@@ -111,6 +125,7 @@ class ShellTest : public QObject {
   void onlyCommandsWithAHintShowATooltip();
   void qtTextsAreInRussian();
   void fileDialogColumnsAreInRussian();
+  void fileDialogColumnsShowTheirTextsWhole();
   void dialogsStoreNothing();
   void f11AndF12HideAndShowPanelAndProtocol();
   void theProtocolKeepsTheHeightItWasGiven();
@@ -577,6 +592,39 @@ void ShellTest::fileDialogColumnsAreInRussian() {
   });
 }
 
+// A file whose type has a long name, dated with two-digit days and months:
+// each column as wide as its texts and its caption, and all in sight.
+void ShellTest::fileDialogColumnsShowTheirTextsWhole() {
+  TWorkbench bench;
+  TDialogs dialogs(bench.dialogs().Title());  // the real ones, not the bench's scripted ones
+  TempDir folder;
+  std::filesystem::create_directory(folder / "sub");
+  test::WriteAll(folder / "notes.txt", std::vector<std::uint8_t>(2200, 'a'));
+  test::WriteAll(folder / "unknown.zzq", {1, 2, 3});
+  const QString path = Q(folder.path().string());
+  const TFileDialogOptions options{QStringLiteral("Открытие проекта"), {QStringLiteral("Все файлы (*.*)")}, {}, path};
+  WhileFileDialogShows([&] { dialogs.OpenFileName(&bench.main(), options); }, [&](QFileDialog& dialog) {
+    const QTreeView* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    const QModelIndex root = view->rootIndex();
+    QTRY_COMPARE(view->model()->rowCount(root), 3);
+    const QHeaderView* header = view->header();
+    QTRY_VERIFY(CellWidth(view, view->model()->index(2, 2, root)) <= view->columnWidth(2));
+    int total = 0;
+    for (int column = 0; column < header->count(); ++column) {
+      if (header->isSectionHidden(column)) continue;
+      const QString what = view->model()->headerData(column, Qt::Horizontal).toString();
+      QVERIFY2(header->sectionSizeHint(column) <= view->columnWidth(column), qPrintable(what));
+      for (int row = 0; row < 3; ++row) {
+        const QModelIndex cell = view->model()->index(row, column, root);
+        QVERIFY2(CellWidth(view, cell) <= view->columnWidth(column), qPrintable(what + ": " + cell.data().toString()));
+      }
+      total += view->columnWidth(column);
+    }
+    QVERIFY2(total <= view->viewport()->width(),
+             qPrintable(QStringLiteral("%1 of %2").arg(total).arg(view->viewport()->width())));
+  });
+}
+
 void ShellTest::dialogsStoreNothing() {
   TWorkbench bench;
   TDialogs dialogs(bench.dialogs().Title());  // the real ones, not the bench's scripted ones
@@ -743,6 +791,9 @@ void ShellTest::oneHelpViewerShowsTheAskedPage() {
   qputenv("PATH", oldPath);
 }
 
+// F1 opens the page of the finding while the protocol has the focus, the
+// page of the history while its window is in front, else the page of the
+// active window; each a page of the help. The tutorial is only in the contents.
 void ShellTest::f1OpensThePageOfWhatIsInFront() {
   TWorkbench bench;
   TfmMain& main = bench.main();
@@ -759,9 +810,36 @@ void ShellTest::f1OpensThePageOfWhatIsInFront() {
   main.findingsList->setCurrentRow(main.findingsList->count() - 1);
   QCOMPARE(main.HelpPage(), QString());
   SetImageSectionCount(bench, 1);
-  ClickPanelItem(bench, TNavigationPanel::grSections, 0);
-  QCOMPARE(main.HelpPage(), QStringLiteral("tutorial.html"));
-  ClickPanelItem(bench, TNavigationPanel::grHeaders, 0);
+  QFile list(QStringLiteral(TESSEL_SOURCE_DIR "/help/pages.txt"));
+  QVERIFY(list.open(QIODevice::ReadOnly));
+  const QString helpPages = QString::fromUtf8(list.readAll());
+  const struct {
+    TNavigationPanel::Group group;
+    int row;
+    const char* page;
+  } windows[] = {
+      {TNavigationPanel::grCOFF, 0, "coff.html"},           {TNavigationPanel::grCOFF, 1, "dump.html"},
+      {TNavigationPanel::grHeaders, 0, "dosstub.html"},     {TNavigationPanel::grHeaders, 1, "signature.html"},
+      {TNavigationPanel::grHeaders, 2, "fileheader.html"},  {TNavigationPanel::grHeaders, 3, "optionalheader.html"},
+      {TNavigationPanel::grSectionTable, 0, "sectionheader.html"}, {TNavigationPanel::grSections, 0, "builder.html"},
+  };
+  for (const auto& w : windows) {
+    QVERIFY(ClickPanelItem(bench, w.group, w.row));
+    QCOMPARE(main.HelpPage(), QString::fromLatin1(w.page));
+    QVERIFY2(helpPages.contains(QStringLiteral("\n%1 ").arg(QLatin1String(w.page))), w.page);
+  }
+  bench.Trigger(main.showHistoryAction);
+  auto* history = main.findChild<QUndoView*>();
+  history->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(history));
+  QCOMPARE(main.HelpPage(), QStringLiteral("history.html"));
+  QVERIFY(helpPages.contains(QStringLiteral("\nhistory.html ")));
+  history->close();
+  main.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&main));
+  QCOMPARE(main.HelpPage(), QStringLiteral("builder.html"));
+  bench.Trigger(main.closeAllAction);
+  QTRY_VERIFY(main.mdiArea->subWindowList().isEmpty());
   QCOMPARE(main.HelpPage(), QString());
 }
 

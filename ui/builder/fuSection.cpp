@@ -12,8 +12,10 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/bases/EditorForm.h"
+#include "ui/bases/PanePlacement.h"
 #include "SectionGrid.h"
 #include "model/coff/COFFStructure.h"
 #include "model/disassembly/OperandNames.h"
@@ -120,11 +122,11 @@ TfmSecBuilder::TfmSecBuilder(TProjectDocument& document, int sectionIndex)
   auto* column = new QVBoxLayout(client);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  auto* bytes = new QHBoxLayout;
-  bytes->setSpacing(0);
-  bytes->addWidget(byteGrid, 1);
-  bytes->addWidget(disassemblyPane);
-  column->addLayout(bytes, 1);
+  bytesRow_ = new QBoxLayout(QBoxLayout::LeftToRight);
+  bytesRow_->setSpacing(0);
+  bytesRow_->addWidget(byteGrid, 1);
+  bytesRow_->addWidget(disassemblyPane, 1);
+  column->addLayout(bytesRow_, 1);
   auto* status = new QHBoxLayout;
   status->addWidget(addressLabel, 1);
   status->addWidget(disassemblyCheck);
@@ -148,15 +150,17 @@ TfmSecBuilder::TfmSecBuilder(TProjectDocument& document, int sectionIndex)
   });
 }
 
-// As wide as the pages need, at least as drawn; only the height changes.
+// As wide as the pages need, at least as drawn, with the pane beside the
+// bytes or below them as the workspace has room; only the height changes.
 void TfmSecBuilder::FitToFrame() {
+  // Measured with the pane below, where it asks for no width of its own.
+  bytesRow_->setDirection(QBoxLayout::TopToBottom);
+  disassemblyPane->setMinimumWidth(0);
+  disassemblyPane->setMaximumWidth(QWIDGETSIZE_MAX);
   // The pane may just have been shown or hidden: every layout's size must be worked out again.
   for (QLayout* layout : widget()->findChildren<QLayout*>()) layout->invalidate();
-  const int pane = disassemblyPane->isHidden() ? 0 : TDisassemblyPane::kWidth;
-  const int width = std::max(kWidth + pane, TSectionWindow::sizeHint().width());
-  setMinimumSize(width, kInitialHeight);
-  setMaximumWidth(width);
-  resize(width, std::max(height(), kInitialHeight));
+  const int bytesWidth = std::max(kWidth, TSectionWindow::sizeHint().width());
+  FitPanedWindow(this, bytesRow_, disassemblyPane, bytesWidth, kInitialHeight, kInitialHeight, WorkspaceRoom());
 }
 
 QSize TfmSecBuilder::sizeHint() const { return {TSectionWindow::sizeHint().width(), kInitialHeight}; }

@@ -1,7 +1,7 @@
 // The section builder: the byte grid of one image section, with its
-// disassembly beside it, above four pages of operations (copy from an
-// object-file section, fill, import descriptor, 32-bit word and
-// zero-terminated string).
+// disassembly beside it (below it in a narrow workspace), above four pages
+// of operations (copy from an object-file section, fill, import
+// descriptor, 32-bit word and zero-terminated string).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include "ui/bases/SectionWindow.h"
 
 class TProjectDocument;
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -91,4 +92,5 @@ class TfmSecBuilder : public TSectionWindow, public TSearchableWindow {
   void InsertString();
 
   TProjectDocument& document_;
+  QBoxLayout* bytesRow_;  // the grid, then the pane: side by side or one above the other
 };

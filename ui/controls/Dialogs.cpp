@@ -2,9 +2,13 @@
 
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QIdentityProxyModel>
 #include <QLocale>
+#include <QScreen>
+#include <QTreeView>
+#include <algorithm>
 
 #include "model/files/Error.h"
 
@@ -35,6 +39,28 @@ class TRussianFileColumns : public QIdentityProxyModel {
   }
 };
 
+// Qt's file dialog gives its columns widths made for English texts, which
+// cut the Russian type names and dates: once a folder is read, the size,
+// type and date columns take the width of their texts, the name the rest,
+// and the dialog widens (within the screen) to hold a name column of its
+// first width beside them.
+void FitFileColumns(QFileDialog& dialog, int nameWidth) {
+  auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (view == nullptr) return;
+  QHeaderView* header = view->header();
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(0, QHeaderView::Stretch);
+  int needed = nameWidth;
+  for (int column = 1; column < header->count(); ++column) {
+    view->resizeColumnToContents(column);
+    if (!header->isSectionHidden(column)) needed += header->sectionSize(column);
+  }
+  const int missing = needed - view->viewport()->width();
+  if (missing <= 0) return;
+  const int screenWidth = dialog.screen()->availableGeometry().width();
+  dialog.resize(std::min(dialog.width() + missing, screenWidth), dialog.height());
+}
+
 QString ChooseFile(QWidget* owner, const TFileDialogOptions& options, QFileDialog::AcceptMode mode) {
   QFileDialog dialog(owner);
   dialog.setProxyModel(new TRussianFileColumns(&dialog));
@@ -47,6 +73,11 @@ QString ChooseFile(QWidget* owner, const TFileDialogOptions& options, QFileDialo
   dialog.setAcceptMode(mode);
   // Opening needs an existing file; saving asks before overwriting one.
   dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  if (auto* files = dialog.findChild<QFileSystemModel*>()) {
+    const int nameWidth = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))->columnWidth(0);
+    QObject::connect(files, &QFileSystemModel::directoryLoaded, &dialog,
+                     [&dialog, nameWidth] { FitFileColumns(dialog, nameWidth); });
+  }
   return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 

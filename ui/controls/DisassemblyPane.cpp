@@ -19,6 +19,8 @@ constexpr int kMargin = 2;
 constexpr int kShownBytes = 6;  // more are cut with "…": the instruction stays in sight
 constexpr int kBytesColumn = 3 * kShownBytes;
 constexpr int kWheelLines = 3;
+constexpr int kLeastTextBeside = 20;  // characters of instruction text
+constexpr int kLeastLinesBelow = 5;
 
 }  // namespace
 
@@ -27,7 +29,7 @@ TDisassemblyPane::TDisassemblyPane(TMaker maker, QWidget* parent)
   QFont font = FixedPitchFont();
   font.setPointSize(8);
   setFont(font);
-  setFixedWidth(kWidth);
+  setFixedWidth(kWidth);  // till its window places it
   setAccessibleName(QStringLiteral("Дизассемблер"));
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -147,6 +149,13 @@ int TDisassemblyPane::LineAt(QPoint point) const {
 int TDisassemblyPane::TextX() const {
   return kMargin + fontMetrics().horizontalAdvance(QString(8 + 2 + kBytesColumn + 2, QLatin1Char('0')));
 }
+
+int TDisassemblyPane::LeastWidthBeside() const {
+  return TextX() + fontMetrics().horizontalAdvance(QString(kLeastTextBeside, QLatin1Char('0'))) +
+         verticalScrollBar()->sizeHint().width() + 2 * frameWidth();
+}
+
+int TDisassemblyPane::LeastHeightBelow() const { return kLeastLinesBelow * LineHeight() + 2 * frameWidth(); }
 
 QString TDisassemblyPane::LineText(const TInstruction& instruction) const {
   QString bytes = QString::fromStdString(InstructionBytes(*disassembly_, instruction));

@@ -29,7 +29,13 @@ class TDisassemblyPane : public QAbstractScrollArea, public TAccessibleCells {
   Q_OBJECT
 
  public:
+  // Its width beside the bytes when the workspace has room for it.
   static constexpr int kWidth = 600;
+  // The least width beside the bytes: the address, the bytes and the start
+  // of the instruction text in sight.
+  int LeastWidthBeside() const;
+  // The least height below the bytes: a few lines.
+  int LeastHeightBelow() const;
 
   using TMaker = std::function<tessel::TDisassembly()>;
   explicit TDisassemblyPane(TMaker maker, QWidget* parent = nullptr);

@@ -25,6 +25,22 @@ QString HelpFilePath() {
                                    : QDir::cleanPath(programFolder.filePath(QStringLiteral("../share/tessel/Tessel.chm")));
 }
 
+QString HelpPageOfWindow(WindowItem::Kind kind) {
+  using WindowItem::Kind;
+  switch (kind) {
+    case Kind::COFFStructure: return QStringLiteral("coff.html");
+    case Kind::Dump: return QStringLiteral("dump.html");
+    case Kind::DOSStub: return QStringLiteral("dosstub.html");
+    case Kind::Signature: return QStringLiteral("signature.html");
+    case Kind::FileHeader: return QStringLiteral("fileheader.html");
+    case Kind::OptionalHeader: return QStringLiteral("optionalheader.html");
+    case Kind::SectionHeader: return QStringLiteral("sectionheader.html");
+    case Kind::Section: return QStringLiteral("builder.html");
+    case Kind::None: break;
+  }
+  return {};
+}
+
 // xchm opens a page of a book when given its own address of the page:
 // "file:" the book "#xchm:/" the page, an anchor after the page. It scrolls
 // to an anchor before its contents tree narrows the page, which then wraps

@@ -7,12 +7,19 @@
 #include <QObject>
 #include <QStringList>
 
+#include "ui/bases/WindowItem.h"
+
 class QProcess;
 class TDialogs;
 class QWidget;
 
 // Where the help file Tessel.chm is looked for.
 QString HelpFilePath();
+
+// The help's page of a kind of child window ("builder.html"); none for none.
+QString HelpPageOfWindow(WindowItem::Kind kind);
+// The page of the edit history's window.
+inline constexpr const char* kHistoryHelpPage = "history.html";
 
 // The viewer's arguments that show page ("name.html" or "name.html#anchor")
 // of helpFile; its default topic for an empty page.

@@ -7,7 +7,9 @@
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QLocale>
 #include <QListWidget>
 #include <QMdiArea>
@@ -29,7 +31,6 @@
 #include "ui/windows/NavigationPanel.h"
 #include "WindowTiling.h"
 #include "fuAbout.h"
-#include "ui/builder/fuSection.h"
 #include "ui/controls/LongOperation.h"
 #include "ui/document/ProjectDocument.h"
 #include "model/project/Workspace.h"
@@ -101,6 +102,20 @@ class TProtocolLines : public QStyledItemDelegate {
   }
 };
 
+// Sees every key before the widgets do: a key that a widget would take as
+// its own, though it has no use for it, is left to the shortcuts.
+class TShortcutKeys : public QObject {
+ public:
+  TShortcutKeys(std::function<bool(const QKeyEvent&)> leftToShortcuts, QObject* parent)
+      : QObject(parent), leftToShortcuts_(std::move(leftToShortcuts)) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    return event->type() == QEvent::ShortcutOverride && leftToShortcuts_(*static_cast<QKeyEvent*>(event));
+  }
+
+ private:
+  std::function<bool(const QKeyEvent&)> leftToShortcuts_;
+};
+
 }  // namespace
 
 TfmMain::TfmMain(TWorkspace& workspace, TDialogs& dialogs, const QStringList& arguments, QWidget* parent)
@@ -123,6 +138,21 @@ TfmMain::TfmMain(TWorkspace& workspace, TDialogs& dialogs, const QStringList& ar
   connect(QAbstractEventDispatcher::instance(thread()), &QAbstractEventDispatcher::aboutToBlock, this,
           &TfmMain::UpdateActions);
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { ScrollToFocus(now); });
+  qApp->installEventFilter(new TShortcutKeys([this](const QKeyEvent& key) { return LeavesKeyToHistory(key); }, this));
+}
+
+// Undo and redo in a text field are the field's own while it has typing to
+// take back or give again; with none, the keys reach the history: a text
+// field takes them as its own whether it can use them or not.
+bool TfmMain::LeavesKeyToHistory(const QKeyEvent& key) const {
+  const QKeySequence pressed(key.keyCombination());
+  const bool undo = undoAction->shortcuts().contains(pressed);
+  if (!undo && !redoAction->shortcuts().contains(pressed)) return false;
+  QWidget* focus = QApplication::focusWidget();
+  auto* field = qobject_cast<QLineEdit*>(focus);
+  if (field == nullptr && focus != nullptr) field = focus->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
+  if (field == nullptr || field->isReadOnly()) return false;
+  return undo ? !field->isUndoAvailable() : !field->isRedoAvailable();
 }
 
 // A field of a child window that takes the focus (from a finding, by Tab)
@@ -249,7 +279,10 @@ void TfmMain::CreateActions() {
                               &TfmMain::FindPrevious);
   undoAction->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
   redoAction->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
-  showHistoryAction = MakeAction(QStringLiteral("&История правок"), view, {}, -1, {}, &TfmMain::ShowHistory);
+  showHistoryAction = MakeAction(QStringLiteral("&История правок"), view, QKeySequence(Qt::CTRL | Qt::Key_H), -1, {},
+                                 &TfmMain::ShowHistory);
+  switchFocusAction = MakeAction(QStringLiteral("Панель или &окна"), view, QKeySequence(Qt::Key_F6), -1, {},
+                                 &TfmMain::SwitchFocus);
   showPanelAction = MakeAction(QStringLiteral("&Панель управления"), view, QKeySequence(Qt::Key_F11), -1,
                              QStringLiteral("Панель управления"), &TfmMain::ShowControl);
   showFindingsAction = MakeAction(QStringLiteral("П&ротокол ошибок"), view, QKeySequence(Qt::Key_F12), -1, {},
@@ -272,6 +305,12 @@ void TfmMain::CreateActions() {
   tileAction = MakeAction(QStringLiteral("Расположить &мозаикой"), window, {}, 5, {}, &TfmMain::WindowTile);
   arrangeAction = MakeAction(QStringLiteral("&Упорядочить свернутые"), window, {}, -1, {}, &TfmMain::WindowArrange);
   closeAllAction = MakeAction(QStringLiteral("&Закрыть все"), window, {}, -1, {}, &TfmMain::WindowCloseAll);
+  nextWindowAction = MakeAction(QStringLiteral("&Следующее окно"), window, QKeySequence(Qt::CTRL | Qt::Key_Tab), -1, {},
+                                &TfmMain::WindowNext);
+  previousWindowAction = MakeAction(QStringLiteral("&Предыдущее окно"), window,
+                                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1, {}, &TfmMain::WindowPrevious);
+  closeWindowAction = MakeAction(QStringLiteral("З&акрыть окно"), window, QKeySequence(Qt::CTRL | Qt::Key_F4), -1, {},
+                                 &TfmMain::WindowClose);
   helpAction = MakeAction(QStringLiteral("&Вызов справки"), help, QKeySequence(Qt::Key_F1), 9, {}, &TfmMain::Help);
   aboutAction = MakeAction(QStringLiteral("&О программе ..."), help, {}, -1, {}, &TfmMain::About);
 }
@@ -360,7 +399,9 @@ void TfmMain::UpdateActions() {
   loadCheckAction->setEnabled(project);
   for (QAction* step : {layOutAction, importsAction, relocationsAction, linkAllAction}) step->setEnabled(project);
   runAction->setEnabled(project);
-  for (QAction* a : {cascadeAction, tileAction, arrangeAction, closeAllAction}) a->setEnabled(children);
+  for (QAction* a : {cascadeAction, tileAction, arrangeAction, closeAllAction, nextWindowAction, previousWindowAction})
+    a->setEnabled(children);
+  closeWindowAction->setEnabled(children || (history_ && history_->isVisible()));
   for (QAction* a : {findAction, findNextAction, findPreviousAction}) a->setEnabled(project && CanFind());
 }
 
@@ -385,6 +426,7 @@ void TfmMain::ShowHistory() {
   }
   history_->show();
   history_->raise();
+  history_->activateWindow();  // its steps at once under the arrows
 }
 
 // Window commands.
@@ -402,6 +444,35 @@ void TfmMain::WindowTile() {
   }
   const QList<QRect> places = TilePlaces(sizes, mdiArea->viewport()->size());
   for (qsizetype i = 0; i < shown.size(); ++i) shown[i]->setGeometry(places[i]);
+}
+
+void TfmMain::WindowNext() { mdiArea->activateNextSubWindow(); }
+
+void TfmMain::WindowPrevious() { mdiArea->activatePreviousSubWindow(); }
+
+// The window in front closes: the history's while it is active, else the active child window.
+void TfmMain::WindowClose() {
+  if (history_ && history_->isActiveWindow()) {
+    history_->close();
+    activateWindow();
+    return;
+  }
+  mdiArea->closeActiveSubWindow();
+}
+
+// F6: the keyboard focus goes from the workspace to the panel, and from the
+// panel back to the active window.
+void TfmMain::SwitchFocus() {
+  const bool panelUsable = navigationPanel->isVisible() && navigationPanel->isEnabled();
+  if (panelUsable && !navigationPanel->HasFocus()) {
+    navigationPanel->TakeFocus();
+    return;
+  }
+  if (QMdiSubWindow* active = mdiArea->activeSubWindow()) {
+    active->setFocus(Qt::ShortcutFocusReason);
+    return;
+  }
+  mdiArea->setFocus(Qt::ShortcutFocusReason);
 }
 
 void TfmMain::WindowArrange() {
@@ -425,7 +496,9 @@ QString TfmMain::HelpPage() const {
   if (findingsList->hasFocus())
     if (const QListWidgetItem* line = findingsList->currentItem())
       if (const auto finding = FindingOfLine(*line)) return HelpPageOfFinding(*finding);
-  if (qobject_cast<TfmSecBuilder*>(mdiArea->activeSubWindow())) return QStringLiteral("tutorial.html");
+  if (history_ && history_->isActiveWindow()) return QString::fromLatin1(kHistoryHelpPage);
+  if (const auto* window = qobject_cast<const TChildWindow*>(mdiArea->activeSubWindow()))
+    return HelpPageOfWindow(window->Item().kind);
   return {};
 }
 

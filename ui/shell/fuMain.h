@@ -19,6 +19,7 @@
 #include "model/project/BuildSteps.h"
 
 class QAction;
+class QKeyEvent;
 class QListWidget;
 class QMdiArea;
 class QMdiSubWindow;
@@ -60,8 +61,8 @@ class TfmMain : public QMainWindow {
   void SaveProject(const QString& path);
 
   // The help page F1 opens now: the page of the current finding while the
-  // protocol has the focus, the tutorial while a section builder is active,
-  // else none (the default topic).
+  // protocol has the focus, the history's while its window is active, else
+  // the page of the active child window; none (the default topic) without one.
   QString HelpPage() const;
 
   QMdiArea* mdiArea;
@@ -95,6 +96,11 @@ class TfmMain : public QMainWindow {
   QAction* tileAction;
   QAction* arrangeAction;
   QAction* closeAllAction;
+  // Keys without a menu entry: Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+F4 and F6.
+  QAction* nextWindowAction;
+  QAction* previousWindowAction;
+  QAction* closeWindowAction;
+  QAction* switchFocusAction;
   QAction* helpAction;
   QAction* aboutAction;
 
@@ -112,6 +118,7 @@ class TfmMain : public QMainWindow {
   void CreateLayout();
   void UpdateActions();
   void ScrollToFocus(QWidget* focused);
+  bool LeavesKeyToHistory(const QKeyEvent& key) const;
   void ConnectDocument();
 
   // Child windows.
@@ -144,6 +151,10 @@ class TfmMain : public QMainWindow {
   void WindowTile();
   void WindowArrange();
   void WindowCloseAll();
+  void WindowNext();
+  void WindowPrevious();
+  void WindowClose();
+  void SwitchFocus();
   void Help();
   void About();
 

@@ -9,7 +9,9 @@
 #include <QMouseEvent>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "ui/bases/PanePlacement.h"
 #include "ui/controls/FixedPitchFont.h"
 #include "ui/controls/DisassemblyPane.h"
 #include "ui/controls/LinesView.h"
@@ -20,7 +22,7 @@ using namespace tessel;
 
 namespace {
 
-constexpr int kWidth = 598, kHeight = 368, kLineHeight = 14, kBytesPerLine = 16;
+constexpr int kWidth = 598, kHeight = 368, kLeastHeight = 120, kLineHeight = 14, kBytesPerLine = 16;
 
 using TChosenBytes = std::optional<std::pair<std::uint64_t, std::uint64_t>>;
 
@@ -85,7 +87,7 @@ TfmDump::TfmDump(const TProjectDocument& document, const QString& caption, int s
   const auto header = file.GetSectionHeader(sectionIndex);
   disassemblyPane->setVisible(header && (header->Characteristics & IMAGE_SCN_CNT_CODE) != 0);
   disassemblyCheck = disassemblyPane->MakeSwitch(client);
-  connect(disassemblyCheck, &QCheckBox::toggled, this, &TfmDump::FitWidth);
+  connect(disassemblyCheck, &QCheckBox::toggled, this, &TfmDump::FitToFrame);
   connect(disassemblyCheck, &QCheckBox::toggled, this, &TfmDump::ShowChosenBytes);
   connect(disassemblyPane, &TDisassemblyPane::SelectionChanged, this, &TfmDump::ShowChosenBytes);
   // A line holds several instructions: one already selected with a byte on it stays so.
@@ -102,16 +104,15 @@ TfmDump::TfmDump(const TProjectDocument& document, const QString& caption, int s
   column->addSpacing(4);
   column->addWidget(columnHeader);
   column->addWidget(dumpLines, 1);
-  auto* row = new QHBoxLayout(client);
-  row->setContentsMargins(8, 8, 8, 8);
-  row->addLayout(column, 1);
-  row->addWidget(disassemblyPane);
+  row_ = new QBoxLayout(QBoxLayout::LeftToRight, client);
+  row_->setContentsMargins(8, 8, 8, 8);
+  row_->addLayout(column, 1);
+  row_->addWidget(disassemblyPane, 1);
   setWidget(client);
   setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
-  setMinimumHeight(120);
-  FitWidth();
-  resize(width(), kHeight);
+  setMinimumHeight(kLeastHeight);
+  resize(kWidth, kHeight);
 }
 
 std::uint64_t TfmDump::CursorOffset() const {
@@ -125,11 +126,9 @@ void TfmDump::ShowByte(std::uint64_t offset) {
   dumpLines->setFocus();
 }
 
-void TfmDump::FitWidth() {
-  const int width = kWidth + (disassemblyPane->isHidden() ? 0 : TDisassemblyPane::kWidth + 8);
-  setMinimumWidth(width);
-  setMaximumWidth(width);
-  resize(width, height());
+// The pane beside the lines or below them as the workspace has room.
+void TfmDump::FitToFrame() {
+  FitPanedWindow(this, row_, disassemblyPane, kWidth, kHeight, kLeastHeight, WorkspaceRoom());
 }
 
 // Each caption stands over its number: three numbers of up to 23 characters

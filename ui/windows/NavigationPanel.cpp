@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QListView>
 #include <QScrollBar>
 #include <QStyleOptionToolBox>
@@ -107,7 +108,8 @@ const QString kWidestCaption = SectionHeaderItemCaption(QStringLiteral("WWWWWWWW
 constexpr int kTabLabelPadding = 12;
 
 // Items are drawn as a large picture with the caption centred below, never
-// as selected or focused: a click opens a window and selects nothing.
+// as selected: a click opens a window and selects nothing. The current
+// item shows the focus frame only while the panel has the keyboard focus.
 class TPanelItemDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
@@ -133,7 +135,7 @@ class TPanelItemDelegate : public QStyledItemDelegate {
     option->displayAlignment = Qt::AlignHCenter | Qt::AlignTop;
     option->decorationSize = QSize(kPictureSize, kPictureSize);
     option->features |= QStyleOptionViewItem::WrapText;
-    option->state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+    option->state &= ~QStyle::State_Selected;
   }
 };
 
@@ -186,13 +188,45 @@ void TNavigationPanel::AddGroup(const QString& caption, TPanelGroupModel* model)
   view->setWordWrap(true);
   view->setSpacing(kItemSpacing);
   view->setSelectionMode(QAbstractItemView::NoSelection);
-  view->setFocusPolicy(Qt::NoFocus);
+  view->setFocusPolicy(Qt::TabFocus);  // from the keyboard, not on a click that opens a window
+  view->installEventFilter(this);
   view->setFrameShape(QFrame::NoFrame);
   view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  connect(view, &QListView::clicked, this,
-          [this](const QModelIndex& index) { emit ItemClicked(index.data(TPanelGroupModel::TagRole).toInt()); });
+  const auto open = [this](const QModelIndex& index) { emit ItemClicked(index.data(TPanelGroupModel::TagRole).toInt()); };
+  connect(view, &QListView::clicked, this, open);
+  connect(view, &QListView::activated, this, open);  // Enter, as a click
   addItem(view, caption);
+}
+
+void TNavigationPanel::TakeFocus() {
+  auto* list = static_cast<QListView*>(currentWidget());
+  if (!list->currentIndex().isValid()) list->setCurrentIndex(list->model()->index(0, 0));
+  list->setFocus(Qt::ShortcutFocusReason);
+}
+
+bool TNavigationPanel::HasFocus() const { return isAncestorOf(QApplication::focusWidget()); }
+
+// Up on a group's first item opens the group before it at its last item;
+// Down on the last item opens the next group at its first: the arrows
+// walk through every item of the panel.
+bool TNavigationPanel::eventFilter(QObject* watched, QEvent* event) {
+  auto* list = qobject_cast<QListView*>(watched);
+  if (list == nullptr || event->type() != QEvent::KeyPress) return QToolBox::eventFilter(watched, event);
+  const int key = static_cast<QKeyEvent*>(event)->key();
+  const int row = list->currentIndex().row(), last = list->model()->rowCount() - 1;
+  const int step = key == Qt::Key_Down && row >= last ? 1 : key == Qt::Key_Up && row <= 0 ? -1 : 0;
+  if (step == 0) return QToolBox::eventFilter(watched, event);
+  for (int group = currentIndex() + step; group >= 0 && group < count(); group += step) {
+    QListView* next = GroupList(static_cast<Group>(group));
+    const int rows = next->model()->rowCount();
+    if (rows == 0) continue;
+    setCurrentIndex(group);
+    next->setCurrentIndex(next->model()->index(step > 0 ? 0 : rows - 1, 0));
+    next->setFocus(Qt::OtherFocusReason);
+    break;
+  }
+  return true;
 }
 
 QListView* TNavigationPanel::GroupList(Group group) const { return static_cast<QListView*>(widget(group)); }
