@@ -24,8 +24,10 @@ namespace {
 
 // The builder of the example's .text, as the panel opens it. A set-up
 // step: null, with the test failed, when it could not be had.
+// The builder of .text, in a workspace wide enough for the pane beside the
+// bytes, where the whole program is in sight.
 TfmSecBuilder* OpenTextBuilder(TWorkbench& bench) {
-  if (!OpenHelloProject(bench) || !ShowMainWindow(bench)) return nullptr;
+  if (!OpenHelloProject(bench) || !ShowMainWindowAt(bench, QSize(1600, 1000))) return nullptr;
   auto* builder = qobject_cast<TfmSecBuilder*>(ClickPanelItem(bench, TNavigationPanel::grSections, 0));
   if (builder == nullptr) QTest::qFail("the panel opened no builder", __FILE__, __LINE__);
   return builder;
