@@ -53,6 +53,17 @@ QString Cell(TfmSecBuilder* builder, int row, int column) {
 
 void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
+using TByteRange = std::optional<std::pair<std::uint32_t, std::uint32_t>>;
+
+TByteRange Range(std::uint32_t first, std::uint32_t end) { return std::pair(first, end); }
+
+// The pointer moved over the grid with the left button held, as a drag does.
+void DragTo(TByteGrid* grid, int column, int row) {
+  const QPointF at = grid->CellRect(column, row).center();
+  QMouseEvent move(QEvent::MouseMove, at, grid->viewport()->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(grid->viewport(), &move);
+}
+
 }  // namespace
 
 class SectionBuilderTest : public QObject {
@@ -73,6 +84,8 @@ class SectionBuilderTest : public QObject {
   void everyCharacterKeepsItsPlace();
   void addressesOfTheSelectedByte();
   void fillShowsItIsBusy();
+  void keysStretchTheSelection();
+  void aDragOrAShiftClickSelects();
 };
 
 void SectionBuilderTest::rowsOfFullPartialAndEmptySections() {
@@ -301,6 +314,7 @@ void SectionBuilderTest::chordsTypeNothing() {
   QCOMPARE(Cell(builder, 0, 2), QStringLiteral("01"));
   QCOMPARE(bench.workspace().PEImage()->GetSectionData(0)[1], 1);
   QVERIFY(!bench.workspace().Modified());
+  QVERIFY(builder->byteGrid->SelectCell(2, 0));  // Ctrl+A selected every byte, the cursor on the last
   // Shift and the keypad are plain typing.
   QKeyEvent shifted(QEvent::KeyPress, Qt::Key_A, Qt::ShiftModifier, QStringLiteral("A"));
   QApplication::sendEvent(builder->byteGrid, &shifted);
@@ -408,3 +422,62 @@ void SectionBuilderTest::fillShowsItIsBusy() {
 
 QTEST_MAIN(SectionBuilderTest)
 #include "SectionBuilderTest.moc"
+
+// From the byte at 12h of a section of 45h bytes (four rows and five bytes),
+// each key with Shift stretches the selection from there.
+void SectionBuilderTest::keysStretchTheSelection() {
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    TByteRange selected;
+  };
+  const Qt::KeyboardModifiers shift = Qt::ShiftModifier, controlShift = Qt::ControlModifier | Qt::ShiftModifier;
+  const Case cases[] = {
+      {Qt::Key_Right, shift, Range(0x12, 0x14)},
+      {Qt::Key_Left, shift, Range(0x11, 0x13)},
+      {Qt::Key_Down, shift, Range(0x12, 0x23)},
+      {Qt::Key_Up, shift, Range(0x02, 0x13)},
+      {Qt::Key_End, shift, Range(0x12, 0x20)},
+      {Qt::Key_Home, shift, Range(0x10, 0x13)},
+      {Qt::Key_PageDown, shift, Range(0x12, 0x43)},  // the page stops at the last row
+      {Qt::Key_End, controlShift, Range(0x12, 0x45)},
+      {Qt::Key_Home, controlShift, Range(0x00, 0x13)},
+      {Qt::Key_Right, Qt::NoModifier, Range(0x13, 0x14)},  // a plain move selects one byte
+      {Qt::Key_Backtab, shift, Range(0x11, 0x12)},        // Shift+Tab moves back, it does not stretch
+      {Qt::Key_A, Qt::ControlModifier, Range(0x00, 0x45)},
+  };
+  TWorkbench bench;
+  QVERIFY(ShowMainWindow(bench));
+  QVERIFY(NewProjectWithSections(bench, {0x45}));
+  TfmSecBuilder* builder = OpenBuilder(bench, 0);
+  QVERIFY(builder);
+  for (const Case& c : cases) {
+    QVERIFY(builder->byteGrid->SelectCell(3, 1));
+    QTest::keyClick(builder->byteGrid, c.key, c.modifiers);
+    QCOMPARE(builder->byteGrid->SelectedBytes(), c.selected);
+  }
+  QCOMPARE(builder->addressLabel->text().section(QStringLiteral("  "), -2),
+           QStringLiteral("Файл 00000044  Выделено 00000000–00000044, длина 45"));
+}
+
+void SectionBuilderTest::aDragOrAShiftClickSelects() {
+  TWorkbench bench;
+  QVERIFY(ShowMainWindow(bench));
+  QVERIFY(NewProjectWithSections(bench, {0x45}));
+  TfmSecBuilder* builder = OpenBuilder(bench, 0);
+  QVERIFY(builder);
+  TByteGrid* grid = builder->byteGrid;
+  QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(2, 0).center());
+  DragTo(grid, 8, 1);
+  QCOMPARE(grid->SelectedBytes(), Range(0x01, 0x18));
+  DragTo(grid, 9, 4);  // a "??" cell past the last byte: the selection stays
+  QCOMPARE(grid->SelectedBytes(), Range(0x01, 0x18));
+  DragTo(grid, 5, 4);
+  QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(5, 4).center());
+  QCOMPARE(grid->SelectedBytes(), Range(0x01, 0x45));
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ShiftModifier, grid->CellRect(1, 3).center());
+  QCOMPARE(grid->SelectedBytes(), Range(0x01, 0x31));
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(1, 3).center());
+  QCOMPARE(grid->SelectedBytes(), Range(0x30, 0x31));
+  QVERIFY(!builder->addressLabel->text().contains(QStringLiteral("Выделено")));
+}

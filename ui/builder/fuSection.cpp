@@ -286,9 +286,14 @@ void TfmSecBuilder::CellSelected(std::uint32_t offset) {
 void TfmSecBuilder::ShowAddresses() {
   const auto offset = byteGrid->CurrentOffset();
   const TPE& image = document_.Image();
-  addressLabel->setText(offset ? AddressesText(AddressesOf(*offset, image.GetSectionHeader(SectionIndex()),
-                                                         image.GetOptionalHeader()))
-                             : QString());
+  QString text = offset ? AddressesText(AddressesOf(*offset, image.GetSectionHeader(SectionIndex()),
+                                                   image.GetOptionalHeader()))
+                       : QString();
+  if (const auto selected = byteGrid->SelectedBytes(); selected && selected->second - selected->first > 1)
+    text += QStringLiteral("  Выделено %1–%2, длина %3")
+                .arg(HexQString(selected->first, 8), HexQString(selected->second - 1, 8),
+                     HexQString(selected->second - selected->first, 1));
+  addressLabel->setText(text);
 }
 
 void TfmSecBuilder::Copy() {
