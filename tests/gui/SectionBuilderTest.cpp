@@ -1,6 +1,7 @@
 // The section builder: its grid, typing, the selection rule, the clipping
 // of the four operations, and the address line.
 #include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -86,6 +87,7 @@ class SectionBuilderTest : public QObject {
   void fillShowsItIsBusy();
   void keysStretchTheSelection();
   void aDragOrAShiftClickSelects();
+  void copiesTheSelectionInEachForm();
 };
 
 void SectionBuilderTest::rowsOfFullPartialAndEmptySections() {
@@ -480,4 +482,29 @@ void SectionBuilderTest::aDragOrAShiftClickSelects() {
   QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(1, 3).center());
   QCOMPARE(grid->SelectedBytes(), Range(0x30, 0x31));
   QVERIFY(!builder->addressLabel->text().contains(QStringLiteral("Выделено")));
+}
+
+// Bytes 41h to 44h ("ABCD" in a section counting up), selected by keys.
+void SectionBuilderTest::copiesTheSelectionInEachForm() {
+  TWorkbench bench;
+  QVERIFY(ShowMainWindow(bench));
+  QVERIFY(NewProjectWithSections(bench, {0x50}));
+  TfmSecBuilder* builder = OpenBuilder(bench, 0);
+  QVERIFY(builder);
+  QVERIFY(builder->byteGrid->SelectCell(2, 4));
+  for (int i = 0; i < 3; ++i) QTest::keyClick(builder->byteGrid, Qt::Key_Right, Qt::ShiftModifier);
+  QApplication::clipboard()->clear();
+  QTest::keyClick(builder->byteGrid, Qt::Key_C, Qt::ControlModifier);
+  QTRY_COMPARE(QApplication::clipboard()->text(), QStringLiteral("41 42 43 44"));
+  const std::pair<QAction*, QString> copies[] = {
+      {builder->copyCArrayAction, QStringLiteral("unsigned char bytes[4] = {\n  0x41, 0x42, 0x43, 0x44\n};\n")},
+      {builder->copyTextAction, QStringLiteral("ABCD")},
+      {builder->copyHexAction, QStringLiteral("41 42 43 44")},
+  };
+  for (const auto& [action, text] : copies) {
+    QVERIFY(builder->byteGrid->actions().contains(action));  // in the grid's context menu
+    QApplication::clipboard()->clear();
+    action->trigger();
+    QTRY_COMPARE(QApplication::clipboard()->text(), text);
+  }
 }

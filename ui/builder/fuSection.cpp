@@ -1,6 +1,9 @@
 #include "fuSection.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QFrame>
@@ -90,6 +93,18 @@ TfmSecBuilder::TfmSecBuilder(TProjectDocument& document, int sectionIndex)
   byteGrid = new TByteGrid(model, client);
   byteGrid->setAccessibleName(QStringLiteral("Байты секции"));
   connect(byteGrid, &TByteGrid::CellSelected, this, &TfmSecBuilder::CellSelected);
+  const auto copyAction = [this](const QString& text, TByteCopyFormat format) {
+    auto* action = new QAction(text, byteGrid);
+    action->setShortcutContext(Qt::WidgetShortcut);
+    connect(action, &QAction::triggered, this, [this, format] { CopySelection(format); });
+    byteGrid->addAction(action);
+    return action;
+  };
+  copyHexAction = copyAction(QStringLiteral("Копировать как &hex"), TByteCopyFormat::Hex);
+  copyHexAction->setShortcut(QKeySequence::Copy);
+  copyCArrayAction = copyAction(QStringLiteral("Копировать как массив &C"), TByteCopyFormat::CArray);
+  copyTextAction = copyAction(QStringLiteral("Копировать как &текст (Windows-1251)"), TByteCopyFormat::Text);
+  byteGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
   addressLabel = new QLabel;
   addressLabel->setContentsMargins(4, 2, 4, 2);
   addressLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);  // an address to copy
@@ -294,6 +309,20 @@ void TfmSecBuilder::ShowAddresses() {
                 .arg(HexQString(selected->first, 8), HexQString(selected->second - 1, 8),
                      HexQString(selected->second - selected->first, 1));
   addressLabel->setText(text);
+}
+
+std::span<const std::uint8_t> TfmSecBuilder::SelectedSectionBytes() const {
+  const auto selected = byteGrid->SelectedBytes();
+  if (!selected) return {};
+  const auto bytes = document_.Image().GetSectionData(SectionIndex());
+  if (selected->second > bytes.size()) return {};  // the section shrank under the grid
+  return bytes.subspan(selected->first, selected->second - selected->first);
+}
+
+void TfmSecBuilder::CopySelection(TByteCopyFormat format) {
+  const auto bytes = SelectedSectionBytes();
+  if (bytes.empty()) return;
+  QApplication::clipboard()->setText(QString::fromStdString(ByteCopyText(bytes, format)));
 }
 
 void TfmSecBuilder::Copy() {

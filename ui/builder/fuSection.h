@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <span>
 
+#include "model/text/ByteCopy.h"
 #include "ui/bases/SearchableWindow.h"
 #include "ui/bases/SectionWindow.h"
 
 class TProjectDocument;
+class QAction;
 class QBoxLayout;
 class QCheckBox;
 class QComboBox;
@@ -31,6 +33,10 @@ class TfmSecBuilder : public TSectionWindow, public TSearchableWindow {
 
   TSectionByteModel* model;
   TByteGrid* byteGrid;
+  // The selected bytes to the clipboard (the grid's context menu; Ctrl+C as hex).
+  QAction* copyHexAction;
+  QAction* copyCArrayAction;
+  QAction* copyTextAction;
   // Where the selected byte lies: offset, RVA, VA and file offset.
   QLabel* addressLabel;
   // The section's instructions at their VAs, beside the grid; shown at first for code.
@@ -81,6 +87,10 @@ class TfmSecBuilder : public TSectionWindow, public TSearchableWindow {
   QWidget* BuildDescriptorPage();
   QWidget* BuildWordAndStringPage();
   void CellSelected(std::uint32_t offset);
+  // The bytes of the grid's selection, read from the section; the one read
+  // of a range of this window's bytes.
+  std::span<const std::uint8_t> SelectedSectionBytes() const;
+  void CopySelection(tessel::TByteCopyFormat format);
   // From the headers of the moment: the editors may have changed them.
   void ShowAddresses();
   void CopySourceChosen();
