@@ -23,7 +23,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // image for each byte of the two files, which no honest pair comes near.
 std::uint64_t Budget(const TPE& image, const TCOFFView& object) {
   std::uint64_t bytes = object.FileSize();
-  for (int i = 0; i < image.SectionCount(); ++i) bytes += image.GetSectionData(i).size();
+  for (int i = 0; i < image.SectionCount(); ++i) bytes += image.SectionBytes(i).Size();
   return 16 * bytes + (std::uint64_t{1} << 26);
 }
 
