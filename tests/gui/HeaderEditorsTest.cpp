@@ -539,8 +539,7 @@ void HeaderEditorsTest::rawSizeGrowsKeepingBytesAndClosesItsBuilder() {
   if (!NewUnmodifiedProject(bench)) return;
   SetSectionCount(bench, 3);
   Workspace().ImageToEdit()->SetSectionDataSize(0, 0x200);
-  const auto bytes = Workspace().ImageToEdit()->GetSectionData(0);
-  std::fill(bytes.begin(), bytes.end(), 0xAB);
+  test::FillSection(*Workspace().ImageToEdit(), 0, 0xAB);
   ClickPanelItem(bench, TNavigationPanel::grSections, 0);
   ClickPanelItem(bench, TNavigationPanel::grSections, 1);
   ClickPanelItem(bench, TNavigationPanel::grSectionTable, 0);

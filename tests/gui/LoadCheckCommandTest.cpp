@@ -103,7 +103,7 @@ void LoadCheckCommandTest::listsTheWarningsAndWritesNothing() {
   TWorkbench bench;
   TPE image;
   if (!MakeTutorialImage(image)) return;
-  for (int i = 0; i < image.SectionCount(); ++i) FillBytes(image.GetSectionData(i), 0, 0x200, 0);
+  for (int i = 0; i < image.SectionCount(); ++i) FillBytes(image, i, 0, 0x200, 0);
   if (!OpenTutorialProject(bench, folder_, image)) return;
   const auto before = tessel::test::ReadAll(folder_ + "/exit7.llp");
   bench.main().findingsList->addItem(QStringLiteral("old line"));

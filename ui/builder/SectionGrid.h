@@ -11,6 +11,8 @@
 #include <utility>
 #include <span>
 
+#include "model/bytes/SectionBytes.h"
+
 class QPainter;
 class TProjectDocument;
 
@@ -45,7 +47,7 @@ class TSectionByteModel : public QAbstractTableModel {
   void RefreshBytes(std::int64_t start, std::int64_t count);
 
  private:
-  std::span<const std::uint8_t> Bytes() const;
+  const tessel::TSectionBytes& Bytes() const;
 
   TProjectDocument& document_;
   int sectionIndex_;

@@ -16,6 +16,7 @@
 #include "ui/bases/EditorForm.h"
 #include "SectionGrid.h"
 #include "model/disassembly/OperandNames.h"
+#include "ui/controls/Dialogs.h"
 #include "ui/controls/DisassemblyPane.h"
 #include "ui/controls/HexEdit.h"
 #include "ui/controls/HexQString.h"
@@ -47,7 +48,8 @@ QStyle* TightTabsStyle() {
 
 QPushButton* Button(const QString& caption, QWidget* owner, void (TfmSecBuilder::*handler)(), TfmSecBuilder* window) {
   auto* button = new QPushButton(caption, owner);
-  QObject::connect(button, &QPushButton::clicked, window, [window, handler] { (window->*handler)(); });
+  QObject::connect(button, &QPushButton::clicked, window,
+                   [window, handler] { RunGuarded(window, [window, handler] { (window->*handler)(); }); });
   return button;
 }
 

@@ -298,25 +298,13 @@ void TfmMain::CreateMenus() {
 }
 
 // The windows that show a project close before it goes; the title shows
-// whether the project differs from its saved state; edit steps show their
-// long work and ask before a step that cannot be undone.
+// whether the project differs from its saved state; an undo or redo that
+// failed says why.
 void TfmMain::ConnectDocument() {
   connect(document_, &TProjectDocument::ProjectClosing, this, &TfmMain::WindowCloseAll);
   connect(document_, &TProjectDocument::SectionsChanged, this, &TfmMain::CloseWindowsBeyond);
   connect(document_, &TProjectDocument::ModifiedChanged, this, &QWidget::setWindowModified);
-  document_->SetLongWork([this](const QString& label, const std::function<void(const TProgress&)>& work) {
-    RunLongWork(label, work);
-  });
-  document_->SetConfirm([this] {
-    return Dialogs().Message(this, QStringLiteral("Эту операцию нельзя будет отменить. Продолжить?"),
-                             QString::fromUtf8(ApplicationTitle), QMessageBox::Warning,
-                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
-  });
-}
-
-void TfmMain::RunLongWork(const QString& label, const std::function<void(const TProgress&)>& work) {
-  TLongOperation operation(this, label);
-  work(operation.Progress());
+  connect(document_, &TProjectDocument::StepFailed, this, [this](const QString& message) { ShowDefaultError(this, message); });
 }
 
 void TfmMain::UpdateActions() {
