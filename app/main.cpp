@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "BuildVersion.h"
+#include "model/project/Workspace.h"
+#include "ui/controls/Dialogs.h"
 #include "ui/shell/fuMain.h"
 
 namespace {
@@ -47,7 +49,11 @@ int main(int argc, char* argv[]) {
   SetUpApplication();
   QStringList arguments = QApplication::arguments().mid(1);
   if (!arguments.isEmpty() && arguments.first() == QStringLiteral("--")) arguments.removeFirst();
-  TfmMain window(arguments);
+  // The window and every window it opens work on this one project and ask
+  // through these dialogs; both outlive it.
+  tessel::TWorkspace workspace;
+  TDialogs dialogs(QString::fromUtf8(tessel::ApplicationTitle));
+  TfmMain window(workspace, dialogs, arguments);
   window.show();
   return QApplication::exec();
 }

@@ -1,7 +1,5 @@
 #include "GuiBench.h"
 
-#include "model/project/Workspace.h"
-
 namespace tessel::bench {
 
 namespace {
@@ -14,12 +12,13 @@ int& Offscreen(int& argc) {
 
 }  // namespace
 
-TBenchWorkbench::TBenchWorkbench(int& argc, char** argv) : app_(Offscreen(argc), argv) {
+TBenchWorkbench::TBenchWorkbench(int& argc, char** argv)
+    : app_(Offscreen(argc), argv), dialogs_(QString::fromUtf8(ApplicationTitle)) {
   SetUpApplication();
   const std::string object = scratch_ / "empty.obj";
   test::WriteObject(object, {});
-  Workspace().New(object);
-  window_ = std::make_unique<TfmMain>();
+  workspace_.New(object);
+  window_ = std::make_unique<TfmMain>(workspace_, dialogs_);
   window_->resize(1024, 768);
   window_->show();
   QApplication::processEvents();
@@ -27,7 +26,7 @@ TBenchWorkbench::TBenchWorkbench(int& argc, char** argv) : app_(Offscreen(argc),
 
 // Closed as a workbench without a project: nothing asks to be saved.
 TBenchWorkbench::~TBenchWorkbench() {
-  Workspace().Release();
+  workspace_.Release();
   window_.reset();
 }
 

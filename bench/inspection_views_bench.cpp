@@ -36,10 +36,10 @@ double ReadobjSeconds(const std::string& path) {
 }
 
 template <class Open>
-double ShowSeconds(Open open) {
+double ShowSeconds(TBenchWorkbench& workbench, Open open) {
   return BestSeconds(3, [&] {
     TChildWindow* window = open();
-    fmMain->ShowChildWindow(window);
+    workbench.main().ShowChildWindow(window);
     QApplication::processEvents();
     window->close();
     QApplication::processEvents();
@@ -48,11 +48,11 @@ double ShowSeconds(Open open) {
 
 // '*' on the root, as a user expands all, until the event loop has fitted
 // the columns and painted: the best of two fresh windows.
-double ExpandAllSeconds() {
+double ExpandAllSeconds(TBenchWorkbench& workbench) {
   double best = 1e30;
   for (int run = 0; run < 2; ++run) {
-    auto* view = new TfmCOFF(BenchDocument());
-    fmMain->ShowChildWindow(view);
+    auto* view = new TfmCOFF(workbench.document());
+    workbench.main().ShowChildWindow(view);
     QApplication::processEvents();
     view->structureTree->SetCurrentRow(0);
     best = std::min(best, BestSeconds(1, [view] {
@@ -76,33 +76,33 @@ int main(int argc, char* argv[]) {
   const std::string big = scratch / "many-symbols.obj";
   WriteManySymbols(big, 2000, 200000);
   const double readobj = ReadobjSeconds(big);
-  Workspace().New(big);
+  workbench.workspace().New(big);
   const std::uint64_t before = ResidentBytes();
-  auto* view = new TfmCOFF(BenchDocument());
-  fmMain->ShowChildWindow(view);
+  auto* view = new TfmCOFF(workbench.document());
+  workbench.main().ShowChildWindow(view);
   QApplication::processEvents();
   const double fields = 7 + 2000.0 * (10 + 3) + 2000.0 * (1 + 30) + 200000.0 * 6;
   const double bytesPerField = (double(ResidentBytes()) - double(before)) / fields;
   view->close();
   QApplication::processEvents();
-  const double expandAll = ExpandAllSeconds();
+  const double expandAll = ExpandAllSeconds(workbench);
   const double readobjAgain = ReadobjSeconds(big);  // beside the expansion, under the same load
 
   const std::string dumps = scratch / "two-sections.obj";
   WriteTwoSections(dumps, 4 << 10, 64u << 20);
-  Workspace().New(dumps);
-  auto openDump = [](int section) {
-    return [section] {
-      auto* dump = new TfmDump(BenchDocument(), QStringLiteral("dump"), section);
-      fmMain->ShowChildWindow(dump);
+  workbench.workspace().New(dumps);
+  auto openDump = [&workbench](int section) {
+    return [&workbench, section] {
+      auto* dump = new TfmDump(workbench.document(), QStringLiteral("dump"), section);
+      workbench.main().ShowChildWindow(dump);
       QApplication::processEvents();
       dump->dumpLines->verticalScrollBar()->setValue(dump->dumpLines->verticalScrollBar()->maximum());
       dump->dumpLines->viewport()->repaint();
       return dump;
     };
   };
-  const double small = ShowSeconds(openDump(0));
-  const double large = ShowSeconds(openDump(1));
+  const double small = ShowSeconds(workbench, openDump(0));
+  const double large = ShowSeconds(workbench, openDump(1));
 
   const double readobjBest = std::min(readobj, readobjAgain);
   std::printf("structure view of 200,000 symbols and 2,000 sections expanded whole with '*': %.2f s; "

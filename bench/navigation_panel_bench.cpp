@@ -23,10 +23,10 @@ namespace {
 constexpr int kMostSections = 0xFFFF;
 
 // Applies a section count in the file header editor and paints the panel.
-void ApplySectionCount(TfmFH& editor, int count) {
+void ApplySectionCount(TfmMain& window, TfmFH& editor, int count) {
   editor.sectionCountEdit->SetValue(static_cast<std::uint32_t>(count));
   editor.form->applyButton->click();
-  fmMain->navigationPanel->GroupList(TNavigationPanel::grSections)->viewport()->repaint();
+  window.navigationPanel->GroupList(TNavigationPanel::grSections)->viewport()->repaint();
   QApplication::processEvents();
 }
 
@@ -48,17 +48,17 @@ int main(int argc, char* argv[]) {
   const double imageBytes = double(ResidentBytes()) - double(before);
 
   before = ResidentBytes();
-  ApplySectionCount(editor, kMostSections);
+  ApplySectionCount(window, editor, kMostSections);
   const double appliedBytes = double(ResidentBytes()) - double(before);
-  ApplySectionCount(editor, 0);
+  ApplySectionCount(window, editor, 0);
 
   const double few = BestSeconds(5, [&] {
-    ApplySectionCount(editor, 3);
-    ApplySectionCount(editor, 0);
+    ApplySectionCount(window, editor, 3);
+    ApplySectionCount(window, editor, 0);
   });
   const double most = BestSeconds(3, [&] {
-    ApplySectionCount(editor, kMostSections);
-    ApplySectionCount(editor, 0);
+    ApplySectionCount(window, editor, kMostSections);
+    ApplySectionCount(window, editor, 0);
   });
 
   std::printf("set and back: 3 sections %.2f ms, FFFFh sections %.1f ms\n", few * 1e3, most * 1e3);

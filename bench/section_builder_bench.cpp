@@ -24,18 +24,18 @@ namespace {
 
 constexpr std::uint32_t kSmall = 4 << 10, kLarge = 256u << 20, kHuge = 0x7FFFFFFF;
 
-void JumpToTheEnd(TfmSecBuilder* builder, int section) {
-  const std::int64_t last = Workspace().PEImage()->GetSectionHeader(section).SizeOfRawData - 1;
+void JumpToTheEnd(TBenchWorkbench& workbench, TfmSecBuilder* builder, int section) {
+  const std::int64_t last = workbench.workspace().PEImage()->GetSectionHeader(section).SizeOfRawData - 1;
   builder->byteGrid->SelectCell(static_cast<int>(last % 16) + 1, static_cast<int>(last / 16));
   builder->byteGrid->viewport()->repaint();
 }
 
 // Opens the builder of a section and jumps to its last byte, painted.
-double OpenAndJumpToTheEnd(int section) {
-  return BestSeconds(5, [section] {
-    auto* builder = new TfmSecBuilder(BenchDocument(), section);
-    fmMain->ShowChildWindow(builder);
-    JumpToTheEnd(builder, section);
+double OpenAndJumpToTheEnd(TBenchWorkbench& workbench, int section) {
+  return BestSeconds(5, [&workbench, section] {
+    auto* builder = new TfmSecBuilder(workbench.document(), workbench.dialogs(), section);
+    workbench.main().ShowChildWindow(builder);
+    JumpToTheEnd(workbench, builder, section);
     builder->close();
     QApplication::processEvents();
   });
@@ -43,13 +43,13 @@ double OpenAndJumpToTheEnd(int section) {
 
 // Paints the page of rows at each section's end, the two builders in
 // turn so that both meet the same load: the best time of each.
-std::pair<double, double> PaintLastPages(int first, int second) {
+std::pair<double, double> PaintLastPages(TBenchWorkbench& workbench, int first, int second) {
   TfmSecBuilder* builders[2];
   for (int i = 0; i < 2; ++i) {
     const int section = i == 0 ? first : second;
-    builders[i] = new TfmSecBuilder(BenchDocument(), section);
-    fmMain->ShowChildWindow(builders[i]);
-    JumpToTheEnd(builders[i], section);
+    builders[i] = new TfmSecBuilder(workbench.document(), workbench.dialogs(), section);
+    workbench.main().ShowChildWindow(builders[i]);
+    JumpToTheEnd(workbench, builders[i], section);
   }
   double best[2] = {1e30, 1e30};
   for (int round = 0; round < 40; ++round)
@@ -69,16 +69,16 @@ TSectionBytes Filled(std::uint32_t size, std::uint8_t value) {
 
 // The builder filling a section of kHuge bytes, against memset filling as
 // many fresh pages; 0 when the fill missed bytes.
-double HugeFillAgainstMemset(int section) {
-  Workspace().ImageToEdit()->SetSectionDataSize(section, kHuge);
-  auto* builder = new TfmSecBuilder(BenchDocument(), section);
-  fmMain->ShowChildWindow(builder);
+double HugeFillAgainstMemset(TBenchWorkbench& workbench, int section) {
+  workbench.workspace().ImageToEdit()->SetSectionDataSize(section, kHuge);
+  auto* builder = new TfmSecBuilder(workbench.document(), workbench.dialogs(), section);
+  workbench.main().ShowChildWindow(builder);
   builder->fillWholeCheck->click();
   builder->fillPatternEdit->SetValue(0x44);
   const double fill = BestSeconds(5, [builder] { builder->fillButton->click(); });
   builder->close();
   QApplication::processEvents();
-  const TSectionBytes& filled = Workspace().PEImage()->SectionBytes(section);
+  const TSectionBytes& filled = workbench.workspace().PEImage()->SectionBytes(section);
   if (filled.At(0) != 0x44 || filled.At(kHuge - 1) != 0x44) return 0;
   TByteBuffer fresh(kHuge);
   const double memsetSeconds = BestSeconds(1, [&] { std::memset(fresh.data(), 0x44, fresh.size()); });
@@ -88,8 +88,7 @@ double HugeFillAgainstMemset(int section) {
 
 // The same bytes as section, broken into about pieces pieces by writing
 // single bytes over themselves.
-void BreakIntoPieces(int section, std::size_t pieces) {
-  TPE& image = *Workspace().ImageToEdit();
+void BreakIntoPieces(TPE& image, int section, std::size_t pieces) {
   const std::uint32_t size = image.GetSectionHeader(section).SizeOfRawData;
   const auto step = static_cast<std::uint32_t>(size / (pieces / 2));
   for (std::uint32_t offset = step / 2; offset < size; offset += step) {
@@ -102,25 +101,26 @@ void BreakIntoPieces(int section, std::size_t pieces) {
 
 int main(int argc, char* argv[]) {
   TBenchWorkbench workbench(argc, argv);
-  Workspace().ImageToEdit()->SetSectionCount(4);
-  Workspace().ImageToEdit()->SetSectionDataSize(0, kSmall);
-  Workspace().ImageToEdit()->ReplaceSectionBytes(1, Filled(kLarge, 0x11));
+  TPE& image = *workbench.workspace().ImageToEdit();
+  image.SetSectionCount(4);
+  image.SetSectionDataSize(0, kSmall);
+  image.ReplaceSectionBytes(1, Filled(kLarge, 0x11));
 
-  const double small = OpenAndJumpToTheEnd(0);
-  const double large = OpenAndJumpToTheEnd(1);
-  const auto [smallPage, largePage] = PaintLastPages(0, 1);
+  const double small = OpenAndJumpToTheEnd(workbench, 0);
+  const double large = OpenAndJumpToTheEnd(workbench, 1);
+  const auto [smallPage, largePage] = PaintLastPages(workbench, 0, 1);
   const std::uint64_t before = ResidentBytes();
-  auto* builder = new TfmSecBuilder(BenchDocument(), 1);
-  fmMain->ShowChildWindow(builder);
-  JumpToTheEnd(builder, 1);
+  auto* builder = new TfmSecBuilder(workbench.document(), workbench.dialogs(), 1);
+  workbench.main().ShowChildWindow(builder);
+  JumpToTheEnd(workbench, builder, 1);
   const double added = double(ResidentBytes()) - double(before);
   builder->close();
   QApplication::processEvents();
 
-  Workspace().ImageToEdit()->ReplaceSectionBytes(2, Filled(kLarge, 0x11));
-  BreakIntoPieces(2, 100000);
-  const std::size_t pieces = Workspace().PEImage()->SectionBytes(2).PieceCount();
-  const auto [wholePage, piecedPage] = PaintLastPages(1, 2);
+  image.ReplaceSectionBytes(2, Filled(kLarge, 0x11));
+  BreakIntoPieces(image, 2, 100000);
+  const std::size_t pieces = image.SectionBytes(2).PieceCount();
+  const auto [wholePage, piecedPage] = PaintLastPages(workbench, 1, 2);
 
   std::printf("open and jump to the last row: 4 KiB %.2f ms, 256 MiB %.2f ms\n", small * 1e3, large * 1e3);
   std::printf("paint the last page: 4 KiB %.2f ms, 256 MiB %.2f ms; the open builder adds %.1f MiB\n",
@@ -132,7 +132,7 @@ int main(int argc, char* argv[]) {
   Report("memory the open builder adds / section size (4 MiB of 256 MiB)", added / kLarge, 1.0 / 64);
   Report("paint the last page among 100,000 pieces / in one piece", piecedPage / wholePage, 1.5);
 
-  const double huge = HugeFillAgainstMemset(3);
+  const double huge = HugeFillAgainstMemset(workbench, 3);
   if (huge == 0) {
     std::fprintf(stderr, "the 2 GiB fill did not cover the section\n");
     return 1;

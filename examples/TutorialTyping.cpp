@@ -41,6 +41,8 @@ void TypeOptionalHeader(TTypist& type, TPE& image, const TTutorialPlan& plan) {
   oh.Magic = static_cast<std::uint16_t>(type.Hex("Magic", 0x010B, 4));
   oh.SizeOfCode = type.Hex("SizeOfCode", 0x200);
   oh.SizeOfInitializedData = type.Hex("SizeOfInitializedData", plan.sizeOfInitializedData);
+  if (plan.sizeOfUninitializedData != 0)
+    oh.SizeOfUninitializedData = type.Hex("SizeOfUninitializedData", plan.sizeOfUninitializedData);
   oh.AddressOfEntryPoint = type.Hex("AdressOfEntryPoint", plan.entryPoint);
   oh.BaseOfCode = type.Hex("BaseOfCode", 0x1000);
   oh.BaseOfData = type.Hex("BaseOfData", 0x2000);
@@ -73,14 +75,14 @@ void TypeHeaders(TTypist& type, TPE& image, const TTutorialPlan& plan) {
 }
 
 void TypeSectionHeader(TTypist& type, TPE& image, int index, const char* name, std::uint32_t rva,
-                       std::uint32_t filePos, std::uint32_t characteristics) {
+                       std::uint32_t filePos, std::uint32_t characteristics, std::uint32_t rawSize) {
   // The table's offset is typed once, in the first header's window; the others show it.
   if (index == 0) image.SetPartOffset(ppSectionTable, type.Hex("Файловое смещение таблицы секций", 0x1F8));
   IMAGE_SECTION_HEADER h = image.GetSectionHeader(index);
   StrToSectionName(type.Text("Name", name), h.Name);
   h.VirtualSize = type.Hex("VirtualSize", 0x1000);
   h.VirtualAddress = type.Hex("VirtualAdress", rva);
-  const std::uint32_t rawSize = type.Hex("SizeOfRawData", 0x200);
+  type.Hex("SizeOfRawData", rawSize);
   h.PointerToRawData = type.Hex("PointerToRawData", filePos);
   h.Characteristics = type.Hex("Characteristics", characteristics);
   image.SetSectionHeader(index, h);
@@ -90,7 +92,7 @@ void TypeSectionHeader(TTypist& type, TPE& image, int index, const char* name, s
 void TypeCopy(TTypist& type, const TCOFFView& object, int objectSection, TImageSection section,
               std::uint32_t offset) {
   const IMAGE_SECTION_HEADER header = object.GetSectionHeader(objectSection).value();
-  type.Text("Секция COFF", SectionNameToStr(header.Name));
+  type.Text("Секция COFF", ObjectSectionName(object, header));
   type.Tick("Копировать всю секцию");
   CopyBytes(section.image, section.index, type.Hex("Смещение в секции PE", offset),
             section.image.AddedBytes(object.GetSectionData(objectSection)), header.SizeOfRawData, 0,

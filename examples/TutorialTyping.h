@@ -35,14 +35,15 @@ struct TTutorialPlan {
   std::uint32_t sizeOfImage;
   std::uint32_t importRva, importSize;            // directory 1
   std::uint32_t addressTableRva, addressTableSize;  // directory 12
+  std::uint32_t sizeOfUninitializedData = 0;          // typed only for an image with .bss
 };
 
 // The DOS stub, the signature, the file header and the optional header.
 void TypeHeaders(TTypist& type, TPE& image, const TTutorialPlan& plan);
 
-// One section header: a page of memory and 200h bytes of file.
+// One section header: a page of memory and rawSize bytes of file.
 void TypeSectionHeader(TTypist& type, TPE& image, int index, const char* name, std::uint32_t rva,
-                       std::uint32_t filePos, std::uint32_t characteristics);
+                       std::uint32_t filePos, std::uint32_t characteristics, std::uint32_t rawSize = 0x200);
 
 // One section of the image being composed, where the builder's operations write.
 struct TImageSection {

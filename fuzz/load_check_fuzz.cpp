@@ -46,6 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const TBuildOutcome outcome =
       ValidateThen(image, TAfterValidation::CheckLoading, {object.IsX86Object() ? &object : nullptr, kLibraries});
   Require(outcome.findings.empty() || outcome.warnings.empty());
-  for (const std::string& warning : outcome.warnings) Require(warning.starts_with(kLoaderWarningPrefix));
+  for (const TLoadWarning& warning : outcome.warnings) Require(warning.text.starts_with(kLoaderWarningPrefix));
   return 0;
 }

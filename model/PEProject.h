@@ -16,6 +16,7 @@
 #include "model/image/Findings.h"
 #include "model/image/PEImage.h"
 #include "model/image/SectionOps.h"
+#include "model/link/Linker.h"
 #include "model/project/BuildSteps.h"
 #include "model/project/ProjectFile.h"
 #include "model/project/VersionInfo.h"

@@ -17,6 +17,7 @@ packages=(
   libzydis-dev
   dpkg-dev debhelper devscripts lintian appstream
   xxd groff-base
+  python3-pyatspi at-spi2-core dbus-x11 xdotool
 )
 
 sudo_if_needed() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

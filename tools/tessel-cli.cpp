@@ -50,6 +50,14 @@ constexpr std::string_view kUsage =
     "                      separated by tabs; PATTERN is hex bytes, with or without\n"
     "                      blanks, ?? for any byte; with --text, a text in\n"
     "                      Windows-1251. Status 1 when nothing is found\n"
+    "  link OBJECT.obj PROJECT.llp [--entry SYMBOL] [--base HEX]\n"
+    "       [--subsystem console|windows] [--lib NAME.dll]... [--force]\n"
+    "                      write a new project whose image is the object linked:\n"
+    "                      its sections laid out, its import table composed from\n"
+    "                      the libraries the load check searches (those of --lib\n"
+    "                      first), its relocations applied; print the sections\n"
+    "                      left out. An existing PROJECT is replaced only with\n"
+    "                      --force\n"
     "  --help              show this text\n"
     "  --version           show the program's version\n"
     "\n"
@@ -92,7 +100,7 @@ int PrintLines(const std::vector<std::string>& lines) {
 int PrintOutcome(const TBuildOutcome& outcome) {
   std::vector<std::string> lines;
   for (const TFinding& finding : outcome.findings) lines.push_back(finding.text);
-  if (lines.empty()) lines = outcome.warnings;
+  if (lines.empty()) lines = WarningTexts(outcome.warnings);
   const int status = PrintLines(lines);
   if (!outcome.executable.empty()) std::cout << outcome.executable << '\n';
   return status;
@@ -128,7 +136,7 @@ int ValidateProject(const std::string& path, TAfterValidation then) {
                                 .project = project.Ownership});
       });
   if (!object.missingNote.empty() && outcome.findings.empty())
-    outcome.warnings.insert(outcome.warnings.begin(), object.missingNote);
+    outcome.warnings.insert(outcome.warnings.begin(), TLoadWarning{object.missingNote, std::nullopt});
   return PrintOutcome(outcome);
 }
 
@@ -270,7 +278,8 @@ void AppendAddress(std::string& text, std::uint64_t value) {
 
 // One line per hit; for a project's image (imageBase set) its RVA and VA too.
 int PrintHits(const std::vector<TSearchedSection>& sections, const TBytePattern& pattern,
-              const std::function<IMAGE_SECTION_HEADER(int)>& headerOf, std::optional<std::uint64_t> imageBase) {
+              const std::function<IMAGE_SECTION_HEADER(int)>& headerOf,
+              const std::function<std::string(const IMAGE_SECTION_HEADER&)>& nameOf, std::optional<std::uint64_t> imageBase) {
   TOutputBuffer out;
   bool found = false;
   FindAll(sections, pattern, [&](int section, std::uint64_t offset) {
@@ -279,7 +288,7 @@ int PrintHits(const std::vector<TSearchedSection>& sections, const TBytePattern&
     std::string& text = out.Text();
     text += std::to_string(section);
     text += '\t';
-    text += Cp1251ToUtf8(TrimmedRight(SectionNameToStr(header.Name)));
+    text += nameOf(header);
     AppendAddress(text, offset);
     if (imageBase) {
       AppendAddress(text, header.VirtualAddress + offset);
@@ -299,12 +308,65 @@ int Find(const std::string& path, const TFindRequest& request) {
     const TPE& image = *project.Image;
     return PrintHits(
         SearchedSections(path, request.section, image.SectionCount(), [&](int i) { return image.GetSectionData(i); }),
-        pattern, [&](int i) { return image.GetSectionHeader(i); }, image.GetOptionalHeader().ImageBase);
+        pattern, [&](int i) { return image.GetSectionHeader(i); },
+        [](const IMAGE_SECTION_HEADER& h) { return SectionNameShown(h.Name); }, image.GetOptionalHeader().ImageBase);
   }
   const TCOFF file(path);
   return PrintHits(
       SearchedSections(path, request.section, file.SectionHeadersInFile(), [&](int i) { return file.GetSectionData(i); }),
-      pattern, [&](int i) { return *file.GetSectionHeader(i); }, std::nullopt);
+      pattern, [&](int i) { return *file.GetSectionHeader(i); },
+      [&](const IMAGE_SECTION_HEADER& h) { return ObjectSectionName(file, h); }, std::nullopt);
+}
+
+// link's options after its two files; none when one is unknown or lacks its value.
+struct TLinkRequest {
+  std::string object, project;
+  TLinkOptions options;
+  bool force = false;
+};
+
+std::optional<TLinkRequest> LinkRequestOf(const std::vector<std::string>& args) {
+  if (args.size() < 3) return std::nullopt;
+  TLinkRequest request{args[1], args[2], {}, false};
+  for (std::size_t i = 3; i < args.size(); ++i) {
+    const std::string& option = args[i];
+    if (option == "--force") {
+      request.force = true;
+      continue;
+    }
+    if (i + 1 == args.size()) return std::nullopt;
+    const std::string& value = args[++i];
+    if (option == "--entry") {
+      request.options.entry = value;
+    } else if (option == "--lib") {
+      request.options.libraries.push_back(value);
+    } else if (option == "--subsystem" && (value == "console" || value == "windows")) {
+      request.options.subsystem = value == "console" ? IMAGE_SUBSYSTEM_WINDOWS_CUI : kSubsystemWindowsGui;
+    } else if (option == "--base") {
+      const auto base = ParseHex(value);
+      if (!base || base->significantDigits > 8 || base->value % 0x10000 != 0 || base->value == 0)
+        throw TesselError("Неверный --base " + value + ": нужен шестнадцатеричный адрес, кратный 10000h");
+      request.options.imageBase = base->value;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return request;
+}
+
+int Link(const TLinkRequest& request) {
+  if (!request.force && std::filesystem::exists(request.project))
+    throw TesselError("Файл проекта " + request.project + " уже существует; чтобы заменить его, добавьте --force");
+  const TCOFF object(request.object);
+  TLibraries libraries(LibraryFoldersFor(ExecutablePathOf(request.project)));
+  TPE image;
+  const TLinkReport report = LinkObject(image, object, libraries, request.options);
+  SaveProjectFile(request.project, object.FileName(), image, {.objectFile = object.FileIds()});
+  for (const std::string& name : report.dropped) std::cout << "Отброшена секция " << name << '\n';
+  const auto beside = std::filesystem::path(request.project).parent_path() / object.FileName();
+  if (!object.IsFile(beside.string()))
+    std::cerr << "Объектный файл не лежит рядом с проектом: check --loader найдёт его только там\n";
+  return kClean;
 }
 
 int RunCommand(const std::vector<std::string>& args) {
@@ -317,6 +379,8 @@ int RunCommand(const std::vector<std::string>& args) {
   if (command == "dump" && args.size() == 3) return Dump(args[1], args[2]);
   if (command == "disasm" && args.size() == 3) return Disasm(args[1], args[2], false);
   if (command == "disasm" && args.size() == 4 && args[1] == "--all") return Disasm(args[2], args[3], true);
+  if (command == "link")
+    if (const auto request = LinkRequestOf(args)) return Link(*request);
   if (command == "find" && args.size() >= 3)
     if (const auto request = FindRequestOf(args)) return Find(args[1], *request);
   std::cerr << kUsage;

@@ -52,6 +52,12 @@ std::optional<std::string> ExporterOf(const std::string& name, const std::string
   return std::nullopt;
 }
 
+// Where the library's address table starts, as far as it was read.
+std::optional<std::uint64_t> FirstCell(const TImportedLibrary& library) {
+  if (library.functions.empty()) return std::nullopt;
+  return library.functions.front().cellRva;
+}
+
 }  // namespace
 
 std::optional<std::string> NearestName(const std::string& name, const std::vector<std::string>& candidates) {
@@ -82,12 +88,14 @@ void ResolveImports(const TImports& imports, const TLibraryFolders& folders, TWa
     const auto library = libraries.Find(imported.name);
     if (!library) {
       warnings.Add("библиотека " + Quoted(imported.name) +
-                   " не найдена ни в папке программы, ни среди системных библиотек wine");
+                       " не найдена ни в папке программы, ни среди системных библиотек wine",
+                   FirstCell(imported));
       continue;
     }
     if (library->exports == nullptr) {
       warnings.Add("библиотеку " + Quoted(imported.name) + " (" + library->path + ") не удалось прочитать: " +
-                   library->error);
+                       library->error,
+                   FirstCell(imported));
       continue;
     }
     const TPEExports& exports = *library->exports;
@@ -95,14 +103,15 @@ void ResolveImports(const TImports& imports, const TLibraryFolders& folders, TWa
     for (const TImportedFunction& function : imported.functions) {
       if (function.ordinal) {
         if (!exports.HasOrdinal(*function.ordinal))
-          warnings.Add(of + "функцию с порядковым номером " + HexText(*function.ordinal, 4) + "h");
+          warnings.Add(of + "функцию с порядковым номером " + HexText(*function.ordinal, 4) + "h", function.cellRva);
       } else if (!exports.HasName(function.name)) {
         const auto exporter = ExporterOf(function.name, imported.name, imports, libraries);
         const auto nearest = NearestName(function.name, exports.Names());
         warnings.Add(of + "функцию " + Quoted(function.name) +
                      (exporter  ? ": её экспортирует библиотека " + Quoted(*exporter)
                       : nearest ? " (возможно, " + Cp1251ToUtf8(*nearest) + ")"
-                                : std::string()));
+                                : std::string()),
+                     function.cellRva);
       }
     }
   }

@@ -45,18 +45,19 @@ void CheckSectionLayout(const TPE& image, const TImageMemory& memory, TWarnings&
     const IMAGE_SECTION_HEADER& h = image.GetSectionHeader(i);
     if (alignment != 0 && h.VirtualAddress % alignment != 0)
       warnings.Add("RVA " + Hex32(h.VirtualAddress) + " " + SectionNumberAndName(image, i) +
-                   " не кратен SectionAlignment " + Hex32(alignment));
+                   " не кратен SectionAlignment " + Hex32(alignment), h.VirtualAddress);
     if (MemorySize(h) > 0 && h.VirtualAddress < headersSize)
       warnings.Add("адреса " + SectionNumberAndName(image, i) + " начинаются с RVA " + Hex32(h.VirtualAddress) +
-                   " внутри заголовков образа (SizeOfHeaders " + Hex32(headersSize) + ")");
+                   " внутри заголовков образа (SizeOfHeaders " + Hex32(headersSize) + ")", h.VirtualAddress);
   }
   ForEachOverlap(memory.Spans(), [&](int a, int b, std::uint64_t at) {
     warnings.Add("адреса " + SectionNumberAndName(image, a) + " и " + SectionNumberAndName(image, b) +
-                 " пересекаются с RVA " + Hex32(at));
+                 " пересекаются с RVA " + Hex32(at), at);
   });
   ForEachOverlap(SortedSpans(image, InFile), [&](int a, int b, std::uint64_t at) {
     warnings.Add("данные " + SectionNumberAndName(image, a) + " и " + SectionNumberAndName(image, b) +
-                 " пересекаются в файле со смещения " + Hex32(at));
+                 " пересекаются в файле со смещения " + Hex32(at),
+                 image.GetSectionHeader(b).VirtualAddress + (at - image.GetSectionHeader(b).PointerToRawData));
   });
 }
 
@@ -65,17 +66,18 @@ void CheckEntryPoint(const TPE& image, const TImageMemory& memory, TWarnings& wa
   const std::string what = "точка входа RVA " + Hex32(entry);
   const auto section = memory.SectionOf(entry);
   if (!section) {
-    warnings.Add(what + " лежит вне секций");
+    warnings.Add(what + " лежит вне секций", entry);
     return;
   }
   if ((image.GetSectionHeader(*section).Characteristics & IMAGE_SCN_MEM_EXECUTE) == 0)
-    warnings.Add(what + " лежит в " + SectionNumberAndName(image, *section) + " без права исполнения (флаг 20000000h)");
+    warnings.Add(what + " лежит в " + SectionNumberAndName(image, *section) + " без права исполнения (флаг 20000000h)",
+                 entry);
   std::array<std::uint8_t, kEntryBytes> code{};
   const auto count = std::min<std::uint64_t>(kEntryBytes, memory.End(*section) - entry);
   memory.Read(*section, entry, std::span(code).first(count));
   if (std::all_of(code.begin(), code.end(), [](std::uint8_t b) { return b == 0; }))
     warnings.Add("по точке входа RVA " + Hex32(entry) + " в " + SectionNumberAndName(image, *section) +
-                 " одни нули: код программы туда не вставлен");
+                 " одни нули: код программы туда не вставлен", entry);
 }
 
 void CheckDirectories(const TPE& image, const TImageMemory& memory, TWarnings& warnings) {
@@ -86,7 +88,7 @@ void CheckDirectories(const TPE& image, const TImageMemory& memory, TWarnings& w
     if (d == IMAGE_DIRECTORY_ENTRY_BOUND_IMPORT && rva + size <= oh.SizeOfHeaders) continue;
     if (!memory.SectionHolding(rva, std::max<std::uint64_t>(size, 1)))
       warnings.Add("каталог данных " + std::to_string(d) + " (RVA " + Hex32(rva) + ", размер " + Hex32(size) +
-                   ") не лежит целиком в одной секции");
+                   ") не лежит целиком в одной секции", rva);
   }
 }
 
@@ -121,7 +123,7 @@ class TImportCheck : public TImportTableWalk {
 
   void ListRunsOut(std::uint64_t start, int section) override {
     warnings_.Add("список дескрипторов импорта с RVA " + Hex32(start) + " доходит до конца " +
-                  SectionNumberAndName(Image(), section) + " без пустого завершающего дескриптора");
+                  SectionNumberAndName(Image(), section) + " без пустого завершающего дескриптора", start);
   }
 
   void ListEnds(int k, std::uint64_t at, const IMAGE_IMPORT_DESCRIPTOR& d) override {
@@ -129,9 +131,9 @@ class TImportCheck : public TImportTableWalk {
     if (TellLostEnd(at)) return;
     if (std::any_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b != 0; }))
       warnings_.Add("у " + DescriptorText(k, at) +
-                    " поле Name или FirstThunk равно нулю: на нём загрузчик заканчивает список");
+                    " поле Name или FirstThunk равно нулю: на нём загрузчик заканчивает список", at);
     else if (k == 0)
-      warnings_.Add("таблица импорта по RVA " + Hex32(at) + " пуста: её первый дескриптор нулевой");
+      warnings_.Add("таблица импорта по RVA " + Hex32(at) + " пуста: её первый дескриптор нулевой", at);
   }
 
   void Library(int k, std::uint64_t at, const IMAGE_IMPORT_DESCRIPTOR& d) override {
@@ -151,10 +153,13 @@ class TImportCheck : public TImportTableWalk {
     imports_.push_back({Bytes(name, name.length.value_or(0)), {}});
   }
 
-  void LookupOutside() override { warnings_.Add("начало " + lookup_ + " лежит вне секций"); }
+  void LookupOutside() override {
+    warnings_.Add("начало " + lookup_ + " лежит вне секций", lookupRva_ != 0 ? lookupRva_ : firstThunk_);
+  }
 
   void LookupRunsOut(int section) override {
-    warnings_.Add("у " + lookup_ + " нет нулевого элемента до конца " + SectionNumberAndName(Image(), section));
+    warnings_.Add("у " + lookup_ + " нет нулевого элемента до конца " + SectionNumberAndName(Image(), section),
+                  lookupRva_ != 0 ? lookupRva_ : firstThunk_);
   }
 
   // Of bad entries only the first is told: the rest of a broken table says nothing new.
@@ -169,14 +174,15 @@ class TImportCheck : public TImportTableWalk {
     if (AddressTableEndsAt(entry.cellRva)) {
       warnings_.Add("у " + lookup_ + " нет нулевого элемента: он должен быть по RVA " +
                     Hex32(lookupRva_ + 4 * entry.index) + ", где кончается таблица адресов (FirstThunk " +
-                    Hex32(firstThunk_) + ")");
+                    Hex32(firstThunk_) + ")",
+                    lookupRva_ + 4 * entry.index);
       Stop();
       return;
     }
     const std::string element = "элемент " + std::to_string(entry.index) + " " + lookup_;
     const TImportText name = FunctionName(entry.value);
     if (!name.section) {
-      warnings_.Add(element + " указывает на RVA " + Hex32(entry.value) + " вне секций образа");
+      warnings_.Add(element + " указывает на RVA " + Hex32(entry.value) + " вне секций образа", entry.cellRva);
       told_ = true;
       return;
     }
@@ -188,18 +194,20 @@ class TImportCheck : public TImportTableWalk {
   void LibraryEnd(const IMAGE_IMPORT_DESCRIPTOR& d, std::optional<std::uint64_t> functions) override {
     if (Stopped()) return;
     if (functions == 0)
-      warnings_.Add("у " + descriptor_ + " нет ни одной функции: первый элемент его таблицы поиска нулевой");
+      warnings_.Add("у " + descriptor_ + " нет ни одной функции: первый элемент его таблицы поиска нулевой", lookupRva_);
     if (d.OriginalFirstThunk == 0) return;
     const std::string addresses = "таблицы адресов (FirstThunk " + Hex32(d.FirstThunk) + ") " + descriptor_;
     const auto section = Memory().SectionOf(d.FirstThunk);
     if (!section)
-      warnings_.Add("начало " + addresses + " лежит вне секций");
+      warnings_.Add("начало " + addresses + " лежит вне секций", d.FirstThunk);
     else if (functions && d.FirstThunk + 4 * (*functions + 1) > Memory().End(*section))
       warnings_.Add("у " + addresses + " нет места для " + std::to_string(*functions + 1) + " элементов до конца " +
-                    SectionNumberAndName(Image(), *section));
+                    SectionNumberAndName(Image(), *section),
+                    d.FirstThunk);
     else if (functions > 0 && Memory().Dword(*section, d.FirstThunk + 4 * *functions) != 0)
       warnings_.Add("у " + addresses + " нет нулевого элемента: он должен быть по RVA " +
-                    Hex32(d.FirstThunk + 4 * *functions) + ", где кончается таблица поиска");
+                    Hex32(d.FirstThunk + 4 * *functions) + ", где кончается таблица поиска",
+                    d.FirstThunk + 4 * *functions);
   }
 
   // Whether the address table of a lookup table of its own has its zero
@@ -218,7 +226,7 @@ class TImportCheck : public TImportTableWalk {
     const auto start = StartWithin(at, sizeof(IMAGE_IMPORT_DESCRIPTOR));
     if (!start) return false;
     warnings_.Add("список дескрипторов импорта не завершён нулевым дескриптором: он должен быть по RVA " + Hex32(at) +
-                  ", а там лежит " + *start);
+                  ", а там лежит " + *start, at);
     Stop();
     return true;
   }
@@ -239,12 +247,12 @@ class TImportCheck : public TImportTableWalk {
   // the budget is spent: the walk stops.
   bool CheckTextEnd(const std::string& what, const TImportText& text) {
     if (!text.section) {
-      warnings_.Add(what + " лежит вне секций");
+      warnings_.Add(what + " лежит вне секций", text.rva);
       return false;
     }
     if (Stopped()) return false;
     if (!text.length)
-      warnings_.Add(what + " не завершено нулём до конца " + SectionNumberAndName(Image(), *text.section));
+      warnings_.Add(what + " не завершено нулём до конца " + SectionNumberAndName(Image(), *text.section), text.rva);
     return text.length.has_value();
   }
 
@@ -308,13 +316,21 @@ void CheckAbsoluteCalls(const TPE& image, TWarnings& warnings) {
                        SectionNumberAndName(image, i) + " берёт адрес из ячейки вне образа (ImageBase " +
                        Hex32(imageBase) + ", SizeOfImage " + Hex32(oh.SizeOfImage) + ")";
     if (count > 1) line += "; таких команд в секции: " + std::to_string(count);
-    warnings.Add(line);
+    warnings.Add(line, firstAt);
   }
 }
 
 }  // namespace
 
-std::vector<std::string> CheckLoading(const TPE& image, const TLoadCheckInputs& inputs) {
+std::optional<TImports> SoundImports(const TPE& image) {
+  TWarnings warnings;
+  const TImageMemory memory(image);
+  TImportCheck walk(image, memory, warnings);
+  if (!walk.Run()) return std::nullopt;
+  return std::move(walk).Imports();
+}
+
+std::vector<TLoadWarning> CheckLoadingPlaces(const TPE& image, const TLoadCheckInputs& inputs) {
   TWarnings warnings;
   const TImageMemory memory(image);
   CheckHeaders(image, warnings);
@@ -331,6 +347,17 @@ std::vector<std::string> CheckLoading(const TPE& image, const TLoadCheckInputs& 
   // Cells written for another ImageBase lie outside the image: that line already says why.
   if (!anotherBase) CheckAbsoluteCalls(image, warnings);
   return warnings.Take();
+}
+
+std::vector<std::string> CheckLoading(const TPE& image, const TLoadCheckInputs& inputs) {
+  return WarningTexts(CheckLoadingPlaces(image, inputs));
+}
+
+std::vector<std::string> WarningTexts(const std::vector<TLoadWarning>& warnings) {
+  std::vector<std::string> texts;
+  texts.reserve(warnings.size());
+  for (const TLoadWarning& warning : warnings) texts.push_back(warning.text);
+  return texts;
 }
 
 }  // namespace tessel

@@ -5,6 +5,8 @@
 // sections' bytes, as a loader would.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,10 +28,22 @@ struct TLoadCheckInputs {
   TLibraryFolders libraries;
 };
 
+// One line of the load check and, when it is about bytes of the image (a
+// relocated field, a table, the entry point), their RVA: where to look.
+struct TLoadWarning {
+  std::string text;
+  std::optional<std::uint32_t> rva;
+
+  bool operator==(const TLoadWarning&) const = default;
+};
+
 // One line per obstacle, each beginning with kLoaderWarningPrefix; none for
 // an image a loader would map, bind and start. Reads only inside the
 // image's buffers, the object file and the libraries' files, and its work
 // is bounded by their sizes, whatever the addresses in them say.
+std::vector<TLoadWarning> CheckLoadingPlaces(const TPE& image, const TLoadCheckInputs& inputs);
+// The lines of CheckLoadingPlaces alone.
 std::vector<std::string> CheckLoading(const TPE& image, const TLoadCheckInputs& inputs);
+std::vector<std::string> WarningTexts(const std::vector<TLoadWarning>& warnings);
 
 }  // namespace tessel

@@ -9,6 +9,8 @@
 
 #include "LibrarySearch.h"
 #include "LoaderCheck.h"
+#include "model/coff/ObjectPlacement.h"
+#include "model/coff/RelocationPatches.h"
 #include "model/text/HexText.h"
 
 namespace tessel {
@@ -21,20 +23,24 @@ inline constexpr std::size_t kMaxLoaderWarnings = 1000;
 
 class TWarnings {
  public:
-  void Add(const std::string& text) {
+  // rva: of the bytes the line is about, when it names some.
+  void Add(const std::string& text, std::optional<std::uint64_t> rva = std::nullopt) {
     if (Full()) return;
-    if (lines_.size() == kMaxLoaderWarnings)
-      lines_.push_back(kLoaderWarningPrefix + std::string("предупреждений больше ") +
-                       std::to_string(kMaxLoaderWarnings) + ", остальные не показаны");
-    else
-      lines_.push_back(kLoaderWarningPrefix + text);
+    if (lines_.size() == kMaxLoaderWarnings) {
+      lines_.push_back({kLoaderWarningPrefix + std::string("предупреждений больше ") +
+                            std::to_string(kMaxLoaderWarnings) + ", остальные не показаны",
+                        std::nullopt});
+      return;
+    }
+    const bool inImage = rva && *rva <= UINT32_MAX;
+    lines_.push_back({kLoaderWarningPrefix + text, inImage ? std::optional(static_cast<std::uint32_t>(*rva)) : std::nullopt});
   }
   bool Full() const { return lines_.size() > kMaxLoaderWarnings; }
   std::size_t Count() const { return lines_.size(); }
-  std::vector<std::string> Take() { return std::move(lines_); }
+  std::vector<TLoadWarning> Take() { return std::move(lines_); }
 
  private:
-  std::vector<std::string> lines_;
+  std::vector<TLoadWarning> lines_;
 };
 
 // One entry of an import lookup table and the address table cell the
@@ -71,5 +77,39 @@ void ResolveImports(const TImports& imports, const TLibraryFolders& folders, TWa
 // none when the import table is broken: the names it imports are unknown.
 // Whether the fields were found written for another ImageBase.
 bool CheckAgainstObject(const TPE& image, const TCOFFView& object, const TImports* imports, TWarnings& warnings);
+
+// A relocated field of an object section found in the image, and the value
+// a linker writes into it: the first of the values the check accepts.
+struct TExpectedField {
+  int objectSection;
+  TPlacement placement;  // of the object section
+  TRelocationPatch patch;
+  std::uint32_t value;
+  std::uint32_t written;  // what the image holds now
+};
+
+// How the check's lines name a relocated field: "поправка DIR32 в 0-й
+// секции «.text» по смещению 0000001Ch (символ _scale)".
+std::string RelocationFieldText(const TCOFFView& object, int section, const TRelocationPatch& patch);
+
+struct TExpectedFields {
+  std::vector<TExpectedField> fields;
+  // Relocations of kinds the check does not verify, by object section.
+  std::vector<std::pair<int, TRelocationPatch>> unknownKinds;
+};
+
+// Every field CheckAgainstObject verifies, found as it finds them, in the
+// sections found in the image; lines for what keeps a field from being
+// known (a section found twice or nowhere, a name no cell imports).
+TExpectedFields ExpectedFields(const TPE& image, const TCOFFView& object, const TImports* imports, TWarnings& warnings);
+
+// "ExitProcess" of "_ExitProcess@4": the 32-bit decoration taken off, as
+// a library exports the function a symbol names.
+std::string Undecorated(std::string name);
+inline constexpr std::string_view kImportCellPrefix = "__imp_";
+
+// The libraries and functions of the image's import table, when the load
+// check finds the table sound; none when it does not.
+std::optional<TImports> SoundImports(const TPE& image);
 
 }  // namespace tessel

@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "model/image/PEImage.h"
 #include "model/text/Cp1251.h"
 #include "tables/SHints.h"
 
 namespace tessel {
 
 namespace {
+
+// Longer names in the string table are not taken for section names.
+constexpr std::uint64_t kLongestSectionName = 256;
 
 using Kind = TCOFFNode::Kind;
 
@@ -63,6 +67,19 @@ std::string SymbolName(const TCOFFView& file, const IMAGE_SYMBOL& symbol) {
   const auto end = std::find(text.begin(), text.end(), 0);
   const std::string name = Cp1251ToUtf8(std::span(text.begin(), end));
   return end == text.end() ? name + " " + kBeyondFile : name;  // no terminating zero before the file ends
+}
+
+std::string ObjectSectionName(const TCOFFView& file, const IMAGE_SECTION_HEADER& header) {
+  const std::string name = SectionNameShown(header.Name);
+  // Seven digits fill the field; more could not have been written there.
+  constexpr std::size_t kLongestOffset = 7;
+  if (name.size() < 2 || name.size() > kLongestOffset + 1 || name[0] != '/' ||
+      !std::all_of(name.begin() + 1, name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return name;
+  const auto text = file.Bytes(file.StringTableOffset() + std::stoull(name.substr(1)), kLongestSectionName);
+  const auto end = std::find(text.begin(), text.end(), 0);
+  if (text.empty() || end == text.end()) return name;
+  return Cp1251ToUtf8(std::span(text.begin(), end));
 }
 
 TCOFFStructure::TCOFFStructure(const TCOFFView& file, std::string fileName)
@@ -179,7 +196,7 @@ int TCOFFStructure::Row(const TCOFFNode& node) const {
 std::string TCOFFStructure::SectionNodeName(std::uint32_t section) const {
   const std::string n = Decimal(section + 1);
   const auto header = Section(section);
-  const std::string name = header ? BytesAsText(header->Name) : std::string();
+  const std::string name = header ? ObjectSectionName(file_, *header) : std::string();
   return std::string(NamePart(n + "   " + name + "|" + n + "-я секция"));
 }
 

@@ -23,6 +23,12 @@ inline constexpr const char* kBeyondSymbolTable = "(за пределами та
 // they begin with four zero bytes, its long name from the string table.
 std::string SymbolName(const TCOFFView& file, const IMAGE_SYMBOL& symbol);
 
+// The name of an object's section as shown, without padding: a name longer
+// than eight bytes is "/" and the decimal offset of the name in the string
+// table (gcc's ".text.unlikely", ".text$start"); a "/" name that leads
+// nowhere in the string table is shown as it is.
+std::string ObjectSectionName(const TCOFFView& file, const IMAGE_SECTION_HEADER& header);
+
 struct TCOFFNode {
   enum class Kind : std::uint8_t {
     Root,

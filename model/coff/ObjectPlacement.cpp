@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "COFFStructure.h"
 #include "RelocationPatches.h"
 #include "model/image/PEImage.h"
 #include "model/text/Cp1251.h"
@@ -13,11 +14,6 @@ namespace tessel {
 namespace {
 
 constexpr std::uint32_t kUninitializedData = 0x00000080;
-// Longer names in the string table are not taken for names.
-constexpr std::uint64_t kLongestSectionName = 256;
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // The search may meet bytes that occur almost everywhere (zeros, forged
 // patterns): its work is counted against a budget of a few passes over the
 // image for each byte of the two files, which no honest pair comes near.
@@ -42,21 +38,18 @@ TObjectPlacement::TRuns KeptRuns(const TRelocationPatches& patches, std::size_t 
 
 }  // namespace
 
-std::string ObjectSectionName(const TCOFFView& object, const IMAGE_SECTION_HEADER& header) {
-  const std::string name = SectionNameToStr(header.Name);
-  if (name.size() < 2 || name[0] != '/' || !std::all_of(name.begin() + 1, name.end(), IsDigit)) return name;
-  const auto text = object.Bytes(object.StringTableOffset() + std::stoull(name.substr(1)), kLongestSectionName);
-  const auto end = std::find(text.begin(), text.end(), 0);
-  if (text.empty() || end == text.end()) return name;
-  return Cp1251ToUtf8(std::span(text.begin(), end));
-}
-
 TObjectPlacement::TObjectPlacement(const TPE& image, const TCOFFView& object)
-    : image_(image), object_(object), budget_(Budget(image, object)) {}
+    : image_(image), object_(object), budget_(Budget(image, object)), layout_(LayOutObject(object)) {}
 
 const std::vector<TPlacement>& TObjectPlacement::Places(int s) {
   auto known = located_.find(s);
   if (known == located_.end()) known = located_.emplace(s, Search(s)).first;
+  return known->second;
+}
+
+const TRelocationPatches& TObjectPlacement::Patches(int s) {
+  auto known = patches_.find(s);
+  if (known == patches_.end()) known = patches_.emplace(s, TRelocationPatches(object_, s)).first;
   return known->second;
 }
 
@@ -80,8 +73,9 @@ std::vector<TPlacement> TObjectPlacement::Search(int s) {
   if (!header) return {};
   const auto bytes =
       (header->Characteristics & kUninitializedData) != 0 ? std::span<const std::uint8_t>() : object_.GetSectionData(s);
-  const auto kept = KeptRuns(TRelocationPatches(object_, s), bytes.size());
-  const auto named = ByName(ObjectSectionName(object_, *header));
+  const auto kept = KeptRuns(Patches(s), bytes.size());
+  auto named = ByRule(s);
+  if (named.empty() || (!kept.empty() && !Matches(bytes, kept, named[0]))) named = ByName(ObjectSectionName(object_, *header));
   if (kept.empty()) return named;
   // Where its name says comes first: a few bytes of data may well recur in code.
   if (!named.empty() && Matches(bytes, kept, named[0])) return named;
@@ -117,9 +111,27 @@ bool TObjectPlacement::Matches(std::span<const std::uint8_t> bytes, const TRuns&
   });
 }
 
+std::vector<TPlacement> TObjectPlacement::ByRule(int s) const {
+  const auto where = layout_.Where(s);
+  if (!where) return {};
+  auto place = ByName(layout_.groups[static_cast<std::size_t>(where->group)].name);
+  if (!place.empty()) place[0].offset = where->offset;
+  return place;
+}
+
+std::optional<TPlacement> TObjectPlacement::CommonPlace(std::uint32_t symbolIndex) const {
+  const auto common = layout_.commons.find(symbolIndex);
+  const auto bss = std::find_if(layout_.groups.begin(), layout_.groups.end(),
+                                [](const TLayoutGroup& g) { return g.name == kCommonGroup; });
+  if (common == layout_.commons.end() || bss == layout_.groups.end()) return std::nullopt;
+  const auto place = ByName(bss->name);
+  if (place.empty()) return std::nullopt;
+  return TPlacement{place[0].section, common->second};
+}
+
 std::vector<TPlacement> TObjectPlacement::ByName(const std::string& name) const {
   for (int i = 0; i < image_.SectionCount(); ++i)
-    if (TrimmedRight(SectionNameToStr(image_.GetSectionHeader(i).Name)) == name) return {{i, 0}};
+    if (SectionNameShown(image_.GetSectionHeader(i).Name) == name) return {{i, 0}};
   return {};
 }
 

@@ -154,4 +154,16 @@ std::string TSectionDump::PatchAt(std::int64_t row, int column) const {
   return patch ? patches_.Describe(*patch) : std::string();
 }
 
+std::string TSectionDump::LinePatchNames(std::int64_t row) const {
+  std::string names;
+  const TRelocationPatch* last = nullptr;
+  for (const TRelocationPatch* patch : LinePatches(row)) {
+    if (patch == nullptr || patch == last) continue;
+    if (!names.empty()) names += "; ";
+    names += patches_.Describe(*patch);
+    last = patch;
+  }
+  return names;
+}
+
 }  // namespace tessel

@@ -59,6 +59,9 @@ class TSectionDump {
   // What patches the byte shown at character column of line row; empty
   // when no relocation does or the column shows no byte.
   std::string PatchAt(std::int64_t row, int column) const;
+  // What patches the bytes of line row, each patch once, in the line's
+  // order, joined by "; "; empty when nothing does.
+  std::string LinePatchNames(std::int64_t row) const;
 
  private:
   const TRelocationPatch* PatchOfByte(std::int64_t position) const;

@@ -177,7 +177,7 @@ TDisassembly ObjectSectionDisassembly(const TCOFFView& file, int section) {
 
 TImageNames::TImageNames(const TPE& image) : imageBase_(image.GetOptionalHeader().ImageBase) {
   for (const TSpan& span : SortedSpans(image, InMemory))
-    sections_.push_back({span.begin, span.end, TrimmedRight(SectionNameToStr(image.GetSectionHeader(span.section).Name))});
+    sections_.push_back({span.begin, span.end, SectionNameShown(image.GetSectionHeader(span.section).Name)});
   TCellNames(image, TImageMemory(image), imports_).Walk();
 }
 

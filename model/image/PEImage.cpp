@@ -193,6 +193,8 @@ std::string TrimmedRight(std::string text) {
   return text;
 }
 
+std::string SectionNameShown(const SectionName& name) { return TrimmedRight(SectionNameToStr(name)); }
+
 void StrToSectionName(const std::string& text, SectionName& name) {
   const std::string bytes = Utf8ToCp1251(text);
   name.fill(' ');
@@ -200,7 +202,7 @@ void StrToSectionName(const std::string& text, SectionName& name) {
 }
 
 std::string SectionNumberAndName(const TPE& image, int index) {
-  return std::to_string(index) + "-й секции «" + SectionNameToStr(image.GetSectionHeader(index).Name) + "»";
+  return std::to_string(index) + "-й секции «" + SectionNameShown(image.GetSectionHeader(index).Name) + "»";
 }
 
 }  // namespace tessel

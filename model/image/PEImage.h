@@ -23,6 +23,8 @@ class TFileStream;
 
 enum TPEPart : std::uint8_t { ppDOSStub = 0, ppSignature, ppFileHeader, ppOptionalHeader, ppSectionTable };
 inline constexpr int kPartCount = 5;
+// Where the executable writer puts each header part: back to back from 0.
+inline constexpr std::array<std::uint32_t, kPartCount> kStandardPartOffsets = {0, 0x100, 0x104, 0x118, 0x1F8};
 
 inline constexpr std::size_t kDOSStubSize = 256;
 using TDOSStub = std::array<std::uint8_t, kDOSStubSize>;
@@ -123,6 +125,8 @@ class TPE {
 std::string SectionNameToStr(const SectionName& name);
 // A name padded with blanks to its field, without them.
 std::string TrimmedRight(std::string text);
+// The name as titles, lists and messages show it: without padding blanks.
+std::string SectionNameShown(const SectionName& name);
 // Blank-padded, cut to eight single-byte characters, no zero byte written.
 void StrToSectionName(const std::string& text, SectionName& name);
 // Section index of the image as the lines of findings name it: "N-й секции «имя»".

@@ -16,8 +16,6 @@ bool IsPowerOfTwoWithin(std::uint32_t value, std::uint32_t low, std::uint32_t hi
   return std::popcount(value) == 1 && value >= low && value <= high;
 }
 
-// Positions at which the executable writer puts the header parts.
-constexpr std::uint32_t kExpectedOffsets[kPartCount] = {0, 0x100, 0x104, 0x118, 0x1F8};
 constexpr const char* kOffsetMessages[kPartCount] = {
     "Неверное файловое смещение DOS-заглушки",
     "Неверное файловое смещение PE-сигнатуры",
@@ -42,7 +40,7 @@ std::vector<TFinding> TPE::Findings() const {
   const std::uint32_t sizeOfHeaders = oh.SizeOfHeaders;
 
   for (int part = 0; part < kPartCount; ++part)
-    check(PartOffsets[part] != kExpectedOffsets[part], kOffsetFields[part], kOffsetMessages[part]);
+    check(PartOffsets[part] != kStandardPartOffsets[part], kOffsetFields[part], kOffsetMessages[part]);
   check(GetLfanew() != 0x100, Lfanew, "Неверное поле e_lfanew в MZ-заголовке DOS-заглушки");
   check(Signature != IMAGE_NT_SIGNATURE, TFindingField::Signature, "Неверная сигнатура PE-файла");
   check(fh.Machine != IMAGE_FILE_MACHINE_I386, Machine, "Неверный тип процессора");

@@ -9,7 +9,7 @@ TBuildOutcome ValidateThen(const TPE& image, TAfterValidation then, const TLoadC
   TBuildOutcome outcome;
   outcome.findings = image.Findings();
   if (!outcome.findings.empty()) return outcome;
-  if (then == TAfterValidation::CheckLoading) outcome.warnings = CheckLoading(image, checkInputs);
+  if (then == TAfterValidation::CheckLoading) outcome.warnings = CheckLoadingPlaces(image, checkInputs);
   if (then == TAfterValidation::WriteExecutable) outcome.executable = write();
   return outcome;
 }

@@ -18,7 +18,7 @@ enum class TAfterValidation { Nothing, CheckLoading, WriteExecutable };
 
 struct TBuildOutcome {
   std::vector<TFinding> findings;     // when there are any, nothing else was done
-  std::vector<std::string> warnings;  // what the load check found
+  std::vector<TLoadWarning> warnings;  // what the load check found
   std::string executable;             // the path of the executable written
 };
 

@@ -81,9 +81,4 @@ void TWorkspace::Release() {
   modified_ = untitled_ = false;
 }
 
-TWorkspace& Workspace() {
-  static TWorkspace workspace;
-  return workspace;
-}
-
 }  // namespace tessel

@@ -100,7 +100,4 @@ class TWorkspace {
   TWorkspaceObserver* observer_ = nullptr;
 };
 
-// The workspace of the program.
-TWorkspace& Workspace();
-
 }  // namespace tessel

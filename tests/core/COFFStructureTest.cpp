@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <functional>
 
 #include "model/PEProject.h"
@@ -184,8 +185,8 @@ TEST(COFFStructure, ShapeNamesAndNumberFormats) {
   EXPECT_EQ(FieldValue(tree, Group(tree, 0), "SizeOfOptionalHeader"), "00000000h");
   EXPECT_EQ(FieldValue(tree, Group(tree, 0), "NumberOfSymbols"), "8");
   const TCOFFNode text = tree.Child(Group(tree, 1), 0);
-  EXPECT_EQ(tree.Name(text), "1   .text   ");
-  EXPECT_EQ(tree.Name(tree.Child(Group(tree, 2), 1)), "2   .data   ");
+  EXPECT_EQ(tree.Name(text), "1   .text");
+  EXPECT_EQ(tree.Name(tree.Child(Group(tree, 2), 1)), "2   .data");
   EXPECT_EQ(tree.ChildCount(tree.Child(Group(tree, 2), 1)), 0);  // no relocations
   EXPECT_EQ(FieldValue(tree, text, "VirtualAddress"), "0000h");
   const TCOFFNode flags = ChildNamed(tree, text, "Characteristics");
@@ -282,9 +283,45 @@ TEST(COFFStructure, SymbolsAuxiliaryRecordsAndLongNames) {
   EXPECT_EQ(FieldValue(tree, tree.Child(symbols, 5), "SectionNumber"), "SYM_ABSOLUTE");
 
   const TCOFFNode section = tree.Child(Group(tree, 1), 0);
-  EXPECT_EQ(tree.Name(section), "1   .text   ");
+  EXPECT_EQ(tree.Name(section), "1   .text");
   EXPECT_EQ(FieldValue(tree, section, "SizeOfRawData"), "12345h");
   EXPECT_EQ(FieldValue(tree, section, "Name"), ".text   ");
+}
+
+// A section's name as it is shown: "/" and a decimal offset lead to the
+// string table, other names lose their padding, and a name that leads
+// nowhere is shown as the header holds it; the raw Name field keeps it.
+TEST(COFFStructure, SectionNamesFromTheStringTable) {
+  struct Case {
+    const char* field;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"/4", ".text.unlikely"},
+      {"/04", ".text.unlikely"},
+      {".text  ", ".text"},
+      {"/19", "/19"},            // its text has no zero before the file ends
+      {"/9999999", "/9999999"},  // past the end of the file
+      {"/4x", "/4x"},
+      {"/", "/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    SyntheticObject object;
+    std::fill_n(object.bytes.begin() + sizeof(IMAGE_FILE_HEADER), 8, 0);
+    std::copy_n(c.field, std::strlen(c.field), object.bytes.begin() + sizeof(IMAGE_FILE_HEADER));
+    object.StartSymbols(0);
+    const char strings[] = ".text.unlikely\0abc";  // "abc" ends the file without its zero
+    object.Append(le32(4 + sizeof strings - 1));
+    object.bytes.insert(object.bytes.end(), strings, strings + sizeof strings - 1);
+
+    const TCOFFView file(object.bytes);
+    EXPECT_EQ(ObjectSectionName(file, *file.GetSectionHeader(0)), c.shown);
+    const TCOFFStructure tree(file, "names.obj");
+    const TCOFFNode section = tree.Child(Group(tree, 1), 0);
+    EXPECT_EQ(tree.Name(section), std::string("1   ") + c.shown);
+    EXPECT_EQ(TrimRight(FieldValue(tree, section, "Name")), TrimRight(c.field));
+  }
 }
 
 TEST(COFFStructure, MalformedFilesShowMarkersAndStayInside) {
@@ -402,6 +439,9 @@ TEST(SectionDump, PatchedBytesAndWhatPatchesThem) {
   EXPECT_EQ(data.PatchAt(0, 24), "Поправка DIR32 по адресу 00000004: символ _ExitProcess@4 (индекс 0007)");
   EXPECT_EQ(data.PatchAt(0, 73), "Поправка DIR32 по адресу 00000008: символ .data (индекс 0004)");
   for (int column : {5, 20, 34, 46, 65, 74}) EXPECT_EQ(data.PatchAt(0, column), "") << column;
+  EXPECT_EQ(data.LinePatchNames(0), "Поправка DIR32 по адресу 00000004: символ _ExitProcess@4 (индекс 0007); "
+                                    "Поправка DIR32 по адресу 00000008: символ .data (индекс 0004)");
+  EXPECT_EQ(data.LinePatchNames(1), "");  // past the section
   EXPECT_TRUE(TSectionDump({}, 16, 0).PatchedColumns(0).empty());
 }
 

@@ -73,7 +73,8 @@ TEST(TesselCli, CheckLoaderPrintsTheFindingsOrElseTheWarnings) {
   EXPECT_EQ(warned.exitCode, 1);
   EXPECT_EQ(warned.output, Joined(CheckLoading(image, {&object, LibraryFoldersFor(ExecutablePathOf(wrongCell))})));
   EXPECT_EQ(warned.output, "Предупреждение: поправка DIR32 в 0-й секции «.text» по смещению 00000004h (символ "
-                           "__imp__ExitProcess@4): ожидается 00402030h, записано 00402034h\n");
+                           "__imp__ExitProcess@4), в образе RVA 00001004h, в файле со смещения 00000404h: ожидается 00402030h, "
+                           "записано 00402034h\n");
   EXPECT_EQ(Cli({"check", wrongCell}).exitCode, 0);  // validation alone finds nothing
   EXPECT_EQ(Cli({"check", "--loder", wrongCell}).exitCode, 2);
 
@@ -114,7 +115,7 @@ TEST(TesselCli, CoffPrintsTheStructureTreeIndented) {
   EXPECT_EQ(lines[0], "trivial-object-test.coff-i386\t");
   EXPECT_EQ(lines[1], "  FILE_HEADER\t");
   EXPECT_EQ(lines[2], "    Machine\tIA-32 (014Ch)");
-  EXPECT_NE(result.output.find("\n    1   .text   \t\n      Name\t.text   \n"), std::string::npos);
+  EXPECT_NE(result.output.find("\n    1   .text\t\n      Name\t.text   \n"), std::string::npos);
   EXPECT_NE(result.output.find("\n        Type\tREL32\n"), std::string::npos);
   // The same lines the workbench's tree holds, node for node.
   const TCOFF file(path);
@@ -202,7 +203,7 @@ TEST(TesselCli, BuildNeverWritesOverTheObjectFile) {
 TEST(TesselCli, TheManualPageListsEveryCommandOfTheUsage) {
   const auto help = Cli({"--help"});
   const auto entries = UsageEntries(help.output);
-  EXPECT_EQ(entries.size(), 10u) << help.output;
+  EXPECT_EQ(entries.size(), 11u) << help.output;
   const std::string manual = ManualPageText(TESSEL_SOURCE_DIR "/packaging/tessel-cli.1");
   for (const auto& entry : entries) EXPECT_NE(manual.find(entry), std::string::npos) << entry << " in\n" << manual;
 }

@@ -7,6 +7,7 @@
 #include "model/PEProject.h"
 #include "HelloImage.h"
 #include "GreetImage.h"
+#include "TallyImage.h"
 #include "TutorialImage.h"
 #include "support/TestSupport.h"
 
@@ -77,5 +78,7 @@ TEST_P(TutorialProgram, RunsUnderWine) {
 INSTANTIATE_TEST_SUITE_P(EndToEnd, TutorialProgram,
                          testing::Values(TTutorialProgram{"Exit7", "exit7.obj", tessel::examples::ComposeTutorialImage, 7, ""},
                                          TTutorialProgram{"Greet", "greet.obj", tessel::examples::ComposeGreetImage, 3,
-                                                          "Hello from greet!\r\n"}),
+                                                          "Hello from greet!\r\n"},
+                                         TTutorialProgram{"Tally", "tally.obj", tessel::examples::ComposeTallyImage, 40,
+                                                          "tally: 40 after 8 steps\r\n"}),
                          [](const testing::TestParamInfo<TTutorialProgram>& info) { return std::string(info.param.name); });

@@ -165,6 +165,7 @@ struct TMistake {
   const char* what;
   std::function<TProject()> make;
   std::string line;
+  std::uint32_t rva;  // of the bytes the line leads to
 };
 
 TProject Broken(const std::function<void(TProject&)>& breakIt) {
@@ -180,7 +181,8 @@ std::vector<TMistake> Mistakes() {
          return TProject({{"kernel32.dll", {"GetStdHandle", "WriteFile", "ExitProcess", "wsprintfA"}},
                           {"user32.dll", {"MessageBoxA"}}});
        },
-       "библиотека «kernel32.dll» не экспортирует функцию «wsprintfA»: её экспортирует библиотека «user32.dll»"},
+       "библиотека «kernel32.dll» не экспортирует функцию «wsprintfA»: её экспортирует библиотека «user32.dll»",
+       kIdataRva + kAddressTables + 0xC},
       {"the descriptors' terminator overwritten by a lookup table",
        [] {
          return Broken([](TProject& p) {
@@ -189,7 +191,8 @@ std::vector<TMistake> Mistakes() {
          });
        },
        "список дескрипторов импорта не завершён нулевым дескриптором: он должен быть по RVA 00005028h, а там лежит "
-       "таблица поиска с RVA 00005028h"},
+       "таблица поиска с RVA 00005028h",
+       kIdataRva + 0x28},
       {"a lookup table without its zero entry",
        [] {
          return Broken([](TProject& p) {
@@ -198,23 +201,35 @@ std::vector<TMistake> Mistakes() {
          });
        },
        "у таблицы поиска (OriginalFirstThunk 00005040h) дескриптора импорта 0 (RVA 00005000h) нет нулевого элемента: "
-       "он должен быть по RVA 0000504Ch, где кончается таблица адресов (FirstThunk 00005060h)"},
+       "он должен быть по RVA 0000504Ch, где кончается таблица адресов (FirstThunk 00005060h)",
+       0x504C},
       {"ImageBase changed after the fields were written",
        [] { return Broken([](TProject& p) { EditOptionalHeader(p.Image(), [](auto& h) { h.ImageBase = 0x500000; }); }); },
        "абсолютные адреса всех поправок DIR32 (21) записаны для ImageBase 00400000h, а ImageBase образа 00500000h: "
-       "верните прежний ImageBase или перепишите адреса"},
+       "верните прежний ImageBase или перепишите адреса",
+       0x1002},  // the first of them
       {".bss without room",
        [] { return Broken([](TProject& p) { EditSectionHeader(p.Image(), kBss, [](auto& h) { h.VirtualSize = 0; }); }); },
-       "размер 2-й секции «.bss» объектного файла 00000004h не помещается в 3-й секции «.bss    » с виртуальным "
-       "размером 00000000h"},
+       "размер 2-й секции «.bss» объектного файла 00000004h не помещается в 3-й секции «.bss» с виртуальным "
+       "размером 00000000h",
+       0x4000},
       {".rdata made writable",
        [] { return Broken([](TProject& p) { EditSectionHeader(p.Image(), kRdata, [](auto& h) { h.Characteristics = 0xC0000040; }); }); },
-       "в 1-й секции «.rdata  » разрешено писать (флаг 80000000h), хотя ни одна из лежащих в ней секций объектного "
-       "файла (.rdata) этого не требует"},
+       "в 1-й секции «.rdata» разрешено писать (флаг 80000000h), хотя ни одна из лежащих в ней секций объектного "
+       "файла (.rdata) этого не требует",
+       0x2000},
       {"the entry point at a static helper",
        [] { return Broken([](TProject& p) { EditOptionalHeader(p.Image(), [](auto& h) { h.AddressOfEntryPoint = 0x1000; }); }); },
        "точка входа RVA 00001000h не указывает ни на одну внешнюю функцию объектного файла: _start@0 по RVA " +
-           Hex32(TProject().SymbolRva("_start@0"))},
+           Hex32(TProject().SymbolRva("_start@0")),
+       0x1000},
+      {"a relocation of the cold section left unpatched: where its field lies in the image",
+       [] {
+         return Broken([](TProject& p) { InsertWord(p.Image(), kText, kColdOffset + 0xF, 0); });
+       },
+       "поправка DIR32 в 4-й секции «.text.unlikely» по смещению 0000000Fh (символ .rdata), в образе RVA 0000110Fh, в "
+       "файле со смещения 0000050Fh: ожидается 00402000h, записано 00000000h",
+       0x110F},
   };
 }
 
@@ -223,7 +238,10 @@ TEST(LoaderCause, EachMistakeGivesOneLineNamingItsCause) {
     SCOPED_TRACE(mistake.what);
     TProject project = mistake.make();
     ASSERT_EQ(Findings(project.Image()), Lines{});
-    EXPECT_EQ(Check(project), Lines{Warning(mistake.line)});
+    const auto warnings = CheckLoadingPlaces(project.Image(), {&project.Object(), FixtureLibraries()});
+    EXPECT_EQ(WarningTexts(warnings), Lines{Warning(mistake.line)});
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].rva, mistake.rva);
   }
 }
 
@@ -237,7 +255,7 @@ TEST(LoaderCause, UninitializedDataWithFileBytesIsToldSo) {
   });
   project.Image().SetSectionDataSize(kBss, 0x200);
   EXPECT_EQ(Findings(project.Image()),
-            Lines{"Виртуальный размер меньше реального для 3-й секции «.bss    »: секция помечена как неинициализированные "
+            Lines{"Виртуальный размер меньше реального для 3-й секции «.bss»: секция помечена как неинициализированные "
                   "данные (флаг 00000080h), но занимает в файле 00000200h байт; у такой секции SizeOfRawData и "
                   "PointerToRawData равны нулю"});
 }

@@ -45,6 +45,13 @@ std::vector<TVariant> Variants() {
   const auto sayAgain = [](TPE& image) {
     CopyBytes(image, 0, 0x100, image.SectionBytes(0).Slice(0, kStart), kStart, 0, kStart);
   };
+  // Say twice more, at 100h and 180h, and not at the start where the layout puts it.
+  const auto sayTwiceElsewhere = [](TPE& image) {
+    const TSectionBytes say = image.SectionBytes(0).Slice(0, kStart);
+    CopyBytes(image, 0, 0x100, say, kStart, 0, kStart);
+    CopyBytes(image, 0, 0x180, say, kStart, 0, kStart);
+    FillBytes(image, 0, 0, kStart, static_cast<std::uint8_t>(0xCC));
+  };
   return {
       {"as the tutorial links it", [](TPE&) {}, ""},
       {"a hint that does not match", [](TPE& i) { test::PutBytes(i, 2, 0x48, {0x34}); }, ""},
@@ -54,20 +61,22 @@ std::vector<TVariant> Variants() {
       {"the library's name wrong", [](TPE& i) { InsertString(i, 2, kLibraryName, "kernelXX.dll"); },
        "библиотека «kernelXX.dll» не найдена ни в папке программы, ни среди системных библиотек wine", true},
       {"the string's address unpatched", [](TPE& i) { InsertWord(i, 0, kStart + 0x0E, 0); },
-       "поправка DIR32 в 4-й секции «.text$start» по смещению 0000000Eh (символ .rdata): ожидается 00402000h, "
-       "записано 00000000h",
+       "поправка DIR32 в 4-й секции «.text$start» по смещению 0000000Eh (символ .rdata), в образе RVA 00001052h, в "
+       "файле со смещения 00000452h: ожидается 00402000h, записано 00000000h",
        true},
       {"the call between the functions unpatched", [](TPE& i) { InsertWord(i, 0, kStart + 0x13, 0); },
-       "поправка REL32 в 4-й секции «.text$start» по смещению 00000013h (символ .text$Say): ожидается FFFFFFA5h, "
-       "записано 00000000h"},
+       "поправка REL32 в 4-й секции «.text$start» по смещению 00000013h (символ .text$Say), в образе RVA 00001057h, в "
+       "файле со смещения 00000457h: ожидается FFFFFFA5h, записано 00000000h"},
       {"a call through another function's cell", [](TPE& i) { InsertWord(i, 0, 0x0C, 0x40303C); },
-       "поправка DIR32 в 3-й секции «.text$Say» по смещению 0000000Ch (символ __imp__GetStdHandle@4): ожидается "
-       "00403038h, записано 0040303Ch"},
+       "поправка DIR32 в 3-й секции «.text$Say» по смещению 0000000Ch (символ __imp__GetStdHandle@4), в образе RVA "
+       "0000100Ch, в файле со смещения 0000040Ch: ожидается 00403038h, записано 0040303Ch"},
       {"the string not copied", [](TPE& i) { FillBytes(i, 1, 0, 0x14, 0); },
        "байты 5-й секции «.rdata» объектного файла, на которую ссылаются поправки, в образе не найдены"},
-      {"a function copied twice", sayAgain,
-       "байты 3-й секции «.text$Say» объектного файла найдены в образе больше одного раза: по RVA 00001000h и "
-       "00001100h"},
+      // Where the linker's layout rule puts it, a copy settles which one is meant.
+      {"a function copied twice", sayAgain, ""},
+      {"a function copied twice, neither where the layout puts it", sayTwiceElsewhere,
+       "байты 3-й секции «.text$Say» объектного файла найдены в образе больше одного раза: по RVA 00001100h и "
+       "00001180h"},
   };
 }
 
@@ -92,7 +101,7 @@ TEST(RelocationCheck, EachMistakeOfTheSecondTutorialProgramGivesItsLine) {
 }
 
 // A relocation kind of debugging information in a copied section is counted,
-// not verified: greet.obj with the type of its DIR32 against .rdata made SECREL.
+// not verified: greet.obj with the type of its DIR32 against .rdata made TOKEN.
 TEST(RelocationCheck, KindsOnlyDebuggingUsesAreCountedInOneLine) {
   TempDir dir;
   auto bytes = ReadAll(FixturePath("greet.obj"));
@@ -101,14 +110,14 @@ TEST(RelocationCheck, KindsOnlyDebuggingUsesAreCountedInOneLine) {
   ASSERT_EQ(view.GetRelocation(start, 0)->Type, 0x0006);
   ASSERT_EQ(view.GetRelocation(start, 0)->VirtualAddress, 0x0Eu);
   const std::size_t typeAt = std::uint32_t{start.PointerToRelocations} + 8;
-  bytes[typeAt] = 0x0B;  // SECREL
+  bytes[typeAt] = 0x0C;  // TOKEN
   WriteAll(dir / "greet.obj", bytes);
   const TCOFF object(dir / "greet.obj");
   TPE image = GreetImage(object);
   InsertWord(image, 0, kStart + 0x0E, 0);  // no longer checked
   EXPECT_EQ(CheckLoading(image, {&object, FixtureLibraries()}),
-            Lines{"Предупреждение: поправки отладочной информации и других типов, кроме DIR32, DIR32NB и REL32, не "
-                  "проверены: 1"});
+            Lines{"Предупреждение: поправки отладочной информации и других типов, кроме DIR32, DIR32NB, REL32, SECTION и "
+                  "SECREL, не проверены: 1"});
 }
 
 // A plain call to an imported name goes to a jmp [cell] stub of it: the
@@ -134,10 +143,12 @@ TEST(RelocationCheck, PlainCallsToAnImportGoThroughItsStub) {
   const std::string field = "Предупреждение: поправка ";
   EXPECT_EQ(compose(0x401120, 0x0F, true), Lines{});
   EXPECT_EQ(compose(0x401120, 0, true),
-            Lines{field + "REL32 в 0-й секции «.text» по смещению 0000000Dh (символ _ExitProcess@4): ожидается "
-                          "0000000Fh, записано 00000000h"});
+            Lines{field + "REL32 в 0-й секции «.text» по смещению 0000000Dh (символ _ExitProcess@4), в образе RVA "
+                          "0000110Dh, в файле со смещения 0000050Dh: ожидается 0000000Fh, записано 00000000h"});
   const std::string noStub = ": в образе нет переходника jmp [ячейка] к импортированной функции ExitProcess";
   EXPECT_EQ(compose(0x401120, 0x0F, false),
-            (Lines{field + "DIR32 в 0-й секции «.text» по смещению 00000006h (символ _ExitProcess@4)" + noStub,
-                   field + "REL32 в 0-й секции «.text» по смещению 0000000Dh (символ _ExitProcess@4)" + noStub}));
+            (Lines{field + "DIR32 в 0-й секции «.text» по смещению 00000006h (символ _ExitProcess@4), в образе RVA "
+                           "00001106h, в файле со смещения 00000506h" + noStub,
+                   field + "REL32 в 0-й секции «.text» по смещению 0000000Dh (символ _ExitProcess@4), в образе RVA "
+                           "0000110Dh, в файле со смещения 0000050Dh" + noStub}));
 }

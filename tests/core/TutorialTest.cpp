@@ -7,9 +7,11 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "GreetImage.h"
+#include "TallyImage.h"
 #include "TutorialImage.h"
 #include "model/checks/LoaderCheck.h"
 #include "model/PEProject.h"
@@ -30,6 +32,7 @@ struct TChapter {
 const TChapter kChapters[] = {
     {"tutorial.html", "exit7.obj", tessel::examples::ComposeTutorialImage},
     {"tutorial-greet.html", "greet.obj", tessel::examples::ComposeGreetImage},
+    {"tutorial-tally.html", "tally.obj", tessel::examples::ComposeTallyImage},
 };
 
 std::string HelpPage(const std::string& name) {
@@ -77,24 +80,55 @@ TEST(Tutorial, EachChaptersImageHasNoFindingsAndNoWarnings) {
   }
 }
 
-// Compiled again in a scratch folder, as the build compiles it, the object
-// is byte for byte the build's: nothing of the folder it was made in, nor
-// of the source or build tree, is inside.
-TEST(Tutorial, TheCompiledProgramIsTheSameWhereverItIsBuilt) {
-  TempDir dir;
-  std::filesystem::copy_file(std::string(TESSEL_EXAMPLES_DIR) + "/tutorial/greet.c", dir / "greet.c");
-  std::vector<std::string> command{TESSEL_MINGW_GCC};
-  std::istringstream flags(TESSEL_GREET_CFLAGS);
-  for (std::string flag; flags >> flag;) command.push_back(flag);
-  command.insert(command.end(), {"greet.c", "-o", "again.obj"});
-  const auto compiled = RunCommand(command, dir.path().string());
-  ASSERT_EQ(compiled.exitCode, 0) << compiled.output;
+// The third chapter's table of mistakes quotes the load check's first line
+// for each of them, as the check gives it for the chapter's image so broken.
+TEST(Tutorial, TheThirdChapterQuotesWhatTheLoadCheckSaysOfEachMistake) {
+  const TCOFF object(FixturePath("tally.obj"));
+  const TSectionBytes rdata = object.SectionPieces(3);
+  const std::pair<const char*, std::function<void(TPE&)>> mistakes[] = {
+      {"the jump table left as compiled",
+       [&](TPE& i) { CopyBytes(i, 1, 0, rdata, 0x50, 0, 0x50); }},
+      {"the entry at the start of .text", [](TPE& i) { EditOptionalHeader(i, [](auto& h) { h.AddressOfEntryPoint = 0x1000; }); }},
+      {".bss without room", [](TPE& i) { EditSectionHeader(i, 3, [](auto& h) { h.VirtualSize = 0; }); }},
+      {".rdata writable", [](TPE& i) { EditSectionHeader(i, 1, [](auto& h) { h.Characteristics = 0xC0000040; }); }},
+  };
+  const std::string page = HelpPage("tutorial-tally.html");
+  for (const auto& [what, breakIt] : mistakes) {
+    SCOPED_TRACE(what);
+    TempDir dir;
+    TPE image;
+    tessel::examples::ComposeTallyImage(object, image);
+    breakIt(image);
+    const auto lines = CheckLoading(image, {&object, LibraryFoldersFor(dir / "program.exe")});
+    ASSERT_FALSE(lines.empty());
+    const std::string quoted = "<code>" + lines.front().substr(std::string(kLoaderWarningPrefix).size()) + "</code>";
+    EXPECT_NE(page.find(quoted), std::string::npos) << quoted;
+  }
+}
 
-  const auto built = ReadAll(FixturePath("greet.obj"));
-  EXPECT_EQ(ReadAll(dir / "again.obj"), built);
-  for (const std::string& folder : {dir.path().string(), std::string(TESSEL_SOURCE_DIR), std::string(TESSEL_BINARY_DIR)})
-    EXPECT_EQ(Text(built).find(folder), std::string::npos) << folder;
-  EXPECT_NE(Text(built).find("greet.c"), std::string::npos) << "the .file record names the source by its bare name";
+// Compiled again in a scratch folder, as the build compiles it, each C
+// program's object is byte for byte the build's: nothing of the folder it
+// was made in, nor of the source or build tree, is inside.
+TEST(Tutorial, TheCompiledProgramsAreTheSameWhereverTheyAreBuilt) {
+  const std::pair<std::string, const char*> kPrograms[] = {{"greet", TESSEL_GREET_CFLAGS}, {"tally", TESSEL_TALLY_CFLAGS}};
+  for (const auto& [program, cflags] : kPrograms) {
+    SCOPED_TRACE(program);
+    TempDir dir;
+    const std::string source = program + ".c";
+    std::filesystem::copy_file(std::string(TESSEL_EXAMPLES_DIR) + "/tutorial/" + source, dir / source);
+    std::vector<std::string> command{TESSEL_MINGW_GCC};
+    std::istringstream flags(cflags);
+    for (std::string flag; flags >> flag;) command.push_back(flag);
+    command.insert(command.end(), {source, "-o", "again.obj"});
+    const auto compiled = RunCommand(command, dir.path().string());
+    ASSERT_EQ(compiled.exitCode, 0) << compiled.output;
+
+    const auto built = ReadAll(FixturePath(program + ".obj"));
+    EXPECT_EQ(ReadAll(dir / "again.obj"), built);
+    for (const std::string& folder : {dir.path().string(), std::string(TESSEL_SOURCE_DIR), std::string(TESSEL_BINARY_DIR)})
+      EXPECT_EQ(Text(built).find(folder), std::string::npos) << folder;
+    EXPECT_NE(Text(built).find(source), std::string::npos) << "the .file record names the source by its bare name";
+  }
 }
 
 // The object's .file record names its source alone: the same object on

@@ -74,11 +74,11 @@ TEST(Validate, EachRuleOnItsOwn) {
       {"headers not a multiple", [&](TPE& i) { oh(i, [&](auto& h) { h.SizeOfHeaders = 0x220; }); }, {kHeaders}},
       {"headers below the table end", [&](TPE& i) { oh(i, [&](auto& h) { h.SizeOfHeaders = 0x200; }); }, {kHeaders}},
       {"file alignment too big", [&](TPE& i) { oh(i, [&](auto& h) { h.FileAlignment = 0x20000; }); },
-       {kFileAlignment, kHeaders, "Неверное файловое смещение 0-й секции «.text   »"}},
+       {kFileAlignment, kHeaders, "Неверное файловое смещение 0-й секции «.text»"}},
       {"file alignment two bits", [&](TPE& i) { oh(i, [&](auto& h) { h.FileAlignment = 0x300; }); },
-       {kFileAlignment, kHeaders, "Неверное файловое смещение 0-й секции «.text   »"}},
+       {kFileAlignment, kHeaders, "Неверное файловое смещение 0-й секции «.text»"}},
       {"file alignment zero", [&](TPE& i) { oh(i, [&](auto& h) { h.FileAlignment = 0; }); },
-       {kFileAlignment, kHeaders, "Неверное файловое смещение 0-й секции «.text   »"}},
+       {kFileAlignment, kHeaders, "Неверное файловое смещение 0-й секции «.text»"}},
       {"file alignment 64K", [&](TPE& i) { oh(i, [&](auto& h) { h.FileAlignment = 0x10000; h.SizeOfHeaders = 0x10000; });
                                            sec(i, [](auto& s) { s.PointerToRawData = 0x10000; }); }, {}},
       {"section alignment max", [&](TPE& i) { oh(i, [&](auto& h) { h.SectionAlignment = 0x10000000; h.SizeOfImage = 0x10000000; }); },
@@ -101,9 +101,9 @@ TEST(Validate, EachRuleOnItsOwn) {
        {"Отсутствуют сведения о таблице импорта"}},
       {"empty section at 0", [&](TPE& i) { i.SetSectionDataSize(0, 0); sec(i, [](auto& s) { s.PointerToRawData = 0; }); }, {}},
       {"raw data inside headers", [&](TPE& i) { sec(i, [](auto& s) { s.PointerToRawData = 0x200; }); },
-       {"Неверное файловое смещение 0-й секции «.text   »"}},
+       {"Неверное файловое смещение 0-й секции «.text»"}},
       {"virtual size below raw", [&](TPE& i) { sec(i, [](auto& s) { s.VirtualSize = 0x100; }); },
-       {"Виртуальный размер меньше реального для 0-й секции «.text   »"}},
+       {"Виртуальный размер меньше реального для 0-й секции «.text»"}},
       {"virtual size equal raw", [&](TPE& i) { sec(i, [](auto& s) { s.VirtualSize = 0x200; }); }, {}},
       {"image size below end", [&](TPE& i) { oh(i, [&](auto& h) { h.SizeOfImage = 0x1000; }); }, {kImageSize}},
       {"image size not aligned", [&](TPE& i) { oh(i, [&](auto& h) { h.SizeOfImage = 0x2800; }); }, {kImageSize}},
@@ -132,8 +132,8 @@ TEST(Validate, SectionLinesComeInIndexOrderBeforeTheImageSize) {
     s.VirtualSize = 1;  // image end 5001h
   });
   const Lines expected = {
-      "Неверное файловое смещение 1-й секции «Данные  »",
-      "Виртуальный размер меньше реального для 1-й секции «Данные  »",
+      "Неверное файловое смещение 1-й секции «Данные»",
+      "Виртуальный размер меньше реального для 1-й секции «Данные»",
       kImageSize,
   };
   EXPECT_EQ(Findings(image), expected);

@@ -13,7 +13,6 @@
 #include <sstream>
 
 #include "GuiSupport.h"
-#include "HelloImage.h"
 #include "model/disassembly/OperandNames.h"
 #include "model/PEProject.h"
 #include "support/TestSupport.h"
@@ -28,14 +27,8 @@ using namespace tessel;
 
 namespace {
 
-[[nodiscard]] bool OpenHelloProject(TWorkbench& bench) {
-  std::string project;
-  return Prepared([&] {
-    TPE image;
-    examples::ComposeHelloImage(TCOFF(test::FixturePath("hello.obj")), image);
-    project = test::SaveProjectBeside(bench.folder() / "hello", "hello.obj", image, "hello.llp");
-  }) && OpenProject(bench, Q(project));
-}
+// A workspace with room for the pane beside the bytes, at its own width.
+[[nodiscard]] bool ShowWide(TWorkbench& bench) { return ShowMainWindowAt(bench, QSize(1600, 1000)); }
 
 // The visible line of the instruction at offset, or -1.
 int LineOf(const TDisassemblyPane* pane, std::uint64_t offset) {
@@ -89,7 +82,7 @@ class DisassemblyPaneTest : public QObject {
 
 void DisassemblyPaneTest::builderNamesTheImportAtItsCall() {
   TWorkbench bench;
-  if (!OpenHelloProject(bench) || !ShowMainWindow(bench)) return;
+  if (!OpenHelloProject(bench) || !ShowWide(bench)) return;
   auto* builder = qobject_cast<TfmSecBuilder*>(ClickPanelItem(bench, TNavigationPanel::grSections, 0));
   QVERIFY(builder);
   QVERIFY(builder->disassemblyPane->isVisible());  // a code section: shown at first
@@ -110,7 +103,7 @@ void DisassemblyPaneTest::builderNamesTheImportAtItsCall() {
 
 void DisassemblyPaneTest::builderSelectionGoesBothWays() {
   TWorkbench bench;
-  if (!OpenHelloProject(bench) || !ShowMainWindow(bench)) return;
+  if (!OpenHelloProject(bench) || !ShowWide(bench)) return;
   auto* builder = qobject_cast<TfmSecBuilder*>(ClickPanelItem(bench, TNavigationPanel::grSections, 0));
   QVERIFY(builder);
   QVERIFY(builder->byteGrid->SelectCell(0x12 % 16 + 1, 0x12 / 16));  // inside push 403000h at 11h
@@ -128,7 +121,7 @@ void DisassemblyPaneTest::builderSelectionGoesBothWays() {
 
 void DisassemblyPaneTest::builderPaneFollowsTypedBytes() {
   TWorkbench bench;
-  if (!OpenHelloProject(bench) || !ShowMainWindow(bench)) return;
+  if (!OpenHelloProject(bench) || !ShowWide(bench)) return;
   auto* builder = qobject_cast<TfmSecBuilder*>(ClickPanelItem(bench, TNavigationPanel::grSections, 0));
   QVERIFY(builder);
   QVERIFY(builder->byteGrid->SelectCell(1, 0));
@@ -140,7 +133,7 @@ void DisassemblyPaneTest::builderPaneFollowsTypedBytes() {
 
 void DisassemblyPaneTest::switchHidesThePaneAndNarrowsTheWindow() {
   TWorkbench bench;
-  if (!OpenHelloProject(bench) || !ShowMainWindow(bench)) return;
+  if (!OpenHelloProject(bench) || !ShowWide(bench)) return;
   auto* builder = qobject_cast<TfmSecBuilder*>(ClickPanelItem(bench, TNavigationPanel::grSections, 0));
   QVERIFY(builder);
   const int wide = builder->width();
@@ -158,7 +151,7 @@ void DisassemblyPaneTest::switchHidesThePaneAndNarrowsTheWindow() {
 
 void DisassemblyPaneTest::dumpShowsTheRelocationsSymbol() {
   TWorkbench bench;
-  if (!NewProject(bench, Fixture("exit7.obj")) || !ShowMainWindow(bench)) return;
+  if (!NewProject(bench, Fixture("exit7.obj")) || !ShowWide(bench)) return;
   auto* dump = qobject_cast<TfmDump*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 1));
   QVERIFY(dump);
   QVERIFY(dump->disassemblyPane->isVisible());
@@ -168,7 +161,7 @@ void DisassemblyPaneTest::dumpShowsTheRelocationsSymbol() {
   QCOMPARE(dump->disassemblyPane->VisibleText().front(), QStringLiteral("_start:"));
   QVERIFY2(visible[1].hint.find("DIR32") != std::string::npos, visible[1].hint.c_str());
   ClickLine(dump->disassemblyPane, 2, 4);
-  QCOMPARE(dump->dumpLines->CurrentLine(), 0);
+  QCOMPARE(dump->dumpLines->CurrentRow(), 0);
   QCOMPARE(dump->disassemblyPane->Selected(), std::optional<std::uint64_t>(2));
   if (const char* folder = std::getenv("TESSEL_SCREENSHOTS")) {
     QDir().mkpath(folder);
@@ -180,7 +173,7 @@ void DisassemblyPaneTest::dumpShowsTheRelocationsSymbol() {
 // the dump names the relocation's symbol.
 void DisassemblyPaneTest::exampleDumpNamesTheCellTheBuilderNames() {
   TWorkbench bench;
-  if (!OpenHelloProject(bench) || !ShowMainWindow(bench)) return;
+  if (!OpenHelloProject(bench) || !ShowWide(bench)) return;
   auto* dump = qobject_cast<TfmDump*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 1));
   QVERIFY(dump);
   QVERIFY(dump->disassemblyPane->isVisible());
@@ -203,7 +196,7 @@ void DisassemblyPaneTest::exampleDumpNamesTheCellTheBuilderNames() {
 // six bytes across both rows.
 void DisassemblyPaneTest::dumpClickOnAnyByteSelectsItsInstruction() {
   TWorkbench bench;
-  if (!OpenHelloProject(bench) || !ShowMainWindow(bench)) return;
+  if (!OpenHelloProject(bench) || !ShowWide(bench)) return;
   auto* dump = qobject_cast<TfmDump*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 1));
   QVERIFY(dump);
   QTRY_VERIFY(dump->lines);
@@ -211,7 +204,7 @@ void DisassemblyPaneTest::dumpClickOnAnyByteSelectsItsInstruction() {
   QVERIFY(byte21.x() >= 0);
   QTest::mouseClick(dump->dumpLines->viewport(), Qt::LeftButton, {}, byte21);
   QCOMPARE(dump->disassemblyPane->Selected(), std::optional<std::uint64_t>(0x1F));
-  QCOMPARE(dump->dumpLines->CurrentLine(), 2);
+  QCOMPARE(dump->dumpLines->CurrentRow(), 2);
   const auto tinted = [&](int line) {
     return dump->lines->data(dump->lines->index(line), TLinesView::ChosenColumnsRole).value<QList<int>>();
   };

@@ -46,9 +46,9 @@ namespace {
 }
 
 // The project as it would be saved now.
-std::vector<std::uint8_t> ProjectBytes() {
+std::vector<std::uint8_t> ProjectBytes(TWorkbench& bench) {
   TMemoryStream stream;
-  WriteProject(stream, "hello.obj", *Workspace().PEImage());
+  WriteProject(stream, "hello.obj", *bench.workspace().PEImage());
   return stream.Bytes();
 }
 
@@ -189,22 +189,22 @@ void EditHistoryTest::everyChangeUndoesToTheSavedProjectAndRedoes() {
     TWorkbench bench;
     std::vector<std::uint8_t> saved;
     if (!OpenExample(bench, saved)) return;
-    QVERIFY2(ProjectBytes() == saved, change.name);
+    QVERIFY2(ProjectBytes(bench) == saved, change.name);
     QString shown;
     QLineEdit* field = change.make(bench, shown);
     const QString applied = field ? field->text() : QString();
-    const std::vector<std::uint8_t> changed = ProjectBytes();
+    const std::vector<std::uint8_t> changed = ProjectBytes(bench);
     QVERIFY2(changed != saved, change.name);
-    QVERIFY2(Workspace().Modified() && bench.main().isWindowModified(), change.name);
+    QVERIFY2(bench.workspace().Modified() && bench.main().isWindowModified(), change.name);
 
     bench.Trigger(bench.main().undoAction);
-    QVERIFY2(ProjectBytes() == saved, change.name);
-    QVERIFY2(!Workspace().Modified() && !bench.main().isWindowModified(), change.name);
+    QVERIFY2(ProjectBytes(bench) == saved, change.name);
+    QVERIFY2(!bench.workspace().Modified() && !bench.main().isWindowModified(), change.name);
     // The editor, still open, shows the value as it was saved.
     if (field) QCOMPARE(field->text(), shown);
     bench.Trigger(bench.main().redoAction);
-    QVERIFY2(ProjectBytes() == changed, change.name);
-    QVERIFY2(Workspace().Modified() && bench.main().isWindowModified(), change.name);
+    QVERIFY2(ProjectBytes(bench) == changed, change.name);
+    QVERIFY2(bench.workspace().Modified() && bench.main().isWindowModified(), change.name);
     if (field) QCOMPARE(field->text(), applied);
   }
 }
@@ -230,11 +230,11 @@ void EditHistoryTest::typingMergesUntilAPauseOrAJump() {
   QTest::keyClick(builder->byteGrid, Qt::Key_Down);  // a jump
   QTest::keyClicks(builder->byteGrid, QStringLiteral("90"));
   QCOMPARE(history.count(), 3);
-  QCOMPARE(Workspace().PEImage()->SectionBytes(0).Copy(0, 5), std::vector<std::uint8_t>(5, 0x90));
+  QCOMPARE(bench.workspace().PEImage()->SectionBytes(0).Copy(0, 5), std::vector<std::uint8_t>(5, 0x90));
   for (int i = 0; i < 3; ++i) bench.Trigger(bench.main().undoAction);
-  QVERIFY(ProjectBytes() == saved);
+  QVERIFY(ProjectBytes(bench) == saved);
   QCOMPARE(builder->model->data(builder->model->index(0, 1)).toString(),
-           QString::asprintf("%02X", Workspace().PEImage()->SectionBytes(0).At(0)));
+           QString::asprintf("%02X", bench.workspace().PEImage()->SectionBytes(0).At(0)));
 }
 
 void EditHistoryTest::stepCaptionsNameTheirStep() {
@@ -292,7 +292,7 @@ void EditHistoryTest::bigFillIsOneStepWhateverTheTemporaryFolder() {
   document.ApplyHeaders(QStringLiteral("Файловый заголовок"), [](TFixedHeaders&) {}, std::uint16_t{1});
   document.ApplySectionHeader(0, document.Image().GetSectionHeader(0), kSize, 0, QStringLiteral(".data"));
   document.Copy(0, 0, 0, 0, kSize);
-  const std::vector<std::uint8_t> before = ProjectBytes();
+  const std::vector<std::uint8_t> before = ProjectBytes(bench);
 
   TfmSecBuilder* builder = Builder(bench, 0);
   QVERIFY(builder);
@@ -307,12 +307,12 @@ void EditHistoryTest::bigFillIsOneStepWhateverTheTemporaryFolder() {
   const auto bytes = document.Image().SectionBytes(0).Copy(0, kSize);
   QVERIFY(std::all_of(bytes.begin() + 0x11, bytes.end(), [](std::uint8_t b) { return b == 0xAB; }));
   QCOMPARE(bytes[0x10], before[before.size() - kSize + 0x10]);
-  const std::vector<std::uint8_t> filled = ProjectBytes();
+  const std::vector<std::uint8_t> filled = ProjectBytes(bench);
 
   bench.Trigger(bench.main().undoAction);
-  QVERIFY(ProjectBytes() == before);
+  QVERIFY(ProjectBytes(bench) == before);
   bench.Trigger(bench.main().redoAction);
-  QVERIFY(ProjectBytes() == filled);
+  QVERIFY(ProjectBytes(bench) == filled);
 }
 
 // An undo that fails in the middle of a jump through the history (a click
@@ -325,13 +325,13 @@ void EditHistoryTest::failedUndoLeavesTheHistoryWhereTheImageIs() {
   if (!OpenExample(bench, saved)) return;
   TProjectDocument& document = Document(bench);
   document.Fill(0, 0, 4, 0x11);
-  const std::vector<std::uint8_t> first = ProjectBytes();
+  const std::vector<std::uint8_t> first = ProjectBytes(bench);
   document.History()->push(new TFailingStep(document));
   document.Fill(0, 8, 4, 0x22);
 
   document.History()->setIndex(0);
   QCOMPARE(document.History()->index(), 2);  // the first fill and the failing step
-  QVERIFY(ProjectBytes() == first);
+  QVERIFY(ProjectBytes(bench) == first);
   QCOMPARE(bench.dialogs().shown.size(), 1);
   QCOMPARE(bench.dialogs().shown[0].text, QString::fromUtf8(kOutOfMemory) + '.');
 

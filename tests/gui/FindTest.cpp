@@ -30,7 +30,7 @@ namespace {
 [[nodiscard]] bool ProjectWithMarks(TWorkbench& bench) {
   if (!NewProject(bench, Fixture("sections.obj"))) return false;
   SetImageSectionCount(bench, 2);
-  TPE& image = *Workspace().ImageToEdit();
+  TPE& image = *bench.workspace().ImageToEdit();
   const std::vector<std::pair<int, std::uint32_t>> marks = {{0, 20}, {0, 60}, {1, 5}};
   image.SetSectionDataSize(0, 64);
   image.SetSectionDataSize(1, 32);
@@ -115,7 +115,7 @@ void FindTest::findAllListsThePlacesAndADoubleClickGoesThere() {
   const QAbstractItemModel* hits = dialog->hitsView->model();
   QCOMPARE(hits->rowCount(), 3);
   QCOMPARE(dialog->messageLabel->text(), QStringLiteral("Найдено 3"));
-  const std::uint32_t imageBase = Workspace().PEImage()->GetOptionalHeader().ImageBase;
+  const std::uint32_t imageBase = bench.workspace().PEImage()->GetOptionalHeader().ImageBase;
   QCOMPARE(Cell(hits, 1, 0), QStringLiteral("0 «.one»"));
   QCOMPARE(Cell(hits, 1, 1), QStringLiteral("0000003C"));
   QCOMPARE(Cell(hits, 1, 2), QStringLiteral("0000103C"));
@@ -174,7 +174,7 @@ void FindTest::fromADumpItLooksThroughTheObjectsSections() {
   QVERIFY(found);
   QCOMPARE(bench.main().mdiArea->currentSubWindow(), found);
   QCOMPARE(found->CursorOffset(), at);
-  QCOMPARE(found->dumpLines->CurrentLine(), static_cast<int>(at / 16));
+  QCOMPARE(found->dumpLines->CurrentRow(), static_cast<int>(at / 16));
   dialog->ignoreCaseCheck->setChecked(false);
   QTest::mouseClick(dialog->previousButton, Qt::LeftButton);  // the case counts now
   QCOMPARE(dialog->messageLabel->text(), QStringLiteral("Больше не найдено"));

@@ -84,9 +84,9 @@ void FindingsTest::doubleClickOnTheLfanewFindingFocusesItsField() {
 void FindingsTest::everyFindingLeadsToItsField() {
   TWorkbench bench;
   if (!BuildNewProject(bench, 2)) return;
-  Workspace().ImageToEdit()->SetPartOffset(ppDOSStub, 1);
-  test::EditSectionHeader(*Workspace().ImageToEdit(), 1, [](IMAGE_SECTION_HEADER& h) { h.PointerToRawData = 0x201; });
-  Workspace().ImageToEdit()->SetSectionDataSize(1, 0x10);  // above its virtual size of 0
+  bench.workspace().ImageToEdit()->SetPartOffset(ppDOSStub, 1);
+  test::EditSectionHeader(*bench.workspace().ImageToEdit(), 1, [](IMAGE_SECTION_HEADER& h) { h.PointerToRawData = 0x201; });
+  bench.workspace().ImageToEdit()->SetSectionDataSize(1, 0x10);  // above its virtual size of 0
   bench.Trigger(bench.main().buildAction);
 
   using Field = std::function<QWidget*()>;
@@ -134,7 +134,7 @@ void FindingsTest::everyFindingLeadsToItsField() {
 void FindingsTest::importFindingSelectsTheImportDirectory() {
   TWorkbench bench;
   if (!BuildNewProject(bench, 0)) return;
-  test::EditOptionalHeader(*Workspace().ImageToEdit(), [&](auto& h) { h.DataDirectory[1] = {le32(0x2000), le32(0)}; });  // an address, no size
+  test::EditOptionalHeader(*bench.workspace().ImageToEdit(), [&](auto& h) { h.DataDirectory[1] = {le32(0x2000), le32(0)}; });  // an address, no size
   bench.Trigger(bench.main().buildAction);
   QListWidget* protocol = bench.main().findingsList;
   PressEnterOn(protocol, LineOf(protocol, QStringLiteral("Отсутствуют сведения о таблице импорта")));

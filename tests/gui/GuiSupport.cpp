@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "HelloImage.h"
 #include "model/project/Workspace.h"
 #include "model/image/PEImage.h"
 #include "ui/bases/ChildWindow.h"
@@ -32,6 +33,8 @@
 #include "ui/windows/WindowRegistry.h"
 
 using namespace tessel;
+
+TScriptedDialogs::TScriptedDialogs() : TDialogs(QString::fromUtf8(ApplicationTitle)) {}
 
 QMessageBox::StandardButton TScriptedDialogs::Message(QWidget*, const QString& text, const QString& caption,
                                                       QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
@@ -52,24 +55,24 @@ QString TScriptedDialogs::SaveFileName(QWidget*, const TFileDialogOptions& optio
   return picks.isEmpty() ? QString() : picks.takeFirst();
 }
 
+QString TScriptedDialogs::ChooseItem(QWidget*, const QString&, const QString&, const QStringList&) {
+  return choices.isEmpty() ? QString() : choices.takeFirst();
+}
+
 QStringList TScriptedDialogs::Texts() const {
   QStringList texts;
   for (const auto& m : shown) texts << m.text;
   return texts;
 }
 
-TWorkbench::TWorkbench(const QStringList& arguments) : startFolder_(QDir::currentPath()) {
+TWorkbench::TWorkbench(const QStringList& arguments, std::unique_ptr<TScriptedDialogs> dialogs)
+    : dialogs_(std::move(dialogs)), startFolder_(QDir::currentPath()) {
   SetUpApplication();
-  Workspace().Release();
-  auto dialogs = std::make_unique<TScriptedDialogs>();
-  dialogs_ = dialogs.get();
-  SetDialogs(std::move(dialogs));
-  window_ = std::make_unique<TfmMain>(arguments);
+  window_ = std::make_unique<TfmMain>(workspace_, *dialogs_, arguments);
 }
 
 TWorkbench::~TWorkbench() {
   window_.reset();
-  SetDialogs(std::make_unique<TDialogs>());
   QDir::setCurrent(startFolder_);
 }
 
@@ -143,7 +146,7 @@ bool Readable(const QString& path, const std::source_location& where) {
 }
 
 bool ProjectIsOpen(TWorkbench& bench, const QString& command, const std::source_location& where) {
-  return Check(!Workspace().NoProject() && Workspace().COFFFile(),
+  return Check(!bench.workspace().NoProject() && bench.workspace().COFFFile(),
                command + " left no project open: " + bench.dialogs().Texts().join(" / "), where);
 }
 
@@ -177,9 +180,30 @@ bool OpenProject(TWorkbench& bench, const QString& project, std::source_location
   return ProjectIsOpen(bench, "Open of " + project, where);
 }
 
+bool OpenHelloProject(TWorkbench& bench, std::source_location where) {
+  std::string project;
+  return Prepared(
+             [&] {
+               TPE image;
+               examples::ComposeHelloImage(TCOFF(test::FixturePath("hello.obj")), image);
+               project = test::SaveProjectBeside(bench.folder() / "hello", "hello.obj", image, "hello.llp");
+             },
+             where) &&
+         OpenProject(bench, Q(project), where);
+}
+
 bool ShowMainWindow(TWorkbench& bench, std::source_location where) {
   bench.main().show();
   return Check(QTest::qWaitForWindowExposed(&bench.main()), "the main window was never shown", where);
+}
+
+bool ShowMainWindowAt(TWorkbench& bench, QSize size, std::source_location where) {
+  if (!ShowMainWindow(bench, where)) return false;
+  bench.main().showNormal();
+  bench.main().resize(size);
+  const bool sized = QTest::qWaitFor([&] { return bench.main().size() == size; });
+  bench.Idle();
+  return Check(sized, "the main window keeps another size than the one asked for", where);
 }
 
 QMdiSubWindow* ClickPanelItem(TWorkbench& bench, TNavigationPanel::Group group, int row, std::source_location where) {
@@ -208,8 +232,9 @@ QMdiSubWindow* ClickPanelItem(TWorkbench& bench, TNavigationPanel::Group group, 
 
 bool SaveAside(TWorkbench& bench, std::source_location where) {
   const QString path = QString::fromStdString(bench.folder() / "aside.llp");
-  RunGuarded(&bench.main(), [&] { bench.main().SaveProject(path); });
-  return Check(!Workspace().Modified(), "cannot save to " + path + ": " + bench.dialogs().Texts().join(" / "), where);
+  bench.dialogs().RunGuarded(&bench.main(), [&] { bench.main().SaveProject(path); });
+  return Check(!bench.workspace().Modified(),
+               "cannot save to " + path + ": " + bench.dialogs().Texts().join(" / "), where);
 }
 
 void SetImageSectionCount(TWorkbench& bench, int count, std::source_location where) {
@@ -223,8 +248,9 @@ void SetImageSectionCount(TWorkbench& bench, int count, std::source_location whe
   QTest::keyClicks(field, QString::number(count, 16));
   QTest::mouseClick(editor->form->applyButton, Qt::LeftButton);
   const int panelRows = bench.main().navigationPanel->GroupModel(TNavigationPanel::grSections)->rowCount();
-  if (!Check(Workspace().PEImage()->SectionCount() == count && panelRows == count,
-             "Apply left " + QString::number(Workspace().PEImage()->SectionCount()) + " sections and " +
+  const int sections = bench.workspace().PEImage()->SectionCount();
+  if (!Check(sections == count && panelRows == count,
+             "Apply left " + QString::number(sections) + " sections and " +
                  QString::number(panelRows) + " panel items, not " + QString::number(count),
              where))
     return;

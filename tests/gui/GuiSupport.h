@@ -3,11 +3,13 @@
 #pragma once
 
 #include <QList>
+#include <QSize>
 #include <QStringList>
 #include <memory>
 #include <functional>
 #include <source_location>
 
+#include "model/project/Workspace.h"
 #include "support/TestSupport.h"
 #include "ui/windows/NavigationPanel.h"
 #include "ui/controls/Dialogs.h"
@@ -28,6 +30,9 @@ struct TShownMessage {
 
 class TScriptedDialogs : public TDialogs {
  public:
+  // Titled as the program's own.
+  TScriptedDialogs();
+
   // Answers given in order; with none left, a prompt gets its default button.
   QList<QMessageBox::StandardButton> answers;
   // Files picked in order; with none left, the dialog is cancelled.
@@ -35,12 +40,15 @@ class TScriptedDialogs : public TDialogs {
   QList<TShownMessage> shown;
   QList<TFileDialogOptions> fileDialogs;
   QStringList fileDialogKinds;  // "open" or "save", in order
+  // Items chosen from lists in order; with none left, the list is cancelled.
+  QStringList choices;
 
   QMessageBox::StandardButton Message(QWidget*, const QString& text, const QString& caption, QMessageBox::Icon icon,
                                       QMessageBox::StandardButtons buttons,
                                       QMessageBox::StandardButton defaultButton) override;
   QString OpenFileName(QWidget*, const TFileDialogOptions& options) override;
   QString SaveFileName(QWidget*, const TFileDialogOptions& options) override;
+  QString ChooseItem(QWidget*, const QString&, const QString&, const QStringList&) override;
   QStringList Texts() const;
 };
 
@@ -73,14 +81,21 @@ class TOpenWindows {
   const TWindowRegistry& registry_;
 };
 
-// A fresh workspace and main window for each test.
+// What each test works on, made afresh for it as the program makes it at
+// start: a workspace with no project, scripted dialogs, and the main window
+// they are handed to.
 class TWorkbench {
  public:
-  explicit TWorkbench(const QStringList& arguments = {});
+  // dialogs: scripted dialogs of the test's own kind.
+  explicit TWorkbench(const QStringList& arguments = {},
+                      std::unique_ptr<TScriptedDialogs> dialogs = std::make_unique<TScriptedDialogs>());
   ~TWorkbench();
+  TWorkbench(const TWorkbench&) = delete;
+  TWorkbench& operator=(const TWorkbench&) = delete;
   TfmMain& main() { return *window_; }
   TOpenWindows windows() const { return TOpenWindows(window_->OpenWindows()); }
   TScriptedDialogs& dialogs() { return *dialogs_; }
+  tessel::TWorkspace& workspace() { return workspace_; }
   // A folder of the bench's own, removed with it.
   const tessel::test::TempDir& folder() const { return folder_; }
   // Lets the event loop go idle once (the enabling rules are re-evaluated
@@ -90,7 +105,8 @@ class TWorkbench {
   void Trigger(QAction* action);
 
  private:
-  TScriptedDialogs* dialogs_;
+  tessel::TWorkspace workspace_;
+  std::unique_ptr<TScriptedDialogs> dialogs_;
   std::unique_ptr<TfmMain> window_;
   QString startFolder_;
   tessel::test::TempDir folder_;
@@ -133,9 +149,16 @@ QString CorpusFile(const QString& name);
 // Opens as the command line does: from the project's folder, where its object file lies.
 [[nodiscard]] bool OpenProject(TWorkbench& bench, const QString& project,
                                std::source_location where = std::source_location::current());
+// The example program's project, composed from its object and saved in
+// the bench's folder, then opened.
+[[nodiscard]] bool OpenHelloProject(TWorkbench& bench, std::source_location where = std::source_location::current());
 // Shows the main window and waits until it is on the (offscreen) screen, for
 // what needs real geometry and painting.
 [[nodiscard]] bool ShowMainWindow(TWorkbench& bench, std::source_location where = std::source_location::current());
+// Shows the main window, not maximized, at size: its first size (800 ×
+// 588) or another workspace than the offscreen screen gives.
+[[nodiscard]] bool ShowMainWindowAt(TWorkbench& bench, QSize size,
+                                    std::source_location where = std::source_location::current());
 // Shows the main window if it is hidden, opens the group and clicks the
 // panel's item as the user does; the item's window, in front. Fails the
 // test (and gives none) when there is no such item, it cannot be clicked

@@ -89,6 +89,7 @@ class HeaderEditorsTest : public QObject {
   void typedCharacteristicsAreAppliedAndReloaded();
   void characteristicsPopupClosesLikeADropDown();
   void characteristicsPopupOpensFromTheKeyboard();
+  void characteristicsPopupKeepsOnReturnAndRestoresOnEscape();
   void characteristicsPopupShowsEveryItemOnScreen();
   void popupOpensBelowOrAboveInsideTheScreen();
   void directoryCopyLivesUntilApply();
@@ -127,8 +128,8 @@ void HeaderEditorsTest::newImageInEachEditor() {
   QCOMPARE(oh->directoryList->item(1)->text(), QStringLiteral("1  Import Directory"));
   QVERIFY(oh->directoryList->selectedItems().isEmpty());
   QTest::keyClick(oh->magicEdit, Qt::Key_Return);  // Enter applies
-  QVERIFY(Workspace().Modified());
-  const IMAGE_OPTIONAL_HEADER& o = Workspace().PEImage()->GetOptionalHeader();
+  QVERIFY(bench.workspace().Modified());
+  const IMAGE_OPTIONAL_HEADER& o = bench.workspace().PEImage()->GetOptionalHeader();
   QCOMPARE(o.MajorLinkerVersion, 2);
   QCOMPARE(o.MinorLinkerVersion, 0x17);
   QCOMPARE(o.MajorOperatingSystemVersion, 4);
@@ -143,23 +144,23 @@ void HeaderEditorsTest::newImageInEachEditor() {
 void HeaderEditorsTest::stubAndSignatureReachTheExecutable() {
   TWorkbench bench;
   if (!NewUnmodifiedProject(bench)) return;
-  const TDOSStub before = Workspace().PEImage()->GetDOSStub();
+  const TDOSStub before = bench.workspace().PEImage()->GetDOSStub();
   ClickPanelItem(bench, TNavigationPanel::grHeaders, 0);
   Type(bench.windows().fmDOSstub()->lfanewEdit, QStringLiteral("100"));
   Apply(bench.windows().fmDOSstub()->form);
-  QVERIFY(Workspace().Modified());
+  QVERIFY(bench.workspace().Modified());
   TDOSStub expected = before;
   expected[61] = 0x01;  // 00 01 00 00 at 60 to 63
-  QVERIFY(Workspace().PEImage()->GetDOSStub() == expected);
+  QVERIFY(bench.workspace().PEImage()->GetDOSStub() == expected);
   ClickPanelItem(bench, TNavigationPanel::grHeaders, 1);
   bench.windows().fmSign()->signatureBox->setCurrentIndex(
       bench.windows().fmSign()->signatureBox->findText(QStringLiteral("NT_SIGNATURE    00004550h")));
   Type(bench.windows().fmSign()->offsetEdit, QStringLiteral("100"));
   Apply(bench.windows().fmSign()->form);
-  QCOMPARE(Workspace().PEImage()->GetSignature(), 0x00004550u);
-  QCOMPARE(Workspace().PEImage()->GetPartOffset(ppSignature), 0x100u);
+  QCOMPARE(bench.workspace().PEImage()->GetSignature(), 0x00004550u);
+  QCOMPARE(bench.workspace().PEImage()->GetPartOffset(ppSignature), 0x100u);
   tessel::test::TempDir dir;
-  const auto bytes = tessel::test::ReadAll(WriteExecutable(*Workspace().PEImage(), dir / "x.llp"));
+  const auto bytes = tessel::test::ReadAll(WriteExecutable(*bench.workspace().PEImage(), dir / "x.llp"));
   QCOMPARE(std::vector(bytes.begin() + 60, bytes.begin() + 64), (std::vector<std::uint8_t>{0, 1, 0, 0}));
   QCOMPARE(std::vector(bytes.begin() + 256, bytes.begin() + 260), (std::vector<std::uint8_t>{'P', 'E', 0, 0}));
 }
@@ -167,12 +168,12 @@ void HeaderEditorsTest::stubAndSignatureReachTheExecutable() {
 void HeaderEditorsTest::signatureOutsideTheListIsKept() {
   TWorkbench bench;
   if (!NewUnmodifiedProject(bench)) return;
-  Workspace().ImageToEdit()->SetSignature(0x00014550);
+  bench.workspace().ImageToEdit()->SetSignature(0x00014550);
   ClickPanelItem(bench, TNavigationPanel::grHeaders, 1);
   QCOMPARE(bench.windows().fmSign()->signatureBox->currentIndex(), -1);
   Apply(bench.windows().fmSign()->form);
-  QCOMPARE(Workspace().PEImage()->GetSignature(), 0x00014550u);
-  QVERIFY(Workspace().Modified());  // also when nothing changed
+  QCOMPARE(bench.workspace().PEImage()->GetSignature(), 0x00014550u);
+  QVERIFY(bench.workspace().Modified());  // also when nothing changed
 }
 
 void HeaderEditorsTest::sectionCountFollowsTheFileHeader() {
@@ -203,13 +204,13 @@ void HeaderEditorsTest::sectionCountFollowsTheFileHeader() {
   QVERIFY(OpenSectionWindows<TfmSecHdr>(bench).isEmpty());
   QVERIFY(OpenSectionWindows<TfmSecBuilder>(bench).isEmpty());
   QCOMPARE(bench.main().navigationPanel->GroupModel(TNavigationPanel::grSectionTable)->rowCount(), 0);
-  QCOMPARE(Workspace().PEImage()->SectionCount(), 0);
+  QCOMPARE(bench.workspace().PEImage()->SectionCount(), 0);
 }
 
 void HeaderEditorsTest::fileHeaderCharacteristicsChangeOnlyTheClickedFlag() {
   TWorkbench bench;
   if (!NewUnmodifiedProject(bench)) return;
-  test::EditFileHeader(*Workspace().ImageToEdit(), [](IMAGE_FILE_HEADER& h) { h.Characteristics = 0x0142; });
+  test::EditFileHeader(*bench.workspace().ImageToEdit(), [](IMAGE_FILE_HEADER& h) { h.Characteristics = 0x0142; });
   TfmFH* fh = OpenFileHeader(bench);
   QCOMPARE(fh->characteristicsEdit->Edit()->text(), QStringLiteral("0142"));
   for (int k = 0; k < 15; ++k) QCOMPARE(fh->characteristicsEdit->IsChecked(k), k == 1 || k == 7);
@@ -218,7 +219,7 @@ void HeaderEditorsTest::fileHeaderCharacteristicsChangeOnlyTheClickedFlag() {
   fh->characteristicsEdit->List()->item(1)->setCheckState(Qt::Unchecked);
   QCOMPARE(fh->characteristicsEdit->Edit()->text(), QStringLiteral("0141"));  // bit 6 stays set throughout
   Apply(fh->form);
-  QCOMPARE(Workspace().PEImage()->GetFileHeader().Characteristics, 0x0141);
+  QCOMPARE(bench.workspace().PEImage()->GetFileHeader().Characteristics, 0x0141);
   fh->characteristicsEdit->ShowPopup();
   QCOMPARE(fh->characteristicsEdit->Popup()->windowTitle(), QStringLiteral("Characteristics"));
 }
@@ -227,8 +228,8 @@ void HeaderEditorsTest::sectionCharacteristicsAreRebuiltFromTheList() {
   TWorkbench bench;
   if (!NewUnmodifiedProject(bench)) return;
   SetSectionCount(bench, 2);
-  test::EditSectionHeader(*Workspace().ImageToEdit(), 0, [](auto& h) { h.Characteristics = 0x60000020; });
-  test::EditSectionHeader(*Workspace().ImageToEdit(), 1, [](auto& h) { h.Characteristics = 0xC0300040; });
+  test::EditSectionHeader(*bench.workspace().ImageToEdit(), 0, [](auto& h) { h.Characteristics = 0x60000020; });
+  test::EditSectionHeader(*bench.workspace().ImageToEdit(), 1, [](auto& h) { h.Characteristics = 0xC0300040; });
   ClickPanelItem(bench, TNavigationPanel::grSectionTable, 0);
   auto* first = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
   QCOMPARE(first->characteristicsEdit->Edit()->text(), QStringLiteral("60000020"));
@@ -263,19 +264,19 @@ void HeaderEditorsTest::characteristicsMarksFollowTheTextKeptOverAReload() {
   const Case cases[] = {
       {"file header",
        [](TWorkbench& bench) {
-         test::EditFileHeader(*Workspace().ImageToEdit(), [](IMAGE_FILE_HEADER& h) { h.Characteristics = 0x0102; });
+         test::EditFileHeader(*bench.workspace().ImageToEdit(), [](IMAGE_FILE_HEADER& h) { h.Characteristics = 0x0102; });
          return OpenFileHeader(bench)->characteristicsEdit;
        },
        [&](TCheckPopupEdit* field) {
          QTest::mouseClick(field->findChild<QToolButton*>(), Qt::LeftButton);
          tick(field, 0);
-         QTest::keyClick(field->List(), Qt::Key_Escape);
+         QTest::keyClick(field->List(), Qt::Key_Return);  // closes, keeping the tick
        },
        QStringLiteral("0103"), {0, 1, 7}, 3, QStringLiteral("010B")},
       {"section header",
        [](TWorkbench& bench) {
          SetSectionCount(bench, 1);
-         test::EditSectionHeader(*Workspace().ImageToEdit(), 0, [](auto& h) { h.Characteristics = 0x60000020; });
+         test::EditSectionHeader(*bench.workspace().ImageToEdit(), 0, [](auto& h) { h.Characteristics = 0x60000020; });
          ClickPanelItem(bench, TNavigationPanel::grSectionTable, 0);
          return qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow())->characteristicsEdit;
        },
@@ -297,7 +298,7 @@ void HeaderEditorsTest::characteristicsMarksFollowTheTextKeptOverAReload() {
     TfmOH* oh = bench.windows().fmOH();
     Type(oh->imageBaseEdit, QStringLiteral("12345678"));
     Apply(oh->form);
-    QCOMPARE(Workspace().PEImage()->GetOptionalHeader().ImageBase, 0x12345678u);
+    QCOMPARE(bench.workspace().PEImage()->GetOptionalHeader().ImageBase, 0x12345678u);
     QVERIFY2(field->Edit()->text() == c.kept, c.name);
 
     QTest::mouseClick(field->findChild<QToolButton*>(), Qt::LeftButton);
@@ -323,7 +324,7 @@ void HeaderEditorsTest::typedCharacteristicsAreAppliedAndReloaded() {
   struct Case {
     const char* name;
     std::function<TOpened(TWorkbench&)> open;
-    std::function<std::uint32_t()> stored;
+    std::function<std::uint32_t(const TPE&)> stored;
     QString typed;
     std::uint32_t value;
   };
@@ -333,15 +334,16 @@ void HeaderEditorsTest::typedCharacteristicsAreAppliedAndReloaded() {
          TfmFH* fh = OpenFileHeader(bench);
          return TOpened{fh, fh->form, fh->characteristicsEdit};
        },
-       [] { return std::uint32_t{Workspace().PEImage()->GetFileHeader().Characteristics}; }, QStringLiteral("0103"), 0x0103},
+       [](const TPE& image) { return std::uint32_t{image.GetFileHeader().Characteristics}; }, QStringLiteral("0103"),
+       0x0103},
       {"section header",
        [](TWorkbench& bench) {
          ClickPanelItem(bench, TNavigationPanel::grSectionTable, 0);
          auto* editor = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
          return TOpened{editor, editor->form, editor->characteristicsEdit};
        },
-       [] { return std::uint32_t{Workspace().PEImage()->GetSectionHeader(0).Characteristics}; }, QStringLiteral("C0000040"),
-       0xC0000040},
+       [](const TPE& image) { return std::uint32_t{image.GetSectionHeader(0).Characteristics}; },
+       QStringLiteral("C0000040"), 0xC0000040},
   };
   for (const Case& c : cases) {
     TWorkbench bench;
@@ -352,7 +354,7 @@ void HeaderEditorsTest::typedCharacteristicsAreAppliedAndReloaded() {
     QTest::keyClicks(opened.field->Edit(), c.typed);
     Apply(opened.form);
     QVERIFY2(bench.dialogs().shown.isEmpty(), c.name);
-    QVERIFY2(c.stored() == c.value, c.name);
+    QVERIFY2(c.stored(*bench.workspace().PEImage()) == c.value, c.name);
     const QPointer<QWidget> closed(opened.window);
     opened.window->close();
     QTRY_VERIFY2(closed.isNull(), c.name);  // opened again below, it reads the image
@@ -368,7 +370,7 @@ void HeaderEditorsTest::typedCharacteristicsAreAppliedAndReloaded() {
   QTest::keyClicks(fh->characteristicsEdit->Edit(), QStringLiteral("10103"));
   Apply(fh->form);
   QCOMPARE(bench.dialogs().Texts(), QStringList{"'$10103' is not a valid integer value."});
-  QCOMPARE(Workspace().PEImage()->GetFileHeader().Characteristics, 0);
+  QCOMPARE(bench.workspace().PEImage()->GetFileHeader().Characteristics, 0);
 }
 
 void HeaderEditorsTest::characteristicsPopupClosesLikeADropDown() {
@@ -408,6 +410,34 @@ void HeaderEditorsTest::characteristicsPopupOpensFromTheKeyboard() {
   QVERIFY(!fh->characteristicsEdit->Popup()->isVisible());
 }
 
+// Space ticks the current item, changing the field at once; Return closes
+// and keeps that, Escape closes and gives back the text the field had.
+void HeaderEditorsTest::characteristicsPopupKeepsOnReturnAndRestoresOnEscape() {
+  TWorkbench bench;
+  bench.main().show();
+  if (!NewUnmodifiedProject(bench)) return;
+  TCheckPopupEdit* field = OpenFileHeader(bench)->characteristicsEdit;
+  field->Edit()->setText(QStringLiteral("0102"));
+  const struct {
+    Qt::Key key;
+    QString text;
+  } closers[] = {{Qt::Key_Escape, QStringLiteral("0102")}, {Qt::Key_Return, QStringLiteral("0103")},
+                 {Qt::Key_Enter, QStringLiteral("0103")}};
+  for (const auto& c : closers) {
+    const QString what = QKeySequence(c.key).toString();
+    field->Edit()->setText(QStringLiteral("0102"));
+    QTest::keyClick(field->Edit(), Qt::Key_F4);
+    QVERIFY2(field->Popup()->isVisible(), qPrintable(what));
+    QTest::keyClick(field->List(), Qt::Key_Home);
+    QTest::keyClick(field->List(), Qt::Key_Space);
+    QCOMPARE(field->Edit()->text(), QStringLiteral("0103"));  // the first item's flag, 0001
+    QTest::keyClick(field->List(), c.key);
+    QVERIFY2(!field->Popup()->isVisible(), qPrintable(what));
+    QCOMPARE(field->Edit()->text(), c.text);
+    QVERIFY2(field->Edit()->hasFocus(), qPrintable(what));
+  }
+}
+
 void HeaderEditorsTest::characteristicsPopupShowsEveryItemOnScreen() {
   TWorkbench bench;
   bench.main().show();
@@ -420,9 +450,10 @@ void HeaderEditorsTest::characteristicsPopupShowsEveryItemOnScreen() {
     QWidget* popup = edit->Popup();
     const QRect screen = popup->screen()->availableGeometry();
     QVERIFY(screen.contains(popup->frameGeometry()));
-    QCOMPARE(popup->height(), std::min(600, screen.height()));
     QVERIFY(popup->width() >= 200);
     QListWidget* list = edit->List();
+    // As tall as its items: less than a row of room is left below the last.
+    QVERIFY(list->viewport()->height() - list->count() * list->sizeHintForRow(0) < list->sizeHintForRow(0));
     QVERIFY(!list->verticalScrollBar()->isVisible() && !list->horizontalScrollBar()->isVisible());
     for (int row = 0; row < list->count(); ++row)
       QVERIFY(list->viewport()->rect().contains(list->visualItemRect(list->item(row))));
@@ -467,10 +498,10 @@ void HeaderEditorsTest::directoryCopyLivesUntilApply() {
   Type(oh->directorySizeEdit, QStringLiteral("10"));
   select(1);
   QCOMPARE(oh->directorySizeEdit->text(), QStringLiteral("0000003C"));
-  QCOMPARE(Workspace().PEImage()->GetOptionalHeader().DataDirectory[1].VirtualAddress, 0u);  // not before Apply
+  QCOMPARE(bench.workspace().PEImage()->GetOptionalHeader().DataDirectory[1].VirtualAddress, 0u);  // not before Apply
   oh->close();
   bench.Idle();
-  QCOMPARE(Workspace().PEImage()->GetOptionalHeader().DataDirectory[1].VirtualAddress, 0u);  // lost with the window
+  QCOMPARE(bench.workspace().PEImage()->GetOptionalHeader().DataDirectory[1].VirtualAddress, 0u);  // lost with the window
 
   ClickPanelItem(bench, TNavigationPanel::grHeaders, 3);
   oh = bench.windows().fmOH();
@@ -480,7 +511,7 @@ void HeaderEditorsTest::directoryCopyLivesUntilApply() {
   Type(oh->directorySizeEdit, QStringLiteral("3C"));
   oh->subsystemBox->setCurrentIndex(oh->subsystemBox->findText(QStringLiteral("posix_cui")));
   Apply(oh->form);
-  const IMAGE_OPTIONAL_HEADER& o = Workspace().PEImage()->GetOptionalHeader();
+  const IMAGE_OPTIONAL_HEADER& o = bench.workspace().PEImage()->GetOptionalHeader();
   QCOMPARE(o.DataDirectory[1].VirtualAddress, 0x2000u);
   QCOMPARE(o.DataDirectory[1].Size, 0x3Cu);
   QCOMPARE(o.DataDirectory[0].VirtualAddress, 0u);
@@ -494,7 +525,7 @@ void HeaderEditorsTest::directoryFieldsFollowTheCurrentItem() {
   bench.main().show();
   if (!NewUnmodifiedProject(bench)) return;
   for (std::uint32_t k = 0; k < IMAGE_NUMBEROF_DIRECTORY_ENTRIES; ++k)
-    test::EditOptionalHeader(*Workspace().ImageToEdit(), [&](auto& h) { h.DataDirectory[k] = {0x1000 * k, k}; });
+    test::EditOptionalHeader(*bench.workspace().ImageToEdit(), [&](auto& h) { h.DataDirectory[k] = {0x1000 * k, k}; });
   ClickPanelItem(bench, TNavigationPanel::grHeaders, 3);
   TfmOH* oh = bench.windows().fmOH();
   QListWidget* list = oh->directoryList;
@@ -508,7 +539,7 @@ void HeaderEditorsTest::directoryFieldsFollowTheCurrentItem() {
   QCOMPARE(oh->directoryAddressEdit->text(), QStringLiteral("00005000"));
   Type(oh->directoryAddressEdit, QStringLiteral("7000"));
   Apply(oh->form);
-  const auto& directories = Workspace().PEImage()->GetOptionalHeader().DataDirectory;
+  const auto& directories = bench.workspace().PEImage()->GetOptionalHeader().DataDirectory;
   QCOMPARE(directories[1].Size, 1u);
   QCOMPARE(directories[2].Size, 0x3Cu);
   QCOMPARE(directories[5].VirtualAddress, 0x7000u);
@@ -524,7 +555,7 @@ void HeaderEditorsTest::tenLetterSectionName() {
   QCOMPARE(editor->windowTitle(), QStringLiteral("Заголовок 1-й секции «»"));
   editor->nameEdit->setText(QStringLiteral("abcdefghij"));
   Apply(editor->form);
-  QCOMPARE(SectionNameToStr(Workspace().PEImage()->GetSectionHeader(0).Name), std::string("abcdefgh"));
+  QCOMPARE(SectionNameToStr(bench.workspace().PEImage()->GetSectionHeader(0).Name), std::string("abcdefgh"));
   QCOMPARE(editor->windowTitle(), QStringLiteral("Заголовок 1-й секции «abcdefghij»"));
   QCOMPARE(Captions(bench.main().navigationPanel->GroupModel(TNavigationPanel::grSections)),
            QStringList{"Секция «abcdefghij»"});
@@ -538,8 +569,8 @@ void HeaderEditorsTest::rawSizeGrowsKeepingBytesAndClosesItsBuilder() {
   TWorkbench bench;
   if (!NewUnmodifiedProject(bench)) return;
   SetSectionCount(bench, 3);
-  Workspace().ImageToEdit()->SetSectionDataSize(0, 0x200);
-  test::FillSection(*Workspace().ImageToEdit(), 0, 0xAB);
+  bench.workspace().ImageToEdit()->SetSectionDataSize(0, 0x200);
+  test::FillSection(*bench.workspace().ImageToEdit(), 0, 0xAB);
   ClickPanelItem(bench, TNavigationPanel::grSections, 0);
   ClickPanelItem(bench, TNavigationPanel::grSections, 1);
   ClickPanelItem(bench, TNavigationPanel::grSectionTable, 0);
@@ -548,7 +579,7 @@ void HeaderEditorsTest::rawSizeGrowsKeepingBytesAndClosesItsBuilder() {
   auto* third = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
   Type(first->sizeOfRawDataEdit, QStringLiteral("400"));
   Apply(first->form);
-  const auto data = Workspace().PEImage()->GetSectionData(0);
+  const auto data = bench.workspace().PEImage()->GetSectionData(0);
   QCOMPARE(data.size(), 0x400u);
   QVERIFY(std::all_of(data.begin(), data.begin() + 0x200, [](auto b) { return b == 0xAB; }));
   QVERIFY(std::all_of(data.begin() + 0x200, data.end(), [](auto b) { return b == 0; }));
@@ -556,7 +587,7 @@ void HeaderEditorsTest::rawSizeGrowsKeepingBytesAndClosesItsBuilder() {
   Type(third->offsetEdit, QStringLiteral("1F8"));
   Apply(third->form);
   QCOMPARE(first->offsetEdit->text(), QStringLiteral("000001F8"));
-  QCOMPARE(Workspace().PEImage()->GetPartOffset(ppSectionTable), 0x1F8u);
+  QCOMPARE(bench.workspace().PEImage()->GetPartOffset(ppSectionTable), 0x1F8u);
 }
 
 void HeaderEditorsTest::badCharacteristicsTextStopsApplyBeforeAnyChange() {
@@ -575,13 +606,13 @@ void HeaderEditorsTest::badCharacteristicsTextStopsApplyBeforeAnyChange() {
   QCOMPARE(bench.dialogs().Texts(), QStringList{"'$XYZ' is not a valid integer value."});
   QCOMPARE(bench.dialogs().shown.first().icon, QMessageBox::Critical);
   // Nothing happened: an Apply is one step, whole or not at all.
-  QVERIFY(!Workspace().Modified());
+  QVERIFY(!bench.workspace().Modified());
   QCOMPARE(Document(bench).History()->count(), steps);
-  QCOMPARE(SectionNameToStr(Workspace().PEImage()->GetSectionHeader(0).Name), std::string());
-  QCOMPARE(Workspace().PEImage()->GetSectionHeader(0).VirtualSize, 0u);
+  QCOMPARE(SectionNameToStr(bench.workspace().PEImage()->GetSectionHeader(0).Name), std::string());
+  QCOMPARE(bench.workspace().PEImage()->GetSectionHeader(0).VirtualSize, 0u);
   QCOMPARE(editor->windowTitle(), QStringLiteral("Заголовок 1-й секции «»"));
   QCOMPARE(Captions(bench.main().navigationPanel->GroupModel(TNavigationPanel::grSections)), QStringList{"Секция «»"});
-  QCOMPARE(Workspace().PEImage()->GetPartOffset(ppSectionTable), 0u);
+  QCOMPARE(bench.workspace().PEImage()->GetPartOffset(ppSectionTable), 0u);
   for (const char* bad : {"", "123456789", "-1"}) QVERIFY_THROWS_EXCEPTION(TesselError, HexTextToInteger(bad));
   QCOMPARE(HexTextToInteger(QStringLiteral("00000000C0000040")), 0xC0000040u);
 }
@@ -591,7 +622,7 @@ void HeaderEditorsTest::characteristicsTextOfDigitsOnly() {
   TWorkbench bench;
   if (!NewUnmodifiedProject(bench)) return;
   SetSectionCount(bench, 1);
-  test::EditSectionHeader(*Workspace().ImageToEdit(), 0, [](auto& h) { h.Characteristics = 0x40; });
+  test::EditSectionHeader(*bench.workspace().ImageToEdit(), 0, [](auto& h) { h.Characteristics = 0x40; });
   ClickPanelItem(bench, TNavigationPanel::grSectionTable, 0);
   auto* editor = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
   QLineEdit* text = editor->characteristicsEdit->Edit();
@@ -601,14 +632,14 @@ void HeaderEditorsTest::characteristicsTextOfDigitsOnly() {
     QTest::keyClicks(text, QString::fromLatin1(typed));
     Apply(editor->form);
     QCOMPARE(bench.dialogs().Texts().last(), QStringLiteral("'$%1' is not a valid integer value.").arg(typed));
-    QCOMPARE(Workspace().PEImage()->GetSectionHeader(0).Characteristics, 0x40u);
-    QVERIFY(!Workspace().Modified());
+    QCOMPARE(bench.workspace().PEImage()->GetSectionHeader(0).Characteristics, 0x40u);
+    QVERIFY(!bench.workspace().Modified());
   }
   text->clear();
   QTest::keyClicks(text, QStringLiteral("e0000020"));
   Apply(editor->form);
-  QCOMPARE(Workspace().PEImage()->GetSectionHeader(0).Characteristics, 0xE0000020u);
-  QVERIFY(Workspace().Modified());
+  QCOMPARE(bench.workspace().PEImage()->GetSectionHeader(0).Characteristics, 0xE0000020u);
+  QVERIFY(bench.workspace().Modified());
 }
 
 // From a new project to an image without findings, through the editors alone.
@@ -657,7 +688,7 @@ void HeaderEditorsTest::editorsAloneReachAValidImage() {
   Apply(section->form);
 
   std::vector<std::string> findings;
-  Workspace().PEImage()->Validate(findings);
+  bench.workspace().PEImage()->Validate(findings);
   QCOMPARE(findings, std::vector<std::string>{});
   bench.main().SaveProject(Q(dir / "typed.llp"));
   bench.dialogs().answers = {QMessageBox::Yes};  // the sections hold no code yet: the load check warns

@@ -30,7 +30,7 @@ QPoint CharacterPoint(TfmDump* dump, int line, int column) {
   const QFontMetrics metrics = dump->dumpLines->fontMetrics();
   const int x = TLinesView::kTextMargin + metrics.horizontalAdvance(text.left(column)) +
                 metrics.horizontalAdvance(text.at(column)) / 2;
-  return {x, (line - dump->dumpLines->FirstVisibleLine()) * 14 + 7};
+  return {x, (line - dump->dumpLines->FirstVisibleRow()) * 14 + 7};
 }
 
 // The tree of the structure view of a new project made from object, as
@@ -283,7 +283,7 @@ void InspectionViewsTest::dumpHasACurrentLine() {
   TLinesView* list = dump->dumpLines;
   const int last = dump->lines->rowCount() - 1;
   const int page = list->viewport()->height() / 14;
-  QCOMPARE(list->CurrentLine(), -1);
+  QCOMPARE(list->CurrentRow(), -1);
   struct Step {
     Qt::Key key;
     Qt::KeyboardModifiers modifiers;
@@ -299,12 +299,12 @@ void InspectionViewsTest::dumpHasACurrentLine() {
   };
   for (const Step& step : steps) {
     QTest::keyClick(list, step.key, step.modifiers);
-    QCOMPARE(list->CurrentLine(), step.current);
-    const int first = list->FirstVisibleLine();
+    QCOMPARE(list->CurrentRow(), step.current);
+    const int first = list->FirstVisibleRow();
     QVERIFY(first <= step.current && step.current < first + page);  // kept in view
   }
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(40, 2 * 14 + 7));
-  QCOMPARE(list->CurrentLine(), 2);
+  QCOMPARE(list->CurrentRow(), 2);
   // Drawn selected: the current line is on the highlight, the next one is not.
   const QImage image = list->viewport()->grab().toImage();
   const QColor highlight = list->palette().color(QPalette::Highlight);

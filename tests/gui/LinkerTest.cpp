@@ -59,7 +59,7 @@ void LinkerTest::buildWithFindingsWritesNothing() {
   QVERIFY(bench.main().buildAction->isEnabled());
   bench.Trigger(bench.main().buildAction);
   std::vector<std::string> expected;
-  Workspace().PEImage()->Validate(expected);
+  bench.workspace().PEImage()->Validate(expected);
   QCOMPARE(bench.main().findingsList->count(), static_cast<int>(expected.size()));
   QCOMPARE(bench.main().findingsList->item(0)->text(), Q(expected[0]));
   const TShownMessage shown = bench.dialogs().shown.value(0);
@@ -67,7 +67,7 @@ void LinkerTest::buildWithFindingsWritesNothing() {
   QCOMPARE(shown.icon, QMessageBox::Critical);
   QCOMPARE(shown.caption, QStringLiteral("Tessel"));
   QCOMPARE(ReadAll(folder + "/hello.exe"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
-  QVERIFY(!Workspace().Modified());
+  QVERIFY(!bench.workspace().Modified());
 }
 
 void LinkerTest::buildWritesTheImageBesideTheProject() {
@@ -142,7 +142,7 @@ void LinkerTest::runShowsAConsoleProgramInATerminal() {
   TWorkbench bench;
   const std::string folder = AwkwardFolder(dir);
   if (!OpenHelloProject(bench, folder, true)) return;
-  QCOMPARE(Workspace().PEImage()->GetOptionalHeader().Subsystem, 3);
+  QCOMPARE(bench.workspace().PEImage()->GetOptionalHeader().Subsystem, 3);
   standIns.Trigger(bench, bench.main().runAction);
   const QString exe = Q(folder + "/hello.exe");
   QTRY_VERIFY_WITH_TIMEOUT(TStandIns::Lines(standIns.Log("console")).join('\n').contains("Нажмите любую клавишу"), 10000);
@@ -168,7 +168,7 @@ void LinkerTest::runStartsOtherProgramsThroughWineAlone() {
     TWorkbench bench;
     const std::string folder = AwkwardFolder(dir);
     if (!OpenHelloProject(bench, folder, true)) return;
-    test::EditOptionalHeader(*Workspace().ImageToEdit(), [&](auto& h) { h.Subsystem = c.subsystem; });
+    test::EditOptionalHeader(*bench.workspace().ImageToEdit(), [&](auto& h) { h.Subsystem = c.subsystem; });
     standIns.Trigger(bench, bench.main().runAction, true);
     QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(standIns.Log("wine")), c.what, 10000);
     QCOMPARE(TStandIns::Lines(standIns.Log("wine")), (QStringList{Q(folder), "1", Q(folder + "/hello.exe")}));
@@ -186,7 +186,7 @@ void LinkerTest::runAndBuildAskBeforeAnImageWithLoadWarnings() {
   TWorkbench bench;
   const std::string folder = AwkwardFolder(dir);
   if (!OpenHelloProject(bench, folder, true)) return;
-  test::EditOptionalHeader(*Workspace().ImageToEdit(), [](auto& h) { h.AddressOfEntryPoint = 0x1100; });  // zeros after the code
+  test::EditOptionalHeader(*bench.workspace().ImageToEdit(), [](auto& h) { h.AddressOfEntryPoint = 0x1100; });  // zeros after the code
   standIns.Trigger(bench, bench.main().runAction, true);
   const QString exe = Q(folder + "/hello.exe");
   const int warnings = bench.main().findingsList->count();

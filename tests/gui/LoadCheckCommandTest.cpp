@@ -4,11 +4,13 @@
 #include <QAction>
 #include <QFile>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QMenuBar>
 #include <QTest>
 
 #include "GuiSupport.h"
 #include "TutorialImage.h"
+#include "ui/builder/fuSection.h"
 #include "model/PEProject.h"
 #include "support/TestSupport.h"
 
@@ -52,6 +54,7 @@ class LoadCheckCommandTest : public QObject {
   void findingsComeFirst();
   void listsTheWarningsAndWritesNothing();
   void saysSoWhenNothingStandsInTheWay();
+  void aDoubleClickOnALineOpensTheBuilderAtItsBytes();
 
  private:
   TempDir dir_;
@@ -73,11 +76,13 @@ void LoadCheckCommandTest::standsBetweenBuildAndRun() {
     if (menu->text() == QStringLiteral("&Компоновщик")) linker = menu->menu();
   QVERIFY(linker != nullptr);
   const QList<QAction*> entries = linker->actions();
-  QCOMPARE(entries.size(), 4);
-  QCOMPARE(entries[0], m.buildAction);
-  QCOMPARE(entries[1], m.loadCheckAction);
-  QVERIFY(entries[2]->isSeparator());
-  QCOMPARE(entries[3], m.runAction);
+  QCOMPARE(entries.size(), 9);
+  QCOMPARE(entries[3], m.linkAllAction);
+  QVERIFY(entries[4]->isSeparator());
+  QCOMPARE(entries[5], m.buildAction);
+  QCOMPARE(entries[6], m.loadCheckAction);
+  QVERIFY(entries[7]->isSeparator());
+  QCOMPARE(entries[8], m.runAction);
 
   bench.Idle();
   QVERIFY(!m.loadCheckAction->isEnabled());
@@ -109,7 +114,7 @@ void LoadCheckCommandTest::listsTheWarningsAndWritesNothing() {
   bench.main().findingsList->addItem(QStringLiteral("old line"));
   bench.Trigger(bench.main().loadCheckAction);
   const QStringList protocol = Protocol(bench);
-  const TLoadCheckInputs inputs{Workspace().COFFFile(), LibraryFoldersFor(folder_ + "/exit7.exe")};
+  const TLoadCheckInputs inputs{bench.workspace().COFFFile(), LibraryFoldersFor(folder_ + "/exit7.exe")};
   QCOMPARE(protocol, Texts(CheckLoading(image, inputs)));
   QCOMPARE(protocol.size(), 2);
   for (const QString& line : protocol) QVERIFY(line.startsWith(QStringLiteral("Предупреждение: ")));
@@ -118,7 +123,7 @@ void LoadCheckCommandTest::listsTheWarningsAndWritesNothing() {
   QCOMPARE(bench.dialogs().shown.first().caption, QStringLiteral("Tessel"));
   QVERIFY(!QFile::exists(Q(folder_ + "/exit7.exe")));
   QCOMPARE(tessel::test::ReadAll(folder_ + "/exit7.llp"), before);
-  QVERIFY(!Workspace().Modified());
+  QVERIFY(!bench.workspace().Modified());
 }
 
 void LoadCheckCommandTest::saysSoWhenNothingStandsInTheWay() {
@@ -131,6 +136,35 @@ void LoadCheckCommandTest::saysSoWhenNothingStandsInTheWay() {
   QCOMPARE(bench.dialogs().Texts(), QStringList{"Проверка загрузки не нашла препятствий"});
   QCOMPARE(bench.dialogs().shown.first().icon, QMessageBox::Information);
   QVERIFY(!QFile::exists(Q(folder_ + "/exit7.exe")));
+}
+
+// The unpatched field of call [cell] gives two lines, one about the
+// relocation's field and one about the instruction; each leads to its
+// bytes in the builder of .text.
+void LoadCheckCommandTest::aDoubleClickOnALineOpensTheBuilderAtItsBytes() {
+  TWorkbench bench;
+  TPE image;
+  if (!MakeTutorialImage(image)) return;
+  InsertWord(image, 0, 4, 0);  // push 7 (2 bytes), then FF 15 and the cell's address
+  if (!OpenTutorialProject(bench, folder_, image)) return;
+  bench.Trigger(bench.main().loadCheckAction);
+  QListWidget* protocol = bench.main().findingsList;
+  const std::pair<QString, std::uint64_t> expected[] = {
+      {QStringLiteral("Предупреждение: поправка DIR32 в 0-й секции «.text» по смещению 00000004h"), 4},
+      {QStringLiteral("Предупреждение: команда call [00000000h] по RVA 00001002h"), 2},
+  };
+  for (const auto& [start, offset] : expected) {
+    int row = 0;
+    while (row < protocol->count() && !protocol->item(row)->text().startsWith(start)) ++row;
+    QVERIFY2(row < protocol->count(), qPrintable(start));
+    const QPoint line = protocol->visualItemRect(protocol->item(row)).center();
+    QTest::mouseClick(protocol->viewport(), Qt::LeftButton, {}, line);
+    QTest::mouseDClick(protocol->viewport(), Qt::LeftButton, {}, line);
+    TfmSecBuilder* builder = bench.windows().SecBuilderWindow(0);
+    QVERIFY(builder != nullptr);
+    QCOMPARE(bench.main().mdiArea->activeSubWindow(), static_cast<QMdiSubWindow*>(builder));
+    QCOMPARE(builder->CursorOffset(), offset);
+  }
 }
 
 QTEST_MAIN(LoadCheckCommandTest)

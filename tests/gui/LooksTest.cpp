@@ -170,7 +170,7 @@ void Look(QWidget* widget, const QString& name) {
 void NameSections(TWorkbench& bench, const QStringList& names) {
   SetImageSectionCount(bench, static_cast<int>(names.size()));
   for (int i = 0; i < names.size(); ++i) {
-    test::NameSection(*Workspace().ImageToEdit(), i, names[i].toStdString());
+    test::NameSection(*bench.workspace().ImageToEdit(), i, names[i].toStdString());
     bench.main().navigationPanel->RenameSectionItems(i, names[i]);
   }
 }
@@ -249,7 +249,7 @@ void LooksTest::headerEditors() {
   TWorkbench bench;
   if (!UseFontOfRow() || !ShownWithProject(bench, Fixture("sections.obj"))) return;
   NameSections(bench, {kWidestName});
-  test::EditSectionHeader(*Workspace().ImageToEdit(), 0, [](auto& h) { h.Characteristics = 0xC0000040; });
+  test::EditSectionHeader(*bench.workspace().ImageToEdit(), 0, [](auto& h) { h.Characteristics = 0xC0000040; });
   struct TEditor {
     TNavigationPanel::Group group;
     int row;
@@ -292,10 +292,10 @@ void LooksTest::sectionBuilder() {
   TWorkbench bench;
   if (!UseFontOfRow() || !ShownWithProject(bench, Fixture("sections.obj"))) return;
   NameSections(bench, {kWidestName});
-  Workspace().ImageToEdit()->SetSectionDataSize(0, 0x45);
+  bench.workspace().ImageToEdit()->SetSectionDataSize(0, 0x45);
   const std::string bytes = Utf8ToCp1251("Привет, Tessel! \x01\x02 kernel32.dll");
-  test::PutBytes(*Workspace().ImageToEdit(), 0, 0, {bytes.begin(), bytes.end()});
-  test::EditSectionHeader(*Workspace().ImageToEdit(), 0, [](auto& h) {
+  test::PutBytes(*bench.workspace().ImageToEdit(), 0, 0, {bytes.begin(), bytes.end()});
+  test::EditSectionHeader(*bench.workspace().ImageToEdit(), 0, [](auto& h) {
     h.VirtualAddress = 0xFFFFFFF0;  // every address of the selected byte past 32 bits
     h.PointerToRawData = 0xFFFFFFF8;
   });

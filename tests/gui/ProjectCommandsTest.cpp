@@ -27,8 +27,8 @@ namespace {
 
 void AssertNoProject(TWorkbench& bench) {
   bench.Idle();
-  QVERIFY(Workspace().NoProject());
-  QVERIFY(Workspace().ProjectFileName().empty());
+  QVERIFY(bench.workspace().NoProject());
+  QVERIFY(bench.workspace().ProjectFileName().empty());
   QVERIFY(!bench.main().navigationPanel->isEnabled());
   for (QAction* a : {bench.main().saveAction, bench.main().saveAsAction, bench.main().buildAction,
                      bench.main().runAction})
@@ -62,12 +62,12 @@ void ProjectCommandsTest::newFromARealObjectFile() {
   QCOMPARE(dialog.filters,
            (QStringList{"Обьектные файлы формата COFF (*.obj)", "Все файлы (*.*)"}));
   QCOMPARE(bench.main().windowTitle(), QStringLiteral("Unknown.llp[*] - Tessel"));
-  QVERIFY(!Workspace().NoProject() && Workspace().Modified() && Workspace().Untitled());
+  QVERIFY(!bench.workspace().NoProject() && bench.workspace().Modified() && bench.workspace().Untitled());
   QCOMPARE(QDir::currentPath(), QFileInfo(Fixture("sections.obj")).absolutePath());
   // Saved or built, an untitled project goes beside its object file.
-  QCOMPARE(Q(Workspace().ProjectFileName()), QDir::current().filePath(QStringLiteral("Unknown.llp")));
-  QCOMPARE(Q(Workspace().COFFFile()->FileName()), QStringLiteral("sections.obj"));
-  QCOMPARE(Workspace().PEImage()->SectionCount(), 0);
+  QCOMPARE(Q(bench.workspace().ProjectFileName()), QDir::current().filePath(QStringLiteral("Unknown.llp")));
+  QCOMPARE(Q(bench.workspace().COFFFile()->FileName()), QStringLiteral("sections.obj"));
+  QCOMPARE(bench.workspace().PEImage()->SectionCount(), 0);
   QVERIFY(bench.main().navigationPanel->isEnabled());
   QVERIFY(bench.main().saveAction->isEnabled());
   // Save of an untitled project asks for a name.
@@ -93,7 +93,7 @@ void ProjectCommandsTest::newFromAFileThatIsNoObject() {
   QCOMPARE(shown.caption, QStringLiteral("Tessel"));
   QCOMPARE(shown.icon, QMessageBox::NoIcon);
   QCOMPARE(bench.main().windowTitle(), QStringLiteral("Unknown.llp[*] - Tessel"));
-  QVERIFY(!Workspace().COFFFile());
+  QVERIFY(!bench.workspace().COFFFile());
   AssertNoProject(bench);
 }
 
@@ -108,7 +108,7 @@ void ProjectCommandsTest::saveAsOverAnExistingProjectMakesABackup() {
   bench.Idle();
   QCOMPARE(tessel::test::ReadAll(dir / "a.bak"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
   QCOMPARE(bench.main().windowTitle(), path + "[*] - Tessel");
-  QVERIFY(!Workspace().Modified() && !Workspace().Untitled() && !Workspace().NoProject());
+  QVERIFY(!bench.workspace().Modified() && !bench.workspace().Untitled() && !bench.workspace().NoProject());
   QVERIFY(!bench.main().saveAction->isEnabled());
   const auto saved = LoadProjectFile(path.toStdString());
   QCOMPARE(Q(saved.ObjectFileName), QStringLiteral("hello.obj"));
@@ -126,11 +126,11 @@ void ProjectCommandsTest::openRestoresTheProjectAndFollowsItsFolder() {
   bench.Idle();
   QCOMPARE(bench.dialogs().fileDialogs.value(0).title, QStringLiteral("Открытие проекта"));
   QCOMPARE(bench.main().windowTitle(), project + "[*] - Tessel");
-  QVERIFY(!Workspace().NoProject() && !Workspace().Modified() && !Workspace().Untitled());
+  QVERIFY(!bench.workspace().NoProject() && !bench.workspace().Modified() && !bench.workspace().Untitled());
   QCOMPARE(bench.main().findingsList->count(), 0);
   QCOMPARE(bench.main().navigationPanel->GroupModel(TNavigationPanel::grCOFF)->rowCount(), 4);
   QCOMPARE(bench.main().navigationPanel->GroupModel(TNavigationPanel::grSections)->index(0, 0).data().toString(),
-           QStringLiteral("Секция «.code   »"));
+           QStringLiteral("Секция «.code»"));
   QCOMPARE(QDir::currentPath(), Q(dir.path().string()));
 }
 
@@ -147,8 +147,8 @@ void ProjectCommandsTest::openRefusesAForeignFileAndKeepsTheProject() {
   QCOMPARE(bench.dialogs().shown.first().icon, QMessageBox::NoIcon);
   QCOMPARE(bench.main().findingsList->count(), 0);
   QCOMPARE(bench.main().windowTitle(), project + "[*] - Tessel");
-  QVERIFY(!Workspace().NoProject());
-  QCOMPARE(Q(Workspace().ProjectFileName()), project);
+  QVERIFY(!bench.workspace().NoProject());
+  QCOMPARE(Q(bench.workspace().ProjectFileName()), project);
 }
 
 void ProjectCommandsTest::openWithoutTheObjectFileLeavesNoProject() {
@@ -187,7 +187,7 @@ void ProjectCommandsTest::openOfAFileAnotherProcessHoldsIsReported() {
   QCOMPARE(bench.dialogs().Texts(), QStringList{"Cannot open file " + project + ": файл занят другой программой."});
   QCOMPARE(bench.dialogs().shown.first().icon, QMessageBox::Critical);
   QCOMPARE(bench.dialogs().shown.first().caption, QStringLiteral("Tessel"));
-  QVERIFY(Workspace().NoProject());
+  QVERIFY(bench.workspace().NoProject());
   QCOMPARE(bench.main().windowTitle(), QStringLiteral("Tessel"));
 }
 
@@ -205,13 +205,13 @@ void ProjectCommandsTest::savePromptBeforeNew() {
   QCOMPARE(prompt.icon, QMessageBox::Warning);
   QCOMPARE(prompt.buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
   QCOMPARE(prompt.defaultButton, QMessageBox::Yes);
-  QVERIFY(Workspace().COFFFile());
-  QCOMPARE(Q(Workspace().COFFFile()->FileName()), QStringLiteral("sections.obj"));
+  QVERIFY(bench.workspace().COFFFile());
+  QCOMPARE(Q(bench.workspace().COFFFile()->FileName()), QStringLiteral("sections.obj"));
   // Cancel ends the command with nothing changed.
   bench.dialogs().answers << QMessageBox::Cancel;
   bench.Trigger(bench.main().newAction);
   QCOMPARE(bench.dialogs().fileDialogs.size(), 3);
-  QCOMPARE(Q(Workspace().COFFFile()->FileName()), QStringLiteral("sections.obj"));
+  QCOMPARE(Q(bench.workspace().COFFFile()->FileName()), QStringLiteral("sections.obj"));
 }
 
 void ProjectCommandsTest::exitQueryAnswers() {
@@ -245,7 +245,7 @@ void ProjectCommandsTest::exitQueryAnswers() {
     QCOMPARE(first.icon, QMessageBox::Question);
     QCOMPARE(first.buttons, QMessageBox::Yes | QMessageBox::No);
     if (c.prompts == 2) QCOMPARE(bench.dialogs().shown[1].text, QStringLiteral("Вы хотите сохранить проект?"));
-    QCOMPARE(Workspace().COFFFile() == nullptr, c.closes);
+    QCOMPARE(bench.workspace().COFFFile() == nullptr, c.closes);
   }
   QVERIFY(QFile::exists(Q(dir / "p.bak")));  // the last case saved
 }
@@ -260,7 +260,7 @@ void ProjectCommandsTest::firstCommandLineArgumentIsOpened() {
   TWorkbench bench({first, second});
   bench.main().show();
   QTRY_COMPARE(bench.main().windowTitle(), first + "[*] - Tessel");
-  QCOMPARE(Q(Workspace().COFFFile()->FileName()), QStringLiteral("sections.obj"));
+  QCOMPARE(Q(bench.workspace().COFFFile()->FileName()), QStringLiteral("sections.obj"));
   QVERIFY(bench.dialogs().shown.isEmpty());
 }
 

@@ -37,8 +37,8 @@ namespace {
   for (std::uint32_t size : sizes) {
     std::vector<std::uint8_t> bytes(size);
     for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<std::uint8_t>(k);
-    Workspace().ImageToEdit()->SetSectionDataSize(i, size);
-    test::PutBytes(*Workspace().ImageToEdit(), i, 0, bytes);
+    bench.workspace().ImageToEdit()->SetSectionDataSize(i, size);
+    test::PutBytes(*bench.workspace().ImageToEdit(), i, 0, bytes);
     ++i;
   }
   return SaveAside(bench);
@@ -97,13 +97,13 @@ void SectionBuilderTest::rowsOfFullPartialAndEmptySections() {
   for (QPushButton* b : {empty->copyButton, empty->fillButton, empty->insertDescriptorButton, empty->insertDwordButton, empty->insertStringButton})
     QVERIFY(!b->isEnabled());
   QTest::keyClicks(empty->byteGrid, QStringLiteral("ab"));
-  QVERIFY(!Workspace().Modified());
+  QVERIFY(!bench.workspace().Modified());
 }
 
 void SectionBuilderTest::bytesAndTheirCharacters() {
   TWorkbench bench;
   if (!NewProjectWithSections(bench, {3})) return;
-  test::PutBytes(*Workspace().ImageToEdit(), 0, 0, {0x0A, 0x41, 0xC0});
+  test::PutBytes(*bench.workspace().ImageToEdit(), 0, 0, {0x0A, 0x41, 0xC0});
   TfmSecBuilder* builder = OpenBuilder(bench, 0);
   QCOMPARE(Cell(builder, 0, 1), QStringLiteral("0A"));
   QCOMPARE(Cell(builder, 0, 2), QStringLiteral("41"));
@@ -120,11 +120,11 @@ void SectionBuilderTest::typingOneTwoAndThreeDigits() {
   QCOMPARE(Cell(builder, 0, 3), QStringLiteral("A"));
   QTest::keyClicks(builder->byteGrid, QStringLiteral("b"));
   QCOMPARE(Cell(builder, 0, 3), QStringLiteral("AB"));
-  QCOMPARE(Workspace().PEImage()->GetSectionData(0)[2], 0xAB);
-  QVERIFY(Workspace().Modified());
+  QCOMPARE(bench.workspace().PEImage()->GetSectionData(0)[2], 0xAB);
+  QVERIFY(bench.workspace().Modified());
   QTest::keyClicks(builder->byteGrid, QStringLiteral("c"));
   QCOMPARE(Cell(builder, 0, 3), QStringLiteral("C"));
-  QCOMPARE(Workspace().PEImage()->GetSectionData(0)[2], 0x0C);
+  QCOMPARE(bench.workspace().PEImage()->GetSectionData(0)[2], 0x0C);
   QTest::keyClicks(builder->byteGrid, QStringLiteral("g "));  // refused, and so is a Cyrillic letter
   QKeyEvent cyrillic(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("ж"));
   QApplication::sendEvent(builder->byteGrid, &cyrillic);
@@ -177,7 +177,7 @@ void SectionBuilderTest::selectionFillsTheOffsetFields() {
 void SectionBuilderTest::captionAndReopening() {
   TWorkbench bench;
   if (!NewProjectWithSections(bench, {4, 4, 4})) return;
-  test::EditSectionHeader(*Workspace().ImageToEdit(), 2, [](auto& h) { h.Name = {'.', 'd', 'a', 't', 'a', 0, 0, 0}; });
+  test::EditSectionHeader(*bench.workspace().ImageToEdit(), 2, [](auto& h) { h.Name = {'.', 'd', 'a', 't', 'a', 0, 0, 0}; });
   TfmSecBuilder* builder = OpenBuilder(bench, 2);
   QCOMPARE(builder->windowTitle(), QStringLiteral("Конструктор 3-й секции «.data»"));
   QVERIFY(bench.windows().SecBuilderWindow(2));
@@ -203,7 +203,7 @@ void SectionBuilderTest::fillAndInsertionsAreClippedAtTheEnd() {
   if (!SaveAside(bench)) return;
   builder->fillCountEdit->SetValue(0xFFFFFFFF);  // negative: nothing, but modified
   Click(builder->fillButton);
-  QVERIFY(Workspace().Modified());
+  QVERIFY(bench.workspace().Modified());
 
   builder->dwordEdit->SetValue(0x11223344);
   builder->dwordOffsetEdit->SetValue(0x0E);
@@ -218,7 +218,7 @@ void SectionBuilderTest::fillAndInsertionsAreClippedAtTheEnd() {
   second->firstThunkEdit->SetValue(0x2000);
   second->descriptorOffsetEdit->SetValue(0);
   Click(second->insertDescriptorButton);
-  const auto descriptor = RecordFrom<IMAGE_IMPORT_DESCRIPTOR>(Workspace().PEImage()->GetSectionData(1));
+  const auto descriptor = RecordFrom<IMAGE_IMPORT_DESCRIPTOR>(bench.workspace().PEImage()->GetSectionData(1));
   QCOMPARE(descriptor.OriginalFirstThunk, 0x2040u);
   QCOMPARE(descriptor.TimeDateStamp, 0x01020304u);
   QCOMPARE(descriptor.ForwarderChain, 0u);
@@ -233,13 +233,13 @@ void SectionBuilderTest::fillAndInsertionsAreClippedAtTheEnd() {
   second->stringEdit->setText(QStringLiteral("Ж"));
   second->stringOffsetEdit->SetValue(0x14);
   Click(second->insertStringButton);
-  QCOMPARE(Workspace().PEImage()->GetSectionData(1)[0x14], 0xC6);  // Windows-1251
-  QCOMPARE(Workspace().PEImage()->GetSectionData(1)[0x15], 0);
+  QCOMPARE(bench.workspace().PEImage()->GetSectionData(1)[0x14], 0xC6);  // Windows-1251
+  QCOMPARE(bench.workspace().PEImage()->GetSectionData(1)[0x15], 0);
 
   second->fillWholeCheck->click();
   second->fillPatternEdit->SetValue(0xFF);
   Click(second->fillButton);
-  const auto all = Workspace().PEImage()->GetSectionData(1);
+  const auto all = bench.workspace().PEImage()->GetSectionData(1);
   QVERIFY(std::all_of(all.begin(), all.end(), [](auto b) { return b == 0xFF; }));
 }
 
@@ -250,25 +250,25 @@ void SectionBuilderTest::copyFromTheObjectFile() {
   QCOMPARE(builder->sourceSectionBox->count(), 3);
   QCOMPARE(builder->sourceSectionBox->itemText(1), QStringLiteral(".data"));
   builder->sourceSectionBox->setCurrentIndex(1);
-  const auto data = Workspace().COFFFile()->GetSectionData(1);
+  const auto data = bench.workspace().COFFFile()->GetSectionData(1);
   QCOMPARE(builder->copySizeEdit->Value(), static_cast<std::uint32_t>(data.size()));
   builder->sourceOffsetEdit->SetValue(2);
   builder->copySizeEdit->SetValue(0x100);  // clipped to the COFF section
   builder->targetOffsetEdit->SetValue(0x3E);   // and to the image section
   Click(builder->copyButton);
-  QCOMPARE(Workspace().PEImage()->GetSectionData(0)[0x3E], data[2]);
-  QCOMPARE(Workspace().PEImage()->GetSectionData(0)[0x3F], data[3]);
+  QCOMPARE(bench.workspace().PEImage()->GetSectionData(0)[0x3E], data[2]);
+  QCOMPARE(bench.workspace().PEImage()->GetSectionData(0)[0x3F], data[3]);
   builder->wholeSectionCheck->click();
   QVERIFY(!builder->sourceOffsetEdit->isEnabled());
   QCOMPARE(builder->sourceOffsetEdit->Value(), 0u);
   builder->targetOffsetEdit->SetValue(0);
   Click(builder->copyButton);
-  QVERIFY(std::equal(data.begin(), data.end(), Workspace().PEImage()->GetSectionData(0).begin()));
+  QVERIFY(std::equal(data.begin(), data.end(), bench.workspace().PEImage()->GetSectionData(0).begin()));
   builder->sourceOffsetEdit->SetValue(static_cast<std::uint32_t>(data.size()) + 1);
   builder->targetOffsetEdit->SetValue(0x20);
-  const std::uint8_t before = Workspace().PEImage()->GetSectionData(0)[0x20];
+  const std::uint8_t before = bench.workspace().PEImage()->GetSectionData(0)[0x20];
   Click(builder->copyButton);
-  QCOMPARE(Workspace().PEImage()->GetSectionData(0)[0x20], before);
+  QCOMPARE(bench.workspace().PEImage()->GetSectionData(0)[0x20], before);
 }
 
 void SectionBuilderTest::emptyStringChangesNothing() {
@@ -276,9 +276,9 @@ void SectionBuilderTest::emptyStringChangesNothing() {
   if (!NewProjectWithSections(bench, {0x10})) return;
   TfmSecBuilder* builder = OpenBuilder(bench, 0);
   Click(builder->insertStringButton);
-  QVERIFY(!Workspace().Modified());
+  QVERIFY(!bench.workspace().Modified());
   Click(builder->insertDwordButton);
-  QVERIFY(Workspace().Modified());
+  QVERIFY(bench.workspace().Modified());
 }
 
 void SectionBuilderTest::chordsTypeNothing() {
@@ -296,16 +296,16 @@ void SectionBuilderTest::chordsTypeNothing() {
     QApplication::sendEvent(builder->byteGrid, &chord);
   }
   QCOMPARE(Cell(builder, 0, 2), QStringLiteral("01"));
-  QCOMPARE(Workspace().PEImage()->GetSectionData(0)[1], 1);
-  QVERIFY(!Workspace().Modified());
+  QCOMPARE(bench.workspace().PEImage()->GetSectionData(0)[1], 1);
+  QVERIFY(!bench.workspace().Modified());
   // Shift and the keypad are plain typing.
   QKeyEvent shifted(QEvent::KeyPress, Qt::Key_A, Qt::ShiftModifier, QStringLiteral("A"));
   QApplication::sendEvent(builder->byteGrid, &shifted);
   QKeyEvent keypad(QEvent::KeyPress, Qt::Key_7, Qt::KeypadModifier, QStringLiteral("7"));
   QApplication::sendEvent(builder->byteGrid, &keypad);
   QCOMPARE(Cell(builder, 0, 2), QStringLiteral("A7"));
-  QCOMPARE(Workspace().PEImage()->GetSectionData(0)[1], 0xA7);
-  QVERIFY(Workspace().Modified());
+  QCOMPARE(bench.workspace().PEImage()->GetSectionData(0)[1], 0xA7);
+  QVERIFY(bench.workspace().Modified());
 }
 
 void SectionBuilderTest::typingBringsTheCellIntoView() {
@@ -320,7 +320,7 @@ void SectionBuilderTest::typingBringsTheCellIntoView() {
   QVERIFY(!inSight.contains(builder->byteGrid->CellRect(3, 0)));
   QTest::keyClicks(builder->byteGrid, QStringLiteral("e"));
   QVERIFY(inSight.contains(builder->byteGrid->CellRect(3, 0)));
-  QCOMPARE(Workspace().PEImage()->GetSectionData(0)[2], 0x0E);
+  QCOMPARE(bench.workspace().PEImage()->GetSectionData(0)[2], 0x0E);
 }
 
 // Row r holds byte r and then fifteen letters W: whatever byte r draws as
@@ -332,7 +332,7 @@ void SectionBuilderTest::everyCharacterKeepsItsPlace() {
   if (!NewProjectWithSections(bench, {256 * 16})) return;
   std::vector<std::uint8_t> bytes(256 * 16);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = i % 16 == 0 ? static_cast<std::uint8_t>(i / 16) : 'W';
-  test::PutBytes(*Workspace().ImageToEdit(), 0, 0, bytes);
+  test::PutBytes(*bench.workspace().ImageToEdit(), 0, 0, bytes);
   TfmSecBuilder* builder = OpenBuilder(bench, 0);
   TByteGrid* grid = builder->byteGrid;
   const auto letters = [grid](int row) {
@@ -361,11 +361,11 @@ void SectionBuilderTest::addressesOfTheSelectedByte() {
   TWorkbench bench;
   QVERIFY(ShowMainWindow(bench));
   if (!NewProjectWithSections(bench, {0x2000, 0})) return;
-  test::EditSectionHeader(*Workspace().ImageToEdit(), 0, [](auto& h) {
+  test::EditSectionHeader(*bench.workspace().ImageToEdit(), 0, [](auto& h) {
     h.VirtualAddress = 0x1000;
     h.PointerToRawData = 0x400;
   });
-  test::EditOptionalHeader(*Workspace().ImageToEdit(), [&](auto& h) { h.ImageBase = 0x400000; });
+  test::EditOptionalHeader(*bench.workspace().ImageToEdit(), [&](auto& h) { h.ImageBase = 0x400000; });
   TfmSecBuilder* builder = OpenBuilder(bench, 0);
   QCOMPARE(builder->addressLabel->text(), QStringLiteral("Смещение 00000000  RVA 00001000  VA 00401000  Файл 00000400"));
   QVERIFY(builder->byteGrid->SelectCell(5, 0x123));
@@ -379,7 +379,7 @@ void SectionBuilderTest::addressesOfTheSelectedByte() {
   bench.main().mdiArea->setActiveSubWindow(builder);
   QCOMPARE(builder->addressLabel->text(), QStringLiteral("Смещение 00001234  RVA 00002234  VA 10002234  Файл 00001634"));
 
-  test::EditSectionHeader(*Workspace().ImageToEdit(), 0, [](auto& h) { h.VirtualAddress = 0xFFFFF000; });
+  test::EditSectionHeader(*bench.workspace().ImageToEdit(), 0, [](auto& h) { h.VirtualAddress = 0xFFFFF000; });
   QVERIFY(builder->byteGrid->SelectCell(5, 0x100));
   QCOMPARE(builder->addressLabel->text(), QStringLiteral("Смещение 00001004  RVA вне 32 бит  VA вне 32 бит  Файл 00001404"));
 

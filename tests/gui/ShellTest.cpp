@@ -6,6 +6,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFile>
+#include <QUndoView>
+#include <QHeaderView>
+#include <QStyleOptionViewItem>
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
@@ -83,6 +87,16 @@ void WhileFileDialogShows(const std::function<void()>& open, const std::function
   QVERIFY2(seen, "no file dialog was shown");
 }
 
+// The width a cell of a tree needs to show its text and picture whole.
+int CellWidth(const QTreeView* view, const QModelIndex& cell) {
+  QStyleOptionViewItem option;
+  option.initFrom(view);
+  const int icon = view->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view);
+  option.decorationSize = view->iconSize().isValid() ? view->iconSize() : QSize(icon, icon);
+  const int indent = cell.column() == 0 && view->rootIsDecorated() ? view->indentation() : 0;
+  return view->itemDelegateForIndex(cell)->sizeHint(option, cell).width() + indent;
+}
+
 }  // namespace
 
 class ShellTest : public QObject {
@@ -111,8 +125,10 @@ class ShellTest : public QObject {
   void onlyCommandsWithAHintShowATooltip();
   void qtTextsAreInRussian();
   void fileDialogColumnsAreInRussian();
+  void fileDialogColumnsShowTheirTextsWhole();
   void dialogsStoreNothing();
   void f11AndF12HideAndShowPanelAndProtocol();
+  void theProtocolKeepsTheHeightItWasGiven();
   void aboutShowsNameAndVersion();
   void aboutIsCentredOnTheMainWindow();
   void aboutOffersOnlyClose();
@@ -199,10 +215,9 @@ class TOwnerWatchingDialogs : public TScriptedDialogs {
 void ShellTest::startProjectErrorIsShownOnTheMaximizedWindow() {
   TempDir dir;
   test::WriteAll(dir / "not-a-project.llp", {'x', 'y', 'z', 'w'});
-  TWorkbench bench({QString::fromStdString(dir / "not-a-project.llp")});
   auto watching = std::make_unique<TOwnerWatchingDialogs>();
   TOwnerWatchingDialogs* dialogs = watching.get();
-  SetDialogs(std::move(watching));
+  TWorkbench bench({QString::fromStdString(dir / "not-a-project.llp")}, std::move(watching));
   bench.main().show();
   QTRY_COMPARE(dialogs->shown.size(), 1);
   QVERIFY(dialogs->shown[0].text.startsWith(QStringLiteral("Неверный формат файла ")));
@@ -297,8 +312,8 @@ void ShellTest::panelReusesWindowsAndReopensClosedOnes() {
 void ShellTest::sectionsBeyondTheHundredthAreReachable() {
   TWorkbench bench;
   if (!NewProject(bench, Fixture("sections.obj"))) return;
-  Workspace().ImageToEdit()->SetSectionCount(300);
-  test::NameSection(*Workspace().ImageToEdit(), 299, "last");
+  bench.workspace().ImageToEdit()->SetSectionCount(300);
+  test::NameSection(*bench.workspace().ImageToEdit(), 299, "last");
   bench.main().navigationPanel->RebuildSectionItems(300);
   const TPanelGroupModel* headers = bench.main().navigationPanel->GroupModel(TNavigationPanel::grSectionTable);
   QSet<int> tags;
@@ -310,7 +325,7 @@ void ShellTest::sectionsBeyondTheHundredthAreReachable() {
   ClickPanelItem(bench, TNavigationPanel::grSectionTable, 100);
   ClickPanelItem(bench, TNavigationPanel::grSectionTable, 299);
   QCOMPARE(bench.main().mdiArea->subWindowList().size(), 2);
-  QCOMPARE(bench.main().mdiArea->activeSubWindow()->windowTitle(), QStringLiteral("Заголовок 300-й секции «last    »"));
+  QCOMPARE(bench.main().mdiArea->activeSubWindow()->windowTitle(), QStringLiteral("Заголовок 300-й секции «last»"));
   QCOMPARE(NavigationTag::Decode(NavigationTag::Dump(100)).index, 100);
   QVERIFY(NavigationTag::Decode(NavigationTag::Dump(100)).kind == NavigationTag::Kind::Dump);
   QVERIFY(NavigationTag::Decode(105).kind == NavigationTag::Kind::None);
@@ -363,7 +378,7 @@ void ShellTest::renamedItemShowsItsNewCaptionAtOnce() {
   bench.Idle();
   const QImage renamed = OnScreen(view);
   QVERIFY(renamed != unnamed);
-  test::NameSection(*Workspace().ImageToEdit(), 1, ".idata");
+  test::NameSection(*bench.workspace().ImageToEdit(), 1, ".idata");
   main.navigationPanel->RebuildSectionItems(2);  // drawn anew from the image's names
   bench.Idle();
   QCOMPARE(OnScreen(view), renamed);
@@ -552,13 +567,13 @@ void ShellTest::qtTextsAreInRussian() {
 // Under the tests' C locale: what Qt would write in English.
 void ShellTest::fileDialogColumnsAreInRussian() {
   TWorkbench bench;
-  const std::unique_ptr<TDialogs> scripted = SetDialogs(std::make_unique<TDialogs>());
+  TDialogs dialogs(bench.dialogs().Title());  // the real ones, not the bench's scripted ones
   TempDir folder;
   std::filesystem::create_directory(folder / "sub");
   test::WriteAll(folder / "notes.txt", std::vector<std::uint8_t>(2200, 'a'));
   const QString path = Q(folder.path().string());
   const TFileDialogOptions options{QStringLiteral("Открытие проекта"), {QStringLiteral("Все файлы (*.*)")}, {}, path};
-  WhileFileDialogShows([&] { Dialogs().OpenFileName(&bench.main(), options); }, [&](QFileDialog& dialog) {
+  WhileFileDialogShows([&] { dialogs.OpenFileName(&bench.main(), options); }, [&](QFileDialog& dialog) {
     const QTreeView* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
     const QAbstractItemModel* files = view->model();
     QTRY_COMPARE(view->rootIndex().data().toString(), QFileInfo(path).fileName());
@@ -575,19 +590,50 @@ void ShellTest::fileDialogColumnsAreInRussian() {
     }
     QCOMPARE(rows, (QStringList{"sub |  | Папка", "notes.txt | 2,15 KiB | Текстовый документ"}));
   });
-  SetDialogs(std::make_unique<TScriptedDialogs>());
+}
+
+// A file whose type has a long name, dated with two-digit days and months:
+// each column as wide as its texts and its caption, and all in sight.
+void ShellTest::fileDialogColumnsShowTheirTextsWhole() {
+  TWorkbench bench;
+  TDialogs dialogs(bench.dialogs().Title());  // the real ones, not the bench's scripted ones
+  TempDir folder;
+  std::filesystem::create_directory(folder / "sub");
+  test::WriteAll(folder / "notes.txt", std::vector<std::uint8_t>(2200, 'a'));
+  test::WriteAll(folder / "unknown.zzq", {1, 2, 3});
+  const QString path = Q(folder.path().string());
+  const TFileDialogOptions options{QStringLiteral("Открытие проекта"), {QStringLiteral("Все файлы (*.*)")}, {}, path};
+  WhileFileDialogShows([&] { dialogs.OpenFileName(&bench.main(), options); }, [&](QFileDialog& dialog) {
+    const QTreeView* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    const QModelIndex root = view->rootIndex();
+    QTRY_COMPARE(view->model()->rowCount(root), 3);
+    const QHeaderView* header = view->header();
+    QTRY_VERIFY(CellWidth(view, view->model()->index(2, 2, root)) <= view->columnWidth(2));
+    int total = 0;
+    for (int column = 0; column < header->count(); ++column) {
+      if (header->isSectionHidden(column)) continue;
+      const QString what = view->model()->headerData(column, Qt::Horizontal).toString();
+      QVERIFY2(header->sectionSizeHint(column) <= view->columnWidth(column), qPrintable(what));
+      for (int row = 0; row < 3; ++row) {
+        const QModelIndex cell = view->model()->index(row, column, root);
+        QVERIFY2(CellWidth(view, cell) <= view->columnWidth(column), qPrintable(what + ": " + cell.data().toString()));
+      }
+      total += view->columnWidth(column);
+    }
+    QVERIFY2(total <= view->viewport()->width(),
+             qPrintable(QStringLiteral("%1 of %2").arg(total).arg(view->viewport()->width())));
+  });
 }
 
 void ShellTest::dialogsStoreNothing() {
   TWorkbench bench;
-  const std::unique_ptr<TDialogs> scripted = SetDialogs(std::make_unique<TDialogs>());
+  TDialogs dialogs(bench.dialogs().Title());  // the real ones, not the bench's scripted ones
   TempDir folder;
   test::WriteAll(folder / "a.llp", {1});
   const TFileDialogOptions options{QStringLiteral("Открытие проекта"), {QStringLiteral("Все файлы (*.*)")}, {}, {}};
   const auto lookAtNothing = [](QFileDialog&) {};
-  WhileFileDialogShows([&] { QCOMPARE(Dialogs().OpenFileName(&bench.main(), options), QString()); }, lookAtNothing);
-  WhileFileDialogShows([&] { QCOMPARE(Dialogs().SaveFileName(&bench.main(), options), QString()); }, lookAtNothing);
-  SetDialogs(std::make_unique<TScriptedDialogs>());
+  WhileFileDialogShows([&] { QCOMPARE(dialogs.OpenFileName(&bench.main(), options), QString()); }, lookAtNothing);
+  WhileFileDialogShows([&] { QCOMPARE(dialogs.SaveFileName(&bench.main(), options), QString()); }, lookAtNothing);
   QSettings(QSettings::UserScope, QStringLiteral("QtProject")).sync();
   QStringList written;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(home_->path()))
@@ -621,6 +667,29 @@ void ShellTest::f11AndF12HideAndShowPanelAndProtocol() {
   QVERIFY(main.findingsSplitter->handle(1)->isVisible());
   QVERIFY(main.findingsSplitter->handle(1)->geometry().top() < main.findingsList->geometry().top());
   QCOMPARE(main.findingsList->height(), 41);
+}
+
+// Made taller at its splitter, the protocol keeps its height while the
+// window is resized, the protocol hidden and shown, and lines come and go.
+void ShellTest::theProtocolKeepsTheHeightItWasGiven() {
+  TWorkbench bench;
+  TfmMain& main = bench.main();
+  main.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&main));
+  constexpr int kTaller = 160;
+  QSplitter* splitter = main.findingsSplitter;
+  splitter->setSizes({splitter->height() - kTaller, kTaller});  // as a drag of the handle leaves them
+  QTRY_COMPARE(main.findingsList->height(), kTaller);
+  main.showNormal();
+  main.resize(main.width() - 50, main.height() - 120);
+  QTRY_COMPARE(main.findingsList->height(), kTaller);
+  for (int press = 0; press < 2; ++press) QTest::keyClick(&main, Qt::Key_F12);
+  bench.Idle();
+  QTRY_COMPARE(main.findingsList->height(), kTaller);
+  for (int line = 0; line < 30; ++line) main.findingsList->addItem(QStringLiteral("строка %1").arg(line));
+  main.findingsList->clear();
+  bench.Idle();
+  QCOMPARE(main.findingsList->height(), kTaller);
 }
 
 void ShellTest::aboutShowsNameAndVersion() {
@@ -691,7 +760,7 @@ void ShellTest::oneHelpViewerShowsTheAskedPage() {
   };
   {
     TWorkbench bench;
-    THelpViewer help(&bench.main(), book);
+    THelpViewer help(&bench.main(), bench.dialogs(), book);
     auto running = [](const QString& start) { return ::kill(start.section('|', 0, 0).toInt(), 0) == 0; };
     // A viewer starts only as a new process of the help's own.
     auto viewers = [&help] {
@@ -722,6 +791,9 @@ void ShellTest::oneHelpViewerShowsTheAskedPage() {
   qputenv("PATH", oldPath);
 }
 
+// F1 opens the page of the finding while the protocol has the focus, the
+// page of the history while its window is in front, else the page of the
+// active window; each a page of the help. The tutorial is only in the contents.
 void ShellTest::f1OpensThePageOfWhatIsInFront() {
   TWorkbench bench;
   TfmMain& main = bench.main();
@@ -738,9 +810,36 @@ void ShellTest::f1OpensThePageOfWhatIsInFront() {
   main.findingsList->setCurrentRow(main.findingsList->count() - 1);
   QCOMPARE(main.HelpPage(), QString());
   SetImageSectionCount(bench, 1);
-  ClickPanelItem(bench, TNavigationPanel::grSections, 0);
-  QCOMPARE(main.HelpPage(), QStringLiteral("tutorial.html"));
-  ClickPanelItem(bench, TNavigationPanel::grHeaders, 0);
+  QFile list(QStringLiteral(TESSEL_SOURCE_DIR "/help/pages.txt"));
+  QVERIFY(list.open(QIODevice::ReadOnly));
+  const QString helpPages = QString::fromUtf8(list.readAll());
+  const struct {
+    TNavigationPanel::Group group;
+    int row;
+    const char* page;
+  } windows[] = {
+      {TNavigationPanel::grCOFF, 0, "coff.html"},           {TNavigationPanel::grCOFF, 1, "dump.html"},
+      {TNavigationPanel::grHeaders, 0, "dosstub.html"},     {TNavigationPanel::grHeaders, 1, "signature.html"},
+      {TNavigationPanel::grHeaders, 2, "fileheader.html"},  {TNavigationPanel::grHeaders, 3, "optionalheader.html"},
+      {TNavigationPanel::grSectionTable, 0, "sectionheader.html"}, {TNavigationPanel::grSections, 0, "builder.html"},
+  };
+  for (const auto& w : windows) {
+    QVERIFY(ClickPanelItem(bench, w.group, w.row));
+    QCOMPARE(main.HelpPage(), QString::fromLatin1(w.page));
+    QVERIFY2(helpPages.contains(QStringLiteral("\n%1 ").arg(QLatin1String(w.page))), w.page);
+  }
+  bench.Trigger(main.showHistoryAction);
+  auto* history = main.findChild<QUndoView*>();
+  history->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(history));
+  QCOMPARE(main.HelpPage(), QStringLiteral("history.html"));
+  QVERIFY(helpPages.contains(QStringLiteral("\nhistory.html ")));
+  history->close();
+  main.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&main));
+  QCOMPARE(main.HelpPage(), QStringLiteral("builder.html"));
+  bench.Trigger(main.closeAllAction);
+  QTRY_VERIFY(main.mdiArea->subWindowList().isEmpty());
   QCOMPARE(main.HelpPage(), QString());
 }
 

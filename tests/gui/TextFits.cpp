@@ -196,8 +196,8 @@ void AddLinesInSight(const TLinesView* view, TTextList& texts) {
   const QAbstractItemModel* lines = view->Model();
   if (lines == nullptr) return;
   const int room = view->viewport()->width() - 2 * TLinesView::kTextMargin;
-  const int end = std::min(lines->rowCount(), view->FirstVisibleLine() + view->VisibleLines());
-  for (int line = view->FirstVisibleLine(); line < end; ++line) {
+  const int end = std::min(lines->rowCount(), view->FirstVisibleRow() + view->VisibleRows());
+  for (int line = view->FirstVisibleRow(); line < end; ++line) {
     const QString text = lines->index(line, 0).data().toString();
     texts.Add(view, text, QSize(view->fontMetrics().horizontalAdvance(text), 0), QSize(room, 0));
   }

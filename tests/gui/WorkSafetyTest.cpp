@@ -74,7 +74,7 @@ void WorkSafetyTest::saveAsOntoTheObjectFileIsRefused() {
   bench.Trigger(bench.main().saveAsAction);
   QCOMPARE(bench.dialogs().Texts(), QStringList{Q("Cannot create file " + object + ": это объектный файл проекта.")});
   QCOMPARE(ReadAll(object), ReadAll(tessel::test::FixturePath("hello.obj")));
-  QVERIFY(Workspace().Untitled() && Workspace().Modified() && !Workspace().NoProject());
+  QVERIFY(bench.workspace().Untitled() && bench.workspace().Modified() && !bench.workspace().NoProject());
   QCOMPARE(bench.main().windowTitle(), QStringLiteral("Unknown.llp[*] - Tessel"));
 }
 
@@ -102,7 +102,7 @@ void WorkSafetyTest::saveAsThroughAnotherUsersLinkIsRefused() {
                          "файл не записывается.")});
   QCOMPARE(ReadAll(dir / "secret"), (std::vector<std::uint8_t>{'s', 'e', 'c', 'r', 'e', 't'}));
   QVERIFY(!std::filesystem::exists(dir / "secret.bak"));
-  QVERIFY(Workspace().Untitled() && Workspace().Modified());
+  QVERIFY(bench.workspace().Untitled() && bench.workspace().Modified());
 }
 
 // Opened by a relative name in its folder, as from a shell; a refused Open
@@ -141,7 +141,7 @@ void WorkSafetyTest::exitKeepsTheWindowWhenTheSaveIsCancelled() {
   bench.dialogs().picks << QString();  // Save As cancelled
   QVERIFY(!bench.main().close());
   QCOMPARE(bench.dialogs().fileDialogKinds.last(), QStringLiteral("save"));
-  QVERIFY(Workspace().COFFFile() && Workspace().Modified() && Workspace().Untitled());
+  QVERIFY(bench.workspace().COFFFile() && bench.workspace().Modified() && bench.workspace().Untitled());
 }
 
 void WorkSafetyTest::buildRefusesToOverwriteItsOwnProject() {
@@ -166,7 +166,7 @@ void WorkSafetyTest::newRefusesANameOutsideWindows1251() {
   QCOMPARE(bench.dialogs().Texts(),
            QStringList{Q("Имя файла " + object +
                          " содержит символы вне кодировки Windows-1251 и не может быть сохранено в проекте")});
-  QVERIFY(Workspace().NoProject() && !Workspace().COFFFile());
+  QVERIFY(bench.workspace().NoProject() && !bench.workspace().COFFFile());
 }
 
 // Another program rewrites the object file in place, shorter, then empties
@@ -231,7 +231,7 @@ void WorkSafetyTest::longCommandsShowABusyCursor() {
     QVERIFY2(QApplication::overrideCursor() == nullptr, c.what);
   }
   QVERIFY(bench.dialogs().Texts().last().startsWith(QStringLiteral("Проверка корректности")));
-  QCOMPARE(Workspace().PEImage()->GetSectionData(0).size(), 0x100u);
+  QCOMPARE(bench.workspace().PEImage()->GetSectionData(0).size(), 0x100u);
 }
 
 QTEST_MAIN(WorkSafetyTest)

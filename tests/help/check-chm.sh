@@ -23,14 +23,15 @@ test_chmLib "$chm" /index.html "$work/index.html" >/dev/null || fail "index.html
 grep -q "$(printf 'Порядок работы' | iconv -f UTF-8 -t CP1251)" "$work/index.html" || fail "index.html is not the workflow page"
 grep -q 'charset=windows-1251' "$work/index.html" || fail "index.html does not declare the help's code page"
 grep -q "</html>" "$work/index.html" || fail "index.html is cut short"
-for page in tutorial tutorial-greet; do
+for page in tutorial tutorial-greet tutorial-tally; do
   test_chmLib "$chm" /$page.html "$work/$page.html" >/dev/null || fail "$page.html cannot be read"
   grep -q "</html>" "$work/$page.html" || fail "$page.html is cut short"
 done
-for shown in tutorial:tutorial-layout tutorial:tutorial-imports tutorial-greet:tutorial-greet-sections; do
+for shown in tutorial:tutorial-layout tutorial:tutorial-imports tutorial-greet:tutorial-greet-sections \
+    tutorial-tally:tutorial-tally-sections; do
   page=${shown%%:*} picture=${shown#*:}
   grep -q "<img src=\"$picture.png\"" "$work/$page.html" || fail "$page.html does not show $picture.png"
   test_chmLib "$chm" "/$picture.png" "$work/$picture.png" >/dev/null || fail "no picture $picture.png"
   [ "$(head -c 8 "$work/$picture.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "$picture.png is no PNG image"
 done
-echo "Tessel.chm: all pages, default topic index.html, both chapters of the tutorial, its pictures"
+echo "Tessel.chm: all pages, default topic index.html, the three chapters of the tutorial, their pictures"

@@ -24,8 +24,12 @@ class TChildWindow : public QMdiSubWindow {
   // the system menu and the minimize button only.
   void SetFixedClient(QWidget* client, QSize clientSize);
   // Sizes the window around its client. The frame's border and title bar
-  // count in that size, so it runs once, when the window joins a frame.
+  // count in that size, so it runs once, when the window joins a frame. A
+  // fixed client higher than the workspace scrolls in a window as high as it.
   virtual void FitToFrame();
+  // The room the frame's workspace shows: its viewport's size, unbounded
+  // outside a frame. A window fits itself in it as it joins the frame.
+  QSize WorkspaceRoom() const;
   bool event(QEvent* event) override;
 
  private:

@@ -17,9 +17,11 @@
 
 using namespace tessel;
 
-TEditorForm::TEditorForm(const TProjectDocument& document, TPEPart part, std::function<void()> store)
+TEditorForm::TEditorForm(const TProjectDocument& document, TDialogs& dialogs, TPEPart part,
+                         std::function<void()> store)
     : applyButton(new QPushButton(QStringLiteral("Применить"))),
       document_(document),
+      dialogs_(dialogs),
       part_(part),
       store_(std::move(store)),
       column_(new QVBoxLayout(this)),
@@ -77,7 +79,7 @@ void TEditorForm::Apply() {
   for (auto* checkList : findChildren<TCheckPopupEdit*>()) checkList->HidePopup();
   bool applied = false;
   applying_ = true;
-  RunGuarded(window(), [this, &applied] {
+  dialogs_.RunGuarded(window(), [this, &applied] {
     store_();
     applied = true;
   });

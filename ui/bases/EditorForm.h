@@ -23,14 +23,16 @@ class QGroupBox;
 class QPushButton;
 class QVBoxLayout;
 class TCheckPopupEdit;
+class TDialogs;
 class THexEdit;
 
 class TEditorForm : public QWidget {
   Q_OBJECT
 
  public:
-  // store hands the editor's fields to the document.
-  TEditorForm(const TProjectDocument& document, tessel::TPEPart part, std::function<void()> store);
+  // store hands the editor's fields to the document; an error it raises
+  // goes to the default error box of dialogs.
+  TEditorForm(const TProjectDocument& document, TDialogs& dialogs, tessel::TPEPart part, std::function<void()> store);
 
   QPushButton* applyButton;
 
@@ -70,6 +72,7 @@ class TEditorForm : public QWidget {
   void Apply();
 
   const TProjectDocument& document_;
+  TDialogs& dialogs_;
   tessel::TPEPart part_;
   std::function<void()> store_;
   QVBoxLayout* column_;

@@ -21,9 +21,10 @@ class TEditorWindow : public Window {
 
  protected:
   template <class... WindowArguments>
-  TEditorWindow(TProjectDocument& document, tessel::TPEPart part, WindowArguments&&... windowArguments)
+  TEditorWindow(TProjectDocument& document, TDialogs& dialogs, tessel::TPEPart part,
+                WindowArguments&&... windowArguments)
       : Window(std::forward<WindowArguments>(windowArguments)...),
-        form(new TEditorForm(document, part, [this] { Store(); })),
+        form(new TEditorForm(document, dialogs, part, [this] { Store(); })),
         document_(document),
         part_(part) {
     QObject::connect(&document, &TProjectDocument::HeadersChanged, this, [this] { Reload(); });

@@ -14,5 +14,5 @@ TSectionWindow::TSectionWindow(const TProjectDocument& document, const QString& 
                                int sectionIndex)
     : TChildWindow(SectionCaption(captionPrefix, sectionIndex,
                                   QString::fromStdString(
-                                      SectionNameToStr(document.Image().GetSectionHeader(sectionIndex).Name))),
+                                      SectionNameShown(document.Image().GetSectionHeader(sectionIndex).Name))),
                    {kind, sectionIndex}) {}

@@ -7,7 +7,6 @@
 #include "ui/controls/Dialogs.h"
 #include "ui/controls/FixedPitchFont.h"
 #include "ui/controls/HexQString.h"
-#include "ui/controls/RowScrolling.h"
 #include "model/text/Cp1251.h"
 #include "model/text/HexText.h"
 #include "ui/document/ProjectDocument.h"
@@ -52,8 +51,8 @@ QString CharText(const TSectionBytes& bytes, int row) {
 
 // The model.
 
-TSectionByteModel::TSectionByteModel(TProjectDocument& document, int sectionIndex, QObject* parent)
-    : QAbstractTableModel(parent), document_(document), sectionIndex_(sectionIndex) {
+TSectionByteModel::TSectionByteModel(TProjectDocument& document, TDialogs& dialogs, int sectionIndex, QObject* parent)
+    : QAbstractTableModel(parent), document_(document), dialogs_(dialogs), sectionIndex_(sectionIndex) {
   connect(&document, &TProjectDocument::SectionBytesChanged, this,
           [this](int section, std::uint32_t offset, std::int64_t count) {
             if (section == sectionIndex_) RefreshBytes(offset, count);
@@ -98,7 +97,7 @@ void TSectionByteModel::TypeDigit(int column, int row, QChar digit) {
   const auto offset = static_cast<std::uint32_t>(OffsetOf(column, row));
   // One or two digits; the document's report of the change redraws the row.
   bool typed = false;
-  RunGuarded(nullptr, [&] {
+  dialogs_.RunGuarded(nullptr, [&] {
     document_.TypeByte(sectionIndex_, offset, static_cast<std::uint8_t>(ParseHex(text.toStdString())->value));
     typed = true;
   });
@@ -126,7 +125,7 @@ void TSectionByteModel::RefreshBytes(std::int64_t start, std::int64_t count) {
 
 // The view.
 
-TByteGrid::TByteGrid(TSectionByteModel* model, QWidget* parent) : QAbstractScrollArea(parent), model_(model) {
+TByteGrid::TByteGrid(TSectionByteModel* model, QWidget* parent) : TRowView(parent), model_(model) {
   QFont font = FixedPitchFont();
   font.setPixelSize(11);
   setFont(font);
@@ -141,12 +140,29 @@ TByteGrid::TByteGrid(TSectionByteModel* model, QWidget* parent) : QAbstractScrol
   charWidth_ = fitting(kBytesPerRow * charPitch_);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  setFocusPolicy(Qt::StrongFocus);
-  verticalScrollBar()->setSingleStep(1);
-  connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
-  connect(model_, &QAbstractItemModel::dataChanged, viewport(), qOverload<>(&QWidget::update));
+  connect(model_, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& first, const QModelIndex& last) {
+    viewport()->update();
+    NotifyCellsChanged(this, first.row(), last.row());
+  });
   setMinimumWidth(ColumnLeft(TSectionByteModel::kColumns) + verticalScrollBar()->sizeHint().width() + 2 * frameWidth());
-  UpdateScrollRange();
+  SetPlaceQuietly({0, 1});  // the first byte
+  UpdateRowRange();
+}
+
+int TByteGrid::RowHeight() const { return kCellSize; }
+
+// A byte cell reads as its offset and its value, a row's other cells as
+// its address and its characters.
+QString TByteGrid::CellName(int row, int column) const {
+  const QString address = model_->data(model_->index(row, TSectionByteModel::kAddressColumn)).toString();
+  if (column == TSectionByteModel::kAddressColumn) return address;
+  const QString text = model_->data(model_->index(row, column)).toString();
+  if (column == TSectionByteModel::kCharColumn) return address + QStringLiteral(": ") + text;
+  return HexQString(static_cast<std::uint32_t>(TSectionByteModel::OffsetOf(column, row)), 8) + QStringLiteral(": ") + text;
+}
+
+QString TByteGrid::ColumnTitle(int column) const {
+  return model_->headerData(column, Qt::Horizontal).toString().trimmed();
 }
 
 int TByteGrid::ColumnWidth(int column) const {
@@ -163,17 +179,8 @@ int TByteGrid::ColumnLeft(int column) const {
   return addressWidth_ + byteColumns * kCellSize + (column > TSectionByteModel::kCharColumn ? charWidth_ : 0);
 }
 
-int TByteGrid::VisibleRows() const { return std::max(1, (viewport()->height() - kCellSize) / kCellSize); }
-
-void TByteGrid::UpdateScrollRange() { SetRowRange(verticalScrollBar(), model_->rowCount(), VisibleRows()); }
-
-void TByteGrid::resizeEvent(QResizeEvent* event) {
-  QAbstractScrollArea::resizeEvent(event);
-  UpdateScrollRange();
-}
-
 QRect TByteGrid::CellRect(int column, int row) const {
-  const int y = row < 0 ? 0 : kCellSize + (row - verticalScrollBar()->value()) * kCellSize;
+  const int y = row < 0 ? 0 : RowTop(row);
   return {ColumnLeft(column), y, ColumnWidth(column), kCellSize};
 }
 
@@ -186,8 +193,8 @@ QPoint TByteGrid::CellAt(QPoint position) const {
   int column = -1;
   for (int c = 0; c < TSectionByteModel::kColumns; ++c)
     if (position.x() >= ColumnLeft(c) && position.x() < ColumnLeft(c) + ColumnWidth(c)) column = c;
-  const int row = position.y() < kCellSize ? -1 : verticalScrollBar()->value() + (position.y() - kCellSize) / kCellSize;
-  if (column < 0 || row >= model_->rowCount()) return {-1, -1};
+  const int row = RowAt(position.y());
+  if (column < 0 || row < 0) return {-1, -1};
   return {column, row};
 }
 
@@ -195,7 +202,7 @@ void TByteGrid::paintEvent(QPaintEvent*) {
   QPainter painter(viewport());
   painter.fillRect(viewport()->rect(), palette().base());
   for (int column = 0; column < TSectionByteModel::kColumns; ++column) PaintCell(painter, column, -1);
-  const int first = verticalScrollBar()->value();
+  const int first = FirstVisibleRow();
   const int last = std::min(model_->rowCount() - 1, first + VisibleRows());
   for (int row = first; row <= last; ++row)
     for (int column = 0; column < TSectionByteModel::kColumns; ++column) PaintCell(painter, column, row);
@@ -205,7 +212,7 @@ void TByteGrid::PaintCell(QPainter& painter, int column, int row) {
   const QPalette& colors = palette();
   const QRect cell = CellRect(column, row);
   const bool fixed = row < 0 || column == TSectionByteModel::kAddressColumn;
-  const bool current = row == row_ && column == column_ && model_->IsSelectable(column, row);
+  const bool current = row == CurrentRow() && column == CurrentColumn() && model_->IsSelectable(column, row);
   if (fixed) painter.fillRect(cell, colors.button());
   if (!fixed && column != TSectionByteModel::kCharColumn && IsTinted(TSectionByteModel::OffsetOf(column, row)))
     painter.fillRect(cell, kTint);
@@ -236,32 +243,28 @@ bool TByteGrid::IsTinted(std::int64_t offset) const {
 }
 
 std::optional<std::uint32_t> TByteGrid::CurrentOffset() const {
-  if (!model_->IsSelectable(column_, row_)) return std::nullopt;
-  return static_cast<std::uint32_t>(TSectionByteModel::OffsetOf(column_, row_));
+  if (!model_->IsSelectable(CurrentColumn(), CurrentRow())) return std::nullopt;
+  return static_cast<std::uint32_t>(TSectionByteModel::OffsetOf(CurrentColumn(), CurrentRow()));
 }
 
-bool TByteGrid::SelectCell(int column, int row) {
-  model_->CompleteCell(column_, row_);
-  if (!model_->IsSelectable(column, row)) return false;
-  column_ = column;
-  row_ = row;
-  EnsureVisible(row);
-  viewport()->update();
-  emit CellSelected(static_cast<std::uint32_t>(TSectionByteModel::OffsetOf(column, row)));
+// Every attempt completes the current cell first, allowed or not; an
+// allowed one tells the offset, also of the cell that was current already.
+bool TByteGrid::MoveTo(TPlace place) {
+  model_->CompleteCell(CurrentColumn(), CurrentRow());
+  if (!SetCurrent(place)) return false;
+  emit CellSelected(static_cast<std::uint32_t>(TSectionByteModel::OffsetOf(place.column, place.row)));
   return true;
 }
 
-void TByteGrid::EnsureVisible(int row) { ScrollRowIntoView(verticalScrollBar(), row, VisibleRows()); }
-
-void TByteGrid::mousePressEvent(QMouseEvent* event) {
-  const QPoint cell = CellAt(event->position().toPoint());
-  SelectCell(cell.x(), cell.y());  // refused outside the byte cells, after completing the current one
-  setFocus();
+// Outside the cells too: the attempt completes the current cell, and is refused.
+std::optional<TRowView::TPlace> TByteGrid::PlaceAt(QPoint point) const {
+  const QPoint cell = CellAt(point);
+  return TPlace{cell.y(), cell.x()};
 }
 
 void TByteGrid::focusOutEvent(QFocusEvent* event) {
-  model_->CompleteCell(column_, row_);
-  QAbstractScrollArea::focusOutEvent(event);
+  model_->CompleteCell(CurrentColumn(), CurrentRow());
+  TRowView::focusOutEvent(event);
 }
 
 bool TByteGrid::focusNextPrevChild(bool) { return false; }  // Tab moves from cell to cell
@@ -271,39 +274,35 @@ void TByteGrid::keyPressEvent(QKeyEvent* event) {
     Type(event->text()[0]);
     return;
   }
-  if (!Navigate(event->key(), event->modifiers())) QAbstractScrollArea::keyPressEvent(event);
+  TRowView::keyPressEvent(event);
 }
 
 void TByteGrid::Type(QChar key) {
   if (!IsHexDigit(key.toLatin1())) return;  // any other character is discarded
-  EnsureVisible(row_);                     // the byte that changes is in sight
-  model_->TypeDigit(column_, row_, key.toUpper());
+  ScrollRowIntoView(CurrentRow());  // the byte that changes is in sight
+  model_->TypeDigit(CurrentColumn(), CurrentRow(), key.toUpper());
 }
 
-bool TByteGrid::Navigate(int key, Qt::KeyboardModifiers modifiers) {
-  int column = column_, row = row_;
-  const int lastRow = model_->rowCount() - 1;
-  switch (key) {
+// The grid's own moves between columns; those between rows are every row view's.
+std::optional<TRowView::TPlace> TByteGrid::KeyTarget(const QKeyEvent& event) const {
+  int column = CurrentColumn(), row = CurrentRow();
+  const bool control = event.modifiers() & Qt::ControlModifier;
+  switch (event.key()) {
     case Qt::Key_Left: --column; break;
     case Qt::Key_Right: ++column; break;
-    case Qt::Key_Up: --row; break;
-    case Qt::Key_Down: ++row; break;
-    case Qt::Key_PageUp: row = std::max(0, row - VisibleRows()); break;
-    case Qt::Key_PageDown: row = std::min(lastRow, row + VisibleRows()); break;
-    case Qt::Key_Home: column = 1; if (modifiers & Qt::ControlModifier) row = 0; break;
+    case Qt::Key_Home: column = 1; if (control) row = 0; break;
     case Qt::Key_End:
-      if (modifiers & Qt::ControlModifier) {
+      if (control) {
         const std::int64_t lastByte = std::int64_t{model_->Size()} - 1;
-        row = static_cast<int>(lastByte / 16);
-        column = static_cast<int>(lastByte % 16) + 1;
+        row = static_cast<int>(lastByte / kBytesPerRow);
+        column = static_cast<int>(lastByte % kBytesPerRow) + 1;
       } else {
-        column = 16;
+        column = kBytesPerRow;
       }
       break;
-    case Qt::Key_Tab: column == 16 ? (column = 1, ++row) : ++column; break;
-    case Qt::Key_Backtab: column == 1 ? (column = 16, --row) : --column; break;
-    default: return false;
+    case Qt::Key_Tab: column == kBytesPerRow ? (column = 1, ++row) : ++column; break;
+    case Qt::Key_Backtab: column == 1 ? (column = kBytesPerRow, --row) : --column; break;
+    default: return TRowView::KeyTarget(event);
   }
-  SelectCell(column, row);
-  return true;
+  return TPlace{row, column};
 }

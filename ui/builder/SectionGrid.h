@@ -1,10 +1,11 @@
 // The byte grid of the section builder. TSectionByteModel computes every
 // cell from the section's bytes when asked, with no object per cell and no
 // copy of the section; TByteGrid paints only the rows in sight, so a
-// section of hundreds of MiB opens as fast as a small one.
+// section of hundreds of MiB opens as fast as a small one. A screen reader
+// reads the grid as a table whose byte cells say their offset and value
+// («00000040: 4D»).
 #pragma once
 
-#include <QAbstractScrollArea>
 #include <QAbstractTableModel>
 #include <cstdint>
 #include <optional>
@@ -12,8 +13,10 @@
 #include <span>
 
 #include "model/bytes/SectionBytes.h"
+#include "ui/controls/RowView.h"
 
 class QPainter;
+class TDialogs;
 class TProjectDocument;
 
 // Columns: 0 address, 1 to 16 the bytes, 17 their characters. Row r holds
@@ -24,7 +27,8 @@ class TSectionByteModel : public QAbstractTableModel {
  public:
   static constexpr int kAddressColumn = 0, kCharColumn = 17, kColumns = 18;
 
-  TSectionByteModel(TProjectDocument& document, int sectionIndex, QObject* parent = nullptr);
+  // dialogs: where a byte that could not be typed is told.
+  TSectionByteModel(TProjectDocument& document, TDialogs& dialogs, int sectionIndex, QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -50,24 +54,23 @@ class TSectionByteModel : public QAbstractTableModel {
   const tessel::TSectionBytes& Bytes() const;
 
   TProjectDocument& document_;
+  TDialogs& dialogs_;
   int sectionIndex_;
   int pendingColumn_ = -1, pendingRow_ = -1;  // the cell typed into, while it shows fewer than two digits
   QString pendingText_;
 };
 
-class TByteGrid : public QAbstractScrollArea {
+class TByteGrid : public TRowView {
   Q_OBJECT
 
  public:
   explicit TByteGrid(TSectionByteModel* model, QWidget* parent = nullptr);
 
-  int CurrentColumn() const { return column_; }
-  int CurrentRow() const { return row_; }
   // The offset of the current byte; none while no byte can be current.
   std::optional<std::uint32_t> CurrentOffset() const;
   // Completes the current cell, then moves there if the selection rule
   // allows it; returns whether it moved.
-  bool SelectCell(int column, int row);
+  bool SelectCell(int column, int row) { return MoveTo({row, column}); }
   // The cell at a point of the viewport, or (-1, -1) outside the cells.
   QPoint CellAt(QPoint position) const;
   QRect CellRect(int column, int row) const;
@@ -80,13 +83,25 @@ class TByteGrid : public QAbstractScrollArea {
   void SetTintedBytes(std::optional<std::pair<std::uint64_t, std::uint64_t>> bytes);
   std::optional<std::pair<std::uint64_t, std::uint64_t>> TintedBytes() const { return tinted_; }
 
+  QAccessible::Role CellsRole() const override { return QAccessible::Table; }
+  int CellColumns() const override { return TSectionByteModel::kColumns; }
+  QString CellName(int row, int column) const override;
+  QString ColumnTitle(int column) const override;
+
  signals:
   void CellSelected(std::uint32_t offset);
 
  protected:
+  int RowCount() const override { return model_->rowCount(); }
+  int RowHeight() const override;
+  int RowsTop() const override { return RowHeight(); }  // the header row
+  bool SelectsRows() const override { return false; }
+  bool Accepts(TPlace place) const override { return model_->IsSelectable(place.column, place.row); }
+  bool MoveTo(TPlace place) override;
+  std::optional<TPlace> KeyTarget(const QKeyEvent& event) const override;
+  std::optional<TPlace> PlaceAt(QPoint point) const override;
+  QRect CellArea(int row, int column) const override { return CellRect(column, row); }
   void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   bool focusNextPrevChild(bool next) override;
@@ -94,17 +109,11 @@ class TByteGrid : public QAbstractScrollArea {
  private:
   int ColumnLeft(int column) const;
   int ColumnWidth(int column) const;
-  int VisibleRows() const;
-  void UpdateScrollRange();
-  void EnsureVisible(int row);
   void Type(QChar key);
-  // Moves the current cell as a navigation key asks; false for any other key.
-  bool Navigate(int key, Qt::KeyboardModifiers modifiers);
   void PaintCell(QPainter& painter, int column, int row);
   bool IsTinted(std::int64_t offset) const;
 
   TSectionByteModel* model_;
-  int column_ = 1, row_ = 0;
   int addressWidth_ = 0, charWidth_ = 0, charPitch_ = 0;
   std::optional<std::pair<std::uint64_t, std::uint64_t>> tinted_;
 };

@@ -12,9 +12,12 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/bases/EditorForm.h"
+#include "ui/bases/PanePlacement.h"
 #include "SectionGrid.h"
+#include "model/coff/COFFStructure.h"
 #include "model/disassembly/OperandNames.h"
 #include "ui/controls/Dialogs.h"
 #include "ui/controls/DisassemblyPane.h"
@@ -46,10 +49,13 @@ QStyle* TightTabsStyle() {
   return style;
 }
 
-QPushButton* Button(const QString& caption, QWidget* owner, void (TfmSecBuilder::*handler)(), TfmSecBuilder* window) {
+// A button that runs handler, its errors told through dialogs.
+QPushButton* Button(const QString& caption, QWidget* owner, void (TfmSecBuilder::*handler)(), TfmSecBuilder* window,
+                    TDialogs& dialogs) {
   auto* button = new QPushButton(caption, owner);
-  QObject::connect(button, &QPushButton::clicked, window,
-                   [window, handler] { RunGuarded(window, [window, handler] { (window->*handler)(); }); });
+  QObject::connect(button, &QPushButton::clicked, window, [window, handler, &dialogs] {
+    dialogs.RunGuarded(window, [window, handler] { (window->*handler)(); });
+  });
   return button;
 }
 
@@ -81,12 +87,14 @@ void EnableRow(QFormLayout* form, QWidget* field, bool enabled) {
 
 }  // namespace
 
-TfmSecBuilder::TfmSecBuilder(TProjectDocument& document, int sectionIndex)
+TfmSecBuilder::TfmSecBuilder(TProjectDocument& document, TDialogs& dialogs, int sectionIndex)
     : TSectionWindow(document, QStringLiteral("Конструктор "), WindowItem::Kind::Section, sectionIndex),
-      document_(document) {
+      document_(document),
+      dialogs_(dialogs) {
   auto* client = new QWidget;
-  model = new TSectionByteModel(document, sectionIndex, client);
+  model = new TSectionByteModel(document, dialogs, sectionIndex, client);
   byteGrid = new TByteGrid(model, client);
+  byteGrid->setAccessibleName(QStringLiteral("Байты секции"));
   connect(byteGrid, &TByteGrid::CellSelected, this, &TfmSecBuilder::CellSelected);
   addressLabel = new QLabel;
   addressLabel->setContentsMargins(4, 2, 4, 2);
@@ -120,11 +128,11 @@ TfmSecBuilder::TfmSecBuilder(TProjectDocument& document, int sectionIndex)
   auto* column = new QVBoxLayout(client);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  auto* bytes = new QHBoxLayout;
-  bytes->setSpacing(0);
-  bytes->addWidget(byteGrid, 1);
-  bytes->addWidget(disassemblyPane);
-  column->addLayout(bytes, 1);
+  bytesRow_ = new QBoxLayout(QBoxLayout::LeftToRight);
+  bytesRow_->setSpacing(0);
+  bytesRow_->addWidget(byteGrid, 1);
+  bytesRow_->addWidget(disassemblyPane, 1);
+  column->addLayout(bytesRow_, 1);
   auto* status = new QHBoxLayout;
   status->addWidget(addressLabel, 1);
   status->addWidget(disassemblyCheck);
@@ -148,15 +156,17 @@ TfmSecBuilder::TfmSecBuilder(TProjectDocument& document, int sectionIndex)
   });
 }
 
-// As wide as the pages need, at least as drawn; only the height changes.
+// As wide as the pages need, at least as drawn, with the pane beside the
+// bytes or below them as the workspace has room; only the height changes.
 void TfmSecBuilder::FitToFrame() {
+  // Measured with the pane below, where it asks for no width of its own.
+  bytesRow_->setDirection(QBoxLayout::TopToBottom);
+  disassemblyPane->setMinimumWidth(0);
+  disassemblyPane->setMaximumWidth(QWIDGETSIZE_MAX);
   // The pane may just have been shown or hidden: every layout's size must be worked out again.
   for (QLayout* layout : widget()->findChildren<QLayout*>()) layout->invalidate();
-  const int pane = disassemblyPane->isHidden() ? 0 : TDisassemblyPane::kWidth;
-  const int width = std::max(kWidth + pane, TSectionWindow::sizeHint().width());
-  setMinimumSize(width, kInitialHeight);
-  setMaximumWidth(width);
-  resize(width, std::max(height(), kInitialHeight));
+  const int bytesWidth = std::max(kWidth, TSectionWindow::sizeHint().width());
+  FitPanedWindow(this, bytesRow_, disassemblyPane, bytesWidth, kInitialHeight, kInitialHeight, WorkspaceRoom());
 }
 
 QSize TfmSecBuilder::sizeHint() const { return {TSectionWindow::sizeHint().width(), kInitialHeight}; }
@@ -177,7 +187,7 @@ QWidget* TfmSecBuilder::BuildCopyPage() {
   sourceSectionBox->setMaxVisibleItems(8);
   const TCOFF& object = document_.ObjectFile();
   for (int i = 0; i < object.SectionHeadersInFile(); ++i)
-    sourceSectionBox->addItem(QString::fromStdString(SectionNameToStr(object.GetSectionHeader(i)->Name)));
+    sourceSectionBox->addItem(QString::fromStdString(ObjectSectionName(object, *object.GetSectionHeader(i))));
   wholeSectionCheck = new QCheckBox(QStringLiteral("Копировать всю секцию"));
   source->addRow(new QLabel(QStringLiteral("Секция COFF")));
   source->addRow(sourceSectionBox);
@@ -185,7 +195,7 @@ QWidget* TfmSecBuilder::BuildCopyPage() {
   sourceOffsetEdit = TEditorForm::AddDword(form, QStringLiteral("Смещение в секции COFF"));
   targetOffsetEdit = TEditorForm::AddDword(form, QStringLiteral("Смещение в секции PE"));
   copySizeEdit = TEditorForm::AddDword(form, QStringLiteral("Количество байт"));
-  copyButton = Button(QStringLiteral("Копировать"), page, &TfmSecBuilder::Copy, this);
+  copyButton = Button(QStringLiteral("Копировать"), page, &TfmSecBuilder::Copy, this, dialogs_);
   source->addRow(copyButton);
   const auto chosen = [this, form] {
     EnableRow(form, sourceOffsetEdit, !wholeSectionCheck->isChecked());
@@ -214,7 +224,7 @@ QWidget* TfmSecBuilder::BuildFillPage() {
   pattern->addRow(fillWholeCheck);
   fillOffsetEdit = TEditorForm::AddDword(form, QStringLiteral("Смещение в секции PE"));
   fillCountEdit = TEditorForm::AddDword(form, QStringLiteral("Количество байт"));
-  fillButton = Button(QStringLiteral("Заполнить"), page, &TfmSecBuilder::Fill, this);
+  fillButton = Button(QStringLiteral("Заполнить"), page, &TfmSecBuilder::Fill, this, dialogs_);
   pattern->addRow(fillButton);
   connect(fillWholeCheck, &QCheckBox::clicked, this, [this, form] {
     EnableRow(form, fillOffsetEdit, !fillWholeCheck->isChecked());
@@ -244,7 +254,7 @@ QWidget* TfmSecBuilder::BuildDescriptorPage() {
   line->setFrameShadow(QFrame::Sunken);
   right->addRow(line);
   descriptorOffsetEdit = TEditorForm::AddDword(right, QStringLiteral("Смещение в секции PE"));
-  insertDescriptorButton = Button(QStringLiteral("Вставить"), page, &TfmSecBuilder::InsertDescriptor, this);
+  insertDescriptorButton = Button(QStringLiteral("Вставить"), page, &TfmSecBuilder::InsertDescriptor, this, dialogs_);
   right->addRow(insertDescriptorButton);
   return page;
 }
@@ -255,13 +265,13 @@ QWidget* TfmSecBuilder::BuildWordAndStringPage() {
   auto* word = new QFormLayout;
   dwordEdit = TEditorForm::AddDword(word, QStringLiteral("DWORD"));
   dwordOffsetEdit = TEditorForm::AddDword(word, QStringLiteral("Смещение в секции PE"));
-  insertDwordButton = Button(QStringLiteral("Вставить"), page, &TfmSecBuilder::InsertWord, this);
+  insertDwordButton = Button(QStringLiteral("Вставить"), page, &TfmSecBuilder::InsertWord, this, dialogs_);
   word->addRow(insertDwordButton);
   auto* text = new QFormLayout;
   stringEdit = new QLineEdit;
   text->addRow(QStringLiteral("ASCIIZ строка"), stringEdit);
   stringOffsetEdit = TEditorForm::AddDword(text, QStringLiteral("Смещение в секции PE"));
-  insertStringButton = Button(QStringLiteral("Вставить"), page, &TfmSecBuilder::InsertString, this);
+  insertStringButton = Button(QStringLiteral("Вставить"), page, &TfmSecBuilder::InsertString, this, dialogs_);
   text->addRow(insertStringButton);
   auto* divider = new QFrame;
   divider->setFrameShape(QFrame::VLine);

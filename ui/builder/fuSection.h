@@ -1,7 +1,7 @@
 // The section builder: the byte grid of one image section, with its
-// disassembly beside it, above four pages of operations (copy from an
-// object-file section, fill, import descriptor, 32-bit word and
-// zero-terminated string).
+// disassembly beside it (below it in a narrow workspace), above four pages
+// of operations (copy from an object-file section, fill, import
+// descriptor, 32-bit word and zero-terminated string).
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,9 @@
 #include "ui/bases/SearchableWindow.h"
 #include "ui/bases/SectionWindow.h"
 
+class TDialogs;
 class TProjectDocument;
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -26,7 +28,8 @@ class TfmSecBuilder : public TSectionWindow, public TSearchableWindow {
   Q_OBJECT
 
  public:
-  TfmSecBuilder(TProjectDocument& document, int sectionIndex);
+  // dialogs: where the errors of its operations are told.
+  TfmSecBuilder(TProjectDocument& document, TDialogs& dialogs, int sectionIndex);
 
   TSectionByteModel* model;
   TByteGrid* byteGrid;
@@ -91,4 +94,6 @@ class TfmSecBuilder : public TSectionWindow, public TSearchableWindow {
   void InsertString();
 
   TProjectDocument& document_;
+  TDialogs& dialogs_;
+  QBoxLayout* bytesRow_;  // the grid, then the pane: side by side or one above the other
 };

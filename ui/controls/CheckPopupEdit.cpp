@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kPopupHeight = 600, kPopupMinWidth = 200;
+constexpr int kPopupMinWidth = 200;
 
 // The keys that open any drop-down.
 bool OpensDropDown(const QKeyEvent& key) {
@@ -41,6 +41,7 @@ TCheckPopupEdit::TCheckPopupEdit(const QStringList& items, std::vector<std::uint
   connect(drop, &QToolButton::clicked, this, &TCheckPopupEdit::ShowPopup);
   edit_->installEventFilter(this);
   drop->installEventFilter(this);
+  list_->installEventFilter(this);
 
   const QString caption = QStringLiteral("Characteristics");
   popup_->setWindowTitle(caption);
@@ -91,13 +92,14 @@ QSize TCheckPopupEdit::PopupSize() const {
   const QSize caption = popup_->layout()->itemAt(0)->sizeHint();
   const QSize needed(std::max(items.width(), caption.width()) + margins.left() + margins.right(),
                      caption.height() + popup_->layout()->spacing() + items.height() + margins.top() + margins.bottom());
-  return needed.expandedTo(QSize(kPopupMinWidth, kPopupHeight));
+  return needed.expandedTo(QSize(kPopupMinWidth, 0));
 }
 
 void TCheckPopupEdit::ShowPopup() {
   const QRect screen = this->screen()->availableGeometry();
   const QRect field(mapToGlobal(QPoint(0, 0)), size());
   popup_->setGeometry(PopupPlace(field, PopupSize().boundedTo(screen.size()), screen));
+  textAtOpening_ = edit_->text();
   popup_->show();
   list_->setFocus();
 }
@@ -110,11 +112,24 @@ void TCheckPopupEdit::hideEvent(QHideEvent* event) {
 }
 
 bool TCheckPopupEdit::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && OpensDropDown(*static_cast<QKeyEvent*>(event))) {
+  if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+  const auto& key = *static_cast<QKeyEvent*>(event);
+  if (watched == list_) return PopupKey(key) || QWidget::eventFilter(watched, event);
+  if (OpensDropDown(key)) {
     ShowPopup();
     return true;
   }
   return QWidget::eventFilter(watched, event);
+}
+
+bool TCheckPopupEdit::PopupKey(const QKeyEvent& key) {
+  const bool keep = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+  const bool restore = key.key() == Qt::Key_Escape;
+  if (!keep && !restore) return false;
+  if (restore) edit_->setText(textAtOpening_);
+  HidePopup();
+  edit_->setFocus();
+  return true;
 }
 
 QRect PopupPlace(const QRect& fieldRect, QSize size, const QRect& screen) {

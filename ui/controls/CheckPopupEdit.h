@@ -1,8 +1,10 @@
 // A text field with a drop-down button that opens a check list in a
 // pop-up captioned "Characteristics". The pop-up behaves like a drop-down:
 // it opens on screen next to the field, from the button or from the keys
-// Alt+Down and F4 in the field, and closes on a click outside it, on
-// Escape, and when the field's window closes. The field holds a value in
+// Alt+Down and F4 in the field, and closes on a click outside it and on
+// Return, keeping what was ticked, on Escape, giving the field back the
+// text it had when the pop-up opened, and when the field's window closes.
+// It is as tall as its items need. The field holds a value in
 // hexadecimal and each item stands for a flag: the item's check mark always
 // shows whether the field's text, as it is now, has that flag (none while
 // the text is no number), however the text came to be.
@@ -14,6 +16,7 @@
 #include <vector>
 
 class QFrame;
+class QKeyEvent;
 class QLineEdit;
 class QListWidget;
 
@@ -46,8 +49,10 @@ class TCheckPopupEdit : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // 600 high and at least 200 wide, with room for every item.
+  // At least 200 wide, with room for every item.
   QSize PopupSize() const;
+  // Closes the pop-up from its keys: Return keeps, Escape restores the field.
+  bool PopupKey(const QKeyEvent& key);
   // Checks each item exactly when the text has its flag, raising no ItemClicked.
   void ShowMarks();
 
@@ -56,6 +61,7 @@ class TCheckPopupEdit : public QWidget {
   QLineEdit* edit_;
   QFrame* popup_;
   QListWidget* list_;
+  QString textAtOpening_;
 };
 
 // Where a pop-up of size opens for a field at fieldRect (both in screen

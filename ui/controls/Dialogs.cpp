@@ -2,18 +2,17 @@
 
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
+#include <QInputDialog>
 #include <QIdentityProxyModel>
 #include <QLocale>
+#include <QScreen>
+#include <QTreeView>
+#include <algorithm>
 
 #include "model/files/Error.h"
-#include "model/project/Workspace.h"
 
 namespace {
-
-std::unique_ptr<TDialogs>& Current() {
-  static std::unique_ptr<TDialogs> dialogs = std::make_unique<TDialogs>();
-  return dialogs;
-}
 
 // Qt's file dialog writes sizes and dates by the system's locale, English
 // under LANG=C, and its word for a folder has no Russian translation; the
@@ -40,6 +39,28 @@ class TRussianFileColumns : public QIdentityProxyModel {
   }
 };
 
+// Qt's file dialog gives its columns widths made for English texts, which
+// cut the Russian type names and dates: once a folder is read, the size,
+// type and date columns take the width of their texts, the name the rest,
+// and the dialog widens (within the screen) to hold a name column of its
+// first width beside them.
+void FitFileColumns(QFileDialog& dialog, int nameWidth) {
+  auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (view == nullptr) return;
+  QHeaderView* header = view->header();
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(0, QHeaderView::Stretch);
+  int needed = nameWidth;
+  for (int column = 1; column < header->count(); ++column) {
+    view->resizeColumnToContents(column);
+    if (!header->isSectionHidden(column)) needed += header->sectionSize(column);
+  }
+  const int missing = needed - view->viewport()->width();
+  if (missing <= 0) return;
+  const int screenWidth = dialog.screen()->availableGeometry().width();
+  dialog.resize(std::min(dialog.width() + missing, screenWidth), dialog.height());
+}
+
 QString ChooseFile(QWidget* owner, const TFileDialogOptions& options, QFileDialog::AcceptMode mode) {
   QFileDialog dialog(owner);
   dialog.setProxyModel(new TRussianFileColumns(&dialog));
@@ -52,12 +73,21 @@ QString ChooseFile(QWidget* owner, const TFileDialogOptions& options, QFileDialo
   dialog.setAcceptMode(mode);
   // Opening needs an existing file; saving asks before overwriting one.
   dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  if (auto* files = dialog.findChild<QFileSystemModel*>()) {
+    const int nameWidth = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))->columnWidth(0);
+    QObject::connect(files, &QFileSystemModel::directoryLoaded, &dialog,
+                     [&dialog, nameWidth] { FitFileColumns(dialog, nameWidth); });
+  }
   return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
 }  // namespace
 
-QString ApplicationTitleText() { return QString::fromUtf8(tessel::ApplicationTitle); }
+QString TDialogs::ChooseItem(QWidget* owner, const QString& caption, const QString& label, const QStringList& items) {
+  bool chosen = false;
+  const QString item = QInputDialog::getItem(owner, caption, label, items, 0, false, &chosen);
+  return chosen ? item : QString();
+}
 
 QMessageBox::StandardButton TDialogs::Message(QWidget* owner, const QString& text, const QString& caption,
                                               QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
@@ -75,24 +105,17 @@ QString TDialogs::SaveFileName(QWidget* owner, const TFileDialogOptions& options
   return ChooseFile(owner, options, QFileDialog::AcceptSave);
 }
 
-TDialogs& Dialogs() { return *Current(); }
-
-std::unique_ptr<TDialogs> SetDialogs(std::unique_ptr<TDialogs> dialogs) {
-  std::swap(Current(), dialogs);
-  return dialogs;
+void TDialogs::ShowMessage(QWidget* owner, const QString& text, QMessageBox::Icon icon) {
+  Message(owner, text, title_, icon, QMessageBox::Ok, QMessageBox::Ok);
 }
 
-void ShowMessage(QWidget* owner, const QString& text, QMessageBox::Icon icon) {
-  Dialogs().Message(owner, text, ApplicationTitleText(), icon, QMessageBox::Ok, QMessageBox::Ok);
-}
-
-void ShowDefaultError(QWidget* owner, const QString& message) {
+void TDialogs::ShowDefaultError(QWidget* owner, const QString& message) {
   QString text = message;
   if (!text.endsWith('.')) text += '.';
   ShowMessage(owner, text, QMessageBox::Critical);
 }
 
-void RunGuarded(QWidget* owner, const std::function<void()>& command) {
+void TDialogs::RunGuarded(QWidget* owner, const std::function<void()>& command) {
   try {
     command();
   } catch (const std::bad_alloc&) {

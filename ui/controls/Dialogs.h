@@ -1,12 +1,14 @@
 // Every message box and file dialog of the workbench goes through here, so
-// that tests can answer prompts and pick files without a person.
+// that tests can answer prompts and pick files without a person: whoever
+// starts the workbench makes the dialogs and hands them to the main window,
+// which passes them on to the windows that ask or tell the user.
 #pragma once
 
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
 #include <functional>
-#include <memory>
+#include <utility>
 
 struct TFileDialogOptions {
   QString title;
@@ -17,7 +19,14 @@ struct TFileDialogOptions {
 
 class TDialogs {
  public:
+  // title: the application's, the caption of the boxes that have no other.
+  explicit TDialogs(QString title) : title_(std::move(title)) {}
   virtual ~TDialogs() = default;
+  TDialogs(const TDialogs&) = delete;
+  TDialogs& operator=(const TDialogs&) = delete;
+
+  const QString& Title() const { return title_; }
+
   virtual QMessageBox::StandardButton Message(QWidget* owner, const QString& text, const QString& caption,
                                               QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
                                               QMessageBox::StandardButton defaultButton);
@@ -25,18 +34,17 @@ class TDialogs {
   virtual QString OpenFileName(QWidget* owner, const TFileDialogOptions& options);
   // A file to write; the dialog asks before overwriting. Empty when cancelled.
   virtual QString SaveFileName(QWidget* owner, const TFileDialogOptions& options);
+  // One of items, picked from a list under label; empty when cancelled.
+  virtual QString ChooseItem(QWidget* owner, const QString& caption, const QString& label, const QStringList& items);
+
+  // A box with the title as caption and one OK button.
+  void ShowMessage(QWidget* owner, const QString& text, QMessageBox::Icon icon = QMessageBox::NoIcon);
+  // The box for an error that no command handled: its message with a full
+  // stop added if it lacks one, the title as caption, an error icon, OK.
+  void ShowDefaultError(QWidget* owner, const QString& message);
+  // Runs a command; an error it does not handle goes to the default error box.
+  void RunGuarded(QWidget* owner, const std::function<void()>& command);
+
+ private:
+  QString title_;
 };
-
-TDialogs& Dialogs();
-// Replaces the dialogs (tests); returns the previous ones.
-std::unique_ptr<TDialogs> SetDialogs(std::unique_ptr<TDialogs> dialogs);
-
-// The application's title, the caption of its boxes and of the main window.
-QString ApplicationTitleText();
-// A box with the application title as caption and one OK button.
-void ShowMessage(QWidget* owner, const QString& text, QMessageBox::Icon icon = QMessageBox::NoIcon);
-// The box for an error that no command handled: its message with a full
-// stop added if it lacks one, the title as caption, an error icon, OK.
-void ShowDefaultError(QWidget* owner, const QString& message);
-// Runs a command; an error it does not handle goes to the default error box.
-void RunGuarded(QWidget* owner, const std::function<void()>& command);

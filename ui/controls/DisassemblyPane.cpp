@@ -19,6 +19,8 @@ constexpr int kMargin = 2;
 constexpr int kShownBytes = 6;  // more are cut with "…": the instruction stays in sight
 constexpr int kBytesColumn = 3 * kShownBytes;
 constexpr int kWheelLines = 3;
+constexpr int kLeastTextBeside = 20;  // characters of instruction text
+constexpr int kLeastLinesBelow = 5;
 
 }  // namespace
 
@@ -27,11 +29,14 @@ TDisassemblyPane::TDisassemblyPane(TMaker maker, QWidget* parent)
   QFont font = FixedPitchFont();
   font.setPointSize(8);
   setFont(font);
-  setFixedWidth(kWidth);
+  setFixedWidth(kWidth);  // till its window places it
+  setAccessibleName(QStringLiteral("Дизассемблер"));
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &TDisassemblyPane::ScrollBarAction);
   connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { NotifyCellsReset(this); });
+  InstallAccessibleCells();
 }
 
 // The disassembly is made when first needed (shown, or asked for): the
@@ -49,6 +54,7 @@ void TDisassemblyPane::Make() {
   if (selected_ && *selected_ >= disassembly_->Size()) selected_.reset();
   if (selected_) selected_ = disassembly_->StartOf(*selected_);
   viewport()->update();
+  NotifyCellsReset(this);
   emit SelectionChanged();
 }
 
@@ -150,6 +156,7 @@ void TDisassemblyPane::Select(std::uint64_t offset) {
                        (visible.size() < static_cast<std::size_t>(VisibleLines()) || *selected_ <= visible.back().offset);
   if (!inSight) ScrollTo(Stepped(*selected_, -VisibleLines() / 3));
   viewport()->update();
+  NotifyCurrentCell(this);
   emit SelectionChanged();
 }
 
@@ -163,15 +170,81 @@ int TDisassemblyPane::TextX() const {
   return kMargin + fontMetrics().horizontalAdvance(QString(8 + 2 + kBytesColumn + 2, QLatin1Char('0')));
 }
 
+int TDisassemblyPane::LeastWidthBeside() const {
+  return TextX() + fontMetrics().horizontalAdvance(QString(kLeastTextBeside, QLatin1Char('0'))) +
+         verticalScrollBar()->sizeHint().width() + 2 * frameWidth();
+}
+
+int TDisassemblyPane::LeastHeightBelow() const { return kLeastLinesBelow * LineHeight() + 2 * frameWidth(); }
+
 QString TDisassemblyPane::LineText(const TInstruction& instruction) const {
   QString bytes = QString::fromStdString(InstructionBytes(Listing(), instruction));
   if (bytes.size() > kBytesColumn) bytes = bytes.left(kBytesColumn - 1) + QChar(0x2026);
-  const auto address = static_cast<std::uint32_t>(Listing().Base() + instruction.offset);
   QString text = QStringLiteral("%1  %2  %3")
-                     .arg(QString::fromStdString(HexText(address, 8)), bytes.leftJustified(kBytesColumn),
+                     .arg(AddressText(instruction), bytes.leftJustified(kBytesColumn),
                           QString::fromStdString(instruction.text));
   if (!instruction.note.empty()) text += QStringLiteral(" ; ") + QString::fromStdString(instruction.note);
   return text;
+}
+
+QString TDisassemblyPane::AddressText(const TInstruction& instruction) const {
+  return QString::fromStdString(HexText(static_cast<std::uint32_t>(Listing().Base() + instruction.offset), 8));
+}
+
+std::optional<TInstruction> TDisassemblyPane::InstructionOfLine(int row) const {
+  const auto visible = Visible();
+  const auto lines = Lines(visible);
+  if (row < 0 || row >= static_cast<int>(lines.size())) return std::nullopt;
+  const int index = lines[static_cast<std::size_t>(row)].instruction;
+  if (index < 0) return std::nullopt;
+  return visible[static_cast<std::size_t>(index)];
+}
+
+bool TDisassemblyPane::IsCodeLine(int row) const {
+  const auto lines = Lines(Visible());
+  return row >= 0 && row < static_cast<int>(lines.size()) && lines[static_cast<std::size_t>(row)].kind == TLineKind::Code;
+}
+
+// An instruction's line reads as its address and its text, without the
+// bytes that the grid or the dump beside it reads already.
+QString TDisassemblyPane::CellName(int row, int) const {
+  const auto lines = Lines(Visible());
+  if (row < 0 || row >= static_cast<int>(lines.size())) return {};
+  if (!IsCodeLine(row)) return lines[static_cast<std::size_t>(row)].text;
+  const TInstruction instruction = *InstructionOfLine(row);
+  QString name = AddressText(instruction) + QStringLiteral(": ") + QString::fromStdString(instruction.text);
+  if (!instruction.note.empty()) name += QStringLiteral(" ; ") + QString::fromStdString(instruction.note);
+  return name;
+}
+
+QString TDisassemblyPane::CellDescription(int row, int) const {
+  const auto instruction = IsCodeLine(row) ? InstructionOfLine(row) : std::nullopt;
+  return instruction ? QString::fromStdString(instruction->hint) : QString();
+}
+
+QRect TDisassemblyPane::CellBounds(int row, int) const {
+  return QRect(0, row * LineHeight(), viewport()->width(), LineHeight()).translated(viewport()->pos());
+}
+
+bool TDisassemblyPane::IsCellSelected(int row, int) const {
+  const auto instruction = IsCodeLine(row) ? InstructionOfLine(row) : std::nullopt;
+  return instruction && selected_ == instruction->offset;
+}
+
+std::optional<TAccessibleCells::TCell> TDisassemblyPane::CurrentCell() const {
+  const int rows = CellRows();
+  for (int row = 0; row < rows; ++row)
+    if (IsCellSelected(row, 0)) return TCell{row, 0};
+  return std::nullopt;
+}
+
+// A reader chooses a line's instruction as a click on it does.
+bool TDisassemblyPane::ChooseCell(int row, int) {
+  const auto instruction = InstructionOfLine(row);
+  if (!instruction) return false;
+  Select(instruction->offset);
+  emit OffsetChosen(instruction->offset);
+  return true;
 }
 
 QColor TDisassemblyPane::LineColor(TLineKind kind, const TInstruction* instruction) const {

@@ -7,7 +7,9 @@
 // on the instruction text of a branch or call whose target lies in the
 // section chooses the target. The window that holds it makes the
 // disassembly anew (Refresh) whenever the section's bytes or the headers
-// may have changed.
+// may have changed. A screen reader reads it as a list of its lines in
+// sight, an instruction's named by its address and text and described by
+// what patches its bytes.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -18,15 +20,22 @@
 #include <optional>
 #include <utility>
 
+#include "AccessibleCells.h"
 #include "model/disassembly/Disassembly.h"
 
 class QCheckBox;
 
-class TDisassemblyPane : public QAbstractScrollArea {
+class TDisassemblyPane : public QAbstractScrollArea, public TAccessibleCells {
   Q_OBJECT
 
  public:
+  // Its width beside the bytes when the workspace has room for it.
   static constexpr int kWidth = 600;
+  // The least width beside the bytes: the address, the bytes and the start
+  // of the instruction text in sight.
+  int LeastWidthBeside() const;
+  // The least height below the bytes: a few lines.
+  int LeastHeightBelow() const;
 
   using TMaker = std::function<tessel::TDisassembly()>;
   explicit TDisassemblyPane(TMaker maker, QWidget* parent = nullptr);
@@ -50,6 +59,16 @@ class TDisassemblyPane : public QAbstractScrollArea {
   // "Дизассемблер": a check box that shows and hides the pane, ticked as
   // the pane is shown; the caller refits its window when it is toggled.
   QCheckBox* MakeSwitch(QWidget* parent);
+
+  QAccessible::Role CellsRole() const override { return QAccessible::List; }
+  int CellRows() const override { return static_cast<int>(Lines(Visible()).size()); }
+  std::pair<int, int> CellRowsInSight() const override { return {0, CellRows()}; }
+  QString CellName(int row, int column) const override;
+  QString CellDescription(int row, int column) const override;
+  QRect CellBounds(int row, int column) const override;
+  bool IsCellSelected(int row, int column) const override;
+  std::optional<TCell> CurrentCell() const override;
+  bool ChooseCell(int row, int column) override;
 
  signals:
   void OffsetChosen(std::uint64_t offset);
@@ -76,6 +95,7 @@ class TDisassemblyPane : public QAbstractScrollArea {
   void ScrollTo(std::uint64_t offset);
   void ScrollBarAction(int action);
   QString LineText(const tessel::TInstruction& instruction) const;
+  QString AddressText(const tessel::TInstruction& instruction) const;
   // A line of the pane: the notice, a label, an instruction or a relocation of one.
   enum class TLineKind { Notice, Label, Code, Relocation };
   struct TLine {
@@ -85,6 +105,10 @@ class TDisassemblyPane : public QAbstractScrollArea {
   };
   std::vector<TLine> Lines(const std::vector<tessel::TInstruction>& visible) const;
   QColor LineColor(TLineKind kind, const tessel::TInstruction* instruction) const;
+  // The instruction of a line in sight, also of its label or relocation
+  // line; none for the notice or past the lines.
+  std::optional<tessel::TInstruction> InstructionOfLine(int row) const;
+  bool IsCodeLine(int row) const;
 
   TMaker maker_;
   std::unique_ptr<tessel::TDisassembly> disassembly_;

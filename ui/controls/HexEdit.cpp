@@ -129,8 +129,10 @@ void THexEdit::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
+  // A key with Ctrl or Alt is a command (Ctrl+Z), whatever text it carries.
+  const bool command = (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
   const QString text = event->text();
-  if (!lineEdit()->isReadOnly() && text.size() == 1 && text[0].isPrint() && !IsAccepted(text[0])) {
+  if (!lineEdit()->isReadOnly() && !command && text.size() == 1 && text[0].isPrint() && !IsAccepted(text[0])) {
     QApplication::beep();
     event->accept();
     return;

@@ -1,18 +1,19 @@
 // A read-only view of the text lines of a list model in a fixed line
 // height, painting only the lines in sight: a dump of millions of lines
 // opens as fast as one of a few. Like a list box it has a current line,
-// drawn selected and kept in view, that the keyboard (arrows, page keys,
-// Home, End, with or without Ctrl) and the mouse move. A model may have
-// single characters of a line drawn on a tint (MarkedColumnsRole), and
-// others on the tint of a selection made elsewhere (ChosenColumnsRole).
+// drawn selected and kept in view, that the keys of every row view and the
+// mouse move; dragging moves it too. A model may have single characters
+// of a line drawn on a tint (MarkedColumnsRole), and others on the tint of
+// a selection made elsewhere (ChosenColumnsRole). A screen reader reads it
+// as a list of its lines, each described by the model's
+// Qt::AccessibleDescriptionRole.
 #pragma once
 
-#include <QAbstractScrollArea>
-#include <optional>
+#include "RowView.h"
 
 class QAbstractItemModel;
 
-class TLinesView : public QAbstractScrollArea {
+class TLinesView : public TRowView {
   Q_OBJECT
 
  public:
@@ -30,36 +31,28 @@ class TLinesView : public QAbstractScrollArea {
   explicit TLinesView(int lineHeight, QWidget* parent = nullptr);
   void SetModel(QAbstractItemModel* model);
   const QAbstractItemModel* Model() const { return model_; }
-  int FirstVisibleLine() const;
-  // Lines wholly in sight.
-  int VisibleLines() const;
-  int CurrentLine() const { return current_; }  // -1 until a line is chosen
   // The line and the character under a point of the viewport; none below
   // the last line or beside its text.
   std::optional<TPlace> CharacterAt(QPoint point) const;
   // Makes line current and brings it into view; a line outside the model is ignored.
-  void SetCurrentLine(int line);
+  void SetCurrentRow(int line) { SetCurrent({line, 0}); }
 
- signals:
-  void CurrentLineChanged(int line);
+  QAccessible::Role CellsRole() const override { return QAccessible::List; }
+  QString CellName(int row, int column) const override;
+  QString CellDescription(int row, int column) const override;
 
  protected:
+  int RowCount() const override;
+  int RowHeight() const override { return lineHeight_; }
   void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
-  int LineCount() const;
-  int LineAt(int y) const;
   QString Text(int line) const;
   int ColumnX(const QString& text, int column) const;
-  void UpdateScrollRange();
   void PaintLine(QPainter& painter, int line, int y) const;
   void PaintRuns(QPainter& painter, const QString& text, const QList<int>& columns, int y, const QColor& tint) const;
 
   int lineHeight_;
   QAbstractItemModel* model_ = nullptr;
-  int current_ = -1;
 };

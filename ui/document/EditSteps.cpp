@@ -55,7 +55,8 @@ TSectionHeaderStep::TSectionHeaderStep(TProjectDocument& document, int section, 
       after_(header),
       tableOffsetBefore_(document.Image().GetPartOffset(ppSectionTable)),
       tableOffsetAfter_(tableOffset),
-      typedName_(typedName) {
+      // The field shows the name with the blanks that pad it; titles do not.
+      typedName_(QString::fromStdString(TrimmedRight(typedName.toStdString()))) {
   after_.SizeOfRawData = rawSize;
 }
 
@@ -81,7 +82,7 @@ void TSectionHeaderStep::Revert() {
 
 void TSectionHeaderStep::Announce() {
   emit document_.SectionResized(section_);
-  const QString name = Applied() ? typedName_ : QString::fromStdString(SectionNameToStr(before_.Name));
+  const QString name = Applied() ? typedName_ : QString::fromStdString(SectionNameShown(before_.Name));
   emit document_.SectionRenamed(section_, name);
   emit document_.HeadersChanged();
 }
@@ -132,4 +133,34 @@ bool TTypingStep::mergeWith(const QUndoCommand* other) {
 
 void TTypingStep::Announce() {
   emit document_.SectionBytesChanged(section_, start_, static_cast<std::int64_t>(change_.Length()));
+}
+
+// The linker.
+
+TLinkStep::TLinkStep(TProjectDocument& document, const QString& name, TLink link)
+    : TEditStep(document, name), link_(std::move(link)) {}
+
+// The link works on a copy, which costs the pieces, not the bytes: a
+// failure leaves the image untouched.
+void TLinkStep::Perform() {
+  TPE made = Image();
+  link_(made);
+  before_ = Image();
+  after_ = made;
+  Image() = std::move(made);
+}
+
+void TLinkStep::Put(const TPE& image) {
+  TPE copy = image;
+  Image() = std::move(copy);
+}
+
+void TLinkStep::Announce() {
+  const TPE& image = document_.Image();
+  emit document_.SectionsChanged(image.SectionCount());
+  for (int i = 0; i < image.SectionCount(); ++i) {
+    emit document_.SectionResized(i);
+    emit document_.SectionRenamed(i, QString::fromStdString(SectionNameToStr(image.GetSectionHeader(i).Name)));
+  }
+  emit document_.HeadersChanged();
 }

@@ -129,3 +129,25 @@ class TTypingStep : public TEditStep {
   std::int64_t lastTyped_;
   bool sealed_ = false;
 };
+
+// A step of the linker: the whole image, headers and sections, as it was
+// and as the linker left it. The linker reads the sections it rewrites
+// (imports, relocations), so both states are kept whole: as pieces, which
+// costs no bytes.
+class TLinkStep : public TEditStep {
+ public:
+  using TLink = std::function<void(tessel::TPE& image)>;
+  TLinkStep(TProjectDocument& document, const QString& name, TLink link);
+  // Runs link; when it fails the image stays as it was, and the error goes on.
+  void Perform() override;
+
+ private:
+  void Revert() override { Put(before_); }
+  void Reapply() override { Put(after_); }
+  void Announce() override;
+  // The image made a copy of image.
+  void Put(const tessel::TPE& image);
+
+  TLink link_;
+  tessel::TPE before_, after_;
+};

@@ -51,8 +51,8 @@ void TProjectDocument::Settle() {
 }
 
 QString TProjectDocument::QuotedSectionName(int section) const {
-  const QString name = QString::fromStdString(SectionNameToStr(Image().GetSectionHeader(section).Name));
-  return QStringLiteral("«") + name.trimmed() + QStringLiteral("»");
+  return QStringLiteral("«") + QString::fromStdString(SectionNameShown(Image().GetSectionHeader(section).Name)) +
+         QStringLiteral("»");
 }
 
 void TProjectDocument::MarkSaved() { history_.setClean(); }
@@ -104,6 +104,10 @@ void TProjectDocument::ApplySectionHeader(int section, const IMAGE_SECTION_HEADE
                                           std::uint32_t tableOffset, const QString& typedName) {
   if (rawSize > kMaxSectionSize) throw TesselError(kOutOfMemory);  // before anything changes
   Record(std::make_unique<TSectionHeaderStep>(*this, section, header, rawSize, tableOffset, typedName));
+}
+
+void TProjectDocument::Link(const QString& name, const std::function<void(TPE& image)>& link) {
+  Record(std::make_unique<TLinkStep>(*this, name, link));
 }
 
 void TProjectDocument::TypeByte(int section, std::uint32_t offset, std::uint8_t value) {

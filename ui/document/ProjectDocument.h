@@ -68,6 +68,10 @@ class TProjectDocument : public QObject, private tessel::TWorkspaceObserver {
   std::int64_t InsertWord(int section, std::uint32_t offset, std::uint32_t value);
   std::int64_t InsertString(int section, std::uint32_t offset, const QString& text);
 
+  // A command of the linker menu, named name: link changes the image as a
+  // whole. Its errors reach the caller with the image as it was.
+  void Link(const QString& name, const std::function<void(tessel::TPE& image)>& link);
+
   // For the steps.
   std::int64_t Now() const { return clock_(); }
   // A step could not turn: the steps after it in this move of the history

@@ -8,8 +8,9 @@
 
 using namespace tessel;
 
-TfmDOSstub::TfmDOSstub(TProjectDocument& document)
-    : TEditorWindow(document, ppDOSStub, QStringLiteral("DOS-заглушка"), WindowItem::Target{WindowItem::Kind::DOSStub}) {
+TfmDOSstub::TfmDOSstub(TProjectDocument& document, TDialogs& dialogs)
+    : TEditorWindow(document, dialogs, ppDOSStub, QStringLiteral("DOS-заглушка"),
+                    WindowItem::Target{WindowItem::Kind::DOSStub}) {
   sizeEdit = form->AddPartSize(QStringLiteral("Размер DOS-заглушки"), 8, kNoUpperBound);
   offsetEdit = form->AddPartOffset(QStringLiteral("Файловое смещение DOS-заглушки"));
   auto* note = new QLabel(QStringLiteral("Заглушка создается стандартно, все её поля уже инициализированы кроме поля "

@@ -8,7 +8,7 @@ class TfmDOSstub : public TEditorWindow<TChildWindow> {
   Q_OBJECT
 
  public:
-  explicit TfmDOSstub(TProjectDocument& document);
+  TfmDOSstub(TProjectDocument& document, TDialogs& dialogs);
 
   THexEdit* sizeEdit;
   THexEdit* offsetEdit;

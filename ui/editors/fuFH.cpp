@@ -38,8 +38,8 @@ constexpr TPickItem kCharacteristics[] = {
 
 }  // namespace
 
-TfmFH::TfmFH(TProjectDocument& document)
-    : TEditorWindow(document, ppFileHeader, QStringLiteral("Файловый заголовок"),
+TfmFH::TfmFH(TProjectDocument& document, TDialogs& dialogs)
+    : TEditorWindow(document, dialogs, ppFileHeader, QStringLiteral("Файловый заголовок"),
                     WindowItem::Target{WindowItem::Kind::FileHeader}) {
   sizeEdit = form->AddPartSize(QStringLiteral("Размер файлового заголовка"), 8, kNoUpperBound);
   offsetEdit = form->AddPartOffset(QStringLiteral("Файловое смещение заголовка"));

@@ -11,7 +11,7 @@ class TfmFH : public TEditorWindow<TChildWindow> {
   Q_OBJECT
 
  public:
-  explicit TfmFH(TProjectDocument& document);
+  TfmFH(TProjectDocument& document, TDialogs& dialogs);
 
   THexEdit* sizeEdit;
   THexEdit* offsetEdit;

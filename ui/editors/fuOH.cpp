@@ -55,8 +55,8 @@ QLineEdit* FixedText(const char* text) {
 
 }  // namespace
 
-TfmOH::TfmOH(TProjectDocument& document)
-    : TEditorWindow(document, ppOptionalHeader, QStringLiteral("Дополнительный заголовок"),
+TfmOH::TfmOH(TProjectDocument& document, TDialogs& dialogs)
+    : TEditorWindow(document, dialogs, ppOptionalHeader, QStringLiteral("Дополнительный заголовок"),
                     WindowItem::Target{WindowItem::Kind::OptionalHeader}) {
   sizeEdit = form->AddPartSize(QStringLiteral("Размер дополнительного заголовка"), 4, 65535);
   offsetEdit = form->AddPartOffset(QStringLiteral("Файловое смещение заголовка"));

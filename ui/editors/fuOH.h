@@ -18,7 +18,7 @@ class TfmOH : public TEditorWindow<TChildWindow> {
   Q_OBJECT
 
  public:
-  explicit TfmOH(TProjectDocument& document);
+  TfmOH(TProjectDocument& document, TDialogs& dialogs);
 
   THexEdit* sizeEdit;
   THexEdit* offsetEdit;

@@ -26,9 +26,9 @@ constexpr TPickItem kCharacteristics[] = {
 
 }  // namespace
 
-TfmSecHdr::TfmSecHdr(TProjectDocument& document, int sectionIndex)
-    : TEditorWindow(document, ppSectionTable, document, QStringLiteral("Заголовок "), WindowItem::Kind::SectionHeader,
-                    sectionIndex) {
+TfmSecHdr::TfmSecHdr(TProjectDocument& document, TDialogs& dialogs, int sectionIndex)
+    : TEditorWindow(document, dialogs, ppSectionTable, document, QStringLiteral("Заголовок "),
+                    WindowItem::Kind::SectionHeader, sectionIndex) {
   sizeEdit = form->AddPartSize(QStringLiteral("Размер таблицы секций"), 8, 0);
   offsetEdit = form->AddPartOffset(QStringLiteral("Файловое смещение таблицы секций"));
   QFormLayout* fields = TEditorForm::NewRows();

@@ -13,7 +13,7 @@ class TfmSecHdr : public TEditorWindow<TSectionWindow> {
   Q_OBJECT
 
  public:
-  TfmSecHdr(TProjectDocument& document, int sectionIndex);
+  TfmSecHdr(TProjectDocument& document, TDialogs& dialogs, int sectionIndex);
 
   THexEdit* sizeEdit;
   THexEdit* offsetEdit;

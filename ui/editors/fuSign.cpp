@@ -22,8 +22,8 @@ constexpr TPickItem kSignatures[] = {
 
 }  // namespace
 
-TfmSign::TfmSign(TProjectDocument& document)
-    : TEditorWindow(document, ppSignature, QStringLiteral("Сигнатура PE-файла"),
+TfmSign::TfmSign(TProjectDocument& document, TDialogs& dialogs)
+    : TEditorWindow(document, dialogs, ppSignature, QStringLiteral("Сигнатура PE-файла"),
                     WindowItem::Target{WindowItem::Kind::Signature}) {
   sizeEdit = form->AddPartSize(QStringLiteral("Размер РЕ-сигнатуры"), 8, 255);
   offsetEdit = form->AddPartOffset(QStringLiteral("Файловое смещение РЕ-сигнатуры"));

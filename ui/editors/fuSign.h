@@ -10,7 +10,7 @@ class TfmSign : public TEditorWindow<TChildWindow> {
   Q_OBJECT
 
  public:
-  explicit TfmSign(TProjectDocument& document);
+  TfmSign(TProjectDocument& document, TDialogs& dialogs);
 
   THexEdit* sizeEdit;
   THexEdit* offsetEdit;

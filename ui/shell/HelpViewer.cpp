@@ -25,6 +25,22 @@ QString HelpFilePath() {
                                    : QDir::cleanPath(programFolder.filePath(QStringLiteral("../share/tessel/Tessel.chm")));
 }
 
+QString HelpPageOfWindow(WindowItem::Kind kind) {
+  using WindowItem::Kind;
+  switch (kind) {
+    case Kind::COFFStructure: return QStringLiteral("coff.html");
+    case Kind::Dump: return QStringLiteral("dump.html");
+    case Kind::DOSStub: return QStringLiteral("dosstub.html");
+    case Kind::Signature: return QStringLiteral("signature.html");
+    case Kind::FileHeader: return QStringLiteral("fileheader.html");
+    case Kind::OptionalHeader: return QStringLiteral("optionalheader.html");
+    case Kind::SectionHeader: return QStringLiteral("sectionheader.html");
+    case Kind::Section: return QStringLiteral("builder.html");
+    case Kind::None: break;
+  }
+  return {};
+}
+
 // xchm opens a page of a book when given its own address of the page:
 // "file:" the book "#xchm:/" the page, an anchor after the page. It scrolls
 // to an anchor before its contents tree narrows the page, which then wraps
@@ -37,8 +53,8 @@ QStringList HelpViewerArguments(const QString& helpFile, const QString& page) {
   return {address};
 }
 
-THelpViewer::THelpViewer(QWidget* owner, QString helpFile)
-    : QObject(owner), owner_(owner), helpFile_(std::move(helpFile)) {}
+THelpViewer::THelpViewer(QWidget* owner, TDialogs& dialogs, QString helpFile)
+    : QObject(owner), owner_(owner), dialogs_(dialogs), helpFile_(std::move(helpFile)) {}
 
 // The viewer belongs to the workbench and closes with it.
 THelpViewer::~THelpViewer() { CloseViewer(); }
@@ -55,7 +71,7 @@ void THelpViewer::CloseViewer() {
 
 void THelpViewer::Show(const QString& page) {
   if (!QFileInfo::exists(helpFile_)) {
-    ShowMessage(owner_, QStringLiteral("Не найден файл справки «%1»").arg(helpFile_), QMessageBox::Critical);
+    dialogs_.ShowMessage(owner_, QStringLiteral("Не найден файл справки «%1»").arg(helpFile_), QMessageBox::Critical);
     return;
   }
   if (ViewerOpen() && page == shownPage_) return;

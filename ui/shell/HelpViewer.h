@@ -7,11 +7,19 @@
 #include <QObject>
 #include <QStringList>
 
+#include "ui/bases/WindowItem.h"
+
 class QProcess;
+class TDialogs;
 class QWidget;
 
 // Where the help file Tessel.chm is looked for.
 QString HelpFilePath();
+
+// The help's page of a kind of child window ("builder.html"); none for none.
+QString HelpPageOfWindow(WindowItem::Kind kind);
+// The page of the edit history's window.
+inline constexpr const char* kHistoryHelpPage = "history.html";
 
 // The viewer's arguments that show page ("name.html" or "name.html#anchor")
 // of helpFile; its default topic for an empty page.
@@ -21,7 +29,8 @@ class THelpViewer : public QObject {
   Q_OBJECT
 
  public:
-  THelpViewer(QWidget* owner, QString helpFile);
+  // A missing help file is told through dialogs, in a box over owner.
+  THelpViewer(QWidget* owner, TDialogs& dialogs, QString helpFile);
   ~THelpViewer() override;
 
   // Shows the help at page, or at its default topic for an empty page.
@@ -32,6 +41,7 @@ class THelpViewer : public QObject {
   void CloseViewer();
 
   QWidget* owner_;
+  TDialogs& dialogs_;
   QString helpFile_;
   QProcess* viewer_ = nullptr;
   QString shownPage_;

@@ -7,7 +7,9 @@
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QLocale>
 #include <QListWidget>
 #include <QMdiArea>
@@ -29,7 +31,6 @@
 #include "ui/windows/NavigationPanel.h"
 #include "WindowTiling.h"
 #include "fuAbout.h"
-#include "ui/builder/fuSection.h"
 #include "ui/controls/LongOperation.h"
 #include "ui/document/ProjectDocument.h"
 #include "model/project/Workspace.h"
@@ -101,18 +102,33 @@ class TProtocolLines : public QStyledItemDelegate {
   }
 };
 
+// Sees every key before the widgets do: a key that a widget would take as
+// its own, though it has no use for it, is left to the shortcuts.
+class TShortcutKeys : public QObject {
+ public:
+  TShortcutKeys(std::function<bool(const QKeyEvent&)> leftToShortcuts, QObject* parent)
+      : QObject(parent), leftToShortcuts_(std::move(leftToShortcuts)) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    return event->type() == QEvent::ShortcutOverride && leftToShortcuts_(*static_cast<QKeyEvent*>(event));
+  }
+
+ private:
+  std::function<bool(const QKeyEvent&)> leftToShortcuts_;
+};
+
 }  // namespace
 
-TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
+TfmMain::TfmMain(TWorkspace& workspace, TDialogs& dialogs, const QStringList& arguments, QWidget* parent)
     : QMainWindow(parent),
       mdiArea(new QMdiArea),
-      document_(new TProjectDocument(Workspace(), this)),
+      workspace_(workspace),
+      dialogs_(dialogs),
+      document_(new TProjectDocument(workspace, this)),
       arguments_(arguments),
       openWindows_(mdiArea) {
-  fmMain = this;
-  setWindowTitle(QString::fromUtf8(ApplicationTitle));
+  setWindowTitle(dialogs_.Title());
   resize(800, 588);
-  help_ = new THelpViewer(this, HelpFilePath());
+  help_ = new THelpViewer(this, dialogs_, HelpFilePath());
   CreateLayout();
   CreateActions();
   CreateMenus();
@@ -122,6 +138,21 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
   connect(QAbstractEventDispatcher::instance(thread()), &QAbstractEventDispatcher::aboutToBlock, this,
           &TfmMain::UpdateActions);
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { ScrollToFocus(now); });
+  qApp->installEventFilter(new TShortcutKeys([this](const QKeyEvent& key) { return LeavesKeyToHistory(key); }, this));
+}
+
+// Undo and redo in a text field are the field's own while it has typing to
+// take back or give again; with none, the keys reach the history: a text
+// field takes them as its own whether it can use them or not.
+bool TfmMain::LeavesKeyToHistory(const QKeyEvent& key) const {
+  const QKeySequence pressed(key.keyCombination());
+  const bool undo = undoAction->shortcuts().contains(pressed);
+  if (!undo && !redoAction->shortcuts().contains(pressed)) return false;
+  QWidget* focus = QApplication::focusWidget();
+  auto* field = qobject_cast<QLineEdit*>(focus);
+  if (field == nullptr && focus != nullptr) field = focus->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
+  if (field == nullptr || field->isReadOnly()) return false;
+  return undo ? !field->isUndoAvailable() : !field->isRedoAvailable();
 }
 
 // A field of a child window that takes the focus (from a finding, by Tab)
@@ -146,10 +177,13 @@ void TfmMain::CreateLayout() {
 
   navigationPanel = new TNavigationPanel(*document_);
   navigationPanel->setObjectName(QStringLiteral("navigationPanel"));
+  navigationPanel->setAccessibleName(QStringLiteral("Панель управления"));
+  mdiArea->setAccessibleName(QStringLiteral("Окна проекта"));
   connect(navigationPanel, &TNavigationPanel::ItemClicked, this,
-          [this](int tag) { RunGuarded(this, [this, tag] { OpenWindowOfTag(tag); }); });
+          [this](int tag) { dialogs_.RunGuarded(this, [this, tag] { OpenWindowOfTag(tag); }); });
 
   auto* workspace = new QWidget;
+  workspace->setAccessibleName(QStringLiteral("Рабочая область"));
   auto* row = new QHBoxLayout(workspace);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
@@ -158,23 +192,33 @@ void TfmMain::CreateLayout() {
 
   findingsList = new QListWidget;
   findingsList->setObjectName(QStringLiteral("findingsList"));
+  findingsList->setAccessibleName(QStringLiteral("Протокол ошибок"));
   findingsList->setFrameShape(QFrame::Box);
   findingsList->setFrameShadow(QFrame::Plain);
   findingsList->setLineWidth(1);
   findingsList->setMinimumHeight(15);  // one line and its frame; the list would ask for more
   findingsList->setItemDelegate(new TProtocolLines(findingsList));
   findingsList->setUniformItemSizes(true);
-  // A finding leads to its field: double-click or Enter on its line.
+  // A finding leads to its field, a line of the load check to its bytes in
+  // the builder, after the offer of the value a wrong relocated field
+  // expects: double-click or Enter on its line.
   connect(findingsList, &QListWidget::itemActivated, this, [this](QListWidgetItem* line) {
-    const auto finding = FindingOfLine(*line);
-    if (!finding || document_->NoProject()) return;
-    RunGuarded(this, [this, &finding] {
-      ShowFieldOfFinding(*finding, [this](int tag) { return OpenWindowOfTag(tag); });
+    if (document_->NoProject()) return;
+    const TWindowOpener open = [this](int tag) { return OpenWindowOfTag(tag); };
+    dialogs_.RunGuarded(this, [this, line, &open] {
+      if (const auto finding = FindingOfLine(*line)) {
+        ShowFieldOfFinding(*finding, open);
+        return;
+      }
+      // A wrong relocated field is offered its expected value first, then shown.
+      OfferExpectedValue(line->text());
+      if (const auto rva = PlaceOfLine(*line)) ShowPlaceInImage(document_->Image(), *rva, open);
     });
   });
 
   findingsSplitter = new QSplitter(Qt::Vertical);
   findingsSplitter->setObjectName(QStringLiteral("findingsSplitter"));
+  findingsSplitter->setAccessibleName(QStringLiteral("Рабочая область и протокол ошибок"));
   findingsSplitter->setHandleWidth(3);
   findingsSplitter->setChildrenCollapsible(false);
   findingsSplitter->addWidget(workspace);
@@ -198,7 +242,7 @@ QAction* TfmMain::MakeAction(const QString& caption, const QString& category, co
   }
   if (handler != nullptr)
     connect(action, &QAction::triggered, this,
-            [this, handler] { RunGuarded(this, [this, handler] { (this->*handler)(); }); });
+            [this, handler] { dialogs_.RunGuarded(this, [this, handler] { (this->*handler)(); }); });
   addAction(action);
   return action;
 }
@@ -235,7 +279,10 @@ void TfmMain::CreateActions() {
                               &TfmMain::FindPrevious);
   undoAction->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
   redoAction->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
-  showHistoryAction = MakeAction(QStringLiteral("&История правок"), view, {}, -1, {}, &TfmMain::ShowHistory);
+  showHistoryAction = MakeAction(QStringLiteral("&История правок"), view, QKeySequence(Qt::CTRL | Qt::Key_H), -1, {},
+                                 &TfmMain::ShowHistory);
+  switchFocusAction = MakeAction(QStringLiteral("Панель или &окна"), view, QKeySequence(Qt::Key_F6), -1, {},
+                                 &TfmMain::SwitchFocus);
   showPanelAction = MakeAction(QStringLiteral("&Панель управления"), view, QKeySequence(Qt::Key_F11), -1,
                              QStringLiteral("Панель управления"), &TfmMain::ShowControl);
   showFindingsAction = MakeAction(QStringLiteral("П&ротокол ошибок"), view, QKeySequence(Qt::Key_F12), -1, {},
@@ -250,12 +297,33 @@ void TfmMain::CreateActions() {
                                  {}, &TfmMain::LinkerLoadCheck);
   runAction = MakeAction(QStringLiteral("Выполнить PE-файл"), linker, QKeySequence(Qt::Key_F9), 7, {},
                            &TfmMain::LinkerRun);
+  layOutAction = MakeAction(QStringLiteral("Разместить секции объекта"), linker, {}, -1, {}, &TfmMain::LinkerLayOut);
+  importsAction = MakeAction(QStringLiteral("Составить таблицу импорта"), linker, {}, -1, {}, &TfmMain::LinkerImports);
+  relocationsAction = MakeAction(QStringLiteral("Применить поправки"), linker, {}, -1, {}, &TfmMain::LinkerRelocations);
+  linkAllAction = MakeAction(QStringLiteral("Скомпоновать всё"), linker, {}, -1, {}, &TfmMain::LinkerLinkAll);
   cascadeAction = MakeAction(QStringLiteral("Расположить &каскадом"), window, {}, 6, {}, &TfmMain::WindowCascade);
   tileAction = MakeAction(QStringLiteral("Расположить &мозаикой"), window, {}, 5, {}, &TfmMain::WindowTile);
   arrangeAction = MakeAction(QStringLiteral("&Упорядочить свернутые"), window, {}, -1, {}, &TfmMain::WindowArrange);
   closeAllAction = MakeAction(QStringLiteral("&Закрыть все"), window, {}, -1, {}, &TfmMain::WindowCloseAll);
+  nextWindowAction = MakeAction(QStringLiteral("&Следующее окно"), window, QKeySequence(Qt::CTRL | Qt::Key_Tab), -1, {},
+                                &TfmMain::WindowNext);
+  previousWindowAction = MakeAction(QStringLiteral("&Предыдущее окно"), window,
+                                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1, {}, &TfmMain::WindowPrevious);
+  closeWindowAction = MakeAction(QStringLiteral("З&акрыть окно"), window, QKeySequence(Qt::CTRL | Qt::Key_F4), -1, {},
+                                 &TfmMain::WindowClose);
   helpAction = MakeAction(QStringLiteral("&Вызов справки"), help, QKeySequence(Qt::Key_F1), 9, {}, &TfmMain::Help);
   aboutAction = MakeAction(QStringLiteral("&О программе ..."), help, {}, -1, {}, &TfmMain::About);
+}
+
+// A screen reader meets the toolbar's own widgets too: the button of the
+// buttons that do not fit, and the separator.
+void TfmMain::NameToolBarParts() {
+  for (QWidget* part : toolBar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (part->inherits("QToolBarExtension"))
+      part->setAccessibleName(QStringLiteral("Другие кнопки панели"));
+    else if (part->inherits("QToolBarSeparator"))
+      part->setAccessibleName(QStringLiteral("Разделитель"));
+  }
 }
 
 void TfmMain::CreateMenus() {
@@ -267,6 +335,7 @@ void TfmMain::CreateMenus() {
   toolBar->addSeparator();
   toolBar->addActions({buildAction, runAction});
   addToolBar(Qt::TopToolBarArea, toolBar);
+  NameToolBarParts();
   for (QAction* action : toolBar->actions())
     if (QWidget* button = toolBar->widgetForAction(action)) button->installEventFilter(this);
 
@@ -285,6 +354,8 @@ void TfmMain::CreateMenus() {
   view->addSeparator();
   view->addMenu(QStringLiteral("&Инструментальные панели"))->addAction(toolBar->toggleViewAction());
   QMenu* linker = bar->addMenu(QStringLiteral("&Компоновщик"));
+  linker->addActions({layOutAction, importsAction, relocationsAction, linkAllAction});
+  linker->addSeparator();
   linker->addActions({buildAction, loadCheckAction});
   linker->addSeparator();
   linker->addAction(runAction);
@@ -304,18 +375,22 @@ void TfmMain::ConnectDocument() {
   connect(document_, &TProjectDocument::ProjectClosing, this, &TfmMain::WindowCloseAll);
   connect(document_, &TProjectDocument::SectionsChanged, this, &TfmMain::CloseWindowsBeyond);
   connect(document_, &TProjectDocument::ModifiedChanged, this, &QWidget::setWindowModified);
-  connect(document_, &TProjectDocument::StepFailed, this, [this](const QString& message) { ShowDefaultError(this, message); });
+  connect(document_, &TProjectDocument::StepFailed, this,
+          [this](const QString& message) { dialogs_.ShowDefaultError(this, message); });
 }
 
 void TfmMain::UpdateActions() {
-  const bool project = !Workspace().NoProject();
+  const bool project = !workspace_.NoProject();
   const bool children = !mdiArea->subWindowList().isEmpty();
   saveAction->setEnabled(project && document_->Modified());
   saveAsAction->setEnabled(project);
   buildAction->setEnabled(project);
   loadCheckAction->setEnabled(project);
+  for (QAction* step : {layOutAction, importsAction, relocationsAction, linkAllAction}) step->setEnabled(project);
   runAction->setEnabled(project);
-  for (QAction* a : {cascadeAction, tileAction, arrangeAction, closeAllAction}) a->setEnabled(children);
+  for (QAction* a : {cascadeAction, tileAction, arrangeAction, closeAllAction, nextWindowAction, previousWindowAction})
+    a->setEnabled(children);
+  closeWindowAction->setEnabled(children || (history_ && history_->isVisible()));
   for (QAction* a : {findAction, findNextAction, findPreviousAction}) a->setEnabled(project && CanFind());
 }
 
@@ -340,6 +415,7 @@ void TfmMain::ShowHistory() {
   }
   history_->show();
   history_->raise();
+  history_->activateWindow();  // its steps at once under the arrows
 }
 
 // Window commands.
@@ -357,6 +433,35 @@ void TfmMain::WindowTile() {
   }
   const QList<QRect> places = TilePlaces(sizes, mdiArea->viewport()->size());
   for (qsizetype i = 0; i < shown.size(); ++i) shown[i]->setGeometry(places[i]);
+}
+
+void TfmMain::WindowNext() { mdiArea->activateNextSubWindow(); }
+
+void TfmMain::WindowPrevious() { mdiArea->activatePreviousSubWindow(); }
+
+// The window in front closes: the history's while it is active, else the active child window.
+void TfmMain::WindowClose() {
+  if (history_ && history_->isActiveWindow()) {
+    history_->close();
+    activateWindow();
+    return;
+  }
+  mdiArea->closeActiveSubWindow();
+}
+
+// F6: the keyboard focus goes from the workspace to the panel, and from the
+// panel back to the active window.
+void TfmMain::SwitchFocus() {
+  const bool panelUsable = navigationPanel->isVisible() && navigationPanel->isEnabled();
+  if (panelUsable && !navigationPanel->HasFocus()) {
+    navigationPanel->TakeFocus();
+    return;
+  }
+  if (QMdiSubWindow* active = mdiArea->activeSubWindow()) {
+    active->setFocus(Qt::ShortcutFocusReason);
+    return;
+  }
+  mdiArea->setFocus(Qt::ShortcutFocusReason);
 }
 
 void TfmMain::WindowArrange() {
@@ -380,7 +485,9 @@ QString TfmMain::HelpPage() const {
   if (findingsList->hasFocus())
     if (const QListWidgetItem* line = findingsList->currentItem())
       if (const auto finding = FindingOfLine(*line)) return HelpPageOfFinding(*finding);
-  if (qobject_cast<TfmSecBuilder*>(mdiArea->activeSubWindow())) return QStringLiteral("tutorial.html");
+  if (history_ && history_->isActiveWindow()) return QString::fromLatin1(kHistoryHelpPage);
+  if (const auto* window = qobject_cast<const TChildWindow*>(mdiArea->activeSubWindow()))
+    return HelpPageOfWindow(window->Item().kind);
   return {};
 }
 
@@ -409,7 +516,8 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* event) {
     windowHandle()->removeEventFilter(this);
     const QString project = arguments_.first();
     QMetaObject::invokeMethod(
-        this, [this, project] { RunGuarded(this, [this, project] { OpenProject(project); }); }, Qt::QueuedConnection);
+        this, [this, project] { dialogs_.RunGuarded(this, [this, project] { OpenProject(project); }); },
+        Qt::QueuedConnection);
   }
   // Only the commands that have a hint show one on their buttons.
   if (event->type() == QEvent::ToolTip) {
@@ -425,6 +533,6 @@ void TfmMain::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  Workspace().Release();
+  workspace_.Release();
   event->accept();
 }

@@ -1,12 +1,12 @@
 // The main window: a multiple-document frame with the main menu, the
 // toolbar, the navigation panel, the error protocol, and the project,
-// edit, build and window commands. It owns the document over the
-// workspace, and opens every child window over it.
+// edit, build and window commands. It is handed the workspace and the
+// dialogs by whoever starts the workbench, owns the document over the
+// workspace, and opens every child window over them.
 #pragma once
 
 #include <QList>
 #include <QMainWindow>
-#include <QPointer>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -19,25 +19,33 @@
 #include "model/project/BuildSteps.h"
 
 class QAction;
+class QKeyEvent;
 class QListWidget;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QSplitter;
 class QToolBar;
+class TDialogs;
 class TFindDialog;
 class THelpViewer;
 class TNavigationPanel;
 class TProjectDocument;
 class QUndoView;
 
+namespace tessel {
+class TWorkspace;
+}
+
 class TfmMain : public QMainWindow {
   Q_OBJECT
 
  public:
-  // arguments: the command line after the program name; the first names a
-  // project to open when the window is first shown.
-  explicit TfmMain(const QStringList& arguments = {}, QWidget* parent = nullptr);
+  // The window works on workspace and asks and tells the user through
+  // dialogs; both outlive it. arguments: the command line after the program
+  // name; the first names a project to open when the window is first shown.
+  TfmMain(tessel::TWorkspace& workspace, TDialogs& dialogs, const QStringList& arguments = {},
+          QWidget* parent = nullptr);
   ~TfmMain() override;
 
   // Opens (or shows) the window a tag addresses: the window, or none for a
@@ -53,8 +61,8 @@ class TfmMain : public QMainWindow {
   void SaveProject(const QString& path);
 
   // The help page F1 opens now: the page of the current finding while the
-  // protocol has the focus, the tutorial while a section builder is active,
-  // else none (the default topic).
+  // protocol has the focus, the history's while its window is active, else
+  // the page of the active child window; none (the default topic) without one.
   QString HelpPage() const;
 
   QMdiArea* mdiArea;
@@ -79,11 +87,20 @@ class TfmMain : public QMainWindow {
   QAction* showFindingsAction;
   QAction* buildAction;
   QAction* loadCheckAction;
+  QAction* layOutAction;
+  QAction* importsAction;
+  QAction* relocationsAction;
+  QAction* linkAllAction;
   QAction* runAction;
   QAction* cascadeAction;
   QAction* tileAction;
   QAction* arrangeAction;
   QAction* closeAllAction;
+  // Keys without a menu entry: Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+F4 and F6.
+  QAction* nextWindowAction;
+  QAction* previousWindowAction;
+  QAction* closeWindowAction;
+  QAction* switchFocusAction;
   QAction* helpAction;
   QAction* aboutAction;
 
@@ -97,9 +114,11 @@ class TfmMain : public QMainWindow {
                       const QString& hint, void (TfmMain::*handler)());
   void CreateActions();
   void CreateMenus();
+  void NameToolBarParts();
   void CreateLayout();
   void UpdateActions();
   void ScrollToFocus(QWidget* focused);
+  bool LeavesKeyToHistory(const QKeyEvent& key) const;
   void ConnectDocument();
 
   // Child windows.
@@ -120,10 +139,22 @@ class TfmMain : public QMainWindow {
   void LinkerBuild();
   void LinkerLoadCheck();
   void LinkerRun();
+  // The linker's steps, each one step of the edit history (fuMainLinkSteps.cpp).
+  void LinkerLayOut();
+  void LinkerImports();
+  void LinkerRelocations();
+  void LinkerLinkAll();
+  // The quick fix of a load check line about a relocated field: offers to
+  // write the value expected there; whether the line was one.
+  bool OfferExpectedValue(const QString& line);
   void WindowCascade();
   void WindowTile();
   void WindowArrange();
   void WindowCloseAll();
+  void WindowNext();
+  void WindowPrevious();
+  void WindowClose();
+  void SwitchFocus();
   void Help();
   void About();
 
@@ -156,6 +187,8 @@ class TfmMain : public QMainWindow {
   // executable's path, or none.
   std::optional<std::string> WriteCheckedExecutable(const QString& question);
 
+  tessel::TWorkspace& workspace_;
+  TDialogs& dialogs_;
   TProjectDocument* document_;
   QUndoView* history_ = nullptr;  // made when first shown
   THelpViewer* help_;
@@ -166,10 +199,6 @@ class TfmMain : public QMainWindow {
   WindowItem::Kind searchKind_ = WindowItem::Kind::None;  // Section (the image) or Dump (the object)
   std::optional<tessel::TSearchHit> lastHit_;
 };
-
-// The main window while it exists, for programs that drive it from outside
-// (tests and benches); no window of the workbench reaches it.
-inline QPointer<TfmMain> fmMain;
 
 // The application's title and font (Tahoma 8 point, or the nearest the system has).
 void SetUpApplication();

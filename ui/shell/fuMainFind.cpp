@@ -7,7 +7,7 @@
 #include <climits>
 
 #include "fuMain.h"
-#include "model/text/Cp1251.h"
+#include "model/coff/COFFStructure.h"
 #include "model/files/Error.h"
 #include "ui/bases/SearchableWindow.h"
 #include "ui/controls/Dialogs.h"
@@ -19,10 +19,6 @@
 using namespace tessel;
 
 namespace {
-
-QString NameOf(const IMAGE_SECTION_HEADER& header) {
-  return QString::fromStdString(Cp1251ToUtf8(TrimmedRight(SectionNameToStr(header.Name))));
-}
 
 }  // namespace
 
@@ -38,11 +34,14 @@ void TfmMain::Find() {
   if (findDialog_ == nullptr) {
     findDialog_ = new TFindDialog(this);
     findDialog_->setObjectName(QStringLiteral("findDialog"));
-    connect(findDialog_, &TFindDialog::NextRequested, this, [this] { RunGuarded(this, [this] { FindNext(); }); });
-    connect(findDialog_, &TFindDialog::PreviousRequested, this, [this] { RunGuarded(this, [this] { FindPrevious(); }); });
-    connect(findDialog_, &TFindDialog::AllRequested, this, [this] { RunGuarded(this, [this] { FindAll(); }); });
+    connect(findDialog_, &TFindDialog::NextRequested, this,
+            [this] { dialogs_.RunGuarded(this, [this] { FindNext(); }); });
+    connect(findDialog_, &TFindDialog::PreviousRequested, this,
+            [this] { dialogs_.RunGuarded(this, [this] { FindPrevious(); }); });
+    connect(findDialog_, &TFindDialog::AllRequested, this,
+            [this] { dialogs_.RunGuarded(this, [this] { FindAll(); }); });
     connect(findDialog_, &TFindDialog::HitChosen, this,
-            [this](TSearchHit hit) { RunGuarded(this, [this, hit] { GoToHit(hit); }); });
+            [this](TSearchHit hit) { dialogs_.RunGuarded(this, [this, hit] { GoToHit(hit); }); });
     connect(document_, &TProjectDocument::ProjectClosing, findDialog_, &QWidget::hide);
   }
   findDialog_->show();
@@ -131,11 +130,12 @@ void TfmMain::FindAll() {
           TFindDialog::THitLine line{{section, offset}, {}, {}, {}};
           if (image) {
             const IMAGE_SECTION_HEADER& header = document_->Image().GetSectionHeader(section);
-            line.sectionName = NameOf(header);
+            line.sectionName = QString::fromStdString(SectionNameShown(header.Name));
             line.rva = std::uint64_t{header.VirtualAddress} + offset;
             line.va = document_->Image().GetOptionalHeader().ImageBase + *line.rva;
           } else {
-            line.sectionName = NameOf(*document_->ObjectFile().GetSectionHeader(section));
+            const TCOFF& object = document_->ObjectFile();
+            line.sectionName = QString::fromStdString(ObjectSectionName(object, *object.GetSectionHeader(section)));
           }
           lines.push_back(std::move(line));
         },

@@ -13,14 +13,14 @@ using namespace tessel;
 
 std::optional<TBuildOutcome> TfmMain::ValidateIntoProtocol() {
   findingsList->clear();
-  const TWorkspace& workspace = Workspace();
-  const TLoadCheckInputs checkInputs{workspace.COFFFile(), LibraryFoldersFor(ExecutablePathOf(workspace.ProjectFileName()))};
-  const TBuildOutcome outcome = ValidateThen(*workspace.PEImage(), TAfterValidation::CheckLoading, checkInputs);
+  const TLoadCheckInputs checkInputs{workspace_.COFFFile(),
+                                     LibraryFoldersFor(ExecutablePathOf(workspace_.ProjectFileName()))};
+  const TBuildOutcome outcome = ValidateThen(*workspace_.PEImage(), TAfterValidation::CheckLoading, checkInputs);
   for (const TFinding& finding : outcome.findings) AddFindingLine(*findingsList, finding);
-  for (const auto& line : outcome.warnings) findingsList->addItem(QString::fromStdString(line));
+  for (const TLoadWarning& warning : outcome.warnings) AddLoadWarningLine(*findingsList, warning);
   if (outcome.findings.empty()) return outcome;
-  ShowMessage(this, QStringLiteral("Обнаружены ошибки при проверке корректности исполняемого образа"),
-              QMessageBox::Critical);
+  dialogs_.ShowMessage(this, QStringLiteral("Обнаружены ошибки при проверке корректности исполняемого образа"),
+                       QMessageBox::Critical);
   return std::nullopt;
 }
 
@@ -30,21 +30,22 @@ std::optional<std::string> TfmMain::WriteCheckedExecutable(const QString& questi
   const auto outcome = ValidateIntoProtocol();
   if (!outcome) return std::nullopt;
   if (!outcome->warnings.empty() &&
-      Dialogs().Message(this, question.arg(outcome->warnings.size()), ApplicationTitleText(), QMessageBox::Warning,
-                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+      dialogs_.Message(this, question.arg(outcome->warnings.size()), dialogs_.Title(), QMessageBox::Warning,
+                       QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
     return std::nullopt;
   TLongOperation writing(this, QStringLiteral("Запись исполняемого файла"));
-  return Workspace().WriteExecutable(writing.Progress());
+  return workspace_.WriteExecutable(writing.Progress());
 }
 
 void TfmMain::LinkerBuild() {
   const auto executable =
       WriteCheckedExecutable(QStringLiteral("Проверка загрузки нашла замечания (%1). Всё равно записать?"));
   if (!executable) return;
-  ShowMessage(this,
-              QStringLiteral("Проверка корректности исполняемого образа успешно завершена!\r\nСоздан исполняемый файл «%1»")
-                  .arg(QString::fromStdString(*executable)),
-              QMessageBox::Information);
+  dialogs_.ShowMessage(
+      this,
+      QStringLiteral("Проверка корректности исполняемого образа успешно завершена!\r\nСоздан исполняемый файл «%1»")
+          .arg(QString::fromStdString(*executable)),
+      QMessageBox::Information);
 }
 
 void TfmMain::LinkerRun() {
@@ -52,5 +53,5 @@ void TfmMain::LinkerRun() {
       WriteCheckedExecutable(QStringLiteral("Проверка загрузки нашла замечания (%1). Всё равно запустить?"));
   if (!executable) return;
   StartBuiltProgram(QString::fromStdString(*executable),
-                    Workspace().PEImage()->GetOptionalHeader().Subsystem == IMAGE_SUBSYSTEM_WINDOWS_CUI);
+                    workspace_.PEImage()->GetOptionalHeader().Subsystem == IMAGE_SUBSYSTEM_WINDOWS_CUI);
 }

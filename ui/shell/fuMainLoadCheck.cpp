@@ -15,9 +15,10 @@ void TfmMain::LinkerLoadCheck() {
   const auto outcome = ValidateIntoProtocol();
   if (!outcome) return;
   if (outcome->warnings.empty())
-    ShowMessage(this, QStringLiteral("Проверка загрузки не нашла препятствий"), QMessageBox::Information);
+    dialogs_.ShowMessage(this, QStringLiteral("Проверка загрузки не нашла препятствий"), QMessageBox::Information);
   else
-    ShowMessage(this,
-                QStringLiteral("Образ может не загрузиться или не запуститься: предупреждения перечислены в протоколе ошибок"),
-                QMessageBox::Warning);
+    dialogs_.ShowMessage(
+        this,
+        QStringLiteral("Образ может не загрузиться или не запуститься: предупреждения перечислены в протоколе ошибок"),
+        QMessageBox::Warning);
 }

@@ -25,20 +25,22 @@ QString FollowChosenFile(const QString& path) {
   return path;
 }
 
-QString ChooseFileToOpen(QWidget* owner, const QStringList& filters, const QString& suffix) {
-  return FollowChosenFile(Dialogs().OpenFileName(owner, {QStringLiteral("Открытие проекта"), filters, suffix, {}}));
+QString ChooseFileToOpen(TDialogs& dialogs, QWidget* owner, const QStringList& filters, const QString& suffix) {
+  return FollowChosenFile(dialogs.OpenFileName(owner, {QStringLiteral("Открытие проекта"), filters, suffix, {}}));
 }
 
 }  // namespace
 
 // "[*]" is where the title marks a project that differs from its saved state.
-void TfmMain::SetProjectCaption(const QString& name) { setWindowTitle(name + QStringLiteral("[*] - ") + ApplicationTitleText()); }
+void TfmMain::SetProjectCaption(const QString& name) {
+  setWindowTitle(name + QStringLiteral("[*] - ") + dialogs_.Title());
+}
 
 bool TfmMain::SavePromptAllowsContinuing() {
   if (document_->NoProject() || !document_->Modified()) return true;
-  const auto answer = Dialogs().Message(this, QStringLiteral("Вы хотите сохранить старый проект?"),
-                                        QStringLiteral("Проект не сохранен"), QMessageBox::Warning,
-                                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+  const auto answer = dialogs_.Message(this, QStringLiteral("Вы хотите сохранить старый проект?"),
+                                       QStringLiteral("Проект не сохранен"), QMessageBox::Warning,
+                                       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
   if (answer == QMessageBox::Yes) FileSave();
   return answer == QMessageBox::Yes || answer == QMessageBox::No;
 }
@@ -46,7 +48,7 @@ bool TfmMain::SavePromptAllowsContinuing() {
 void TfmMain::FileNew() {
   if (!SavePromptAllowsContinuing()) return;
   const QString path = ChooseFileToOpen(
-      this, {QStringLiteral("Обьектные файлы формата COFF (*.obj)"), QStringLiteral("Все файлы (*.*)")},
+      dialogs_, this, {QStringLiteral("Обьектные файлы формата COFF (*.obj)"), QStringLiteral("Все файлы (*.*)")},
       QStringLiteral("obj"));
   if (path.isEmpty()) return;
   findingsList->clear();
@@ -55,31 +57,31 @@ void TfmMain::FileNew() {
   SetProjectCaption(QString::fromUtf8(UntitledProjectName));
   try {
     TLongOperation reading(this, QStringLiteral("Чтение объектного файла"));
-    Workspace().New(Path(path), reading.Progress());
+    workspace_.New(Path(path), reading.Progress());
   } catch (const TesselError& e) {
-    ShowMessage(this, QString::fromStdString(e.what()));
+    dialogs_.ShowMessage(this, QString::fromStdString(e.what()));
   }
 }
 
 void TfmMain::FileOpen() {
   if (!SavePromptAllowsContinuing()) return;
-  const QString path = ChooseFileToOpen(this, kProjectFilters, QStringLiteral("llp"));
+  const QString path = ChooseFileToOpen(dialogs_, this, kProjectFilters, QStringLiteral("llp"));
   if (!path.isEmpty()) OpenProject(path);
 }
 
 void TfmMain::FileSave() {
-  if (Workspace().Untitled()) {
+  if (workspace_.Untitled()) {
     FileSaveAs();
   } else {
-    SaveProject(QString::fromStdString(Workspace().ProjectFileName()));
+    SaveProject(QString::fromStdString(workspace_.ProjectFileName()));
   }
 }
 
 // The dialog starts in the project's folder, for an untitled project that of
 // its object file: a project saved elsewhere would not find its object file.
 void TfmMain::FileSaveAs() {
-  const QString folder = QFileInfo(QString::fromStdString(Workspace().ProjectFileName())).absolutePath();
-  const QString path = FollowChosenFile(Dialogs().SaveFileName(
+  const QString folder = QFileInfo(QString::fromStdString(workspace_.ProjectFileName())).absolutePath();
+  const QString path = FollowChosenFile(dialogs_.SaveFileName(
       this, {QStringLiteral("Сохранение проекта"), kProjectFilters, QStringLiteral("llp"), folder}));
   if (!path.isEmpty()) SaveProject(path);
 }
@@ -88,41 +90,41 @@ void TfmMain::OpenProject(const QString& path) {
   TFileStream stream(Path(path), TFileMode::OpenExclusive);  // "Cannot open file": the caller's to show
   findingsList->clear();
   if (!ReadProjectMagic(stream)) {
-    ShowMessage(this, QString::fromStdString(WrongFormatMessage(Path(path))));
+    dialogs_.ShowMessage(this, QString::fromStdString(WrongFormatMessage(Path(path))));
     return;
   }
   try {
     TLongOperation opening(this, QStringLiteral("Открытие проекта"));
-    Workspace().Open(Path(path), stream, opening.Progress());
+    workspace_.Open(Path(path), stream, opening.Progress());
     SetProjectCaption(path);
   } catch (const TesselError& e) {
-    ShowMessage(this, QString::fromStdString(e.what()));
+    dialogs_.ShowMessage(this, QString::fromStdString(e.what()));
   }
 }
 
 void TfmMain::SaveProject(const QString& path) {
   // Saving again to the same file keeps the title as the project was named.
-  const bool renamed = Workspace().Untitled() || AbsolutePath(Path(path)) != Workspace().ProjectFileName();
+  const bool renamed = workspace_.Untitled() || AbsolutePath(Path(path)) != workspace_.ProjectFileName();
   {
     TLongOperation saving(this, QStringLiteral("Сохранение проекта"));
-    Workspace().Save(Path(path), saving.Progress());
+    workspace_.Save(Path(path), saving.Progress());
   }
   document_->MarkSaved();
   if (renamed) SetProjectCaption(path);
 }
 
 bool TfmMain::ExitQueryAllowsClose() {
-  if (Dialogs().Message(this, QStringLiteral("Вы действительно хотите выйти?"), ApplicationTitleText(), QMessageBox::Question,
-                        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes)
+  if (dialogs_.Message(this, QStringLiteral("Вы действительно хотите выйти?"), dialogs_.Title(), QMessageBox::Question,
+                       QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes)
     return false;
   if (document_->NoProject() || !document_->Modified()) return true;
   const auto answer =
-      Dialogs().Message(this, QStringLiteral("Вы хотите сохранить проект?"), QStringLiteral("Проект не сохранен"),
-                        QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                        QMessageBox::Yes);
+      dialogs_.Message(this, QStringLiteral("Вы хотите сохранить проект?"), QStringLiteral("Проект не сохранен"),
+                       QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                       QMessageBox::Yes);
   if (answer != QMessageBox::Yes) return answer == QMessageBox::No;
   // A save that failed or whose file dialog was cancelled keeps the window
   // open: closing now would lose the work.
-  RunGuarded(this, [this] { FileSave(); });
+  dialogs_.RunGuarded(this, [this] { FileSave(); });
   return !document_->Modified();
 }

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QMdiArea>
 #include <QMenu>
+#include <QPointer>
 #include <algorithm>
 
 #include "ui/windows/WindowFactory.h"
@@ -16,7 +17,7 @@ TChildWindow* TfmMain::OpenWindowOfTag(int tag) {
   const auto item = NavigationTag::Decode(tag);
   if (document_->NoProject() || !ItemExists(item, *document_)) return nullptr;
   TChildWindow* window = openWindows_.Find(item);
-  if (window == nullptr) window = MakeWindow(item, *document_);
+  if (window == nullptr) window = MakeWindow(item, *document_, dialogs_);
   ShowChildWindow(window);
   return window;
 }

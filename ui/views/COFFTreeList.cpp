@@ -9,7 +9,6 @@
 #include <QStandardItemModel>
 #include <algorithm>
 
-#include "ui/controls/RowScrolling.h"
 
 using namespace tessel;
 
@@ -23,7 +22,7 @@ constexpr int kRowPadding = 1;    // above and below the text
 }  // namespace
 
 TCOFFTreeList::TCOFFTreeList(std::unique_ptr<TCOFFStructure> tree, QWidget* parent)
-    : QAbstractScrollArea(parent),
+    : TRowView(parent),
       tree_(std::move(tree)),
       rows_(*tree_),
       header_(new QHeaderView(Qt::Horizontal, this)) {
@@ -32,7 +31,6 @@ TCOFFTreeList::TCOFFTreeList(std::unique_ptr<TCOFFStructure> tree, QWidget* pare
   header_->setModel(captions);
   header_->setSectionsMovable(true);
   header_->setStretchLastSection(true);
-  setFocusPolicy(Qt::StrongFocus);
   connect(header_, &QHeaderView::sectionResized, this, &TCOFFTreeList::UpdateScrollRanges);
   connect(header_, &QHeaderView::sectionResized, viewport(), qOverload<>(&QWidget::update));
   connect(header_, &QHeaderView::sectionMoved, viewport(), qOverload<>(&QWidget::update));
@@ -52,17 +50,13 @@ int TCOFFTreeList::RowHeight() const { return fontMetrics().height() + 2 * kRowP
 
 int TCOFFTreeList::Indentation() const { return kIndentation; }
 
-int TCOFFTreeList::FirstVisibleRow() const { return verticalScrollBar()->value(); }
+QString TCOFFTreeList::ColumnTitle(int column) const {
+  return header_->model()->headerData(column, Qt::Horizontal).toString().trimmed();
+}
 
-int TCOFFTreeList::VisibleRows() const { return std::max(1, viewport()->height() / RowHeight()); }
-
-int TCOFFTreeList::RowTop(int row) const { return (row - FirstVisibleRow()) * RowHeight(); }
-
-// The row at a height of the viewport; none (-1) below the last row.
-int TCOFFTreeList::RowAt(int y) const {
-  if (y < 0) return -1;
-  const int row = FirstVisibleRow() + y / RowHeight();
-  return row < rows_.Count() ? row : -1;
+std::optional<bool> TCOFFTreeList::IsRowExpanded(int row) const {
+  if (!rows_.HasChildren(row)) return std::nullopt;
+  return rows_.IsExpanded(row);
 }
 
 // The root's lines and box take a level too, as the other nodes' do.
@@ -96,7 +90,7 @@ void TCOFFTreeList::LayOut() {
 }
 
 void TCOFFTreeList::UpdateScrollRanges() {
-  SetRowRange(verticalScrollBar(), rows_.Count(), VisibleRows());
+  UpdateRowRange();
   QScrollBar* sideways = horizontalScrollBar();
   sideways->setSingleStep(kIndentation);
   sideways->setPageStep(viewport()->width());
@@ -104,7 +98,7 @@ void TCOFFTreeList::UpdateScrollRanges() {
 }
 
 void TCOFFTreeList::resizeEvent(QResizeEvent* event) {
-  QAbstractScrollArea::resizeEvent(event);
+  TRowView::resizeEvent(event);
   LayOut();
 }
 
@@ -113,21 +107,17 @@ void TCOFFTreeList::scrollContentsBy(int, int) {
   viewport()->update();
 }
 
-void TCOFFTreeList::SetCurrentRow(int row) {
-  if (row < 0 || row >= rows_.Count()) return;
-  ScrollRowIntoView(verticalScrollBar(), row, VisibleRows());
-  current_ = row;
-  viewport()->update();
-}
-
 // The current row stays on its node, or goes to the branch's top when its
 // node is hidden.
 void TCOFFTreeList::ChangeBranch(int row, void (TCOFFTreeRows::*change)(int)) {
   const int oldEnd = rows_.BranchEnd(row);
   (rows_.*change)(row);
-  if (current_ > row) current_ = current_ < oldEnd ? row : current_ + rows_.BranchEnd(row) - oldEnd;
+  const int current = CurrentRow(), grown = rows_.BranchEnd(row) - oldEnd;
+  if (current > row) SetPlaceQuietly({current < oldEnd ? row : current + grown, kNameColumn});
   UpdateScrollRanges();
   viewport()->update();
+  if (grown > 0) NotifyRowsInserted(this, oldEnd, oldEnd + grown - 1);
+  if (grown < 0) NotifyRowsRemoved(this, oldEnd + grown, oldEnd - 1);
   emit RowsChanged();
 }
 
@@ -159,7 +149,7 @@ void TCOFFTreeList::KeyboardSearch(const QString& typed) {
   const bool more = lastSearchKey_.isValid() && lastSearchKey_.elapsed() < QApplication::keyboardInputInterval();
   search_ = more ? search_ + typed : typed;
   lastSearchKey_.start();
-  const int count = rows_.Count(), from = std::max(0, current_) + (more ? 0 : 1);
+  const int count = rows_.Count(), from = std::max(0, CurrentRow()) + (more ? 0 : 1);
   for (int i = 0; i < count; ++i) {
     const int row = (from + i) % count;
     if (Text(row, kNameColumn).startsWith(search_, Qt::CaseInsensitive)) return SetCurrentRow(row);
@@ -167,26 +157,21 @@ void TCOFFTreeList::KeyboardSearch(const QString& typed) {
 }
 
 void TCOFFTreeList::CopyRow() const {
-  if (current_ < 0) return;
-  const QString value = Text(current_, kValueColumn);
-  QApplication::clipboard()->setText(Text(current_, kNameColumn) + (value.isEmpty() ? QString() : '\t' + value));
+  const int row = CurrentRow();
+  if (row < 0) return;
+  const QString value = Text(row, kValueColumn);
+  QApplication::clipboard()->setText(Text(row, kNameColumn) + (value.isEmpty() ? QString() : '\t' + value));
 }
 
 void TCOFFTreeList::focusInEvent(QFocusEvent* event) {
-  QAbstractScrollArea::focusInEvent(event);
-  if (current_ < 0) SetCurrentRow(0);
+  if (CurrentRow() < 0) SetCurrentRow(0);
+  TRowView::focusInEvent(event);
 }
 
+// The tree's own keys; those that move through the rows are every row view's.
 void TCOFFTreeList::keyPressEvent(QKeyEvent* event) {
-  const int page = std::max(1, VisibleRows() - 1), last = rows_.Count() - 1;
-  const int current = std::max(0, current_);
+  const int current = std::max(0, CurrentRow());
   switch (event->key()) {
-    case Qt::Key_Up: return SetCurrentRow(std::max(0, current_ - 1));
-    case Qt::Key_Down: return SetCurrentRow(std::min(last, current_ + 1));
-    case Qt::Key_PageUp: return SetCurrentRow(std::max(0, current - page));
-    case Qt::Key_PageDown: return SetCurrentRow(std::min(last, current + page));
-    case Qt::Key_Home: return SetCurrentRow(0);
-    case Qt::Key_End: return SetCurrentRow(last);
     case Qt::Key_Right: return ExpandOrEnter(current);
     case Qt::Key_Left: return CollapseOrLeave(current);
     case Qt::Key_Plus: return Expand(current);
@@ -198,7 +183,7 @@ void TCOFFTreeList::keyPressEvent(QKeyEvent* event) {
   const QString typed = event->text();
   if (!typed.isEmpty() && typed.at(0).isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
     return KeyboardSearch(typed);
-  QAbstractScrollArea::keyPressEvent(event);
+  TRowView::keyPressEvent(event);
 }
 
 bool TCOFFTreeList::OnExpander(int row, int x) const {
@@ -207,18 +192,17 @@ bool TCOFFTreeList::OnExpander(int row, int x) const {
 }
 
 void TCOFFTreeList::mousePressEvent(QMouseEvent* event) {
+  TRowView::mousePressEvent(event);
   const QPoint at = event->position().toPoint();
   const int row = RowAt(at.y());
-  if (row < 0 || event->button() == Qt::MiddleButton) return QAbstractScrollArea::mousePressEvent(event);
-  SetCurrentRow(row);
-  if (event->button() == Qt::LeftButton && OnExpander(row, at.x())) Toggle(row);
+  if (row >= 0 && event->button() == Qt::LeftButton && OnExpander(row, at.x())) Toggle(row);
 }
 
 // A double click opens or closes the node; on the box, whose first click
 // did so already, it is a second click, as in other tree views.
 void TCOFFTreeList::mouseDoubleClickEvent(QMouseEvent* event) {
   const int row = RowAt(event->position().toPoint().y());
-  if (row < 0 || event->button() != Qt::LeftButton) return QAbstractScrollArea::mouseDoubleClickEvent(event);
+  if (row < 0 || event->button() != Qt::LeftButton) return TRowView::mouseDoubleClickEvent(event);
   Toggle(row);
 }
 
@@ -247,7 +231,7 @@ void TCOFFTreeList::PaintBranches(QPainter& painter, int row) const {
 }
 
 void TCOFFTreeList::PaintRow(QPainter& painter, int row) const {
-  const bool current = row == current_;
+  const bool current = row == CurrentRow();
   // The selection stays as bright as with the focus: the row the user looks at.
   if (current)
     painter.fillRect(QRect(-header_->offset(), RowTop(row), header_->length(), RowHeight()),

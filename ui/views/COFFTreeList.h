@@ -6,17 +6,18 @@
 // expanding a tree of a million nodes costs one walk of it. The keys are a
 // tree view's: arrows, page keys, Home, End, '+', '-', '*' (the branch
 // whole), typing a name's beginning, and the copy key (the row's texts).
+// A screen reader reads it as a tree of rows of a name and a value cell.
 #pragma once
 
-#include <QAbstractScrollArea>
 #include <QElapsedTimer>
 #include <memory>
 
 #include "model/coff/COFFTreeRows.h"
+#include "ui/controls/RowView.h"
 
 class QHeaderView;
 
-class TCOFFTreeList : public QAbstractScrollArea {
+class TCOFFTreeList : public TRowView {
   Q_OBJECT
 
  public:
@@ -29,10 +30,8 @@ class TCOFFTreeList : public QAbstractScrollArea {
   const tessel::TCOFFTreeRows& Rows() const { return rows_; }
   QString Text(int row, int column) const;
 
-  int RowHeight() const;
+  int RowHeight() const override;
   int Indentation() const;
-  int FirstVisibleRow() const;
-  int VisibleRows() const;  // wholly in sight
   // The room of a cell's text in the viewport (the name's is right of the
   // lines), and the width its text needs there.
   QRect CellRect(int row, int column) const;
@@ -40,17 +39,24 @@ class TCOFFTreeList : public QAbstractScrollArea {
   // The width a column needs for the widest of its texts in sight.
   int WidestInSight(int column) const;
 
-  int CurrentRow() const { return current_; }  // -1 until a row is chosen
   // Makes row current and brings it into view; a row outside the list is ignored.
-  void SetCurrentRow(int row);
+  void SetCurrentRow(int row) { SetCurrent({row, kNameColumn}); }
   void Expand(int row);
   void Collapse(int row);
   void ExpandAll(int row);
+
+  QAccessible::Role CellsRole() const override { return QAccessible::Tree; }
+  int CellColumns() const override { return 2; }
+  QString CellName(int row, int column) const override { return Text(row, column); }
+  QString ColumnTitle(int column) const override;
+  std::optional<bool> IsRowExpanded(int row) const override;
 
  signals:
   void RowsChanged();  // a branch expanded or collapsed
 
  protected:
+  int RowCount() const override { return rows_.Count(); }
+  QRect CellArea(int row, int column) const override { return CellRect(row, column); }
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
@@ -68,8 +74,6 @@ class TCOFFTreeList : public QAbstractScrollArea {
   void CollapseOrLeave(int row);
   void KeyboardSearch(const QString& typed);
   void CopyRow() const;
-  int RowAt(int y) const;
-  int RowTop(int row) const;
   int BranchWidth(int row) const;
   bool OnExpander(int row, int x) const;
   void PaintRow(QPainter& painter, int row) const;
@@ -78,7 +82,6 @@ class TCOFFTreeList : public QAbstractScrollArea {
   std::unique_ptr<tessel::TCOFFStructure> tree_;
   tessel::TCOFFTreeRows rows_;
   QHeaderView* header_;
-  int current_ = -1;
   QString search_;
   QElapsedTimer lastSearchKey_;
 };

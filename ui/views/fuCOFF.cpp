@@ -21,6 +21,7 @@ TfmCOFF::TfmCOFF(const TProjectDocument& document)
   const TCOFF& object = document.ObjectFile();
   structureTree = new TCOFFTreeList(std::make_unique<TCOFFStructure>(object, object.FileName()));
   structureTree->setFrameShape(QFrame::NoFrame);
+  structureTree->setAccessibleName(windowTitle());
   QHeaderView* header = structureTree->Header();
   header->resizeSection(TCOFFTreeList::kNameColumn, kNameWidth);
   header->resizeSection(TCOFFTreeList::kValueColumn, kValueWidth);

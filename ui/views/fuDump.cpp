@@ -9,7 +9,9 @@
 #include <QMouseEvent>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "ui/bases/PanePlacement.h"
 #include "ui/controls/FixedPitchFont.h"
 #include "ui/controls/DisassemblyPane.h"
 #include "ui/controls/LinesView.h"
@@ -20,7 +22,7 @@ using namespace tessel;
 
 namespace {
 
-constexpr int kWidth = 598, kHeight = 368, kLineHeight = 14, kBytesPerLine = 16;
+constexpr int kWidth = 598, kHeight = 368, kLeastHeight = 120, kLineHeight = 14, kBytesPerLine = 16;
 
 using TChosenBytes = std::optional<std::pair<std::uint64_t, std::uint64_t>>;
 
@@ -36,6 +38,7 @@ class TDumpLinesModel : public QAbstractListModel {
   QVariant data(const QModelIndex& index, int role) const override {
     if (!index.isValid()) return {};
     if (role == Qt::DisplayRole) return QString::fromStdString(dump_.Line(index.row()));
+    if (role == Qt::AccessibleDescriptionRole) return QString::fromStdString(dump_.LinePatchNames(index.row()));
     if (role == TLinesView::MarkedColumnsRole) {
       const std::vector<int> columns = dump_.PatchedColumns(index.row());
       return QVariant::fromValue(QList<int>(columns.begin(), columns.end()));
@@ -69,6 +72,7 @@ TfmDump::TfmDump(const TProjectDocument& document, const QString& caption, int s
   noRawDataLabel->setVisible(dump_.ShowsFileStart());
   dumpLines = new TLinesView(kLineHeight);
   dumpLines->setFont(DumpFont());
+  dumpLines->setAccessibleName(QStringLiteral("Строки дампа"));
   dumpLines->setFrameShape(QFrame::Box);
   dumpLines->setFrameShadow(QFrame::Plain);
   dumpLines->viewport()->installEventFilter(this);
@@ -83,51 +87,48 @@ TfmDump::TfmDump(const TProjectDocument& document, const QString& caption, int s
   const auto header = file.GetSectionHeader(sectionIndex);
   disassemblyPane->setVisible(header && (header->Characteristics & IMAGE_SCN_CNT_CODE) != 0);
   disassemblyCheck = disassemblyPane->MakeSwitch(client);
-  connect(disassemblyCheck, &QCheckBox::toggled, this, &TfmDump::FitWidth);
+  connect(disassemblyCheck, &QCheckBox::toggled, this, &TfmDump::FitToFrame);
   connect(disassemblyCheck, &QCheckBox::toggled, this, &TfmDump::ShowChosenBytes);
   connect(disassemblyPane, &TDisassemblyPane::SelectionChanged, this, &TfmDump::ShowChosenBytes);
   // A line holds several instructions: one already selected with a byte on it stays so.
-  connect(dumpLines, &TLinesView::CurrentLineChanged, this, [this](int line) {
+  connect(dumpLines, &TLinesView::CurrentChanged, this, [this](int line) {
     const auto bytes = disassemblyPane->SelectedBytes();
     const std::uint64_t first = std::uint64_t(line) * kBytesPerLine;
     if (!bytes || bytes->second <= first || bytes->first >= first + kBytesPerLine) disassemblyPane->Select(first);
   });
   connect(disassemblyPane, &TDisassemblyPane::OffsetChosen, this,
-          [this](std::uint64_t offset) { dumpLines->SetCurrentLine(static_cast<int>(offset / kBytesPerLine)); });
+          [this](std::uint64_t offset) { dumpLines->SetCurrentRow(static_cast<int>(offset / kBytesPerLine)); });
   auto* column = new QVBoxLayout;
   column->addLayout(NumberLabels());
   column->addWidget(noRawDataLabel);
   column->addSpacing(4);
   column->addWidget(columnHeader);
   column->addWidget(dumpLines, 1);
-  auto* row = new QHBoxLayout(client);
-  row->setContentsMargins(8, 8, 8, 8);
-  row->addLayout(column, 1);
-  row->addWidget(disassemblyPane);
+  row_ = new QBoxLayout(QBoxLayout::LeftToRight, client);
+  row_->setContentsMargins(8, 8, 8, 8);
+  row_->addLayout(column, 1);
+  row_->addWidget(disassemblyPane, 1);
   setWidget(client);
   setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
-  setMinimumHeight(120);
-  FitWidth();
-  resize(width(), kHeight);
+  setMinimumHeight(kLeastHeight);
+  resize(kWidth, kHeight);
 }
 
 std::uint64_t TfmDump::CursorOffset() const {
-  const auto line = static_cast<std::uint64_t>(std::max(dumpLines->CurrentLine(), 0));
+  const auto line = static_cast<std::uint64_t>(std::max(dumpLines->CurrentRow(), 0));
   return shownByte_ / kBytesPerLine == line ? shownByte_ : line * kBytesPerLine;
 }
 
 void TfmDump::ShowByte(std::uint64_t offset) {
   shownByte_ = offset;
-  dumpLines->SetCurrentLine(static_cast<int>(offset / kBytesPerLine));
+  dumpLines->SetCurrentRow(static_cast<int>(offset / kBytesPerLine));
   dumpLines->setFocus();
 }
 
-void TfmDump::FitWidth() {
-  const int width = kWidth + (disassemblyPane->isHidden() ? 0 : TDisassemblyPane::kWidth + 8);
-  setMinimumWidth(width);
-  setMaximumWidth(width);
-  resize(width, height());
+// The pane beside the lines or below them as the workspace has room.
+void TfmDump::FitToFrame() {
+  FitPanedWindow(this, row_, disassemblyPane, kWidth, kHeight, kLeastHeight, WorkspaceRoom());
 }
 
 // Each caption stands over its number: three numbers of up to 23 characters

@@ -1,7 +1,7 @@
 // The dump of one object-file section: its place in the file, and its
 // bytes 16 a line, with the bytes that its relocations patch tinted and
-// named in a tooltip; beside them, its instructions with the relocations'
-// symbols in place of the fields they patch. The selected instruction's
+// named in a tooltip; beside them (below them in a narrow workspace), its
+// instructions with the relocations' symbols in place of the fields they patch. The selected instruction's
 // bytes are tinted too, and a click on any byte selects the instruction
 // that holds it. Its section index is its tag.
 #pragma once
@@ -17,6 +17,7 @@
 class QCheckBox;
 class QLabel;
 class QAbstractListModel;
+class QBoxLayout;
 class TDisassemblyPane;
 class TLinesView;
 class TProjectDocument;
@@ -45,16 +46,17 @@ class TfmDump : public TChildWindow, public TSearchableWindow {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // The window's fixed width: the dump's, and the pane's while it is beside the lines.
+  void FitToFrame() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QLayout* NumberLabels();
-  // The window's fixed width: the dump's, and the pane's when it is shown.
-  void FitWidth();
 
   // Tints the selected instruction's bytes while the pane is shown.
   void ShowChosenBytes();
 
+  QBoxLayout* row_;  // the lines, then the pane: side by side or one above the other
   tessel::TSectionDump dump_;
   std::uint64_t shownByte_ = 0;
   std::optional<std::pair<std::uint64_t, std::uint64_t>> chosen_;  // the bytes tinted in the lines

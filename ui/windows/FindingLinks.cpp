@@ -5,6 +5,9 @@
 #include <QListWidget>
 
 #include "NavigationTag.h"
+#include "model/image/ImageMemory.h"
+#include "model/image/PEImage.h"
+#include "ui/builder/fuSection.h"
 #include "ui/controls/CheckPopupEdit.h"
 #include "ui/controls/HexEdit.h"
 #include "ui/editors/fuDOSstub.h"
@@ -20,6 +23,7 @@ namespace {
 
 constexpr int kFieldRole = Qt::UserRole;
 constexpr int kSectionRole = Qt::UserRole + 1;
+constexpr int kRvaRole = Qt::UserRole + 2;
 constexpr int kImportDirectory = 1;  // the row of "1  Import Directory"
 
 // The editors that hold the fields, opened as the panel's items open them.
@@ -107,6 +111,28 @@ void AddFindingLine(QListWidget& protocol, const TFinding& finding) {
   auto* line = new QListWidgetItem(QString::fromStdString(finding.text), &protocol);
   line->setData(kFieldRole, static_cast<int>(finding.field));
   line->setData(kSectionRole, finding.section);
+}
+
+void AddLoadWarningLine(QListWidget& protocol, const TLoadWarning& warning) {
+  auto* line = new QListWidgetItem(QString::fromStdString(warning.text), &protocol);
+  if (warning.rva) line->setData(kRvaRole, QVariant::fromValue(*warning.rva));
+}
+
+std::optional<std::uint32_t> PlaceOfLine(const QListWidgetItem& line) {
+  const QVariant rva = line.data(kRvaRole);
+  if (!rva.isValid()) return std::nullopt;
+  return rva.value<std::uint32_t>();
+}
+
+QWidget* ShowPlaceInImage(const TPE& image, std::uint32_t rva, const TWindowOpener& open) {
+  const auto section = TImageMemory(image).SectionOf(rva);
+  if (!section) return nullptr;
+  QMdiSubWindow* window = open(NavigationTag::Section(*section));
+  auto* builder = qobject_cast<TfmSecBuilder*>(window);
+  if (builder == nullptr) return nullptr;
+  const std::uint64_t size = image.GetSectionData(*section).size();
+  if (size > 0) builder->ShowByte(std::min<std::uint64_t>(rva - image.GetSectionHeader(*section).VirtualAddress, size - 1));
+  return builder;
 }
 
 std::optional<TFinding> FindingOfLine(const QListWidgetItem& line) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QListView>
 #include <QScrollBar>
 #include <QStyleOptionToolBox>
@@ -10,6 +11,7 @@
 #include <cmath>
 
 #include "ui/bases/SectionWindow.h"
+#include "model/coff/COFFStructure.h"
 #include "ui/document/ProjectDocument.h"
 
 using namespace tessel;
@@ -55,7 +57,7 @@ QStringList TPanelGroupModel::FixedCaptions() const {
 QString TPanelGroupModel::SectionCaption(int section) const {
   const QString name = renamed_.contains(section)
                            ? renamed_.value(section)
-                           : QString::fromStdString(SectionNameToStr(names_[static_cast<std::size_t>(section)]));
+                           : QString::fromStdString(SectionNameShown(names_[static_cast<std::size_t>(section)]));
   return sectionKind_.caption(name);
 }
 
@@ -77,7 +79,10 @@ void TPanelGroupModel::AppendSections(const std::vector<SectionName>& names) {
 
 void TPanelGroupModel::RenameSection(int section, const QString& name) {
   if (section < 0 || static_cast<std::size_t>(section) >= names_.size()) return;
-  renamed_.insert(section, name);
+  // Shown as the image's names are: without the blanks that pad them.
+  QString shown = name;
+  while (shown.endsWith(' ')) shown.chop(1);
+  renamed_.insert(section, shown);
   const QModelIndex changed = index(static_cast<int>(fixedItems_.size()) + section);
   emit dataChanged(changed, changed, {Qt::DisplayRole});
 }
@@ -103,7 +108,8 @@ const QString kWidestCaption = SectionHeaderItemCaption(QStringLiteral("WWWWWWWW
 constexpr int kTabLabelPadding = 12;
 
 // Items are drawn as a large picture with the caption centred below, never
-// as selected or focused: a click opens a window and selects nothing.
+// as selected: a click opens a window and selects nothing. The current
+// item shows the focus frame only while the panel has the keyboard focus.
 class TPanelItemDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
@@ -129,7 +135,7 @@ class TPanelItemDelegate : public QStyledItemDelegate {
     option->displayAlignment = Qt::AlignHCenter | Qt::AlignTop;
     option->decorationSize = QSize(kPictureSize, kPictureSize);
     option->features |= QStyleOptionViewItem::WrapText;
-    option->state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+    option->state &= ~QStyle::State_Selected;
   }
 };
 
@@ -172,6 +178,7 @@ void TNavigationPanel::FollowDocument() {
 
 void TNavigationPanel::AddGroup(const QString& caption, TPanelGroupModel* model) {
   auto* view = new QListView(this);
+  view->setAccessibleName(caption);
   view->setModel(model);
   view->setItemDelegate(new TPanelItemDelegate(view));
   view->setUniformItemSizes(true);
@@ -181,13 +188,45 @@ void TNavigationPanel::AddGroup(const QString& caption, TPanelGroupModel* model)
   view->setWordWrap(true);
   view->setSpacing(kItemSpacing);
   view->setSelectionMode(QAbstractItemView::NoSelection);
-  view->setFocusPolicy(Qt::NoFocus);
+  view->setFocusPolicy(Qt::TabFocus);  // from the keyboard, not on a click that opens a window
+  view->installEventFilter(this);
   view->setFrameShape(QFrame::NoFrame);
   view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  connect(view, &QListView::clicked, this,
-          [this](const QModelIndex& index) { emit ItemClicked(index.data(TPanelGroupModel::TagRole).toInt()); });
+  const auto open = [this](const QModelIndex& index) { emit ItemClicked(index.data(TPanelGroupModel::TagRole).toInt()); };
+  connect(view, &QListView::clicked, this, open);
+  connect(view, &QListView::activated, this, open);  // Enter, as a click
   addItem(view, caption);
+}
+
+void TNavigationPanel::TakeFocus() {
+  auto* list = static_cast<QListView*>(currentWidget());
+  if (!list->currentIndex().isValid()) list->setCurrentIndex(list->model()->index(0, 0));
+  list->setFocus(Qt::ShortcutFocusReason);
+}
+
+bool TNavigationPanel::HasFocus() const { return isAncestorOf(QApplication::focusWidget()); }
+
+// Up on a group's first item opens the group before it at its last item;
+// Down on the last item opens the next group at its first: the arrows
+// walk through every item of the panel.
+bool TNavigationPanel::eventFilter(QObject* watched, QEvent* event) {
+  auto* list = qobject_cast<QListView*>(watched);
+  if (list == nullptr || event->type() != QEvent::KeyPress) return QToolBox::eventFilter(watched, event);
+  const int key = static_cast<QKeyEvent*>(event)->key();
+  const int row = list->currentIndex().row(), last = list->model()->rowCount() - 1;
+  const int step = key == Qt::Key_Down && row >= last ? 1 : key == Qt::Key_Up && row <= 0 ? -1 : 0;
+  if (step == 0) return QToolBox::eventFilter(watched, event);
+  for (int group = currentIndex() + step; group >= 0 && group < count(); group += step) {
+    QListView* next = GroupList(static_cast<Group>(group));
+    const int rows = next->model()->rowCount();
+    if (rows == 0) continue;
+    setCurrentIndex(group);
+    next->setCurrentIndex(next->model()->index(step > 0 ? 0 : rows - 1, 0));
+    next->setFocus(Qt::OtherFocusReason);
+    break;
+  }
+  return true;
 }
 
 QListView* TNavigationPanel::GroupList(Group group) const { return static_cast<QListView*>(widget(group)); }
@@ -204,6 +243,12 @@ void TNavigationPanel::AddDumpItems() {
   names.reserve(static_cast<std::size_t>(object.SectionHeadersInFile()));
   for (int i = 0; i < object.SectionHeadersInFile(); ++i) names.push_back(object.GetSectionHeader(i)->Name);
   GroupModel(grCOFF)->AppendSections(names);
+  // Long names stand in the string table: only they are kept as text.
+  for (int i = 0; i < object.SectionHeadersInFile(); ++i) {
+    const std::string name = ObjectSectionName(object, *object.GetSectionHeader(i));
+    if (name != SectionNameShown(names[static_cast<std::size_t>(i)]))
+      GroupModel(grCOFF)->RenameSection(i, QString::fromStdString(name));
+  }
 }
 
 void TNavigationPanel::RebuildSectionItems(int n) {

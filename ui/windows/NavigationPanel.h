@@ -1,7 +1,8 @@
 // The navigation panel: four groups of items, one group open at a time;
-// clicking an item asks for the window of that part. Each group is a list
-// model whose rows are made when they are shown, so an image of 65,535
-// sections costs a few bytes per section, not a widget per item.
+// clicking an item, or Enter on it, asks for the window of that part. Each
+// group is a list model whose rows are made when they are shown, so an
+// image of 65,535 sections costs a few bytes per section, not a widget per
+// item.
 #pragma once
 
 #include <QAbstractListModel>
@@ -75,6 +76,11 @@ class TNavigationPanel : public QToolBox {
   void RebuildSectionItems(int n);
   void RenameSectionItems(int index, const QString& name);
 
+  // The keyboard focus goes to the open group's current item (its first
+  // when it has none); the arrows move through the items, Enter opens one.
+  void TakeFocus();
+  bool HasFocus() const;
+
   QListView* GroupList(Group group) const;
   TPanelGroupModel* GroupModel(Group group) const;
 
@@ -83,6 +89,7 @@ class TNavigationPanel : public QToolBox {
 
  protected:
   void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void AddGroup(const QString& caption, TPanelGroupModel* model);

@@ -9,6 +9,7 @@
 #include "ui/editors/fuSecHdr.h"
 #include "ui/builder/fuSection.h"
 #include "ui/editors/fuSign.h"
+#include "model/coff/COFFStructure.h"
 #include "ui/document/ProjectDocument.h"
 
 using namespace tessel;
@@ -29,20 +30,21 @@ bool ItemExists(NavigationTag::Target item, const TProjectDocument& document) {
   return false;
 }
 
-TChildWindow* MakeWindow(NavigationTag::Target item, TProjectDocument& document) {
+TChildWindow* MakeWindow(NavigationTag::Target item, TProjectDocument& document, TDialogs& dialogs) {
   const int k = item.index;
   switch (item.kind) {
     case Kind::COFFStructure: return new TfmCOFF(document);
-    case Kind::DOSStub: return new TfmDOSstub(document);
-    case Kind::Signature: return new TfmSign(document);
-    case Kind::FileHeader: return new TfmFH(document);
-    case Kind::OptionalHeader: return new TfmOH(document);
+    case Kind::DOSStub: return new TfmDOSstub(document, dialogs);
+    case Kind::Signature: return new TfmSign(document, dialogs);
+    case Kind::FileHeader: return new TfmFH(document, dialogs);
+    case Kind::OptionalHeader: return new TfmOH(document, dialogs);
     case Kind::Dump: {
-      const auto name = SectionNameToStr(document.ObjectFile().GetSectionHeader(k)->Name);
+      const TCOFF& object = document.ObjectFile();
+      const auto name = ObjectSectionName(object, *object.GetSectionHeader(k));
       return new TfmDump(document, DumpCaption(QString::fromStdString(name)), k);
     }
-    case Kind::SectionHeader: return new TfmSecHdr(document, k);
-    case Kind::Section: return new TfmSecBuilder(document, k);
+    case Kind::SectionHeader: return new TfmSecHdr(document, dialogs, k);
+    case Kind::Section: return new TfmSecBuilder(document, dialogs, k);
     case Kind::None: break;
   }
   return nullptr;
