@@ -31,7 +31,6 @@
 #include "ui/windows/NavigationPanel.h"
 #include "WindowTiling.h"
 #include "fuAbout.h"
-#include "ui/controls/LongOperation.h"
 #include "ui/document/ProjectDocument.h"
 #include "model/project/Workspace.h"
 
