@@ -19,6 +19,7 @@
 #include "SectionGrid.h"
 #include "model/coff/COFFStructure.h"
 #include "model/disassembly/OperandNames.h"
+#include "ui/controls/Dialogs.h"
 #include "ui/controls/DisassemblyPane.h"
 #include "ui/controls/HexEdit.h"
 #include "ui/controls/HexQString.h"
@@ -48,9 +49,13 @@ QStyle* TightTabsStyle() {
   return style;
 }
 
-QPushButton* Button(const QString& caption, QWidget* owner, void (TfmSecBuilder::*handler)(), TfmSecBuilder* window) {
+// A button that runs handler, its errors told through dialogs.
+QPushButton* Button(const QString& caption, QWidget* owner, void (TfmSecBuilder::*handler)(), TfmSecBuilder* window,
+                    TDialogs& dialogs) {
   auto* button = new QPushButton(caption, owner);
-  QObject::connect(button, &QPushButton::clicked, window, [window, handler] { (window->*handler)(); });
+  QObject::connect(button, &QPushButton::clicked, window, [window, handler, &dialogs] {
+    dialogs.RunGuarded(window, [window, handler] { (window->*handler)(); });
+  });
   return button;
 }
 
@@ -82,11 +87,12 @@ void EnableRow(QFormLayout* form, QWidget* field, bool enabled) {
 
 }  // namespace
 
-TfmSecBuilder::TfmSecBuilder(TProjectDocument& document, int sectionIndex)
+TfmSecBuilder::TfmSecBuilder(TProjectDocument& document, TDialogs& dialogs, int sectionIndex)
     : TSectionWindow(document, QStringLiteral("Конструктор "), WindowItem::Kind::Section, sectionIndex),
-      document_(document) {
+      document_(document),
+      dialogs_(dialogs) {
   auto* client = new QWidget;
-  model = new TSectionByteModel(document, sectionIndex, client);
+  model = new TSectionByteModel(document, dialogs, sectionIndex, client);
   byteGrid = new TByteGrid(model, client);
   byteGrid->setAccessibleName(QStringLiteral("Байты секции"));
   connect(byteGrid, &TByteGrid::CellSelected, this, &TfmSecBuilder::CellSelected);
@@ -189,7 +195,7 @@ QWidget* TfmSecBuilder::BuildCopyPage() {
   sourceOffsetEdit = TEditorForm::AddDword(form, QStringLiteral("Смещение в секции COFF"));
   targetOffsetEdit = TEditorForm::AddDword(form, QStringLiteral("Смещение в секции PE"));
   copySizeEdit = TEditorForm::AddDword(form, QStringLiteral("Количество байт"));
-  copyButton = Button(QStringLiteral("Копировать"), page, &TfmSecBuilder::Copy, this);
+  copyButton = Button(QStringLiteral("Копировать"), page, &TfmSecBuilder::Copy, this, dialogs_);
   source->addRow(copyButton);
   const auto chosen = [this, form] {
     EnableRow(form, sourceOffsetEdit, !wholeSectionCheck->isChecked());
@@ -218,7 +224,7 @@ QWidget* TfmSecBuilder::BuildFillPage() {
   pattern->addRow(fillWholeCheck);
   fillOffsetEdit = TEditorForm::AddDword(form, QStringLiteral("Смещение в секции PE"));
   fillCountEdit = TEditorForm::AddDword(form, QStringLiteral("Количество байт"));
-  fillButton = Button(QStringLiteral("Заполнить"), page, &TfmSecBuilder::Fill, this);
+  fillButton = Button(QStringLiteral("Заполнить"), page, &TfmSecBuilder::Fill, this, dialogs_);
   pattern->addRow(fillButton);
   connect(fillWholeCheck, &QCheckBox::clicked, this, [this, form] {
     EnableRow(form, fillOffsetEdit, !fillWholeCheck->isChecked());
@@ -248,7 +254,7 @@ QWidget* TfmSecBuilder::BuildDescriptorPage() {
   line->setFrameShadow(QFrame::Sunken);
   right->addRow(line);
   descriptorOffsetEdit = TEditorForm::AddDword(right, QStringLiteral("Смещение в секции PE"));
-  insertDescriptorButton = Button(QStringLiteral("Вставить"), page, &TfmSecBuilder::InsertDescriptor, this);
+  insertDescriptorButton = Button(QStringLiteral("Вставить"), page, &TfmSecBuilder::InsertDescriptor, this, dialogs_);
   right->addRow(insertDescriptorButton);
   return page;
 }
@@ -259,13 +265,13 @@ QWidget* TfmSecBuilder::BuildWordAndStringPage() {
   auto* word = new QFormLayout;
   dwordEdit = TEditorForm::AddDword(word, QStringLiteral("DWORD"));
   dwordOffsetEdit = TEditorForm::AddDword(word, QStringLiteral("Смещение в секции PE"));
-  insertDwordButton = Button(QStringLiteral("Вставить"), page, &TfmSecBuilder::InsertWord, this);
+  insertDwordButton = Button(QStringLiteral("Вставить"), page, &TfmSecBuilder::InsertWord, this, dialogs_);
   word->addRow(insertDwordButton);
   auto* text = new QFormLayout;
   stringEdit = new QLineEdit;
   text->addRow(QStringLiteral("ASCIIZ строка"), stringEdit);
   stringOffsetEdit = TEditorForm::AddDword(text, QStringLiteral("Смещение в секции PE"));
-  insertStringButton = Button(QStringLiteral("Вставить"), page, &TfmSecBuilder::InsertString, this);
+  insertStringButton = Button(QStringLiteral("Вставить"), page, &TfmSecBuilder::InsertString, this, dialogs_);
   text->addRow(insertStringButton);
   auto* divider = new QFrame;
   divider->setFrameShape(QFrame::VLine);

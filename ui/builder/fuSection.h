@@ -10,6 +10,7 @@
 #include "ui/bases/SearchableWindow.h"
 #include "ui/bases/SectionWindow.h"
 
+class TDialogs;
 class TProjectDocument;
 class QBoxLayout;
 class QCheckBox;
@@ -27,7 +28,8 @@ class TfmSecBuilder : public TSectionWindow, public TSearchableWindow {
   Q_OBJECT
 
  public:
-  TfmSecBuilder(TProjectDocument& document, int sectionIndex);
+  // dialogs: where the errors of its operations are told.
+  TfmSecBuilder(TProjectDocument& document, TDialogs& dialogs, int sectionIndex);
 
   TSectionByteModel* model;
   TByteGrid* byteGrid;
@@ -92,5 +94,6 @@ class TfmSecBuilder : public TSectionWindow, public TSearchableWindow {
   void InsertString();
 
   TProjectDocument& document_;
+  TDialogs& dialogs_;
   QBoxLayout* bytesRow_;  // the grid, then the pane: side by side or one above the other
 };
