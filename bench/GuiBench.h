@@ -27,6 +27,7 @@ class TBenchWorkbench {
   TWorkspace& workspace() { return workspace_; }
   // The document the main window's windows work on.
   TProjectDocument& document() { return *window_->findChild<TProjectDocument*>(); }
+  TDialogs& dialogs() { return dialogs_; }
   const TempDir& scratch() const { return scratch_; }
 
  private:

@@ -87,14 +87,14 @@ void WriteDumpObject(const std::string& path, const std::string& bytesPath, std:
 // A project that passes validation, with one code section of size bytes.
 void WriteBigProject(const std::string& path, std::uint32_t size) {
   TPE image = test::ValidImage();
-  image.SetSectionDataSize(0, size);
   test::EditSectionHeader(image, 0, [size](IMAGE_SECTION_HEADER& h) {
     h.VirtualSize = size;
     h.Characteristics = 0x60000020;
   });
   test::EditOptionalHeader(image, [&](auto& h) { h.SizeOfImage = 0x1000 + size; });
-  auto bytes = image.GetSectionData(0);
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 131 + (i >> 12));
+  TByteBuffer bytes(size);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes.data()[i] = static_cast<std::uint8_t>(i * 131 + (i >> 12));
+  image.ReplaceSectionBytes(0, TSectionBytes::Of(std::make_shared<TBufferSource>(std::move(bytes))));
   SaveProjectFile(path, "big.obj", image);
 }
 

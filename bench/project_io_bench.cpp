@@ -2,8 +2,10 @@
 // the speed of `cp`, their runs interleaved in the same run: loading, which
 // puts the bytes into fresh memory, beside `cp`, which puts them into fresh
 // page cache; the writes, which are made durable before they replace a
-// file, beside a `cp` whose copy is made durable too.
+// file, beside a `cp` whose copy is made durable too. Then a 1 GiB section
+// of 100,000 pieces saved and built beside the same bytes in one piece.
 #include <cstdio>
+#include <filesystem>
 
 #include "BenchSupport.h"
 #include "model/PEProject.h"
@@ -18,18 +20,55 @@ void CopyDurably(const std::string& from, const std::string& to) {
   TFileStream(to, TFileMode::OpenRead).Flush();
 }
 
+// An image of one section of size bytes of a pattern, in one piece.
+TPE PatternImage(std::uint32_t size) {
+  TPE image;
+  image.SetSectionCount(1);
+  test::EditSectionHeader(image, 0, [](IMAGE_SECTION_HEADER& h) { h.PointerToRawData = 0x400; });
+  TByteBuffer bytes(size);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes.data()[i] = static_cast<std::uint8_t>(i * 131 + (i >> 12));
+  image.ReplaceSectionBytes(0, TSectionBytes::Of(std::make_shared<TBufferSource>(std::move(bytes))));
+  return image;
+}
+
+// The same bytes as pieces: every few KiB one byte written over with itself.
+TPE Pieced(TPE image, std::size_t pieces) {
+  const std::uint32_t size = image.GetSectionHeader(0).SizeOfRawData;
+  const std::uint32_t step = static_cast<std::uint32_t>(size / (pieces / 2));
+  for (std::uint32_t offset = step / 2; offset < size; offset += step) {
+    const std::uint8_t byte = image.SectionBytes(0).At(offset);
+    WriteClipped(image, 0, offset, {&byte, 1});
+  }
+  return image;
+}
+
+// Saving and building a section of 100,000 pieces beside one piece.
+void SaveManyPieces(const TempDir& scratch) {
+  constexpr int kRuns = 3;
+  const TPE whole = PatternImage(1u << 30);
+  const TPE pieced = Pieced(whole, 100000);
+  std::printf("1 GiB section: %zu pieces against 1\n", pieced.SectionBytes(0).PieceCount());
+  const std::string project = scratch / "pieces.llp";
+  const auto save = [&](const TPE& image) {
+    std::filesystem::remove(project);
+    SaveProjectFile(project, "big.obj", image);
+  };
+  const auto [savePieces, saveWhole] = BestSecondsOfBoth(kRuns, [&] { save(pieced); }, [&] { save(whole); });
+  const auto [exePieces, exeWhole] =
+      BestSecondsOfBoth(kRuns, [&] { WriteExecutable(pieced, project); }, [&] { WriteExecutable(whole, project); });
+  std::printf("  save %.3f s against %.3f s, write executable %.3f s against %.3f s\n", savePieces, saveWhole,
+              exePieces, exeWhole);
+  Report("save of 100,000 pieces / of one piece", savePieces / saveWhole, 1.2);
+  Report("write executable of 100,000 pieces / of one piece", exePieces / exeWhole, 1.2);
+}
+
 }  // namespace
 
 int main() {
   constexpr std::uint32_t kSection = 512u << 20;
   constexpr int kRuns = 5;
   TempDir scratch;
-  TPE image;
-  image.SetSectionCount(1);
-  test::EditSectionHeader(image, 0, [](IMAGE_SECTION_HEADER& h) { h.PointerToRawData = 0x400; });
-  image.SetSectionDataSize(0, kSection);
-  auto bytes = image.GetSectionData(0);
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 131 + (i >> 12));
+  const TPE image = PatternImage(kSection);
 
   const std::string project = scratch / "big.llp";
   SaveProjectFile(project, "big.obj", image);  // for the copies, whichever work runs first
@@ -51,5 +90,6 @@ int main() {
   Report("save project / cp that also makes the copy durable", save / cpDurable, 1.5);
   Report("load project / cp", load / cp, 1.5);
   Report("write executable / cp that also makes the copy durable", exe / cpDurableAgain, 1.5);
+  SaveManyPieces(scratch);
   return ExitStatus();
 }

@@ -47,7 +47,7 @@ constexpr std::array<TPatch, 5> kPatches{{
 }};
 
 void FillCode(TTypist& type, const TCOFFView& object, TPE& image) {
-  const auto code = image.GetSectionData(0);
+  const TImageSection code{image, 0};
   TypeCopy(type, object, kObjectSay, code, kSayOffset);
   TypeCopy(type, object, kObjectStart, code, kStartOffset);
   TypePatches(type, code, kPatches);
@@ -57,7 +57,7 @@ void FillCode(TTypist& type, const TCOFFView& object, TPE& image) {
 // address table of three entries and a zero each, three hint/name entries
 // with zero hints. Untyped bytes stay zero.
 void FillImports(TTypist& type, TPE& image) {
-  const auto idata = image.GetSectionData(2);
+  const TImageSection idata{image, 2};
   TypeImportDescriptor(type, idata, kImportRva + kLookup, kImportRva + kDllName, kImportRva + kAddressTable, 0);
   for (const std::uint32_t table : {kLookup, kAddressTable})
     for (std::uint32_t i = 0; i < kImports.size(); ++i) TypeWord(type, idata, kImportRva + kImports[i].hintName, table + 4 * i);
@@ -74,7 +74,7 @@ std::vector<TTypedValue> ComposeGreetImage(const TCOFFView& object, TPE& image) 
   TypeSectionHeader(type, image, 1, ".rdata", kRdataRva, 0x600, 0x40000040);   // data, read only
   TypeSectionHeader(type, image, 2, ".idata", kImportRva, 0x800, 0xC0000040);  // data, read, write
   FillCode(type, object, image);
-  TypeCopy(type, object, kObjectRdata, image.GetSectionData(1), 0);
+  TypeCopy(type, object, kObjectRdata, TImageSection{image, 1}, 0);
   FillImports(type, image);
   return std::move(type).Typed();
 }

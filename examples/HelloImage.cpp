@@ -43,23 +43,23 @@ void SetSection(TPE& image, int index, const char* name, std::uint32_t rva, std:
 void CopyObjectSection(const TCOFFView& object, int objectSection, TPE& image, int imageSection) {
   const auto from = object.GetSectionData(objectSection);
   const auto size = static_cast<std::uint32_t>(from.size());
-  CopyBytes(image.GetSectionData(imageSection), 0, from, size, 0, static_cast<std::int32_t>(size));
+  CopyBytes(image, imageSection, 0, image.AddedBytes(from), size, 0, static_cast<std::int32_t>(size));
 }
 
-void FillImports(std::span<std::uint8_t> idata) {
+void FillImports(TImageSection idata) {
   const std::uint32_t base = kImportRva;
   for (int i = 0; i < kImportCount; ++i) {
     const std::uint32_t hintName = base + kHintNames + i * kHintNameSize;
-    InsertWord(idata, kIat + 4 * i, hintName);  // bound by the loader at run time
-    InsertWord(idata, kLookup + 4 * i, hintName);
-    InsertString(idata, kHintNames + i * kHintNameSize + 2, kImports[i]);  // after a zero hint
+    InsertWord(idata.image, idata.index, kIat + 4 * i, hintName);  // bound by the loader at run time
+    InsertWord(idata.image, idata.index, kLookup + 4 * i, hintName);
+    InsertString(idata.image, idata.index, kHintNames + i * kHintNameSize + 2, kImports[i]);  // after a zero hint
   }
   IMAGE_IMPORT_DESCRIPTOR kernel32{};
   kernel32.OriginalFirstThunk = base + kLookup;
   kernel32.Name = base + kDllName;
   kernel32.FirstThunk = base + kIat;
-  InsertImportDescriptor(idata, kDescriptors, kernel32);  // followed by the all-zero terminator
-  InsertString(idata, kDllName, "kernel32.dll");
+  InsertImportDescriptor(idata.image, idata.index, kDescriptors, kernel32);  // followed by the all-zero terminator
+  InsertString(idata.image, idata.index, kDllName, "kernel32.dll");
 }
 
 // What both examples have: the header parts in place, an x86 executable
@@ -109,9 +109,9 @@ void ComposeHelloImage(const TCOFFView& object, TPE& image) {
                                                     le32(2 * sizeof(IMAGE_IMPORT_DESCRIPTOR))};
   oh.DataDirectory[IMAGE_DIRECTORY_ENTRY_IAT] = {le32(kImportRva + kIat), le32(4 * (kImportCount + 1))};
   image.SetOptionalHeader(oh);
-  FillImports(image.GetSectionData(1));
+  FillImports({image, 1});
   TTypist notRecorded;  // hello is no chapter of the tutorial: what was typed is not shown anywhere
-  TypePatches(notRecorded, image.GetSectionData(0), kPatches);
+  TypePatches(notRecorded, {image, 0}, kPatches);
 }
 
 void ComposeUnfinishedImage(const TCOFFView& object, TPE& image) { ComposeCommonParts(object, image); }

@@ -72,7 +72,7 @@ std::uint32_t Va(int objectSection) {
 // "Вставка DWORD" for each relocated field of the object section, as a
 // linker resolves it: DIR32 the target's address plus what the field held,
 // REL32 that less the address of the field's end.
-void TypeRelocations(TTypist& type, const TCOFFView& object, int objectSection, std::span<std::uint8_t> section) {
+void TypeRelocations(TTypist& type, const TCOFFView& object, int objectSection, TImageSection section) {
   const TPlace place = kPlaces[static_cast<std::size_t>(objectSection)];
   const auto bytes = object.GetSectionData(objectSection);
   const TRelocationPatches patches(object, objectSection);
@@ -88,7 +88,7 @@ void TypeRelocations(TTypist& type, const TCOFFView& object, int objectSection, 
 }
 
 void FillImports(TTypist& type, TPE& image) {
-  const auto idata = image.GetSectionData(kIdata);
+  const TImageSection idata{image, kIdata};
   for (std::size_t k = 0; k < kLibraries.size(); ++k) {
     const TLibrary& library = kLibraries[k];
     TypeImportDescriptor(type, idata, kIdataRva + library.lookup, kIdataRva + library.nameOffset,
@@ -114,15 +114,15 @@ std::vector<TTypedValue> ComposeTallyImage(const TCOFFView& object, TPE& image) 
   TypeSectionHeader(type, image, kData, ".data", kSectionRva[kData], 0x800, 0xC0000040);     // data, read, write
   TypeSectionHeader(type, image, kBss, ".bss", kSectionRva[kBss], 0, 0xC0000080, 0);         // no file bytes
   TypeSectionHeader(type, image, kIdata, ".idata", kIdataRva, 0xA00, 0xC0000040);
-  const auto code = image.GetSectionData(kText);
+  const TImageSection code{image, kText};
   TypeCopy(type, object, kObjectText, code, 0);
   TypeCopy(type, object, kObjectCold, code, kColdOffset);
   TypeRelocations(type, object, kObjectText, code);
   TypeRelocations(type, object, kObjectCold, code);
-  const auto rdata = image.GetSectionData(kRdata);
+  const TImageSection rdata{image, kRdata};
   TypeCopy(type, object, kObjectRdata, rdata, 0);
   TypeRelocations(type, object, kObjectRdata, rdata);
-  TypeCopy(type, object, kObjectData, image.GetSectionData(kData), 0);
+  TypeCopy(type, object, kObjectData, {image, kData}, 0);
   FillImports(type, image);
   return std::move(type).Typed();
 }

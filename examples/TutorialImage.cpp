@@ -23,7 +23,7 @@ constexpr TTutorialPlan kPlan{.sectionCount = 2,
 // The object's code, and the call's cell address: ImageBase plus the RVA
 // of ExitProcess's slot in the address table.
 void FillCode(TTypist& type, const TCOFFView& object, TPE& image) {
-  const auto code = image.GetSectionData(0);
+  const TImageSection code{image, 0};
   TypeCopy(type, object, 0, code, 0);
   TypeWord(type, code, kTutorialImageBase + kAddressTableRva, kRelocationOffset);
 }
@@ -32,7 +32,7 @@ void FillCode(TTypist& type, const TCOFFView& object, TPE& image) {
 // stays zero, which gives the empty descriptor that ends the list, the
 // zero entries that end both tables and the zero hint.
 void FillImports(TTypist& type, TPE& image) {
-  const auto idata = image.GetSectionData(1);
+  const TImageSection idata{image, 1};
   TypeImportDescriptor(type, idata, kLookupRva, kDllNameRva, kAddressTableRva, 0);  // at the section's start
   for (const std::uint32_t slot : {kLookupRva, kAddressTableRva}) TypeWord(type, idata, kHintNameRva, slot - kImportRva);
   TypeString(type, idata, "ExitProcess", kHintNameRva + 2 - kImportRva);

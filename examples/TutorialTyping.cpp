@@ -89,37 +89,38 @@ void TypeSectionHeader(TTypist& type, TPE& image, int index, const char* name, s
   image.SetSectionDataSize(index, rawSize);
 }
 
-void TypeCopy(TTypist& type, const TCOFFView& object, int objectSection, std::span<std::uint8_t> section,
+void TypeCopy(TTypist& type, const TCOFFView& object, int objectSection, TImageSection section,
               std::uint32_t offset) {
   const IMAGE_SECTION_HEADER header = object.GetSectionHeader(objectSection).value();
   type.Text("Секция COFF", ObjectSectionName(object, header));
   type.Tick("Копировать всю секцию");
-  CopyBytes(section, type.Hex("Смещение в секции PE", offset), object.GetSectionData(objectSection),
-            header.SizeOfRawData, 0, static_cast<std::int32_t>(header.SizeOfRawData));
+  CopyBytes(section.image, section.index, type.Hex("Смещение в секции PE", offset),
+            section.image.AddedBytes(object.GetSectionData(objectSection)), header.SizeOfRawData, 0,
+            static_cast<std::int32_t>(header.SizeOfRawData));
 }
 
-void TypeWord(TTypist& type, std::span<std::uint8_t> section, std::uint32_t value, std::uint32_t offset) {
+void TypeWord(TTypist& type, TImageSection section, std::uint32_t value, std::uint32_t offset) {
   const std::uint32_t word = type.Hex("DWORD", value);
-  InsertWord(section, type.Hex("Смещение в секции PE", offset), word);
+  InsertWord(section.image, section.index, type.Hex("Смещение в секции PE", offset), word);
 }
 
-void TypePatches(TTypist& type, std::span<std::uint8_t> section, std::span<const TPatch> patches) {
+void TypePatches(TTypist& type, TImageSection section, std::span<const TPatch> patches) {
   for (const TPatch& patch : patches) TypeWord(type, section, patch.value, patch.offset);
 }
 
-void TypeString(TTypist& type, std::span<std::uint8_t> section, const std::string& text, std::uint32_t offset) {
+void TypeString(TTypist& type, TImageSection section, const std::string& text, std::uint32_t offset) {
   const std::string typed = type.Text("ASCIIZ строка", text);
-  InsertString(section, type.Hex("Смещение в секции PE", offset), typed);
+  InsertString(section.image, section.index, type.Hex("Смещение в секции PE", offset), typed);
 }
 
-void TypeImportDescriptor(TTypist& type, std::span<std::uint8_t> section, std::uint32_t lookupRva,
+void TypeImportDescriptor(TTypist& type, TImageSection section, std::uint32_t lookupRva,
                           std::uint32_t nameRva, std::uint32_t addressTableRva, std::uint32_t offset) {
   IMAGE_IMPORT_DESCRIPTOR descriptor{};
   descriptor.OriginalFirstThunk = type.Hex("OriginalFirstThunk", lookupRva);
   descriptor.TimeDateStamp = type.Hex("TimeDateStamp", 0);
   descriptor.Name = type.Hex("Name", nameRva);
   descriptor.FirstThunk = type.Hex("FirstThunk", addressTableRva);
-  InsertImportDescriptor(section, type.Hex("Смещение в секции PE", offset), descriptor);
+  InsertImportDescriptor(section.image, section.index, type.Hex("Смещение в секции PE", offset), descriptor);
 }
 
 }  // namespace tessel::examples

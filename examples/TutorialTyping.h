@@ -45,13 +45,19 @@ void TypeHeaders(TTypist& type, TPE& image, const TTutorialPlan& plan);
 void TypeSectionHeader(TTypist& type, TPE& image, int index, const char* name, std::uint32_t rva,
                        std::uint32_t filePos, std::uint32_t characteristics, std::uint32_t rawSize = 0x200);
 
+// One section of the image being composed, where the builder's operations write.
+struct TImageSection {
+  TPE& image;
+  int index;
+};
+
 // "Вставка из секций COFF": the whole object section at offset of the image section.
-void TypeCopy(TTypist& type, const TCOFFView& object, int objectSection, std::span<std::uint8_t> section,
+void TypeCopy(TTypist& type, const TCOFFView& object, int objectSection, TImageSection section,
               std::uint32_t offset);
 
 // "Вставка DWORD/ASCIIZ": a value, then where it goes.
-void TypeWord(TTypist& type, std::span<std::uint8_t> section, std::uint32_t value, std::uint32_t offset);
-void TypeString(TTypist& type, std::span<std::uint8_t> section, const std::string& text, std::uint32_t offset);
+void TypeWord(TTypist& type, TImageSection section, std::uint32_t value, std::uint32_t offset);
+void TypeString(TTypist& type, TImageSection section, const std::string& text, std::uint32_t offset);
 
 // What one relocated field must hold, at its offset in the image section.
 struct TPatch {
@@ -60,10 +66,10 @@ struct TPatch {
 
 // "Вставка DWORD" once for each relocated field: its value over what the
 // assembler or the compiler left there.
-void TypePatches(TTypist& type, std::span<std::uint8_t> section, std::span<const TPatch> patches);
+void TypePatches(TTypist& type, TImageSection section, std::span<const TPatch> patches);
 
 // "ImageImportDescriptor": one library's descriptor at offset of the section.
-void TypeImportDescriptor(TTypist& type, std::span<std::uint8_t> section, std::uint32_t lookupRva,
+void TypeImportDescriptor(TTypist& type, TImageSection section, std::uint32_t lookupRva,
                           std::uint32_t nameRva, std::uint32_t addressTableRva, std::uint32_t offset);
 
 }  // namespace tessel::examples

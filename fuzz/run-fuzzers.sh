@@ -46,5 +46,6 @@ run pe_exports_fuzz "" "$here/seeds/dlls" "$bin/seeds/dlls"
 run disassembly_fuzz "" "$corpus" "$here/seeds/projects"
 run load_check_fuzz "" "$bin/seeds/projects" "$here/seeds/projects"
 run link_layout_fuzz "" "$corpus"
+run section_edits_fuzz "-max_len=2000"
 echo "fuzzers: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -40,14 +40,12 @@ TByteBuffer TByteBuffer::MapFile(int fd, std::uint64_t offset, std::size_t size)
   // A mapping starts on a page; the bytes start where offset falls in it.
   const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
   const std::uint64_t lead = offset % page;
-  void* p = ::mmap(nullptr, lead + size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, static_cast<off_t>(offset - lead));
+  void* p = ::mmap(nullptr, lead + size, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(offset - lead));
   if (p == MAP_FAILED) throw TesselError(kOutOfMemory);
   buffer.mapping_ = p;
   buffer.mappedLength_ = lead + size;
   buffer.data_ = static_cast<std::uint8_t*>(p) + lead;
   buffer.size_ = size;
-  buffer.inFile_ = true;
-  buffer.fileOffset_ = offset;
   return buffer;
 }
 
@@ -62,8 +60,6 @@ TByteBuffer& TByteBuffer::operator=(TByteBuffer&& other) noexcept {
     size_ = std::exchange(other.size_, 0);
     mapping_ = std::exchange(other.mapping_, nullptr);
     mappedLength_ = std::exchange(other.mappedLength_, 0);
-    inFile_ = std::exchange(other.inFile_, false);
-    fileOffset_ = other.fileOffset_;
   }
   return *this;
 }
@@ -78,7 +74,6 @@ void TByteBuffer::Release() {
   size_ = 0;
   mapping_ = nullptr;
   mappedLength_ = 0;
-  inFile_ = false;
 }
 
 }  // namespace tessel

@@ -56,43 +56,50 @@ std::string LastPathComponent(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-// The open file and its bytes.
-struct TCOFF::TOpened {
-  std::unique_ptr<TFileStream> file;
-  std::unique_ptr<TFileSnapshot> snapshot;
-
-  static TOpened Open(const std::string& path, const TProgress& progress) {
-    TOpened opened;
+// The open file and its bytes as they were opened.
+class TCOFF::TOpened final : public TByteSource {
+ public:
+  static std::shared_ptr<const TOpened> Open(const std::string& path, const TProgress& progress) {
+    auto opened = std::make_shared<TOpened>();
     try {
       // Readers share the file; a writer that holds it out keeps us out too.
-      opened.file = std::make_unique<TFileStream>(path, TFileMode::OpenRead);
+      opened->file_ = std::make_unique<TFileStream>(path, TFileMode::OpenRead);
     } catch (const TesselError&) {
       throw TesselError("Ошибка при открытии файла " + path);
     }
     const TesselError cannotMap("Ошибка при отображении файла " + path);
-    if (opened.file->Size() == 0) throw cannotMap;  // as the system refuses to map an empty file
+    if (opened->file_->Size() == 0) throw cannotMap;  // as the system refuses to map an empty file
     try {
-      opened.snapshot = std::make_unique<TFileSnapshot>(*opened.file, progress);
+      opened->snapshot_ = std::make_unique<TFileSnapshot>(*opened->file_, progress);
     } catch (const TesselError&) {
       throw cannotMap;
     }
     return opened;
   }
+
+  std::span<const std::uint8_t> Bytes() const override { return snapshot_->Bytes(); }
+  TFileId Id() const { return file_->Id(); }
+
+ private:
+  std::unique_ptr<TFileStream> file_;  // outlives the snapshot, which it holds a lease for
+  std::unique_ptr<TFileSnapshot> snapshot_;
 };
 
 TCOFF::TCOFF(const std::string& path, const TProgress& progress) : TCOFF(path, TOpened::Open(path, progress)) {}
 
-TCOFF::TCOFF(const std::string& path, TOpened opened)
-    : TCOFFView(opened.snapshot->Bytes()),
-      FileName_(LastPathComponent(path)),
-      Path_(AbsolutePath(path)),
-      File_(std::move(opened.file)),
-      Snapshot_(std::move(opened.snapshot)) {
+TCOFF::TCOFF(const std::string& path, std::shared_ptr<const TOpened> opened)
+    : TCOFFView(opened->Bytes()), FileName_(LastPathComponent(path)), Path_(AbsolutePath(path)), Opened_(std::move(opened)) {
   if (!IsX86Object()) throw TesselError(path + " не является COFF-файлом процессора x86");
 }
 
+TSectionBytes TCOFF::SectionPieces(int index) const {
+  const auto inFile = GetSectionData(index);
+  if (inFile.empty()) return {};
+  return TSectionBytes::Of(Opened_, static_cast<std::uint64_t>(inFile.data() - Opened_->Bytes().data()), inFile.size());
+}
+
 std::vector<TFileId> TCOFF::FileIds() const {
-  std::vector<TFileId> ids = {File_->Id()};
+  std::vector<TFileId> ids = {Opened_->Id()};
   if (const auto now = FileIdOf(Path_)) ids.push_back(*now);
   return ids;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "model/bytes/SectionBytes.h"
 #include "model/files/FileSnapshot.h"
 #include "model/files/Progress.h"
 #include "model/files/Streams.h"
@@ -67,15 +68,17 @@ class TCOFF : public TCOFFView {
   bool IsFile(const std::string& path) const;
   // The files IsFile knows it by: the one read and the one now at its path.
   std::vector<TFileId> FileIds() const;
+  // The section's bytes inside the file, as a piece over the snapshot that
+  // keeps it (and the file) for as long as the piece lives.
+  TSectionBytes SectionPieces(int index) const;
 
  private:
-  struct TOpened;
-  TCOFF(const std::string& path, TOpened opened);
+  class TOpened;
+  explicit TCOFF(const std::string& path, std::shared_ptr<const TOpened> opened);
 
   std::string FileName_;
   std::string Path_;  // absolute
-  std::unique_ptr<TFileStream> File_;  // outlives the snapshot, which it holds a lease for
-  std::unique_ptr<TFileSnapshot> Snapshot_;
+  std::shared_ptr<const TOpened> Opened_;
 };
 
 // The last component of a path: everything after its last '/', '\' or ':'.

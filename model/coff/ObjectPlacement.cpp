@@ -19,7 +19,7 @@ constexpr std::uint32_t kUninitializedData = 0x00000080;
 // image for each byte of the two files, which no honest pair comes near.
 std::uint64_t Budget(const TPE& image, const TCOFFView& object) {
   std::uint64_t bytes = object.FileSize();
-  for (int i = 0; i < image.SectionCount(); ++i) bytes += image.GetSectionData(i).size();
+  for (int i = 0; i < image.SectionCount(); ++i) bytes += image.SectionBytes(i).Size();
   return 16 * bytes + (std::uint64_t{1} << 26);
 }
 

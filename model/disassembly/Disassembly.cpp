@@ -239,8 +239,9 @@ struct TDisassembly::TZydis {
 };
 
 TDisassembly::TDisassembly(std::span<const std::uint8_t> bytes, std::uint64_t base,
-                           std::shared_ptr<const TOperandNames> names)
+                           std::shared_ptr<const TOperandNames> names, std::shared_ptr<const void> keeper)
     : bytes_(bytes),
+      keeper_(std::move(keeper)),
       base_(base),
       names_(names ? std::move(names) : std::make_shared<TOperandNames>()),
       labels_(names_->Labels()),

@@ -80,13 +80,14 @@ inline constexpr const char* kPastTheEnd = "за концом секции";
 
 class TDisassembly {
  public:
-  // bytes: the section's, which must outlive the disassembly; base: the
-  // address of its first byte (0 in an object file, the VA in an image).
+  // bytes: the section's, which must outlive the disassembly unless keeper
+  // keeps them; base: the address of its first byte (0 in an object file,
+  // the VA in an image).
   // The names' labels are known starts of instructions: decoding starts
   // afresh at each of them, as llvm-objdump does at symbols, even where
   // the instruction before runs on across one.
   TDisassembly(std::span<const std::uint8_t> bytes, std::uint64_t base,
-               std::shared_ptr<const TOperandNames> names = nullptr);
+               std::shared_ptr<const TOperandNames> names = nullptr, std::shared_ptr<const void> keeper = nullptr);
   ~TDisassembly();
   TDisassembly(TDisassembly&&) noexcept;
   TDisassembly& operator=(TDisassembly&&) noexcept;
@@ -138,6 +139,7 @@ class TDisassembly {
   std::vector<std::string> LabelsAt(std::uint64_t offset) const;
 
   std::span<const std::uint8_t> bytes_;
+  std::shared_ptr<const void> keeper_;
   std::uint64_t base_;
   std::shared_ptr<const TOperandNames> names_;
   std::vector<std::uint64_t> starts_;  // sorted, each below the size

@@ -210,9 +210,11 @@ TDisassembly ImageSectionDisassembly(const TPE& image, int section, const TCOFFV
     names = std::make_shared<TPlacedSymbolNames>(image, *object, section);
   else
     names = std::make_shared<TImageNames>(image);
-  return TDisassembly(image.GetSectionData(section),
+  // The builder keeps its disassembly across edits until told of them.
+  auto block = image.SectionBytes(section).ContiguousBlock();
+  return TDisassembly(block.bytes,
                       std::uint64_t{image.GetOptionalHeader().ImageBase} + image.GetSectionHeader(section).VirtualAddress,
-                      std::move(names));
+                      std::move(names), std::move(block.keeper));
 }
 
 }  // namespace tessel

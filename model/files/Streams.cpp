@@ -193,22 +193,6 @@ void TFileStream::RemoveLeftTemporaries(const std::string& path) {
   }
 }
 
-std::unique_ptr<TFileStream> TFileStream::CreateScratch(const std::string& folder) {
-  const int fd = OpenUnnamed(folder, 0600, O_EXCL);  // O_EXCL: it can never be given a name
-  if (fd >= 0) return std::unique_ptr<TFileStream>(new TFileStream(fd, {}, folder));
-  // Older file systems refuse a file with no name: one with a name is
-  // removed before anything is written, so only a crash in between leaves it.
-  auto named = CreateNamedBeside((std::filesystem::path(folder) / "tessel-scratch").string(), 0600, folder);
-  ::unlink(named->path_.c_str());
-  named->path_.clear();
-  return named;
-}
-
-std::string TFileStream::ScratchFolder() {
-  const char* folder = std::getenv("TMPDIR");
-  return folder != nullptr && *folder != '\0' ? folder : "/tmp";
-}
-
 TFileStream::~TFileStream() {
   if (fd_ >= 0) ::close(fd_);
 }

@@ -95,15 +95,6 @@ class TFileStream final : public TStream {
   // under a temporary name of path, the user's own, that nobody holds open.
   static void RemoveLeftTemporaries(const std::string& path);
 
-  // A private scratch file in folder (read and write, mode 0600) that no
-  // other program can open and that nothing outlives, not even a killed
-  // process: a file with no name where the file system makes one, else a
-  // named one removed at once. "Cannot create file <folder>" and the cause
-  // when neither.
-  static std::unique_ptr<TFileStream> CreateScratch(const std::string& folder);
-  // The folder for scratch files: $TMPDIR, else /tmp.
-  static std::string ScratchFolder();
-
   std::size_t Read(void* buffer, std::size_t n) override;
   void Write(const void* buffer, std::size_t n) override;
   // In the kernel, file to file, where it offers that (copy_file_range) and

@@ -1,8 +1,6 @@
 #include "ImageEdits.h"
 
-#include <algorithm>
-
-#include "SectionOps.h"
+#include <utility>
 
 namespace tessel {
 
@@ -26,61 +24,56 @@ void StoreFixedHeaders(TPE& image, const TFixedHeaders& headers) {
   image.SetOptionalHeader(headers.optionalHeader);
 }
 
-TDroppedSections TDroppedSections::SetCount(TPE& image, std::uint16_t count, const TProgress& progress) {
+TDroppedSections TDroppedSections::SetCount(TPE& image, std::uint16_t count) {
   TDroppedSections dropped;
   dropped.first_ = static_cast<std::uint16_t>(image.SectionCount());
   dropped.count_ = count;
-  for (int i = count; i < image.SectionCount(); ++i) {
+  const std::size_t kept = count < dropped.first_ ? dropped.first_ - count : 0u;
+  dropped.headers_.reserve(kept);
+  dropped.bytes_.reserve(kept);
+  for (int i = count; i < image.SectionCount(); ++i) {  // within what was reserved: no failure from here on
     dropped.headers_.push_back(image.GetSectionHeader(i));
-    dropped.bytes_.push_back(TSavedBytes::Keep(image.GetSectionData(i), progress));
+    dropped.bytes_.push_back(image.ReplaceSectionBytes(i, {}));
   }
   image.SetSectionCount(count);
   return dropped;
 }
 
-void TDroppedSections::PutBack(TPE& image, const TProgress& progress) const {
+void TDroppedSections::PutBack(TPE& image) {
   image.SetSectionCount(first_);
   for (std::size_t k = 0; k < headers_.size(); ++k) {
     const int index = count_ + static_cast<int>(k);
     image.SetSectionHeader(index, headers_[k]);
-    image.SetSectionDataSize(index, headers_[k].SizeOfRawData);
-    bytes_[k].CopyTo(image.GetSectionData(index), progress);
+    image.ReplaceSectionBytes(index, std::move(bytes_[k]));
   }
+  headers_.clear();
+  bytes_.clear();
 }
 
-std::uint64_t TDroppedSections::ByteCount() const {
-  std::uint64_t total = 0;
-  for (const TSavedBytes& bytes : bytes_) total += bytes.Size();
-  return total;
+TBytesSwap::TBytesSwap(TPE& image, int section, std::uint64_t offset, std::uint64_t length, TSectionBytes&& with)
+    : section_(section), offset_(offset), length_(with.Size()) {
+  kept_ = image.ReplaceSectionBytes(section, offset, length, std::move(with));
 }
 
-std::uint64_t TDroppedSections::MemoryUsed() const {
-  std::uint64_t total = headers_.capacity() * sizeof(IMAGE_SECTION_HEADER);
-  for (const TSavedBytes& bytes : bytes_) total += sizeof(bytes) + bytes.MemoryUsed();
-  return total;
+TBytesSwap::TBytesSwap(TPE& image, int section, std::uint64_t offset, TSectionBytes with)
+    : TBytesSwap(image, section, offset, with.Size(), std::move(with)) {}
+
+TBytesSwap TBytesSwap::Resize(TPE& image, int section, std::uint32_t size) {
+  const std::uint64_t old = image.SectionBytes(section).Size();
+  if (size >= old) return TBytesSwap(image, section, old, 0, TSectionBytes::Zeros(size - old));
+  return TBytesSwap(image, section, size, old - size, {});
 }
 
-void TDroppedSections::Spill() {
-  for (TSavedBytes& bytes : bytes_) bytes.Spill();
+void TBytesSwap::Swap(TPE& image) {
+  if (length_ == 0 && kept_.Size() == 0) return;  // a change of nothing
+  const std::uint64_t putIn = kept_.Size();
+  kept_ = image.ReplaceSectionBytes(section_, offset_, length_, std::move(kept_));
+  length_ = putIn;
 }
 
-TCutBytes TCutBytes::Resize(TPE& image, int section, std::uint32_t size, const TProgress& progress) {
-  TCutBytes cut;
-  const auto bytes = image.GetSectionData(section);
-  if (size < bytes.size()) cut.bytes_ = TSavedBytes::Keep(bytes.subspan(size), progress);
-  image.SetSectionDataSize(section, size, progress);
-  return cut;
-}
-
-void TCutBytes::PutBack(TPE& image, int section, std::uint32_t oldSize, const TProgress& progress) const {
-  image.SetSectionDataSize(section, oldSize, progress);
-  if (bytes_.Size() > 0) bytes_.CopyTo(image.GetSectionData(section).last(bytes_.Size()), progress);
-}
-
-std::span<std::uint8_t> SectionRange(std::span<std::uint8_t> section, std::uint32_t offset, std::int64_t count) {
-  const std::int64_t n = ClippedCount(static_cast<std::uint32_t>(section.size()), offset, count);
-  if (n <= 0) return {};
-  return section.subspan(offset, static_cast<std::size_t>(n));
+void TBytesSwap::Extend(TBytesSwap next) {
+  kept_.Replace(kept_.Size(), 0, std::move(next.kept_));
+  length_ += next.length_;
 }
 
 }  // namespace tessel

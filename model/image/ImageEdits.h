@@ -1,8 +1,8 @@
 // The image changes that a step of the edit history makes and takes back,
 // free of any user interface: the fixed headers as one value, the sections
-// that a smaller section count drops, and the bytes that a smaller raw size
-// cuts off. What is dropped or cut is kept in TSavedBytes, so that putting it
-// back restores every byte exactly.
+// that a smaller section count drops, and the pieces of a section's bytes
+// that a change replaced. What goes is kept as pieces, so that putting it
+// back restores every byte exactly without copying any.
 #pragma once
 
 #include <array>
@@ -10,8 +10,6 @@
 #include <vector>
 
 #include "PEImage.h"
-#include "model/bytes/SavedBytes.h"
-#include "model/files/Progress.h"
 
 namespace tessel {
 
@@ -35,39 +33,50 @@ void StoreFixedHeaders(TPE& image, const TFixedHeaders& headers);
 class TDroppedSections {
  public:
   TDroppedSections() = default;
-  // Keeps the sections at count and above, then gives the image count
+  // Takes out the sections at count and above, then gives the image count
   // sections (none dropped when it grows).
-  static TDroppedSections SetCount(TPE& image, std::uint16_t count, const TProgress& progress = {});
-  // Gives the image back the count it had and the sections dropped.
-  void PutBack(TPE& image, const TProgress& progress = {}) const;
-  std::uint64_t ByteCount() const;
-  std::uint64_t MemoryUsed() const;
-  // Moves the kept bytes held in memory to the scratch file (TSavedBytes::Spill).
-  void Spill();
+  static TDroppedSections SetCount(TPE& image, std::uint16_t count);
+  // Gives the image back the count it had and the sections dropped, which
+  // it holds again from then on.
+  void PutBack(TPE& image);
 
  private:
   std::uint16_t first_ = 0, count_ = 0;  // the image's count before and after
   std::vector<IMAGE_SECTION_HEADER> headers_;
-  std::vector<TSavedBytes> bytes_;
+  std::vector<TSectionBytes> bytes_;
 };
 
-// A section's bytes beyond a new, smaller raw size, kept to be put back.
-class TCutBytes {
+// A change of a stretch of one section's bytes, which keeps what it
+// replaced: each Swap puts back what the one before replaced, so that
+// swapping undoes and swapping again redoes. Swaps come in the order
+// they were made, each on the image as the one before left it.
+class TBytesSwap {
  public:
-  TCutBytes() = default;
-  // Keeps what a resize to size would cut, then resizes.
-  static TCutBytes Resize(TPE& image, int section, std::uint32_t size, const TProgress& progress = {});
-  // Gives the section back its old size and the cut bytes.
-  void PutBack(TPE& image, int section, std::uint32_t oldSize, const TProgress& progress = {}) const;
-  std::uint64_t MemoryUsed() const { return bytes_.MemoryUsed(); }
-  void Spill() { bytes_.Spill(); }
+  TBytesSwap() = default;
+  // Puts with in place of [offset, offset + length), which must lie in the
+  // section's bytes. Throws before changing anything, as
+  // TPE::ReplaceSectionBytes does.
+  TBytesSwap(TPE& image, int section, std::uint64_t offset, std::uint64_t length, TSectionBytes&& with);
+  // Puts with over the bytes from offset on, its own length of them.
+  TBytesSwap(TPE& image, int section, std::uint64_t offset, TSectionBytes with);
+  // A section's bytes resized to size: cut at the end, or zeros added.
+  static TBytesSwap Resize(TPE& image, int section, std::uint32_t size);
+
+  void Swap(TPE& image);
+  int Section() const { return section_; }
+  std::uint64_t Offset() const { return offset_; }
+  // How many bytes the last swap (or the change) put in.
+  std::uint64_t Length() const { return length_; }
+  // The pieces the last swap replaced, to be put back by the next.
+  const TSectionBytes& Kept() const { return kept_; }
+  // Adds what the next bytes' change replaced to this one's, where that
+  // change put its bytes right behind this one's, length bytes long.
+  void Extend(TBytesSwap next);
 
  private:
-  TSavedBytes bytes_;
+  int section_ = 0;
+  std::uint64_t offset_ = 0, length_ = 0;
+  TSectionBytes kept_;
 };
-
-// The span of bytes of [offset, offset + count) that lies in the section; empty
-// for a range outside it or a count of 0 or less.
-std::span<std::uint8_t> SectionRange(std::span<std::uint8_t> section, std::uint32_t offset, std::int64_t count);
 
 }  // namespace tessel

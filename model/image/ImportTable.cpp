@@ -8,7 +8,7 @@
 namespace tessel {
 
 TImportTableWalk::TImportTableWalk(const TPE& image, const TImageMemory& memory) : image_(image), memory_(memory) {
-  for (int i = 0; i < image.SectionCount(); ++i) budget_ += 4 * image.GetSectionData(i).size();
+  for (int i = 0; i < image.SectionCount(); ++i) budget_ += 4 * image.SectionBytes(i).Size();
 }
 
 void TImportTableWalk::Walk() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "model/files/Error.h"
 #include "model/files/Streams.h"
@@ -58,26 +59,37 @@ void SetLfanew(TDOSStub& stub, std::uint32_t value) {
 
 void TPE::SetLfanew(std::uint32_t value) { tessel::SetLfanew(DOSStub, value); }
 
-std::span<std::uint8_t> TPE::GetSectionData(int index) {
-  if (index < 0 || index >= SectionCount() || !SectionData[index]) return {};
-  SectionData[index].LeaveFile();
-  return {SectionData[index].data(), SectionData[index].size()};
+const TSectionBytes& TPE::SectionBytes(int index) const {
+  static const TSectionBytes none;
+  if (index < 0 || index >= SectionCount()) return none;
+  return SectionData[static_cast<std::size_t>(index)];
 }
 
-std::span<const std::uint8_t> TPE::GetSectionData(int index) const {
-  if (index < 0 || index >= SectionCount() || !SectionData[index]) return {};
-  return {SectionData[index].data(), SectionData[index].size()};
+TSectionBytes TPE::ReplaceSectionBytes(int index, std::uint64_t offset, std::uint64_t length, TSectionBytes&& with) {
+  IMAGE_SECTION_HEADER& header = SectionHeaders.at(static_cast<std::size_t>(index));
+  TSectionBytes& bytes = SectionData[static_cast<std::size_t>(index)];
+  if (bytes.Size() - length + with.Size() > kMaxSectionSize) throw TesselError(kOutOfMemory);
+  try {
+    TSectionBytes replaced = bytes.Replace(offset, length, std::move(with));
+    header.SizeOfRawData = static_cast<std::uint32_t>(bytes.Size());
+    return replaced;
+  } catch (const std::bad_alloc&) {
+    throw TesselError(kOutOfMemory);
+  }
 }
 
-std::optional<TPE::TStoredBytes> TPE::StoredSectionData(int index) const {
-  if (index < 0 || index >= SectionCount() || !StoredIn) return std::nullopt;
-  const auto offset = SectionData[index].FileOffset();
-  if (!offset) return std::nullopt;
-  return TStoredBytes{*StoredIn, *offset};
+TSectionBytes TPE::ReplaceSectionBytes(int index, TSectionBytes&& with) {
+  IMAGE_SECTION_HEADER& header = SectionHeaders.at(static_cast<std::size_t>(index));
+  if (with.Size() > kMaxSectionSize) throw TesselError(kOutOfMemory);
+  header.SizeOfRawData = static_cast<std::uint32_t>(with.Size());
+  return std::exchange(SectionData[static_cast<std::size_t>(index)], std::move(with));
 }
 
 void TPE::SetSectionCount(std::uint16_t count) {
   if (count == FileHeader.NumberOfSections) return;
+  // Both reserved first, so that a failure changes nothing.
+  SectionData.reserve(count);
+  SectionHeaders.reserve(count);
   SectionData.resize(count);
   SectionHeaders.resize(count);
   FileHeader.NumberOfSections = count;
@@ -96,22 +108,19 @@ void TPE::SetSectionHeader(int index, const IMAGE_SECTION_HEADER& header) {
   stored.SizeOfRawData = size;
 }
 
-void TPE::SetSectionDataSize(int index, std::uint32_t size, const TProgress& progress) {
+void TPE::SetSectionDataSize(int index, std::uint32_t size) {
   if (size > kMaxSectionSize) throw TesselError(kOutOfMemory);
-  IMAGE_SECTION_HEADER& header = SectionHeaders.at(static_cast<std::size_t>(index));
-  TByteBuffer buffer(size);
-  const TByteBuffer& old = SectionData[index];
-  InChunks(std::min<std::size_t>(old.size(), size), progress, [&](std::uint64_t offset, std::uint64_t count) {
-    std::memcpy(buffer.data() + offset, old.data() + offset, count);
-  });
-  SectionData[index] = std::move(buffer);
-  header.SizeOfRawData = size;
+  const std::uint64_t old = SectionBytes(index).Size();
+  if (size > old) {
+    ReplaceSectionBytes(index, old, 0, TSectionBytes::Zeros(size - old));
+  } else {
+    ReplaceSectionBytes(index, size, old - size, {});
+  }
 }
 
 template <class TakeBytes>
 void TPE::Load(TStream& stream, TakeBytes takeBytes) {
   SetSectionCount(0);
-  StoredIn.reset();
   std::array<le32, kPartCount> offsets;
   ReadRecord(stream, offsets);
   std::copy(offsets.begin(), offsets.end(), PartOffsets.begin());
@@ -137,9 +146,9 @@ void TPE::Load(TStream& stream, TakeBytes takeBytes) {
     // allocation of gigabytes.
     if (size > kMaxSectionSize) throw TesselError(kOutOfMemory);
     if (size > stream.Remaining()) throw TesselError(kStreamReadError);
-    TByteBuffer buffer = takeBytes(size);
+    TSectionBytes bytes = size > 0 ? TSectionBytes::Of(takeBytes(size)) : TSectionBytes();
     SectionHeaders.push_back(header);
-    SectionData.push_back(std::move(buffer));
+    SectionData.push_back(std::move(bytes));
     FileHeader.NumberOfSections = static_cast<std::uint16_t>(i + 1);
   }
 }
@@ -148,18 +157,18 @@ void TPE::LoadFromStream(TStream& stream) {
   Load(stream, [&stream](std::uint32_t size) {
     TByteBuffer buffer(size);
     stream.ReadBuffer(buffer.data(), size);
-    return buffer;
+    return std::make_shared<TBufferSource>(std::move(buffer));
   });
 }
 
 void TPE::LoadInPlace(std::shared_ptr<TFileStream> file) {
   TFileStream& stream = *file;
-  Load(stream, [&stream](std::uint32_t size) {
-    TByteBuffer buffer = TByteBuffer::MapFile(stream.Handle(), stream.Position(), size);
-    stream.Seek(stream.Position() + size);
-    return buffer;
+  Load(stream, [&stream, &file](std::uint32_t size) {
+    const std::uint64_t offset = stream.Position();
+    TByteBuffer buffer = TByteBuffer::MapFile(stream.Handle(), offset, size);
+    stream.Seek(offset + size);
+    return std::make_shared<TBufferSource>(std::move(buffer), file, offset);
   });
-  StoredIn = std::move(file);
 }
 
 void TPE::SaveToStream(TStream& stream) const {
@@ -170,8 +179,7 @@ void TPE::SaveToStream(TStream& stream) const {
   WriteRecord(stream, OptionalHeader);
   for (int i = 0; i < SectionCount(); ++i) {
     WriteRecord(stream, SectionHeaders[i]);
-    const auto bytes = GetSectionData(i);
-    stream.Write(bytes.data(), bytes.size());
+    SectionData[i].WriteTo(stream);
   }
 }
 

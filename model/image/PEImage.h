@@ -13,8 +13,7 @@
 #include <vector>
 
 #include "Findings.h"
-#include "model/bytes/ByteBuffer.h"
-#include "model/files/Progress.h"
+#include "model/bytes/SectionBytes.h"
 #include "model/format/PEFormat.h"
 
 namespace tessel {
@@ -68,35 +67,39 @@ class TPE {
     return SectionHeaders.at(static_cast<std::size_t>(index));
   }
   // Stores every field of header but SizeOfRawData: that is the size of the
-  // section's buffer, and only SetSectionDataSize changes it.
+  // section's bytes, and only the calls that change them change it.
   void SetSectionHeader(int index, const IMAGE_SECTION_HEADER& header);
   // Empty for an index out of range or a section without bytes.
-  std::span<std::uint8_t> GetSectionData(int index);
-  std::span<const std::uint8_t> GetSectionData(int index) const;
+  const TSectionBytes& SectionBytes(int index) const;
+  // The section's bytes in one block (TSectionBytes::Contiguous), for
+  // readers of whole sections; empty as SectionBytes is.
+  std::span<const std::uint8_t> GetSectionData(int index) const { return SectionBytes(index).Contiguous(); }
+
+  // Puts with in place of [offset, offset + length) of the section's bytes,
+  // which must lie inside them, sets SizeOfRawData to their new size and
+  // returns what was replaced. Fails with "Out of memory" before changing
+  // anything (with as well) when the section would pass kMaxSectionSize or memory runs out.
+  TSectionBytes ReplaceSectionBytes(int index, std::uint64_t offset, std::uint64_t length, TSectionBytes&& with);
+  // The same for the whole of the section's bytes; nothing is copied, and
+  // only a size past kMaxSectionSize fails.
+  TSectionBytes ReplaceSectionBytes(int index, TSectionBytes&& with);
+  // Pieces over a copy of bytes, kept with the image's other added bytes.
+  TSectionBytes AddedBytes(std::span<const std::uint8_t> bytes) { return Added->Add(bytes); }
 
   void SetSectionCount(std::uint16_t count);
   // Keeps the leading bytes and zero-fills growth; fails with "Out of memory"
-  // before changing anything when the buffer cannot be had (always so from
-  // 80000000h on). Reports the copying of the kept bytes.
-  void SetSectionDataSize(int index, std::uint32_t size, const TProgress& progress = {});
+  // before changing anything beyond kMaxSectionSize.
+  void SetSectionDataSize(int index, std::uint32_t size);
 
   // Replaces the whole image; "Stream read error" on a short stream. A failed
   // load leaves a consistent image holding the sections read completely.
   void LoadFromStream(TStream& stream);
   // The same from the file's position on, but each section's bytes left where
   // the file stores them: mapped, read only where touched, and copied file
-  // to file by the executable writer. For headless checks and builds; an
-  // editor's image is read into memory, so that saving over its own file
-  // cannot change the bytes under it.
+  // to file by the writers. For headless checks and builds; an editor's
+  // image is read into memory, so that saving over its own file cannot
+  // change the bytes under it.
   void LoadInPlace(std::shared_ptr<TFileStream> file);
-
-  // Where section index's bytes stand in the file of LoadInPlace, while no
-  // one has been given them to change.
-  struct TStoredBytes {
-    const TFileStream& file;
-    std::uint64_t offset;
-  };
-  std::optional<TStoredBytes> StoredSectionData(int index) const;
   void SaveToStream(TStream& stream) const;
 
   // One finding per broken rule, in the fixed order; none for a valid image.
@@ -111,8 +114,8 @@ class TPE {
   IMAGE_FILE_HEADER FileHeader{};
   IMAGE_OPTIONAL_HEADER OptionalHeader{};
   std::vector<IMAGE_SECTION_HEADER> SectionHeaders;
-  std::vector<TByteBuffer> SectionData;
-  std::shared_ptr<const TFileStream> StoredIn;
+  std::vector<TSectionBytes> SectionData;
+  std::shared_ptr<TAddedBytes> Added = std::make_shared<TAddedBytes>();
 
   template <class TakeBytes>
   void Load(TStream& stream, TakeBytes takeBytes);

@@ -1,7 +1,6 @@
 #include "SectionOps.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 namespace tessel {
@@ -25,40 +24,41 @@ std::int64_t ClippedCount(std::uint32_t size, std::uint32_t offset, std::int64_t
   return std::min<std::int64_t>(count, static_cast<std::int64_t>(size) - static_cast<std::int64_t>(offset));
 }
 
-std::int64_t WriteClipped(std::span<std::uint8_t> section, std::uint32_t offset, std::span<const std::uint8_t> bytes) {
-  const std::int64_t n = ClippedCount(static_cast<std::uint32_t>(section.size()), offset,
-                                      static_cast<std::int64_t>(bytes.size()));
-  if (n > 0) std::memcpy(section.data() + offset, bytes.data(), static_cast<std::size_t>(n));
-  return std::max<std::int64_t>(n, 0);
+namespace {
+
+std::uint32_t SizeOf(const TPE& image, int section) { return image.GetSectionHeader(section).SizeOfRawData; }
+}  // namespace
+
+TBytesSwap WriteClipped(TPE& image, int section, std::uint32_t offset, std::span<const std::uint8_t> bytes) {
+  const std::int64_t n = ClippedCount(SizeOf(image, section), offset, static_cast<std::int64_t>(bytes.size()));
+  if (n <= 0) return {};
+  return TBytesSwap(image, section, offset, image.AddedBytes(bytes.first(static_cast<std::size_t>(n))));
 }
 
-std::int64_t FillBytes(std::span<std::uint8_t> section, std::uint32_t offset, std::int32_t count, std::uint8_t value) {
-  const std::int64_t n = ClippedCount(static_cast<std::uint32_t>(section.size()), offset, count);
-  if (n <= 0) return 0;
-  std::memset(section.data() + offset, value, static_cast<std::size_t>(n));
-  return n;
+TBytesSwap FillBytes(TPE& image, int section, std::uint32_t offset, std::int32_t count, std::uint8_t value) {
+  const std::int64_t n = ClippedCount(SizeOf(image, section), offset, count);
+  if (n <= 0) return {};
+  return TBytesSwap(image, section, offset, TSectionBytes::Run(value, static_cast<std::uint64_t>(n)));
 }
 
-std::int64_t CopyBytes(std::span<std::uint8_t> section, std::uint32_t destination,
-                       std::span<const std::uint8_t> source, std::uint32_t declaredSize, std::uint32_t sourceOffset,
-                       std::int32_t count) {
+TBytesSwap CopyBytes(TPE& image, int section, std::uint32_t destination, const TSectionBytes& source,
+                     std::uint32_t declaredSize, std::uint32_t sourceOffset, std::int32_t count) {
   const std::int64_t fromSource = ClippedCount(declaredSize, sourceOffset, count);
-  std::int64_t n = ClippedCount(static_cast<std::uint32_t>(section.size()), destination, fromSource);
+  std::int64_t n = ClippedCount(SizeOf(image, section), destination, fromSource);
   // Bytes the header declares but the object file does not hold are not copied.
-  n = std::min<std::int64_t>(n, static_cast<std::int64_t>(source.size()) - static_cast<std::int64_t>(sourceOffset));
-  if (n <= 0) return 0;
-  std::memcpy(section.data() + destination, source.data() + sourceOffset, static_cast<std::size_t>(n));
-  return n;
+  n = std::min<std::int64_t>(n, static_cast<std::int64_t>(source.Size()) - static_cast<std::int64_t>(sourceOffset));
+  if (n <= 0) return {};
+  return TBytesSwap(image, section, destination, source.Slice(sourceOffset, static_cast<std::uint64_t>(n)));
 }
 
-std::int64_t InsertImportDescriptor(std::span<std::uint8_t> section, std::uint32_t offset,
-                                    const IMAGE_IMPORT_DESCRIPTOR& descriptor) {
-  return WriteClipped(section, offset, BytesOf(descriptor));
+TBytesSwap InsertImportDescriptor(TPE& image, int section, std::uint32_t offset,
+                                  const IMAGE_IMPORT_DESCRIPTOR& descriptor) {
+  return WriteClipped(image, section, offset, BytesOf(descriptor));
 }
 
-std::int64_t InsertWord(std::span<std::uint8_t> section, std::uint32_t offset, std::uint32_t value) {
+TBytesSwap InsertWord(TPE& image, int section, std::uint32_t offset, std::uint32_t value) {
   const le32 word = value;
-  return WriteClipped(section, offset, BytesOf(word));
+  return WriteClipped(image, section, offset, BytesOf(word));
 }
 
 std::vector<std::uint8_t> ZeroTerminated(std::string_view singleByteText) {
@@ -67,8 +67,8 @@ std::vector<std::uint8_t> ZeroTerminated(std::string_view singleByteText) {
   return bytes;
 }
 
-std::int64_t InsertString(std::span<std::uint8_t> section, std::uint32_t offset, std::string_view singleByteText) {
-  return WriteClipped(section, offset, ZeroTerminated(singleByteText));
+TBytesSwap InsertString(TPE& image, int section, std::uint32_t offset, std::string_view singleByteText) {
+  return WriteClipped(image, section, offset, ZeroTerminated(singleByteText));
 }
 
 }  // namespace tessel

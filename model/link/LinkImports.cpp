@@ -120,12 +120,18 @@ std::uint16_t HintOf(const TPEExports& exports, const std::string& name) {
   return static_cast<std::uint16_t>(std::min<std::ptrdiff_t>(at - names.begin(), 0xFFFF));
 }
 
+// The import section's bytes are sized to hold everything put into them.
+void PutBytes(std::vector<std::uint8_t>& bytes, std::uint64_t at, std::span<const std::uint8_t> put) {
+  std::copy(put.begin(), put.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
 void PutWord(std::vector<std::uint8_t>& bytes, std::uint64_t at, std::uint32_t value) {
-  InsertWord(bytes, static_cast<std::uint32_t>(at), value);
+  const le32 word = value;
+  PutBytes(bytes, at, BytesOf(word));
 }
 
 void PutText(std::vector<std::uint8_t>& bytes, std::uint64_t at, const std::string& text) {
-  InsertString(bytes, static_cast<std::uint32_t>(at), text);
+  PutBytes(bytes, at, ZeroTerminated(text));
 }
 
 // The import section's bytes for the libraries, at rva; the VA of each name's cell.
@@ -151,7 +157,7 @@ std::vector<std::uint8_t> ImportBytes(const std::vector<TLibraryImports>& librar
     d.OriginalFirstThunk = static_cast<std::uint32_t>(rva + lookups + table);
     d.Name = static_cast<std::uint32_t>(rva + libraryNames);
     d.FirstThunk = static_cast<std::uint32_t>(rva + addresses + table);
-    InsertImportDescriptor(bytes, static_cast<std::uint32_t>(k * kDescriptorSize), d);
+    PutBytes(bytes, k * kDescriptorSize, BytesOf(d));
     PutText(bytes, libraryNames, library.name);
     libraryNames += library.name.size() + 1;
     for (const std::size_t f : library.functions) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "LinkerParts.h"
+#include "model/image/ImageEdits.h"
 
 namespace tessel {
 namespace {
@@ -18,10 +19,10 @@ std::uint32_t Alignment(std::uint32_t value, std::uint32_t fallback) { return va
 }  // namespace
 
 void PutSectionBytes(TPE& image, int index, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
-  const auto data = image.GetSectionData(index);
-  if (offset > data.size() || data.size() - offset < bytes.size())
+  const std::uint64_t size = image.SectionBytes(index).Size();
+  if (offset > size || size - offset < bytes.size())
     throw TesselError("Байты не помещаются в " + SectionNumberAndName(image, index));
-  std::copy(bytes.begin(), bytes.end(), data.begin() + static_cast<std::ptrdiff_t>(offset));
+  TBytesSwap(image, index, offset, image.AddedBytes(bytes));
 }
 
 TSectionEnds SectionEnds(const TPE& image) {

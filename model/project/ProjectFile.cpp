@@ -121,13 +121,8 @@ void WriteImage(TStream& file, const TPE& image) {
   file.Write(&image.GetOptionalHeader(), sizeof(IMAGE_OPTIONAL_HEADER));
   for (int i = 0; i < image.SectionCount(); ++i) file.Write(&image.GetSectionHeader(i), sizeof(IMAGE_SECTION_HEADER));
   for (int i = 0; i < image.SectionCount(); ++i) {
-    const auto bytes = image.GetSectionData(i);
     file.Seek(image.GetSectionHeader(i).PointerToRawData);
-    if (const auto stored = image.StoredSectionData(i)) {
-      file.CopyFrom(stored->file, stored->offset, bytes.size());  // never through this process's memory
-    } else {
-      file.Write(bytes.data(), bytes.size());
-    }
+    image.SectionBytes(i).WriteTo(file);
   }
 }
 

@@ -67,7 +67,7 @@ TEST(TesselCli, CheckLoaderPrintsTheFindingsOrElseTheWarnings) {
   EXPECT_EQ(clean.output, "");
 
   // Its relocation unpatched: the object file beside the project tells what the field must hold.
-  InsertWord(image.GetSectionData(0), 4, 0x402034);
+  InsertWord(image, 0, 4, 0x402034);
   const std::string wrongCell = SaveProjectBeside(dir / "cell", "exit7.obj", image, "cell.llp");
   const auto warned = Cli({"check", "--loader", wrongCell});
   EXPECT_EQ(warned.exitCode, 1);

@@ -257,10 +257,9 @@ struct THelloLine {
 TEST(Disassembly, ImageOperandsNameImportsSectionsAndFaults) {
   TPE image;
   examples::ComposeHelloImage(TCOFF(FixturePath("hello.obj")), image);
-  const auto code = image.GetSectionData(0);
   // jmp 401000h and call dword ptr [500000h] past the program's end, in its padding
-  const std::uint8_t added[] = {0xE9, 0xD6, 0xFF, 0xFF, 0xFF, 0xFF, 0x15, 0x00, 0x00, 0x50, 0x00};
-  std::copy(std::begin(added), std::end(added), code.begin() + 0x25);
+  PutBytes(image, 0, 0x25, {0xE9, 0xD6, 0xFF, 0xFF, 0xFF, 0xFF, 0x15, 0x00, 0x00, 0x50, 0x00});
+  const auto code = image.GetSectionData(0);
   const std::uint64_t base = examples::kImageBase + examples::kCodeRva;
   const TDisassembly disassembly(code, base, std::make_shared<TImageNames>(image));
   const THelloLine expected[] = {
@@ -293,31 +292,31 @@ struct TImportNameCase {
 };
 
 TEST(Disassembly, ImportCellsAreNamedAsFarAsTheTableGoes) {
-  const auto idata = [](TPE& image) { return image.GetSectionData(1); };
+  constexpr int kIdata = 1;
   const std::string longName(300, 'B');
   const TImportNameCase cases[] = {
       {"as composed", [](TPE&) {}, "kernel32.dll!ExitProcess"},
-      {"by ordinal", [&](TPE& i) { InsertWord(idata(i), kExitProcessLookup, 0x80000007); }, "kernel32.dll!#7"},
+      {"by ordinal", [](TPE& i) { InsertWord(i, kIdata, kExitProcessLookup, 0x80000007); }, "kernel32.dll!#7"},
       {"no lookup table: the address table's entries are read",
        [&](TPE& i) {
-         InsertWord(idata(i), kExitProcessLookup, 0x80000007);
-         InsertWord(idata(i), kDescriptor, 0);  // OriginalFirstThunk
+         InsertWord(i, kIdata, kExitProcessLookup, 0x80000007);
+         InsertWord(i, kIdata, kDescriptor, 0);  // OriginalFirstThunk
        },
        "kernel32.dll!ExitProcess"},
-      {"the function's name outside the sections", [&](TPE& i) { InsertWord(idata(i), kExitProcessLookup, 0x9000); },
+      {"the function's name outside the sections", [](TPE& i) { InsertWord(i, kIdata, kExitProcessLookup, 0x9000); },
        "kernel32.dll!?"},
-      {"the library's name outside the sections", [&](TPE& i) { InsertWord(idata(i), kDescriptor + 12, 0x9000); },
+      {"the library's name outside the sections", [](TPE& i) { InsertWord(i, kIdata, kDescriptor + 12, 0x9000); },
        "?!ExitProcess"},
       {"a name without its zero, cut at the section's end",
        [&](TPE& i) {
          EditSectionHeader(i, 1, [](IMAGE_SECTION_HEADER& h) { h.VirtualSize = 0x200; });
-         InsertWord(idata(i), kExitProcessLookup, 0x21F0);
-         InsertString(idata(i), 0x1F2, std::string(14, 'A'));  // its zero falls past the section
+         InsertWord(i, kIdata, kExitProcessLookup, 0x21F0);
+         InsertString(i, kIdata, 0x1F2, std::string(14, 'A'));  // its zero falls past the section
        },
        "kernel32.dll!" + std::string(14, 'A')},
       {"the hint at the section's end, the name in the next: read on, as memory goes on",
-       [&](TPE& i) { InsertWord(idata(i), kExitProcessLookup, 0x2FFE); }, "kernel32.dll!Hello from Tessel!\r\n"},
-      {"a long name, cut", [&](TPE& i) { InsertString(idata(i), kExitProcessHintName + 2, longName); },
+       [](TPE& i) { InsertWord(i, kIdata, kExitProcessLookup, 0x2FFE); }, "kernel32.dll!Hello from Tessel!\r\n"},
+      {"a long name, cut", [&](TPE& i) { InsertString(i, kIdata, kExitProcessHintName + 2, longName); },
        "kernel32.dll!" + longName.substr(0, 256)},
   };
   for (const auto& c : cases) {

@@ -15,7 +15,7 @@ void AddSection(TPE& image, std::uint32_t pointer, std::uint32_t size, std::uint
   image.SetSectionCount(static_cast<std::uint16_t>(index + 1));
   test::EditSectionHeader(image, index, [&](auto& h) { h.PointerToRawData = pointer; });
   image.SetSectionDataSize(index, size);
-  std::fill(image.GetSectionData(index).begin(), image.GetSectionData(index).end(), fill);
+  test::FillSection(image, index, fill);
 }
 
 bool AllEqual(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t to, std::uint8_t value) {

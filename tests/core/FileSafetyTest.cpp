@@ -39,7 +39,7 @@ TPE SmallImage() {
   image.SetSectionCount(1);
   EditSectionHeader(image, 0, [](auto& h) { h.PointerToRawData = 0x400; });
   image.SetSectionDataSize(0, 0x1000);
-  std::fill(image.GetSectionData(0).begin(), image.GetSectionData(0).end(), 0x5A);
+  FillSection(image, 0, 0x5A);
   return image;
 }
 
@@ -732,7 +732,7 @@ TEST(ObjectFileName, MustBeStorableInWindows1251) {
 // Long work reports its progress in chunks up to its whole size (the last
 // report may come before the last, short, chunk), and the result does not
 // depend on it.
-TEST(Progress, SavesLoadsBuildsAndResizesReportTheirWork) {
+TEST(Progress, SavesLoadsAndBuildsReportTheirWork) {
   TempDir dir;
   constexpr std::uint32_t kSize = 40u << 20;
   TPE image;
@@ -740,12 +740,9 @@ TEST(Progress, SavesLoadsBuildsAndResizesReportTheirWork) {
   ProgressReports reports;
   const TProgress record = reports.Recorder();
 
-  image.SetSectionDataSize(0, kSize, record);  // nothing to copy yet
-  EXPECT_TRUE(reports.None());
-  image.GetSectionData(0)[kSize - 1] = 0xEE;
-  image.SetSectionDataSize(0, kSize + 1, record);
-  EXPECT_EQ(reports.SteadyTo(kSize, kProgressChunk), "") << "resize";
-  EXPECT_EQ(image.GetSectionData(0)[kSize - 1], 0xEE);
+  image.SetSectionDataSize(0, kSize);
+  PutBytes(image, 0, kSize - 1, {0xEE});
+  image.SetSectionDataSize(0, kSize + 1);
 
   const std::string project = dir / "big.llp";
   SaveProjectFile(project, "hello.obj", image, {.progress = record});
@@ -753,7 +750,7 @@ TEST(Progress, SavesLoadsBuildsAndResizesReportTheirWork) {
   EXPECT_EQ(ReadAll(project), ProjectBytes(image));
   const auto loaded = LoadProjectFile(project, TFileMode::OpenRead, record);
   EXPECT_EQ(reports.SteadyTo(fs::file_size(project), kProgressChunk), "") << "load";
-  EXPECT_EQ(loaded.Image->GetSectionData(0)[kSize - 1], 0xEE);
+  EXPECT_EQ(loaded.Image->SectionBytes(0).At(kSize - 1), 0xEE);
 
   const std::string exe = WriteExecutable(image, project, {.progress = record});
   EXPECT_EQ(reports.SteadyTo(504 + 40 + kSize + 1, kProgressChunk), "") << "build";

@@ -46,7 +46,7 @@ TEST(LibraryCheck, OrdinalsAreLookedUpInTheExportAddressTable) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.entry);
     TPE image = TutorialImage();
-    InsertWord(image.GetSectionData(1), kLookupEntry, c.entry);
+    InsertWord(image, 1, kLookupEntry, c.entry);
     EXPECT_EQ(Check(image, FixtureLibraries()), c.lines);
   }
 }

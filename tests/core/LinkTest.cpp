@@ -175,8 +175,7 @@ TEST(Link, AFieldTypedByHandIsListedBeforeItIsOverwritten) {
   TPE image;
   LinkObject(image, object, libraries, {});
   const TRelocationPatches patches(object, 0);
-  const auto data = image.GetSectionData(0);
-  InsertWord(data, patches.All()[0].offset, 0x12345678);
+  InsertWord(image, 0, patches.All()[0].offset, 0x12345678);
   const auto lines = RelocationOverwrites(image, object);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("записано 12345678h"), std::string::npos) << lines[0];

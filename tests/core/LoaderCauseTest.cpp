@@ -53,7 +53,7 @@ class TProject {
     image_.SetSectionDataSize(kBss, 0);
     examples::TypeSectionHeader(type, image_, kIdata, ".idata", kIdataRva, 0xA00, 0xC0000040);
     for (const auto& [from, to] : Placements())
-      examples::TypeCopy(type, object_, from, image_.GetSectionData(to.section), to.offset);
+      examples::TypeCopy(type, object_, from, {image_, to.section}, to.offset);
     WriteImports(libraries);
     for (const int s : {kObjectText, kObjectRdata, kObjectCold}) Relocate(s);
     const std::uint32_t entry = SymbolRva("_start@0");
@@ -96,7 +96,7 @@ class TProject {
   // Each library: its descriptor, a lookup and an address table of its
   // functions and a zero each, a hint/name entry for each function, its name.
   void WriteImports(const TLibraries& libraries) {
-    const auto idata = image_.GetSectionData(kIdata);
+    const int idata = kIdata;
     std::uint32_t table = 0, hintName = kHintNames;
     for (std::size_t k = 0; k < libraries.size(); ++k) {
       const std::uint32_t name = kLibraryNames + 0x10 * static_cast<std::uint32_t>(k);
@@ -104,12 +104,12 @@ class TProject {
       d.OriginalFirstThunk = kIdataRva + kLookups + table;
       d.Name = kIdataRva + name;
       d.FirstThunk = kIdataRva + kAddressTables + table;
-      InsertImportDescriptor(idata, static_cast<std::uint32_t>(20 * k), d);
-      InsertString(idata, name, libraries[k].name);
+      InsertImportDescriptor(image_, idata, static_cast<std::uint32_t>(20 * k), d);
+      InsertString(image_, idata, name, libraries[k].name);
       for (const std::string& function : libraries[k].functions) {
-        InsertWord(idata, kLookups + table, kIdataRva + hintName);
-        InsertWord(idata, kAddressTables + table, kIdataRva + hintName);
-        InsertString(idata, hintName + 2, function);
+        InsertWord(image_, idata, kLookups + table, kIdataRva + hintName);
+        InsertWord(image_, idata, kAddressTables + table, kIdataRva + hintName);
+        InsertString(image_, idata, hintName + 2, function);
         cells_[function] = kBase + kIdataRva + kAddressTables + table;
         table += 4;
         hintName += 0x10;
@@ -122,12 +122,11 @@ class TProject {
   // REL32 its distance from the field's end.
   void Relocate(int s) {
     const TPlace place = PlaceOf(s);
-    const auto data = image_.GetSectionData(place.section);
     const TRelocationPatches patches(object_, s);
     for (const TRelocationPatch& patch : patches.All()) {
       const auto symbol = object_.GetSymbol(patch.symbolIndex).value();
       const std::uint32_t at = place.offset + patch.offset;
-      const std::uint32_t addend = RecordFrom<le32>(data.subspan(at));
+      const std::uint32_t addend = RecordFrom<le32>(image_.SectionBytes(place.section).Copy(at, 4));
       std::string name = TrimmedRight(SymbolName(object_, symbol));
       std::uint32_t target;
       if (symbol.SectionNumber > 0) {
@@ -137,7 +136,7 @@ class TProject {
         target = cells_.at(name.substr(0, name.find('@')));
       }
       const std::uint32_t fieldVa = kBase + image_.GetSectionHeader(place.section).VirtualAddress + at;
-      InsertWord(data, at, patch.type == 0x0014 ? target + addend - (fieldVa + 4) : target + addend);
+      InsertWord(image_, place.section, at, patch.type == 0x0014 ? target + addend - (fieldVa + 4) : target + addend);
     }
   }
 
@@ -187,9 +186,8 @@ std::vector<TMistake> Mistakes() {
       {"the descriptors' terminator overwritten by a lookup table",
        [] {
          return Broken([](TProject& p) {
-           const auto idata = p.Image().GetSectionData(kIdata);
-           std::copy_n(idata.begin() + kLookups, 16, idata.begin() + 0x28);
-           InsertWord(idata, 0, kIdataRva + 0x28);
+           test::PutBytes(p.Image(), kIdata, 0x28, p.Image().SectionBytes(kIdata).Copy(kLookups, 16));
+           InsertWord(p.Image(), kIdata, 0, kIdataRva + 0x28);
          });
        },
        "список дескрипторов импорта не завершён нулевым дескриптором: он должен быть по RVA 00005028h, а там лежит "
@@ -198,9 +196,8 @@ std::vector<TMistake> Mistakes() {
       {"a lookup table without its zero entry",
        [] {
          return Broken([](TProject& p) {
-           const auto idata = p.Image().GetSectionData(kIdata);
-           std::copy_n(idata.begin() + kLookups + 16, 12, idata.begin() + kLookups + 12);
-           InsertWord(idata, 20, kIdataRva + kLookups + 12);
+           test::PutBytes(p.Image(), kIdata, kLookups + 12, p.Image().SectionBytes(kIdata).Copy(kLookups + 16, 12));
+           InsertWord(p.Image(), kIdata, 20, kIdataRva + kLookups + 12);
          });
        },
        "у таблицы поиска (OriginalFirstThunk 00005040h) дескриптора импорта 0 (RVA 00005000h) нет нулевого элемента: "
@@ -228,7 +225,7 @@ std::vector<TMistake> Mistakes() {
        0x1000},
       {"a relocation of the cold section left unpatched: where its field lies in the image",
        [] {
-         return Broken([](TProject& p) { InsertWord(p.Image().GetSectionData(kText), kColdOffset + 0xF, 0); });
+         return Broken([](TProject& p) { InsertWord(p.Image(), kText, kColdOffset + 0xF, 0); });
        },
        "поправка DIR32 в 4-й секции «.text.unlikely» по смещению 0000000Fh (символ .rdata), в образе RVA 0000110Fh, в "
        "файле со смещения 0000050Fh: ожидается 00402000h, записано 00000000h",

@@ -38,7 +38,6 @@ Lines Findings(const TPE& image) {
   return findings;
 }
 
-std::span<std::uint8_t> Idata(TPE& image) { return image.GetSectionData(1); }
 
 // The import section ends where its raw data ends, so a table that runs to
 // the end of its bytes finds no zeros after them.
@@ -47,7 +46,7 @@ void EndIdataWithItsBytes(TPE& image) {
 }
 
 void SetDescriptorField(TPE& image, std::uint32_t fieldOffset, std::uint32_t value) {
-  InsertWord(Idata(image), fieldOffset, value);
+  InsertWord(image, 1, fieldOffset, value);
 }
 
 // A third section, without bytes, at rva.
@@ -121,8 +120,7 @@ std::vector<TBrokenImage> BrokenImages() {
       {"descriptor list without its end",
        [](TPE& i) {
          EndIdataWithItsBytes(i);
-         const auto idata = Idata(i);
-         std::copy_n(idata.begin(), sizeof(IMAGE_IMPORT_DESCRIPTOR), idata.begin() + 0x1EC);
+         test::PutBytes(i, 1, 0x1EC, i.SectionBytes(1).Copy(0, sizeof(IMAGE_IMPORT_DESCRIPTOR)));
          EditOptionalHeader(i, [](auto& h) {
            h.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT] = {le32(0x21EC), le32(0x14)};
          });
@@ -130,7 +128,7 @@ std::vector<TBrokenImage> BrokenImages() {
        "список дескрипторов импорта с RVA 000021ECh доходит до конца 1-й секции «.idata» без пустого завершающего "
        "дескриптора",
        0x21EC},
-      {"empty import table", [](TPE& i) { FillBytes(Idata(i), 0, sizeof(IMAGE_IMPORT_DESCRIPTOR), 0); },
+      {"empty import table", [](TPE& i) { FillBytes(i, 1, 0, sizeof(IMAGE_IMPORT_DESCRIPTOR), 0); },
        "таблица импорта по RVA 00002000h пуста: её первый дескриптор нулевой",
        0x2000},
       {"descriptor without FirstThunk", [](TPE& i) { SetDescriptorField(i, 16, 0); },
@@ -142,7 +140,7 @@ std::vector<TBrokenImage> BrokenImages() {
       {"library name without its zero",
        [](TPE& i) {
          EndIdataWithItsBytes(i);
-         FillBytes(Idata(i), 0x50, 0x1B0, 'A');
+         FillBytes(i, 1, 0x50, 0x1B0, 'A');
        },
        "имя библиотеки (Name 00002050h) " + d + " не завершено нулём до конца 1-й секции «.idata»",
        0x2050},
@@ -153,21 +151,21 @@ std::vector<TBrokenImage> BrokenImages() {
        [](TPE& i) {
          EndIdataWithItsBytes(i);
          SetDescriptorField(i, 0, 0x21FC);
-         InsertWord(Idata(i), 0x1FC, 0x2040);
+         InsertWord(i, 1, 0x1FC, 0x2040);
        },
        "у таблицы поиска (OriginalFirstThunk 000021FCh) " + d + " нет нулевого элемента до конца 1-й секции «.idata»",
        0x21FC},
-      {"no function imported", [](TPE& i) { InsertWord(Idata(i), 0x28, 0); },
+      {"no function imported", [](TPE& i) { InsertWord(i, 1, 0x28, 0); },
        "у " + d + " нет ни одной функции: первый элемент его таблицы поиска нулевой",
        0x2028},
-      {"thunk outside the image", [](TPE& i) { InsertWord(Idata(i), 0x28, 0x5040); },
+      {"thunk outside the image", [](TPE& i) { InsertWord(i, 1, 0x28, 0x5040); },
        "элемент 0 таблицы поиска (OriginalFirstThunk 00002028h) " + d + " указывает на RVA 00005040h вне секций образа",
        0x2030},
       {"function name without its zero",
        [](TPE& i) {
          EndIdataWithItsBytes(i);
-         InsertWord(Idata(i), 0x28, 0x21F0);
-         FillBytes(Idata(i), 0x1F2, 0xE, 'A');
+         InsertWord(i, 1, 0x28, 0x21F0);
+         FillBytes(i, 1, 0x1F2, 0xE, 'A');
        },
        "имя функции по RVA 000021F2h, на которое указывает элемент 0 таблицы поиска (OriginalFirstThunk 00002028h) " +
            d + ", не завершено нулём до конца 1-й секции «.idata»",
@@ -182,7 +180,7 @@ std::vector<TBrokenImage> BrokenImages() {
        },
        "у таблицы адресов (FirstThunk 000021FCh) " + d + " нет места для 2 элементов до конца 1-й секции «.idata»",
        0x21FC},
-      {"call through an RVA, ImageBase forgotten", [](TPE& i) { InsertWord(i.GetSectionData(0), 4, 0x2030); },
+      {"call through an RVA, ImageBase forgotten", [](TPE& i) { InsertWord(i, 0, 4, 0x2030); },
        "команда call [00002030h] по RVA 00001002h в 0-й секции «.text» берёт адрес из ячейки вне образа "
        "(ImageBase 00400000h, SizeOfImage 00003000h)",
        0x1002},
@@ -210,7 +208,7 @@ TEST(LoaderCheck, TheExamplesUnwrittenRelocatedFieldsGiveALineEach) {
   const TCOFF helloObject(FixturePath("hello.obj"));
   tessel::examples::ComposeHelloImage(helloObject, hello);
   const auto code = helloObject.GetSectionData(0);
-  CopyBytes(hello.GetSectionData(0), 0, code, static_cast<std::uint32_t>(code.size()), 0,
+  CopyBytes(hello, 0, 0, hello.AddedBytes(code), static_cast<std::uint32_t>(code.size()), 0,
             static_cast<std::int32_t>(code.size()));
   // .text lies at RVA 1000h, from 400h in the file.
   const auto field = [](std::uint32_t offset, const char* symbol, const char* expected, const char* written) {
@@ -244,7 +242,7 @@ TEST(LoaderCheck, EachObstacleOfAValidImageGivesItsLine) {
 // passes, and the check tells what is still missing.
 TEST(LoaderCheck, TheAllZeroImageIsToldWhatIsMissing) {
   TPE image = TutorialImage();
-  for (int i = 0; i < image.SectionCount(); ++i) FillBytes(image.GetSectionData(i), 0, 0x200, 0);
+  for (int i = 0; i < image.SectionCount(); ++i) FillBytes(image, i, 0, 0x200, 0);
   ASSERT_EQ(Findings(image), Lines{});
   EXPECT_EQ(Check(image),
             (Lines{"Предупреждение: по точке входа RVA 00001000h в 0-й секции «.text» одни нули: код программы туда "
@@ -253,8 +251,8 @@ TEST(LoaderCheck, TheAllZeroImageIsToldWhatIsMissing) {
 
   // The code copied, its relocation not yet patched: the call goes through cell 0.
   const TPE complete = TutorialImage();
-  std::copy_n(complete.GetSectionData(0).begin(), 8, image.GetSectionData(0).begin());
-  InsertWord(image.GetSectionData(0), 4, 0);
+  test::PutBytes(image, 0, 0, complete.SectionBytes(0).Copy(0, 8));
+  InsertWord(image, 0, 4, 0);
   EXPECT_EQ(Check(image),
             (Lines{"Предупреждение: таблица импорта по RVA 00002000h пуста: её первый дескриптор нулевой",
                    "Предупреждение: команда call [00000000h] по RVA 00001002h в 0-й секции «.text» берёт адрес из "
@@ -263,11 +261,11 @@ TEST(LoaderCheck, TheAllZeroImageIsToldWhatIsMissing) {
 
 TEST(LoaderCheck, CountsTheCallsThroughCellsOutsideTheImage) {
   TPE image = TutorialImage();
-  const auto code = image.GetSectionData(0);
+  const auto code = 0;  // the section
   const std::uint8_t jump[] = {0xFF, 0x25, 0, 0, 0, 0};
-  std::copy(std::begin(jump), std::end(jump), code.begin() + 0x10);
-  std::copy(std::begin(jump), std::end(jump), code.begin() + 0x1FA);  // the last bytes of the section
-  InsertWord(code, 4, 0x403000);  // the first cell after the image
+  test::PutBytes(image, code, 0x10, {std::begin(jump), std::end(jump)});
+  test::PutBytes(image, code, 0x1FA, {std::begin(jump), std::end(jump)});  // the last bytes of the section
+  InsertWord(image, code, 4, 0x403000);  // the first cell after the image
   EXPECT_EQ(Check(image),
             Lines{"Предупреждение: команда call [00403000h] по RVA 00001002h в 0-й секции «.text» берёт адрес из "
                   "ячейки вне образа (ImageBase 00400000h, SizeOfImage 00003000h); таких команд в секции: 3"});
@@ -284,19 +282,19 @@ TEST(LoaderCheck, ForgedImportTablesStopTheWalkAndTheLines) {
     h.SizeOfImage = 0x102000;
     h.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT] = {le32(0x2100), le32(0x28)};
   });
-  const auto idata = Idata(image);
+  const int idata = 1;
   constexpr std::uint32_t kFirst = 0x100, kEnd = 0x8000, kNameField = 12;
   IMAGE_IMPORT_DESCRIPTOR shared{};
   shared.Name = 0x2000 + kEnd;
   shared.FirstThunk = 0x2030;  // the tutorial's own address table, sound
-  for (std::uint32_t at = kFirst; at < kEnd; at += sizeof shared) InsertImportDescriptor(idata, at, shared);
-  FillBytes(idata, kEnd, 0xF0000, 'A');  // the name; its zero follows
+  for (std::uint32_t at = kFirst; at < kEnd; at += sizeof shared) InsertImportDescriptor(image, idata, at, shared);
+  FillBytes(image, idata, kEnd, 0xF0000, 'A');  // the name; its zero follows
   ASSERT_EQ(Findings(image), Lines{});
   EXPECT_EQ(Check(image),
             Lines{"Предупреждение: проверка таблицы импорта остановлена: её элементы много раз ссылаются на одни и "
                   "те же байты"});
 
-  for (std::uint32_t at = kFirst; at < kEnd; at += sizeof shared) InsertWord(idata, at + kNameField, 0x90000000);
+  for (std::uint32_t at = kFirst; at < kEnd; at += sizeof shared) InsertWord(image, idata, at + kNameField, 0x90000000);
   const Lines capped = Check(image);
   ASSERT_EQ(capped.size(), 1001u);
   EXPECT_EQ(capped[0], "Предупреждение: имя библиотеки (Name 90000000h) дескриптора импорта 0 (RVA 00002100h) лежит "

@@ -37,10 +37,10 @@ TPE SampleImage() {
   image.SetSectionCount(3);
   test::NameSection(image, 0, ".text");
   image.SetSectionDataSize(0, 5);
-  std::copy_n("\x01\x02\x03\x04\x05", 5, image.GetSectionData(0).begin());
+  test::PutBytes(image, 0, 0, {1, 2, 3, 4, 5});
   test::EditSectionHeader(image, 1, [](auto& h) { h.VirtualAddress = 0x2000; });  // no bytes
   image.SetSectionDataSize(2, 3);
-  image.GetSectionData(2)[2] = 0xFF;
+  test::PutBytes(image, 2, 2, {0xFF});
   return image;
 }
 
@@ -122,7 +122,7 @@ TEST(TPE, SectionCountGrowsWithZeroHeadersAndShrinksKeepingTheRest) {
   }
   test::NameSection(image, 0, "keep");
   image.SetSectionDataSize(0, 2);
-  image.GetSectionData(0)[1] = 9;
+  test::PutBytes(image, 0, 1, {9});
   image.SetSectionDataSize(1, 4);
   image.SetSectionCount(1);
   EXPECT_EQ(image.GetFileHeader().NumberOfSections, 1);
@@ -138,7 +138,7 @@ TEST(TPE, SectionDataSizeKeepsLeadingBytes) {
   TPE image;
   image.SetSectionCount(1);
   image.SetSectionDataSize(0, 4);
-  std::copy_n("\x01\x02\x03\x04", 4, image.GetSectionData(0).begin());
+  test::PutBytes(image, 0, 0, {1, 2, 3, 4});
   image.SetSectionDataSize(0, 6);
   EXPECT_EQ(std::vector(image.GetSectionData(0).begin(), image.GetSectionData(0).end()),
             (std::vector<std::uint8_t>{1, 2, 3, 4, 0, 0}));
@@ -155,7 +155,7 @@ TEST(TPE, HugeSectionSizeFailsWithoutChangingTheSection) {
   TPE image;
   image.SetSectionCount(1);
   image.SetSectionDataSize(0, 3);
-  image.GetSectionData(0)[0] = 7;
+  test::PutBytes(image, 0, 0, {7});
   for (std::uint32_t size : {0x80000000u, 0xFFFFFFFFu}) {
     EXPECT_EQ(ErrorOf([&] { image.SetSectionDataSize(0, size); }), "Out of memory") << size;
     EXPECT_EQ(image.GetSectionHeader(0).SizeOfRawData, 3u);

@@ -21,7 +21,7 @@ TPE ImageWithOneSection() {
   image.SetSectionCount(1);
   test::NameSection(image, 0, "Код");
   image.SetSectionDataSize(0, 512);
-  image.GetSectionData(0)[511] = 0xAB;
+  test::PutBytes(image, 0, 511, {0xAB});
   image.SetPartOffset(ppSignature, 256);
   return image;
 }
@@ -100,7 +100,9 @@ TEST(ProjectFile, AMappedProjectBuildsLikeALoadedOne) {
   image.SetSectionDataSize(1, 5000);
   EditSectionHeader(image, 0, [](IMAGE_SECTION_HEADER& h) { h.PointerToRawData = 0x400; });
   EditSectionHeader(image, 1, [](IMAGE_SECTION_HEADER& h) { h.PointerToRawData = 0x600; });
-  for (std::size_t i = 0; i < 5000; ++i) image.GetSectionData(1)[i] = static_cast<std::uint8_t>(i * 7);
+  std::vector<std::uint8_t> bytes(5000);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
+  PutBytes(image, 1, 0, bytes);
   SaveProjectFile(path, "a.obj", image);
   const auto projectBytes = ReadAll(path);
   const auto built = ReadAll(WriteExecutable(image, path));
@@ -108,13 +110,20 @@ TEST(ProjectFile, AMappedProjectBuildsLikeALoadedOne) {
   const auto mapped = MapProjectFile(path);
   EXPECT_EQ(mapped.ObjectFileName, "a.obj");
   EXPECT_EQ(ProjectBytes("x", *mapped.Image), ProjectBytes("x", image));
-  ASSERT_TRUE(mapped.Image->StoredSectionData(1));
-  EXPECT_EQ(mapped.Image->StoredSectionData(1)->offset, projectBytes.size() - 5000);
+  // Where the file holds a section's first byte, for the writers to copy it file to file.
+  const auto storedAt = [&mapped](int section) {
+    std::optional<std::uint64_t> at;
+    mapped.Image->SectionBytes(section).Walk(0, 1, [&](const TSectionBytes::TStretch& first) {
+      if (first.stored) at = first.stored->offset;
+    });
+    return at;
+  };
+  EXPECT_EQ(storedAt(1), projectBytes.size() - 5000);
   EXPECT_EQ(ReadAll(WriteExecutable(*mapped.Image, path)), built);
 
-  mapped.Image->GetSectionData(1)[0] = 0xEE;
-  EXPECT_FALSE(mapped.Image->StoredSectionData(1));
-  EXPECT_TRUE(mapped.Image->StoredSectionData(0));
+  FillBytes(*mapped.Image, 1, 0, 1, 0xEE);
+  EXPECT_FALSE(storedAt(1));
+  EXPECT_TRUE(storedAt(0));
   auto changed = built;
   changed[0x600] = 0xEE;
   EXPECT_EQ(ReadAll(WriteExecutable(*mapped.Image, path)), changed);
@@ -131,7 +140,6 @@ TEST(ProjectFile, AMappedProjectCutShortFailsTheBuildWithAMessage) {
   image.SetSectionDataSize(0, 1u << 20);
   SaveProjectFile(path, "a.obj", image);
   const auto mapped = MapProjectFile(path);
-  ASSERT_TRUE(mapped.Image->StoredSectionData(0));
   ASSERT_EQ(::truncate(path.c_str(), 1000), 0);
   EXPECT_EQ(ErrorOf([&] { WriteExecutable(*mapped.Image, path); }),
             "Файл " + path + " изменён другой программой во время чтения");
@@ -192,21 +200,19 @@ TEST(ProjectFile, AMappedSectionCopiesWholeAtAnyPointer) {
   const std::string path = dir / "p.llp";
   TPE image = ImageWithOneSection();
   constexpr std::uint32_t kSize = (16u << 20) + 3000;  // copied and sent to disk in more than one piece
-  image.SetSectionDataSize(0, kSize);
-  const auto bytes = image.GetSectionData(0);
+  std::vector<std::uint8_t> bytes(kSize);
   for (std::size_t i = 0; i < kSize; ++i) bytes[i] = static_cast<std::uint8_t>(i * 131 + (i >> 12));
+  image.ReplaceSectionBytes(0, image.AddedBytes(bytes));
   SaveProjectFile(path, "a.obj", image);
   const std::uint32_t stored = static_cast<std::uint32_t>(ReadAll(path).size() - kSize);
 
   const auto mapped = MapProjectFile(path);
-  ASSERT_TRUE(mapped.Image->StoredSectionData(0));
   for (const std::uint32_t pointer : {0x1000 + stored % 0x1000, 0x1000 + (stored + 1) % 0x1000}) {
     EditSectionHeader(*mapped.Image, 0, [pointer](IMAGE_SECTION_HEADER& h) { h.PointerToRawData = pointer; });
     const auto built = ReadAll(WriteExecutable(*mapped.Image, path));
     ASSERT_EQ(built.size(), pointer + kSize) << pointer;
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), built.begin() + pointer)) << pointer;
   }
-  EXPECT_TRUE(mapped.Image->StoredSectionData(0));
 }
 
 TEST(ProjectFile, ReadingRefusesAndFailsAsExpected) {

@@ -26,8 +26,6 @@ TPE GreetImage(const TCOFFView& object) {
   return image;
 }
 
-std::span<std::uint8_t> Code(TPE& image) { return image.GetSectionData(0); }
-std::span<std::uint8_t> Idata(TPE& image) { return image.GetSectionData(2); }
 
 Lines Findings(const TPE& image) {
   Lines findings;
@@ -45,35 +43,34 @@ struct TVariant {
 std::vector<TVariant> Variants() {
   // Say's linked bytes, its fields patched, once more at 100h.
   const auto sayAgain = [](TPE& image) {
-    const std::vector<std::uint8_t> say(Code(image).begin(), Code(image).begin() + kStart);
-    CopyBytes(Code(image), 0x100, say, kStart, 0, kStart);
+    CopyBytes(image, 0, 0x100, image.SectionBytes(0).Slice(0, kStart), kStart, 0, kStart);
   };
   // Say twice more, at 100h and 180h, and not at the start where the layout puts it.
   const auto sayTwiceElsewhere = [](TPE& image) {
-    const std::vector<std::uint8_t> say(Code(image).begin(), Code(image).begin() + kStart);
-    CopyBytes(Code(image), 0x100, say, kStart, 0, kStart);
-    CopyBytes(Code(image), 0x180, say, kStart, 0, kStart);
-    FillBytes(Code(image), 0, kStart, static_cast<std::uint8_t>(0xCC));
+    const TSectionBytes say = image.SectionBytes(0).Slice(0, kStart);
+    CopyBytes(image, 0, 0x100, say, kStart, 0, kStart);
+    CopyBytes(image, 0, 0x180, say, kStart, 0, kStart);
+    FillBytes(image, 0, 0, kStart, static_cast<std::uint8_t>(0xCC));
   };
   return {
       {"as the tutorial links it", [](TPE&) {}, ""},
-      {"a hint that does not match", [](TPE& i) { Idata(i)[0x48] = 0x34; }, ""},
-      {"the library's name in capitals", [](TPE& i) { InsertString(Idata(i), kLibraryName, "KERNEL32.DLL"); }, ""},
-      {"an imported name misspelt", [](TPE& i) { InsertString(Idata(i), kExitProcessName + 2, "ExitProcesz"); },
+      {"a hint that does not match", [](TPE& i) { test::PutBytes(i, 2, 0x48, {0x34}); }, ""},
+      {"the library's name in capitals", [](TPE& i) { InsertString(i, 2, kLibraryName, "KERNEL32.DLL"); }, ""},
+      {"an imported name misspelt", [](TPE& i) { InsertString(i, 2, kExitProcessName + 2, "ExitProcesz"); },
        "библиотека «kernel32.dll» не экспортирует функцию «ExitProcesz» (возможно, ExitProcess)", true},
-      {"the library's name wrong", [](TPE& i) { InsertString(Idata(i), kLibraryName, "kernelXX.dll"); },
+      {"the library's name wrong", [](TPE& i) { InsertString(i, 2, kLibraryName, "kernelXX.dll"); },
        "библиотека «kernelXX.dll» не найдена ни в папке программы, ни среди системных библиотек wine", true},
-      {"the string's address unpatched", [](TPE& i) { InsertWord(Code(i), kStart + 0x0E, 0); },
+      {"the string's address unpatched", [](TPE& i) { InsertWord(i, 0, kStart + 0x0E, 0); },
        "поправка DIR32 в 4-й секции «.text$start» по смещению 0000000Eh (символ .rdata), в образе RVA 00001052h, в "
        "файле со смещения 00000452h: ожидается 00402000h, записано 00000000h",
        true},
-      {"the call between the functions unpatched", [](TPE& i) { InsertWord(Code(i), kStart + 0x13, 0); },
+      {"the call between the functions unpatched", [](TPE& i) { InsertWord(i, 0, kStart + 0x13, 0); },
        "поправка REL32 в 4-й секции «.text$start» по смещению 00000013h (символ .text$Say), в образе RVA 00001057h, в "
        "файле со смещения 00000457h: ожидается FFFFFFA5h, записано 00000000h"},
-      {"a call through another function's cell", [](TPE& i) { InsertWord(Code(i), 0x0C, 0x40303C); },
+      {"a call through another function's cell", [](TPE& i) { InsertWord(i, 0, 0x0C, 0x40303C); },
        "поправка DIR32 в 3-й секции «.text$Say» по смещению 0000000Ch (символ __imp__GetStdHandle@4), в образе RVA "
        "0000100Ch, в файле со смещения 0000040Ch: ожидается 00403038h, записано 0040303Ch"},
-      {"the string not copied", [](TPE& i) { FillBytes(i.GetSectionData(1), 0, 0x14, 0); },
+      {"the string not copied", [](TPE& i) { FillBytes(i, 1, 0, 0x14, 0); },
        "байты 5-й секции «.rdata» объектного файла, на которую ссылаются поправки, в образе не найдены"},
       // Where the linker's layout rule puts it, a copy settles which one is meant.
       {"a function copied twice", sayAgain, ""},
@@ -117,7 +114,7 @@ TEST(RelocationCheck, KindsOnlyDebuggingUsesAreCountedInOneLine) {
   WriteAll(dir / "greet.obj", bytes);
   const TCOFF object(dir / "greet.obj");
   TPE image = GreetImage(object);
-  InsertWord(Code(image), kStart + 0x0E, 0);  // no longer checked
+  InsertWord(image, 0, kStart + 0x0E, 0);  // no longer checked
   EXPECT_EQ(CheckLoading(image, {&object, FixtureLibraries()}),
             Lines{"Предупреждение: поправки отладочной информации и других типов, кроме DIR32, DIR32NB, REL32, SECTION и "
                   "SECREL, не проверены: 1"});
@@ -131,14 +128,15 @@ TEST(RelocationCheck, PlainCallsToAnImportGoThroughItsStub) {
   const auto compose = [&](std::uint32_t field6, std::uint32_t fieldD, bool stub) {
     TPE image = GreetImage(greet);
     const auto code = object.GetSectionData(0);
-    CopyBytes(Code(image), 0x100, code, static_cast<std::uint32_t>(code.size()), 0, static_cast<std::int32_t>(code.size()));
-    InsertWord(Code(image), 0x106, field6);
-    InsertWord(Code(image), 0x10D, fieldD);
+    CopyBytes(image, 0, 0x100, image.AddedBytes(code), static_cast<std::uint32_t>(code.size()), 0,
+              static_cast<std::int32_t>(code.size()));
+    InsertWord(image, 0, 0x106, field6);
+    InsertWord(image, 0, 0x10D, fieldD);
     EditOptionalHeader(image, [](auto& h) { h.AddressOfEntryPoint = 0x1100; });  // the object's _start
     if (stub) {
       const std::uint8_t jmp[] = {0xFF, 0x25};
-      std::copy(std::begin(jmp), std::end(jmp), Code(image).begin() + 0x120);
-      InsertWord(Code(image), 0x122, kExitProcessCell);
+      test::PutBytes(image, 0, 0x120, {std::begin(jmp), std::end(jmp)});
+      InsertWord(image, 0, 0x122, kExitProcessCell);
     }
     return CheckLoading(image, {&object, FixtureLibraries()});
   };

@@ -12,7 +12,17 @@ using namespace tessel;
 
 namespace {
 
-std::vector<std::uint8_t> Section(std::size_t size) { return std::vector<std::uint8_t>(size, 0xEE); }
+// An image of one section of size bytes EEh.
+TPE Section(std::size_t size) {
+  TPE image;
+  image.SetSectionCount(1);
+  image.ReplaceSectionBytes(0, TSectionBytes::Run(0xEE, size));
+  return image;
+}
+
+std::vector<std::uint8_t> Bytes(const TPE& image) { return test::SectionBytesOf(image, 0); }
+
+std::int64_t Written(const TBytesSwap& change) { return static_cast<std::int64_t>(change.Length()); }
 
 }  // namespace
 
@@ -29,8 +39,9 @@ TEST(SectionOps, ClippingOfFill) {
       {0x10, 0x80000000, 0x10, 0},
   };
   for (const auto& c : cases) {
-    auto bytes = Section(c.size);
-    EXPECT_EQ(FillBytes(bytes, c.offset, static_cast<std::int32_t>(c.count), 0x5A), c.written) << c.offset;
+    TPE image = Section(c.size);
+    EXPECT_EQ(Written(FillBytes(image, 0, c.offset, static_cast<std::int32_t>(c.count), 0x5A)), c.written) << c.offset;
+    const auto bytes = Bytes(image);
     EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0x5A), c.written);
     if (c.written > 0) {
       EXPECT_EQ(bytes[c.offset], 0x5A);
@@ -39,46 +50,51 @@ TEST(SectionOps, ClippingOfFill) {
 }
 
 TEST(SectionOps, WordDescriptorAndStringAreCutAtTheEnd) {
-  auto bytes = Section(0x10);
-  EXPECT_EQ(InsertWord(bytes, 0x0E, 0x11223344), 2);
+  TPE words = Section(0x10);
+  EXPECT_EQ(Written(InsertWord(words, 0, 0x0E, 0x11223344)), 2);
+  auto bytes = Bytes(words);
   EXPECT_EQ(bytes[0x0E], 0x44);
   EXPECT_EQ(bytes[0x0F], 0x33);
   EXPECT_EQ(bytes[0x0D], 0xEE);
 
-  auto big = Section(24);
+  TPE big = Section(24);
   IMAGE_IMPORT_DESCRIPTOR d{};
   d.OriginalFirstThunk = 0x2040;
   d.TimeDateStamp = 0x11111111;
   d.ForwarderChain = 0;
   d.Name = 0x2060;
   d.FirstThunk = 0x2000;
-  EXPECT_EQ(InsertImportDescriptor(big, 0, d), 20);
-  EXPECT_EQ(RecordFrom<IMAGE_IMPORT_DESCRIPTOR>(big).Name, 0x2060u);
-  EXPECT_EQ(big[8], 0);
-  EXPECT_EQ(big[20], 0xEE);
-  EXPECT_EQ(InsertImportDescriptor(big, 18, d), 6);  // only the leading bytes fit
+  EXPECT_EQ(Written(InsertImportDescriptor(big, 0, 0, d)), 20);
+  bytes = Bytes(big);
+  EXPECT_EQ(RecordFrom<IMAGE_IMPORT_DESCRIPTOR>(bytes).Name, 0x2060u);
+  EXPECT_EQ(bytes[8], 0);
+  EXPECT_EQ(bytes[20], 0xEE);
+  EXPECT_EQ(Written(InsertImportDescriptor(big, 0, 18, d)), 6);  // only the leading bytes fit
 
-  auto text = Section(0x20);
-  EXPECT_EQ(InsertString(text, 0, "kernel32.dll"), 13);
-  EXPECT_EQ(text[12], 0);
-  EXPECT_EQ(InsertString(text, 0x1B, "kernel32.dll"), 5);
-  EXPECT_EQ(std::string(text.begin() + 0x1B, text.end()), "kerne");  // no zero byte
-  EXPECT_EQ(InsertString(text, 0x20, "x"), 0);
+  TPE text = Section(0x20);
+  EXPECT_EQ(Written(InsertString(text, 0, 0, "kernel32.dll")), 13);
+  EXPECT_EQ(Bytes(text)[12], 0);
+  EXPECT_EQ(Written(InsertString(text, 0, 0x1B, "kernel32.dll")), 5);
+  bytes = Bytes(text);
+  EXPECT_EQ(std::string(bytes.begin() + 0x1B, bytes.end()), "kerne");  // no zero byte
+  EXPECT_EQ(Written(InsertString(text, 0, 0x20, "x")), 0);
 }
 
 TEST(SectionOps, CopyIsClippedToBothSectionsAndToTheObjectFile) {
-  std::vector<std::uint8_t> coff(0x40);
-  for (std::size_t i = 0; i < coff.size(); ++i) coff[i] = static_cast<std::uint8_t>(i);
-  auto image = Section(0x100);
-  EXPECT_EQ(CopyBytes(image, 0, coff, 0x40, 0x10, 0x100), 0x30);
-  EXPECT_EQ(image[0], 0x10);
-  EXPECT_EQ(image[0x2F], 0x3F);
-  EXPECT_EQ(image[0x30], 0xEE);
-  EXPECT_EQ(CopyBytes(image, 0, coff, 0x40, 0x41, 1), 0);     // source offset beyond the COFF section
-  EXPECT_EQ(CopyBytes(image, 0xF8, coff, 0x40, 0, 0x40), 8);  // clipped to the image section
+  TPE image = Section(0x100);
+  std::vector<std::uint8_t> bytes(0x40);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i);
+  const TSectionBytes coff = image.AddedBytes(bytes);
+  EXPECT_EQ(Written(CopyBytes(image, 0, 0, coff, 0x40, 0x10, 0x100)), 0x30);
+  bytes = Bytes(image);
+  EXPECT_EQ(bytes[0], 0x10);
+  EXPECT_EQ(bytes[0x2F], 0x3F);
+  EXPECT_EQ(bytes[0x30], 0xEE);
+  EXPECT_EQ(Written(CopyBytes(image, 0, 0, coff, 0x40, 0x41, 1)), 0);     // source offset beyond the COFF section
+  EXPECT_EQ(Written(CopyBytes(image, 0, 0xF8, coff, 0x40, 0, 0x40)), 8);  // clipped to the image section
   // The header declares 0x80 bytes, but the file holds only 0x40 of them.
-  EXPECT_EQ(CopyBytes(image, 0, coff, 0x80, 0x20, 0x60), 0x20);
-  EXPECT_EQ(CopyBytes(image, 0, coff, 0x80, 0x50, 0x10), 0);
+  EXPECT_EQ(Written(CopyBytes(image, 0, 0, coff, 0x80, 0x20, 0x60)), 0x20);
+  EXPECT_EQ(Written(CopyBytes(image, 0, 0, coff, 0x80, 0x50, 0x10)), 0);
 }
 
 TEST(SectionOps, AddressesOfAByte) {

@@ -84,10 +84,10 @@ TEST(Tutorial, EachChaptersImageHasNoFindingsAndNoWarnings) {
 // for each of them, as the check gives it for the chapter's image so broken.
 TEST(Tutorial, TheThirdChapterQuotesWhatTheLoadCheckSaysOfEachMistake) {
   const TCOFF object(FixturePath("tally.obj"));
-  const auto rdata = object.GetSectionData(3);
+  const TSectionBytes rdata = object.SectionPieces(3);
   const std::pair<const char*, std::function<void(TPE&)>> mistakes[] = {
       {"the jump table left as compiled",
-       [&](TPE& i) { CopyBytes(i.GetSectionData(1), 0, rdata, 0x50, 0, 0x50); }},
+       [&](TPE& i) { CopyBytes(i, 1, 0, rdata, 0x50, 0, 0x50); }},
       {"the entry at the start of .text", [](TPE& i) { EditOptionalHeader(i, [](auto& h) { h.AddressOfEntryPoint = 0x1000; }); }},
       {".bss without room", [](TPE& i) { EditSectionHeader(i, 3, [](auto& h) { h.VirtualSize = 0; }); }},
       {".rdata writable", [](TPE& i) { EditSectionHeader(i, 1, [](auto& h) { h.Characteristics = 0xC0000040; }); }},

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QUndoStack>
+#include <algorithm>
 #include <functional>
 
 #include "GuiSupport.h"
@@ -178,8 +179,9 @@ class EditHistoryTest : public QObject {
   void everyChangeUndoesToTheSavedProjectAndRedoes();
   void typingMergesUntilAPauseOrAJump();
   void stepCaptionsNameTheirStep();
-  void historyMemoryStaysWithinItsBound();
-  void bigFillAndCopyEqualPlainOnesWithSteadyProgress();
+  void bigFillIsOneStepWhateverTheTemporaryFolder();
+  void failedUndoLeavesTheHistoryWhereTheImageIs();
+  void bigFillAndCopyEqualPlainOnes();
 };
 
 void EditHistoryTest::everyChangeUndoesToTheSavedProjectAndRedoes() {
@@ -228,11 +230,11 @@ void EditHistoryTest::typingMergesUntilAPauseOrAJump() {
   QTest::keyClick(builder->byteGrid, Qt::Key_Down);  // a jump
   QTest::keyClicks(builder->byteGrid, QStringLiteral("90"));
   QCOMPARE(history.count(), 3);
-  const auto bytes = bench.workspace().PEImage()->GetSectionData(0);
-  QCOMPARE(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 5), std::vector<std::uint8_t>(5, 0x90));
+  QCOMPARE(bench.workspace().PEImage()->SectionBytes(0).Copy(0, 5), std::vector<std::uint8_t>(5, 0x90));
   for (int i = 0; i < 3; ++i) bench.Trigger(bench.main().undoAction);
   QVERIFY(ProjectBytes(bench) == saved);
-  QCOMPARE(builder->model->data(builder->model->index(0, 1)).toString(), QString::asprintf("%02X", bytes[0]));
+  QCOMPARE(builder->model->data(builder->model->index(0, 1)).toString(),
+           QString::asprintf("%02X", bench.workspace().PEImage()->SectionBytes(0).At(0)));
 }
 
 void EditHistoryTest::stepCaptionsNameTheirStep() {
@@ -254,58 +256,94 @@ void EditHistoryTest::stepCaptionsNameTheirStep() {
            (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}));
 }
 
-// Many small steps of every kind, each keeping its bytes in memory, add up
-// to far more than the bound; the history stays within it by moving the
-// oldest steps' bytes to disk, or, with no room there, keeps them in memory.
-// Either way undoing every step gives back the saved project exactly.
-void EditHistoryTest::historyMemoryStaysWithinItsBound() {
-  constexpr std::uint64_t kBound = 128 << 10;
-  constexpr std::uint32_t kSection = 64 << 10, kPiece = 8000;
-  for (const bool roomOnDisk : {true, false}) {
-    TWorkbench bench;
-    std::vector<std::uint8_t> saved;
-    if (!OpenExample(bench, saved)) return;
-    const test::ScratchFolderAt scratch(roomOnDisk ? bench.folder().path().string() : bench.folder() / "gone");
-    TProjectDocument& document = Document(bench);
-    document.SetMemoryBound(kBound);
-    std::int64_t now = 0;
-    document.SetClock([&now] { return now; });
-    const TPE& image = document.Image();
-    const auto at = [](int i, std::uint32_t stride) { return static_cast<std::uint32_t>(i) * stride; };
-    const std::vector<std::function<void(int)>> steps = {
-        [&](int i) { document.Fill(0, at(i, 997) % (kSection - kPiece), kPiece, static_cast<std::uint8_t>(i)); },
-        [&](int i) {  // a hundred bytes typed in one go
-          for (std::uint32_t k = 0; k < 100; ++k) document.TypeByte(0, at(i, 211) + k, static_cast<std::uint8_t>(k));
-          now += TTypingStep::kPauseMs;
-        },
-        [&](int i) { document.InsertWord(0, at(i, 331), 0xDEADBEEF - at(i, 1)); },
-    };
-    document.ApplySectionHeader(0, image.GetSectionHeader(0), kSection, image.GetPartOffset(ppSectionTable),
-                                QStringLiteral(".text"));
-    for (int i = 0; i < 60; ++i) {
-      steps[static_cast<std::size_t>(i) % steps.size()](i);
-      if (roomOnDisk) QVERIFY2(document.HistoryMemory() <= kBound, qPrintable(QString::number(i)));
-    }
-    // One section left: the others' headers and bytes are kept too.
-    document.ApplyHeaders(QStringLiteral("Файловый заголовок"), [](TFixedHeaders&) {}, std::uint16_t{1});
-    QCOMPARE(document.HistoryMemory() <= kBound, roomOnDisk);
-    const std::vector<std::uint8_t> changed = ProjectBytes(bench);
+// A step that cannot be taken back: its undo runs out of memory.
+class TFailingStep : public TEditStep {
+ public:
+  explicit TFailingStep(TProjectDocument& document) : TEditStep(document, QStringLiteral("сбой")) {}
+  void Perform() override {}
 
-    QUndoStack& history = *document.History();
-    QVERIFY(history.count() > 60);
-    history.setIndex(0);
-    QVERIFY(ProjectBytes(bench) == saved);
-    history.setIndex(history.count());
-    QVERIFY(ProjectBytes(bench) == changed);
-  }
+ private:
+  void Revert() override { throw std::bad_alloc(); }
+  void Reapply() override {}
+  void Announce() override {}
+};
+
+// A section of random bytes filled over 100 MiB from offset 11, as a user
+// did with the temporary folder full: nothing is asked, the fill is one
+// step, and undo and redo give the bytes back exactly. The history keeps
+// pieces, so the temporary folder plays no part.
+void EditHistoryTest::bigFillIsOneStepWhateverTheTemporaryFolder() {
+  constexpr std::uint32_t kSize = 8 << 20;
+  TWorkbench bench;
+  const std::string object = bench.folder() / "random.obj";
+  IMAGE_SECTION_HEADER data{};
+  StrToSectionName(".data", data.Name);
+  data.PointerToRawData = 0x200;
+  data.SizeOfRawData = kSize;
+  const bool made = Prepared([&] {
+    test::WriteObject(object, {data}, 0x200 + kSize, 0);
+    auto bytes = test::ReadAll(object);
+    for (std::uint32_t i = 0; i < kSize; ++i) bytes[0x200 + i] = static_cast<std::uint8_t>((i * 2654435761u) >> 24);
+    test::WriteAll(object, bytes);
+  });
+  if (!made || !NewProject(bench, Q(object))) return;
+  const test::ScratchFolderAt scratch(bench.folder() / "gone");  // no such folder: nothing can be written there
+  TProjectDocument& document = Document(bench);
+  document.ApplyHeaders(QStringLiteral("Файловый заголовок"), [](TFixedHeaders&) {}, std::uint16_t{1});
+  document.ApplySectionHeader(0, document.Image().GetSectionHeader(0), kSize, 0, QStringLiteral(".data"));
+  document.Copy(0, 0, 0, 0, kSize);
+  const std::vector<std::uint8_t> before = ProjectBytes(bench);
+
+  TfmSecBuilder* builder = Builder(bench, 0);
+  QVERIFY(builder);
+  builder->operationPages->setCurrentIndex(1);
+  Type(builder->fillOffsetEdit, QStringLiteral("11"));
+  Type(builder->fillCountEdit, QStringLiteral("06400000"));
+  Type(builder->fillPatternEdit, QStringLiteral("AB"));
+  const int steps = document.History()->count();
+  Click(builder->fillButton);
+  QVERIFY2(bench.dialogs().shown.isEmpty(), qPrintable(bench.dialogs().shown.value(0).text));
+  QCOMPARE(document.History()->count(), steps + 1);
+  const auto bytes = document.Image().SectionBytes(0).Copy(0, kSize);
+  QVERIFY(std::all_of(bytes.begin() + 0x11, bytes.end(), [](std::uint8_t b) { return b == 0xAB; }));
+  QCOMPARE(bytes[0x10], before[before.size() - kSize + 0x10]);
+  const std::vector<std::uint8_t> filled = ProjectBytes(bench);
+
+  bench.Trigger(bench.main().undoAction);
+  QVERIFY(ProjectBytes(bench) == before);
+  bench.Trigger(bench.main().redoAction);
+  QVERIFY(ProjectBytes(bench) == filled);
 }
 
-// A fill and a copy over two progress chunks (the second short), made
-// through the history a piece at a time: the bytes are those one plain
-// fill and one plain copy give, the progress goes steadily to the end, and
-// undo gives the section back as it was.
-void EditHistoryTest::bigFillAndCopyEqualPlainOnesWithSteadyProgress() {
-  constexpr std::uint32_t kBig = kProgressChunk + 0x1235, kData = 0x200;
+// An undo that fails in the middle of a jump through the history (a click
+// on an early step of the history view) stops there: the steps after it
+// stay undone, the failing one and those before it stay done, the history
+// shows just that, and the user is told why.
+void EditHistoryTest::failedUndoLeavesTheHistoryWhereTheImageIs() {
+  TWorkbench bench;
+  std::vector<std::uint8_t> saved;
+  if (!OpenExample(bench, saved)) return;
+  TProjectDocument& document = Document(bench);
+  document.Fill(0, 0, 4, 0x11);
+  const std::vector<std::uint8_t> first = ProjectBytes(bench);
+  document.History()->push(new TFailingStep(document));
+  document.Fill(0, 8, 4, 0x22);
+
+  document.History()->setIndex(0);
+  QCOMPARE(document.History()->index(), 2);  // the first fill and the failing step
+  QVERIFY(ProjectBytes(bench) == first);
+  QCOMPARE(bench.dialogs().shown.size(), 1);
+  QCOMPARE(bench.dialogs().shown[0].text, QString::fromUtf8(kOutOfMemory) + '.');
+
+  document.History()->setIndex(3);
+  QCOMPARE(document.History()->index(), 3);
+  QCOMPARE(document.Image().SectionBytes(0).At(8), 0x22);
+}
+
+// A fill and a copy of a big section: the bytes are those a plain fill
+// and a plain copy give, and undo gives the section back as it was.
+void EditHistoryTest::bigFillAndCopyEqualPlainOnes() {
+  constexpr std::uint32_t kBig = (16 << 20) + 0x1235, kData = 0x200;
   TWorkbench bench;
   bench.main().show();
   const std::string object = bench.folder() / "big.obj";
@@ -324,28 +362,19 @@ void EditHistoryTest::bigFillAndCopyEqualPlainOnesWithSteadyProgress() {
   TProjectDocument& document = Document(bench);
   document.ApplyHeaders(QStringLiteral("Файловый заголовок"), [](TFixedHeaders&) {}, std::uint16_t{1});
   document.ApplySectionHeader(0, document.Image().GetSectionHeader(0), kBig, 0, QStringLiteral(".text"));
-  test::ProgressReports reports;
-  document.SetLongWork([&reports](const QString&, const std::function<void(const TProgress&)>& work) {
-    work(reports.Recorder());
-  });
-  const auto section = [&document] {
-    const auto bytes = document.Image().GetSectionData(0);
-    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
-  };
+  const auto section = [&document] { return document.Image().SectionBytes(0).Copy(0, kBig); };
   const std::vector<std::uint8_t> before = section();
 
-  QCOMPARE(document.Fill(0, 3, 0x7FFFFFFF, 0x5A), std::optional<std::int64_t>(kBig - 3));
+  QCOMPARE(document.Fill(0, 3, 0x7FFFFFFF, 0x5A), std::int64_t{kBig - 3});
   auto filled = before;
   std::fill(filled.begin() + 3, filled.end(), 0x5A);
   QVERIFY(section() == filled);
-  QCOMPARE(reports.SteadyTo(kBig - 3), std::string());
 
-  QCOMPARE(document.Copy(0, 1, 0, 5, 0x7FFFFFFF), std::optional<std::int64_t>(kBig - 5));
+  QCOMPARE(document.Copy(0, 1, 0, 5, 0x7FFFFFFF), std::int64_t{kBig - 5});
   const auto source = document.ObjectFile().GetSectionData(0);
   auto copied = filled;
   std::copy(source.begin() + 5, source.end(), copied.begin() + 1);
   QVERIFY(section() == copied);
-  QCOMPARE(reports.SteadyTo(kBig - 5), std::string());
 
   document.History()->undo();
   QVERIFY(section() == filled);

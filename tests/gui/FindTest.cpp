@@ -36,15 +36,13 @@ namespace {
   image.SetSectionDataSize(0, 64);
   image.SetSectionDataSize(1, 32);
   for (int section : {0, 1}) {
-    std::ranges::fill(image.GetSectionData(section), 0);
     test::EditSectionHeader(image, section, [section](IMAGE_SECTION_HEADER& h) {
       StrToSectionName(section == 0 ? ".one" : ".two", h.Name);
       h.VirtualAddress = 0x1000 * (section + 1);
     });
   }
   for (const auto& [section, at] : marks) {
-    image.GetSectionData(section)[at] = 0x4D;
-    image.GetSectionData(section)[at + 1] = 0x5A;
+    test::PutBytes(image, section, at, {0x4D, 0x5A});
   }
   return SaveAside(bench);
 }

@@ -570,8 +570,7 @@ void HeaderEditorsTest::rawSizeGrowsKeepingBytesAndClosesItsBuilder() {
   if (!NewUnmodifiedProject(bench)) return;
   SetSectionCount(bench, 3);
   bench.workspace().ImageToEdit()->SetSectionDataSize(0, 0x200);
-  const auto bytes = bench.workspace().ImageToEdit()->GetSectionData(0);
-  std::fill(bytes.begin(), bytes.end(), 0xAB);
+  test::FillSection(*bench.workspace().ImageToEdit(), 0, 0xAB);
   ClickPanelItem(bench, TNavigationPanel::grSections, 0);
   ClickPanelItem(bench, TNavigationPanel::grSections, 1);
   ClickPanelItem(bench, TNavigationPanel::grSectionTable, 0);

@@ -108,7 +108,7 @@ void LoadCheckCommandTest::listsTheWarningsAndWritesNothing() {
   TWorkbench bench;
   TPE image;
   if (!MakeTutorialImage(image)) return;
-  for (int i = 0; i < image.SectionCount(); ++i) FillBytes(image.GetSectionData(i), 0, 0x200, 0);
+  for (int i = 0; i < image.SectionCount(); ++i) FillBytes(image, i, 0, 0x200, 0);
   if (!OpenTutorialProject(bench, folder_, image)) return;
   const auto before = tessel::test::ReadAll(folder_ + "/exit7.llp");
   bench.main().findingsList->addItem(QStringLiteral("old line"));
@@ -145,7 +145,7 @@ void LoadCheckCommandTest::aDoubleClickOnALineOpensTheBuilderAtItsBytes() {
   TWorkbench bench;
   TPE image;
   if (!MakeTutorialImage(image)) return;
-  InsertWord(image.GetSectionData(0), 4, 0);  // push 7 (2 bytes), then FF 15 and the cell's address
+  InsertWord(image, 0, 4, 0);  // push 7 (2 bytes), then FF 15 and the cell's address
   if (!OpenTutorialProject(bench, folder_, image)) return;
   bench.Trigger(bench.main().loadCheckAction);
   QListWidget* protocol = bench.main().findingsList;

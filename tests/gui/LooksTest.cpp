@@ -294,7 +294,7 @@ void LooksTest::sectionBuilder() {
   NameSections(bench, {kWidestName});
   bench.workspace().ImageToEdit()->SetSectionDataSize(0, 0x45);
   const std::string bytes = Utf8ToCp1251("Привет, Tessel! \x01\x02 kernel32.dll");
-  std::copy(bytes.begin(), bytes.end(), bench.workspace().ImageToEdit()->GetSectionData(0).begin());
+  test::PutBytes(*bench.workspace().ImageToEdit(), 0, 0, {bytes.begin(), bytes.end()});
   test::EditSectionHeader(*bench.workspace().ImageToEdit(), 0, [](auto& h) {
     h.VirtualAddress = 0xFFFFFFF0;  // every address of the selected byte past 32 bits
     h.PointerToRawData = 0xFFFFFFF8;

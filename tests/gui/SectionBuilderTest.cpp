@@ -36,9 +36,10 @@ namespace {
   SetImageSectionCount(bench, static_cast<int>(sizes.size()));
   int i = 0;
   for (std::uint32_t size : sizes) {
-    bench.workspace().ImageToEdit()->SetSectionDataSize(i, size);
-    auto bytes = bench.workspace().ImageToEdit()->GetSectionData(i);
+    std::vector<std::uint8_t> bytes(size);
     for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<std::uint8_t>(k);
+    bench.workspace().ImageToEdit()->SetSectionDataSize(i, size);
+    test::PutBytes(*bench.workspace().ImageToEdit(), i, 0, bytes);
     ++i;
   }
   return SaveAside(bench);
@@ -84,7 +85,6 @@ class SectionBuilderTest : public QObject {
   void typingBringsTheCellIntoView();
   void everyCharacterKeepsItsPlace();
   void addressesOfTheSelectedByte();
-  void fillShowsItIsBusy();
   void keysStretchTheSelection();
   void aDragOrAShiftClickSelects();
   void copiesTheSelectionInEachForm();
@@ -118,10 +118,7 @@ void SectionBuilderTest::rowsOfFullPartialAndEmptySections() {
 void SectionBuilderTest::bytesAndTheirCharacters() {
   TWorkbench bench;
   if (!NewProjectWithSections(bench, {3})) return;
-  auto bytes = bench.workspace().ImageToEdit()->GetSectionData(0);
-  bytes[0] = 0x0A;
-  bytes[1] = 0x41;
-  bytes[2] = 0xC0;
+  test::PutBytes(*bench.workspace().ImageToEdit(), 0, 0, {0x0A, 0x41, 0xC0});
   TfmSecBuilder* builder = OpenBuilder(bench, 0);
   QCOMPARE(Cell(builder, 0, 1), QStringLiteral("0A"));
   QCOMPARE(Cell(builder, 0, 2), QStringLiteral("41"));
@@ -349,8 +346,9 @@ void SectionBuilderTest::everyCharacterKeepsItsPlace() {
   TWorkbench bench;
   QVERIFY(ShowMainWindow(bench));
   if (!NewProjectWithSections(bench, {256 * 16})) return;
-  auto bytes = bench.workspace().ImageToEdit()->GetSectionData(0);
+  std::vector<std::uint8_t> bytes(256 * 16);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = i % 16 == 0 ? static_cast<std::uint8_t>(i / 16) : 'W';
+  test::PutBytes(*bench.workspace().ImageToEdit(), 0, 0, bytes);
   TfmSecBuilder* builder = OpenBuilder(bench, 0);
   TByteGrid* grid = builder->byteGrid;
   const auto letters = [grid](int row) {
@@ -405,25 +403,6 @@ void SectionBuilderTest::addressesOfTheSelectedByte() {
   QVERIFY(empty->addressLabel->text().isEmpty());  // no byte to tell of
 }
 
-// The busy cursor is up while a fill runs, and gone after it.
-void SectionBuilderTest::fillShowsItIsBusy() {
-  TWorkbench bench;
-  if (!NewProjectWithSections(bench, {0x10})) return;
-  TfmSecBuilder* builder = OpenBuilder(bench, 0);
-  builder->fillWholeCheck->click();
-  builder->fillPatternEdit->SetValue(0x77);
-  std::optional<Qt::CursorShape> duringTheWork;
-  QTimer::singleShot(0, builder, [&duringTheWork] {
-    if (QCursor* cursor = QApplication::overrideCursor()) duringTheWork = cursor->shape();
-  });
-  Click(builder->fillButton);
-  QCOMPARE(duringTheWork, std::optional(Qt::WaitCursor));
-  QVERIFY(!QApplication::overrideCursor());
-  QCOMPARE(bench.workspace().PEImage()->GetSectionData(0)[0xF], 0x77);
-}
-
-QTEST_MAIN(SectionBuilderTest)
-#include "SectionBuilderTest.moc"
 
 // From the byte at 12h of a section of 45h bytes (four rows and five bytes),
 // each key with Shift stretches the selection from there.
@@ -508,3 +487,6 @@ void SectionBuilderTest::copiesTheSelectionInEachForm() {
     QTRY_COMPARE(QApplication::clipboard()->text(), text);
   }
 }
+
+QTEST_MAIN(SectionBuilderTest)
+#include "SectionBuilderTest.moc"

@@ -19,11 +19,9 @@
 #include "HelloImage.h"
 #include "model/PEProject.h"
 #include "support/TestSupport.h"
-#include "ui/bases/EditorForm.h"
 #include "ui/windows/NavigationPanel.h"
 #include "ui/controls/HexEdit.h"
 #include "ui/views/fuDump.h"
-#include "ui/editors/fuSecHdr.h"
 
 using namespace tessel;
 using tessel::test::ReadAll;
@@ -192,14 +190,14 @@ void WorkSafetyTest::dumpOutlivesTheObjectFileBeingRewritten() {
 
 // Each command that may read or write a big file shows a busy cursor while
 // it works: a timer due at once fires inside the command, when the command
-// first lets events through, and sees the cursor then.
+// first lets events through, and sees the cursor then. (Edits of section
+// bytes replace pieces and take no time, so they show none.)
 void WorkSafetyTest::longCommandsShowABusyCursor() {
   TempDir dir;
   std::string project;
   if (!MakeHelloProject(project, dir / "w")) return;
   QDir::setCurrent(Q(dir / "w"));
   TWorkbench bench;
-  TfmSecHdr* editor = nullptr;
   struct Case {
     const char* what;
     std::function<void()> prepare;
@@ -211,13 +209,6 @@ void WorkSafetyTest::longCommandsShowABusyCursor() {
        [&] { bench.main().saveAsAction->trigger(); }},
       {"Open", [&] { bench.dialogs().picks << Q(project); }, [&] { bench.main().openAction->trigger(); }},
       {"Build", [] {}, [&] { bench.main().buildAction->trigger(); }},
-      {"raw size of a section",
-       [&] {
-         bench.main().OpenWindowOfTag(200);
-         editor = qobject_cast<TfmSecHdr*>(bench.main().mdiArea->activeSubWindow());
-         editor->sizeOfRawDataEdit->SetValue(0x100);
-       },
-       [&] { editor->form->applyButton->click(); }},
   };
   for (const auto& c : cases) {
     c.prepare();
@@ -231,7 +222,6 @@ void WorkSafetyTest::longCommandsShowABusyCursor() {
     QVERIFY2(QApplication::overrideCursor() == nullptr, c.what);
   }
   QVERIFY(bench.dialogs().Texts().last().startsWith(QStringLiteral("Проверка корректности")));
-  QCOMPARE(bench.workspace().PEImage()->GetSectionData(0).size(), 0x100u);
 }
 
 QTEST_MAIN(WorkSafetyTest)

@@ -17,6 +17,7 @@
 
 #include "model/files/Error.h"
 #include "model/image/PEImage.h"
+#include "model/image/SectionOps.h"
 #include "model/project/ProjectFile.h"
 
 extern char** environ;
@@ -264,6 +265,18 @@ void EditFileHeader(TPE& image, const std::function<void(IMAGE_FILE_HEADER&)>& e
 
 void NameSection(TPE& image, int index, const std::string& name) {
   EditSectionHeader(image, index, [&](IMAGE_SECTION_HEADER& header) { StrToSectionName(name, header.Name); });
+}
+
+void PutBytes(TPE& image, int index, std::uint32_t offset, const std::vector<std::uint8_t>& bytes) {
+  WriteClipped(image, index, offset, bytes);
+}
+
+void FillSection(TPE& image, int index, std::uint8_t value) {
+  FillBytes(image, index, 0, static_cast<std::int32_t>(image.SectionBytes(index).Size()), value);
+}
+
+std::vector<std::uint8_t> SectionBytesOf(const TPE& image, int index) {
+  return image.SectionBytes(index).Copy(0, image.SectionBytes(index).Size());
 }
 
 namespace {

@@ -46,6 +46,12 @@ void EditOptionalHeader(TPE& image, const std::function<void(IMAGE_OPTIONAL_HEAD
 // Changes fields of the file header through a copy, as its editor does.
 void EditFileHeader(TPE& image, const std::function<void(IMAGE_FILE_HEADER&)>& edit);
 void NameSection(TPE& image, int index, const std::string& name);
+// Writes bytes into section index from offset on, as far as the section holds them.
+void PutBytes(TPE& image, int index, std::uint32_t offset, const std::vector<std::uint8_t>& bytes);
+// Every byte of section index set to value.
+void FillSection(TPE& image, int index, std::uint8_t value);
+// All the bytes of section index.
+std::vector<std::uint8_t> SectionBytesOf(const TPE& image, int index);
 
 // A fresh folder under the system's temporary folder, removed on destruction.
 class TempDir {

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include "ui/controls/Dialogs.h"
 #include "ui/controls/FixedPitchFont.h"
 #include "ui/controls/HexQString.h"
 #include "model/text/Cp1251.h"
@@ -38,17 +39,18 @@ QChar CharOf(std::uint8_t byte) {
   return byte < 0x20 || c == 0x98 ? QChar(' ') : QChar(static_cast<char16_t>(c));  // 98h has no character
 }
 
-QString ByteText(std::span<const std::uint8_t> bytes, std::int64_t offset) {
-  return offset >= 0 && offset < std::ssize(bytes) ? HexQString(bytes[static_cast<std::size_t>(offset)], 2)
-                                                   : QStringLiteral("??");
+QString ByteText(const TSectionBytes& bytes, std::int64_t offset) {
+  const bool inside = offset >= 0 && static_cast<std::uint64_t>(offset) < bytes.Size();
+  return inside ? HexQString(bytes.At(static_cast<std::uint64_t>(offset)), 2) : QStringLiteral("??");
 }
 
-QString CharText(std::span<const std::uint8_t> bytes, int row) {
-  QString text(kBytesPerRow, QChar(' '));
-  for (int i = 0; i < kBytesPerRow; ++i) {
-    const std::int64_t offset = std::int64_t{row} * kBytesPerRow + i;
-    text[i] = offset < std::ssize(bytes) ? CharOf(bytes[static_cast<std::size_t>(offset)]) : QChar('?');
-  }
+QString CharText(const TSectionBytes& bytes, int row) {
+  const std::uint64_t start = std::uint64_t{static_cast<unsigned>(row)} * kBytesPerRow;
+  std::uint8_t rowBytes[kBytesPerRow];
+  const auto held = static_cast<int>(std::min<std::uint64_t>(kBytesPerRow, bytes.Size() - std::min(start, bytes.Size())));
+  bytes.Read(start, std::span(rowBytes).first(static_cast<std::size_t>(held)));
+  QString text(kBytesPerRow, QChar('?'));
+  for (int i = 0; i < held; ++i) text[i] = CharOf(rowBytes[i]);
   return text;
 }
 
@@ -56,19 +58,17 @@ QString CharText(std::span<const std::uint8_t> bytes, int row) {
 
 // The model.
 
-TSectionByteModel::TSectionByteModel(TProjectDocument& document, int sectionIndex, QObject* parent)
-    : QAbstractTableModel(parent), document_(document), sectionIndex_(sectionIndex) {
+TSectionByteModel::TSectionByteModel(TProjectDocument& document, TDialogs& dialogs, int sectionIndex, QObject* parent)
+    : QAbstractTableModel(parent), document_(document), dialogs_(dialogs), sectionIndex_(sectionIndex) {
   connect(&document, &TProjectDocument::SectionBytesChanged, this,
           [this](int section, std::uint32_t offset, std::int64_t count) {
             if (section == sectionIndex_) RefreshBytes(offset, count);
           });
 }
 
-std::span<const std::uint8_t> TSectionByteModel::Bytes() const {
-  return document_.Image().GetSectionData(sectionIndex_);
-}
+const TSectionBytes& TSectionByteModel::Bytes() const { return document_.Image().SectionBytes(sectionIndex_); }
 
-std::uint32_t TSectionByteModel::Size() const { return static_cast<std::uint32_t>(Bytes().size()); }
+std::uint32_t TSectionByteModel::Size() const { return static_cast<std::uint32_t>(Bytes().Size()); }
 
 int TSectionByteModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>((std::uint64_t{Size()} + kBytesPerRow - 1) / kBytesPerRow);
@@ -85,10 +85,9 @@ QVariant TSectionByteModel::data(const QModelIndex& index, int role) const {
   const int column = index.column(), row = index.row();
   if (role != Qt::DisplayRole) return {};
   if (column == kAddressColumn) return HexQString(static_cast<std::uint32_t>(row) * kBytesPerRow, 8);
-  const auto bytes = Bytes();
-  if (column == kCharColumn) return CharText(bytes, row);
+  if (column == kCharColumn) return CharText(Bytes(), row);
   if (column == pendingColumn_ && row == pendingRow_) return pendingText_;
-  return ByteText(bytes, OffsetOf(column, row));
+  return ByteText(Bytes(), OffsetOf(column, row));
 }
 
 QVariant TSectionByteModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -104,7 +103,12 @@ void TSectionByteModel::TypeDigit(int column, int row, QChar digit) {
   text = text.size() >= 2 ? QString(digit) : text + digit;
   const auto offset = static_cast<std::uint32_t>(OffsetOf(column, row));
   // One or two digits; the document's report of the change redraws the row.
-  document_.TypeByte(sectionIndex_, offset, static_cast<std::uint8_t>(ParseHex(text.toStdString())->value));
+  bool typed = false;
+  dialogs_.RunGuarded(nullptr, [&] {
+    document_.TypeByte(sectionIndex_, offset, static_cast<std::uint8_t>(ParseHex(text.toStdString())->value));
+    typed = true;
+  });
+  if (!typed) return;
   if (text.size() < 2) {
     pendingColumn_ = column;
     pendingRow_ = row;

@@ -12,9 +12,11 @@
 #include <utility>
 #include <span>
 
+#include "model/bytes/SectionBytes.h"
 #include "ui/controls/RowView.h"
 
 class QPainter;
+class TDialogs;
 class TProjectDocument;
 
 // Columns: 0 address, 1 to 16 the bytes, 17 their characters. Row r holds
@@ -25,7 +27,8 @@ class TSectionByteModel : public QAbstractTableModel {
  public:
   static constexpr int kAddressColumn = 0, kCharColumn = 17, kColumns = 18;
 
-  TSectionByteModel(TProjectDocument& document, int sectionIndex, QObject* parent = nullptr);
+  // dialogs: where a byte that could not be typed is told.
+  TSectionByteModel(TProjectDocument& document, TDialogs& dialogs, int sectionIndex, QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -48,9 +51,10 @@ class TSectionByteModel : public QAbstractTableModel {
   void RefreshBytes(std::int64_t start, std::int64_t count);
 
  private:
-  std::span<const std::uint8_t> Bytes() const;
+  const tessel::TSectionBytes& Bytes() const;
 
   TProjectDocument& document_;
+  TDialogs& dialogs_;
   int sectionIndex_;
   int pendingColumn_ = -1, pendingRow_ = -1;  // the cell typed into, while it shows fewer than two digits
   QString pendingText_;

@@ -22,6 +22,7 @@
 #include "SectionGrid.h"
 #include "model/coff/COFFStructure.h"
 #include "model/disassembly/OperandNames.h"
+#include "ui/controls/Dialogs.h"
 #include "ui/controls/DisassemblyPane.h"
 #include "ui/controls/HexEdit.h"
 #include "ui/controls/HexQString.h"
@@ -51,9 +52,13 @@ QStyle* TightTabsStyle() {
   return style;
 }
 
-QPushButton* Button(const QString& caption, QWidget* owner, void (TfmSecBuilder::*handler)(), TfmSecBuilder* window) {
+// A button that runs handler, its errors told through dialogs.
+QPushButton* Button(const QString& caption, QWidget* owner, void (TfmSecBuilder::*handler)(), TfmSecBuilder* window,
+                    TDialogs& dialogs) {
   auto* button = new QPushButton(caption, owner);
-  QObject::connect(button, &QPushButton::clicked, window, [window, handler] { (window->*handler)(); });
+  QObject::connect(button, &QPushButton::clicked, window, [window, handler, &dialogs] {
+    dialogs.RunGuarded(window, [window, handler] { (window->*handler)(); });
+  });
   return button;
 }
 
@@ -85,11 +90,12 @@ void EnableRow(QFormLayout* form, QWidget* field, bool enabled) {
 
 }  // namespace
 
-TfmSecBuilder::TfmSecBuilder(TProjectDocument& document, int sectionIndex)
+TfmSecBuilder::TfmSecBuilder(TProjectDocument& document, TDialogs& dialogs, int sectionIndex)
     : TSectionWindow(document, QStringLiteral("Конструктор "), WindowItem::Kind::Section, sectionIndex),
-      document_(document) {
+      document_(document),
+      dialogs_(dialogs) {
   auto* client = new QWidget;
-  model = new TSectionByteModel(document, sectionIndex, client);
+  model = new TSectionByteModel(document, dialogs, sectionIndex, client);
   byteGrid = new TByteGrid(model, client);
   byteGrid->setAccessibleName(QStringLiteral("Байты секции"));
   connect(byteGrid, &TByteGrid::CellSelected, this, &TfmSecBuilder::CellSelected);
@@ -204,7 +210,7 @@ QWidget* TfmSecBuilder::BuildCopyPage() {
   sourceOffsetEdit = TEditorForm::AddDword(form, QStringLiteral("Смещение в секции COFF"));
   targetOffsetEdit = TEditorForm::AddDword(form, QStringLiteral("Смещение в секции PE"));
   copySizeEdit = TEditorForm::AddDword(form, QStringLiteral("Количество байт"));
-  copyButton = Button(QStringLiteral("Копировать"), page, &TfmSecBuilder::Copy, this);
+  copyButton = Button(QStringLiteral("Копировать"), page, &TfmSecBuilder::Copy, this, dialogs_);
   source->addRow(copyButton);
   const auto chosen = [this, form] {
     EnableRow(form, sourceOffsetEdit, !wholeSectionCheck->isChecked());
@@ -233,7 +239,7 @@ QWidget* TfmSecBuilder::BuildFillPage() {
   pattern->addRow(fillWholeCheck);
   fillOffsetEdit = TEditorForm::AddDword(form, QStringLiteral("Смещение в секции PE"));
   fillCountEdit = TEditorForm::AddDword(form, QStringLiteral("Количество байт"));
-  fillButton = Button(QStringLiteral("Заполнить"), page, &TfmSecBuilder::Fill, this);
+  fillButton = Button(QStringLiteral("Заполнить"), page, &TfmSecBuilder::Fill, this, dialogs_);
   pattern->addRow(fillButton);
   connect(fillWholeCheck, &QCheckBox::clicked, this, [this, form] {
     EnableRow(form, fillOffsetEdit, !fillWholeCheck->isChecked());
@@ -263,7 +269,7 @@ QWidget* TfmSecBuilder::BuildDescriptorPage() {
   line->setFrameShadow(QFrame::Sunken);
   right->addRow(line);
   descriptorOffsetEdit = TEditorForm::AddDword(right, QStringLiteral("Смещение в секции PE"));
-  insertDescriptorButton = Button(QStringLiteral("Вставить"), page, &TfmSecBuilder::InsertDescriptor, this);
+  insertDescriptorButton = Button(QStringLiteral("Вставить"), page, &TfmSecBuilder::InsertDescriptor, this, dialogs_);
   right->addRow(insertDescriptorButton);
   return page;
 }
@@ -274,13 +280,13 @@ QWidget* TfmSecBuilder::BuildWordAndStringPage() {
   auto* word = new QFormLayout;
   dwordEdit = TEditorForm::AddDword(word, QStringLiteral("DWORD"));
   dwordOffsetEdit = TEditorForm::AddDword(word, QStringLiteral("Смещение в секции PE"));
-  insertDwordButton = Button(QStringLiteral("Вставить"), page, &TfmSecBuilder::InsertWord, this);
+  insertDwordButton = Button(QStringLiteral("Вставить"), page, &TfmSecBuilder::InsertWord, this, dialogs_);
   word->addRow(insertDwordButton);
   auto* text = new QFormLayout;
   stringEdit = new QLineEdit;
   text->addRow(QStringLiteral("ASCIIZ строка"), stringEdit);
   stringOffsetEdit = TEditorForm::AddDword(text, QStringLiteral("Смещение в секции PE"));
-  insertStringButton = Button(QStringLiteral("Вставить"), page, &TfmSecBuilder::InsertString, this);
+  insertStringButton = Button(QStringLiteral("Вставить"), page, &TfmSecBuilder::InsertString, this, dialogs_);
   text->addRow(insertStringButton);
   auto* divider = new QFrame;
   divider->setFrameShape(QFrame::VLine);
@@ -311,12 +317,11 @@ void TfmSecBuilder::ShowAddresses() {
   addressLabel->setText(text);
 }
 
-std::span<const std::uint8_t> TfmSecBuilder::SelectedSectionBytes() const {
+std::vector<std::uint8_t> TfmSecBuilder::SelectedSectionBytes() const {
   const auto selected = byteGrid->SelectedBytes();
-  if (!selected) return {};
-  const auto bytes = document_.Image().GetSectionData(SectionIndex());
-  if (selected->second > bytes.size()) return {};  // the section shrank under the grid
-  return bytes.subspan(selected->first, selected->second - selected->first);
+  const TSectionBytes& bytes = document_.Image().SectionBytes(SectionIndex());
+  if (!selected || selected->second > bytes.Size()) return {};  // the section shrank under the grid
+  return bytes.Copy(selected->first, selected->second - selected->first);
 }
 
 void TfmSecBuilder::CopySelection(TByteCopyFormat format) {

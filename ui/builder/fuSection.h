@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "model/text/ByteCopy.h"
 #include "ui/bases/SearchableWindow.h"
 #include "ui/bases/SectionWindow.h"
 
+class TDialogs;
 class TProjectDocument;
 class QAction;
 class QBoxLayout;
@@ -29,7 +31,8 @@ class TfmSecBuilder : public TSectionWindow, public TSearchableWindow {
   Q_OBJECT
 
  public:
-  TfmSecBuilder(TProjectDocument& document, int sectionIndex);
+  // dialogs: where the errors of its operations are told.
+  TfmSecBuilder(TProjectDocument& document, TDialogs& dialogs, int sectionIndex);
 
   TSectionByteModel* model;
   TByteGrid* byteGrid;
@@ -89,7 +92,7 @@ class TfmSecBuilder : public TSectionWindow, public TSearchableWindow {
   void CellSelected(std::uint32_t offset);
   // The bytes of the grid's selection, read from the section; the one read
   // of a range of this window's bytes.
-  std::span<const std::uint8_t> SelectedSectionBytes() const;
+  std::vector<std::uint8_t> SelectedSectionBytes() const;
   void CopySelection(tessel::TByteCopyFormat format);
   // From the headers of the moment: the editors may have changed them.
   void ShowAddresses();
@@ -102,5 +105,6 @@ class TfmSecBuilder : public TSectionWindow, public TSearchableWindow {
   void InsertString();
 
   TProjectDocument& document_;
+  TDialogs& dialogs_;
   QBoxLayout* bytesRow_;  // the grid, then the pane: side by side or one above the other
 };

@@ -37,10 +37,16 @@ TDisassemblyPane::TDisassemblyPane(TMaker maker, QWidget* parent)
   connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { NotifyCellsReset(this); });
   InstallAccessibleCells();
-  Refresh();
 }
 
+// The disassembly is made when first needed (shown, or asked for): the
+// edits of a section whose pane is off cost nothing here.
 void TDisassemblyPane::Refresh() {
+  disassembly_.reset();  // it may hold bytes that the edit let go
+  if (isVisible()) Make();
+}
+
+void TDisassemblyPane::Make() {
   disassembly_ = std::make_unique<TDisassembly>(maker_());
   const auto size = static_cast<int>(std::min<std::uint64_t>(disassembly_->Size(), INT32_MAX));
   verticalScrollBar()->setRange(0, std::max(0, size - 1));
@@ -52,14 +58,24 @@ void TDisassemblyPane::Refresh() {
   emit SelectionChanged();
 }
 
+const TDisassembly& TDisassemblyPane::Listing() const {
+  if (!disassembly_) const_cast<TDisassemblyPane*>(this)->Make();
+  return *disassembly_;
+}
+
+void TDisassemblyPane::showEvent(QShowEvent* event) {
+  Listing();
+  QAbstractScrollArea::showEvent(event);
+}
+
 std::optional<std::pair<std::uint64_t, std::uint64_t>> TDisassemblyPane::SelectedBytes() const {
   if (!selected_) return std::nullopt;
-  return std::pair(*selected_, disassembly_->Next(*selected_));
+  return std::pair(*selected_, Listing().Next(*selected_));
 }
 
 std::uint64_t TDisassemblyPane::Top() const {
   const auto value = static_cast<std::uint64_t>(verticalScrollBar()->value());
-  return disassembly_->Size() == 0 ? 0 : disassembly_->StartOf(std::min(value, disassembly_->Size() - 1));
+  return Listing().Size() == 0 ? 0 : Listing().StartOf(std::min(value, Listing().Size() - 1));
 }
 
 int TDisassemblyPane::LineHeight() const { return fontMetrics().height() + 2; }
@@ -67,8 +83,8 @@ int TDisassemblyPane::LineHeight() const { return fontMetrics().height() + 2; }
 int TDisassemblyPane::VisibleLines() const { return std::max(1, viewport()->height() / LineHeight()); }
 
 std::vector<TInstruction> TDisassemblyPane::Visible() const {
-  auto visible = disassembly_->From(Top(), static_cast<std::size_t>(VisibleLines()));
-  int line = disassembly_->Notice().empty() ? 0 : 1;
+  auto visible = Listing().From(Top(), static_cast<std::size_t>(VisibleLines()));
+  int line = Listing().Notice().empty() ? 0 : 1;
   std::size_t shown = 0;
   for (; shown < visible.size() && line < VisibleLines(); ++shown)
     line += static_cast<int>(visible[shown].labels.size() + 1 + visible[shown].strays.size());
@@ -78,8 +94,8 @@ std::vector<TInstruction> TDisassemblyPane::Visible() const {
 
 std::vector<TDisassemblyPane::TLine> TDisassemblyPane::Lines(const std::vector<TInstruction>& visible) const {
   std::vector<TLine> lines;
-  if (!disassembly_->Notice().empty())
-    lines.push_back({-1, QString::fromStdString(disassembly_->Notice()), TLineKind::Notice});
+  if (!Listing().Notice().empty())
+    lines.push_back({-1, QString::fromStdString(Listing().Notice()), TLineKind::Notice});
   for (std::size_t i = 0; i < visible.size(); ++i) {
     const TInstruction& instruction = visible[i];
     const int index = static_cast<int>(i);
@@ -87,7 +103,7 @@ std::vector<TDisassemblyPane::TLine> TDisassemblyPane::Lines(const std::vector<T
       lines.push_back({index, QString::fromStdString(label + ":"), TLineKind::Label});
     lines.push_back({index, LineText(instruction), TLineKind::Code});
     for (const TStrayPatch& patch : instruction.strays)
-      lines.push_back({index, QString::fromStdString(StrayPatchLine(*disassembly_, patch)), TLineKind::Relocation});
+      lines.push_back({index, QString::fromStdString(StrayPatchLine(Listing(), patch)), TLineKind::Relocation});
   }
   return lines;
 }
@@ -100,8 +116,8 @@ QStringList TDisassemblyPane::VisibleText() const {
 
 std::uint64_t TDisassemblyPane::Stepped(std::uint64_t top, int lines) const {
   for (int i = 0; i < std::abs(lines); ++i) {
-    const std::uint64_t next = lines > 0 ? disassembly_->Next(top) : disassembly_->Previous(top);
-    if (next >= disassembly_->Size()) break;
+    const std::uint64_t next = lines > 0 ? Listing().Next(top) : Listing().Previous(top);
+    if (next >= Listing().Size()) break;
     top = next;
   }
   return top;
@@ -118,17 +134,21 @@ void TDisassemblyPane::ScrollBarAction(int action) {
   if (action == QAbstractSlider::SliderSingleStepSub) lines = -1;
   if (action == QAbstractSlider::SliderPageStepAdd) lines = VisibleLines() - 1;
   if (action == QAbstractSlider::SliderPageStepSub) lines = 1 - VisibleLines();
-  if (lines == 0 || disassembly_->Size() == 0) return;
+  if (lines == 0 || Listing().Size() == 0) return;
   verticalScrollBar()->setSliderPosition(static_cast<int>(Stepped(Top(), lines)));
 }
 
 void TDisassemblyPane::wheelEvent(QWheelEvent* event) {
   const int notches = event->angleDelta().y() / 120;
-  if (notches != 0 && disassembly_->Size() > 0) ScrollTo(Stepped(Top(), -notches * kWheelLines));
+  if (notches != 0 && Listing().Size() > 0) ScrollTo(Stepped(Top(), -notches * kWheelLines));
   event->accept();
 }
 
 void TDisassemblyPane::Select(std::uint64_t offset) {
+  if (!disassembly_) {
+    selected_ = offset;  // placed on its instruction when made
+    return;
+  }
   if (offset >= disassembly_->Size()) return;
   selected_ = disassembly_->StartOf(offset);
   const auto visible = Visible();
@@ -158,7 +178,7 @@ int TDisassemblyPane::LeastWidthBeside() const {
 int TDisassemblyPane::LeastHeightBelow() const { return kLeastLinesBelow * LineHeight() + 2 * frameWidth(); }
 
 QString TDisassemblyPane::LineText(const TInstruction& instruction) const {
-  QString bytes = QString::fromStdString(InstructionBytes(*disassembly_, instruction));
+  QString bytes = QString::fromStdString(InstructionBytes(Listing(), instruction));
   if (bytes.size() > kBytesColumn) bytes = bytes.left(kBytesColumn - 1) + QChar(0x2026);
   QString text = QStringLiteral("%1  %2  %3")
                      .arg(AddressText(instruction), bytes.leftJustified(kBytesColumn),
@@ -168,7 +188,7 @@ QString TDisassemblyPane::LineText(const TInstruction& instruction) const {
 }
 
 QString TDisassemblyPane::AddressText(const TInstruction& instruction) const {
-  return QString::fromStdString(HexText(static_cast<std::uint32_t>(disassembly_->Base() + instruction.offset), 8));
+  return QString::fromStdString(HexText(static_cast<std::uint32_t>(Listing().Base() + instruction.offset), 8));
 }
 
 std::optional<TInstruction> TDisassemblyPane::InstructionOfLine(int row) const {

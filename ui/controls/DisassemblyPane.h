@@ -81,8 +81,12 @@ class TDisassemblyPane : public QAbstractScrollArea, public TAccessibleCells {
   void mousePressEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   bool viewportEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
+  void Make();
+  // The disassembly, made first if it is not yet.
+  const tessel::TDisassembly& Listing() const;
   std::uint64_t Top() const;
   int VisibleLines() const;
   int LineHeight() const;

@@ -1,19 +1,21 @@
 #include "EditSteps.h"
 
 #include "ProjectDocument.h"
+#include "model/image/SectionOps.h"
 
 using namespace tessel;
 
-namespace {
-
-const QString kResizing = QStringLiteral("Изменение размера секции");
-const QString kCounting = QStringLiteral("Изменение числа секций");
-
-}  // namespace
-
-void TEditStep::redo() {
-  if (performed_) Repeat();
-  performed_ = true;
+void TEditStep::Turn(bool applied) {
+  if (document_.Halted()) return;
+  if (applied_ != applied) {
+    try {
+      applied ? Reapply() : Revert();
+    } catch (const std::exception& e) {
+      document_.Halt(e);
+      return;
+    }
+    applied_ = applied;
+  }
   Announce();
 }
 
@@ -28,30 +30,15 @@ THeadersStep::THeadersStep(TProjectDocument& document, const QString& name, cons
       after_(after),
       sectionCount_(sectionCount) {}
 
-std::uint64_t THeadersStep::BytesToKeep() const {
-  std::uint64_t total = 0;
-  const TPE& image = document_.Image();
-  for (int i = sectionCount_.value_or(image.SectionCount()); i < image.SectionCount(); ++i)
-    total += image.GetSectionData(i).size();
-  return total;
-}
-
 void THeadersStep::Perform() {
-  if (sectionCount_)
-    document_.RunLong(kCounting, [this](const TProgress& progress) {
-      dropped_ = TDroppedSections::SetCount(Image(), *sectionCount_, progress);
-    });
+  if (sectionCount_) dropped_ = TDroppedSections::SetCount(Image(), *sectionCount_);
   StoreFixedHeaders(Image(), after_);
 }
 
-void THeadersStep::undo() {
+void THeadersStep::Revert() {
+  if (sectionCount_) dropped_.PutBack(Image());
   StoreFixedHeaders(Image(), before_);
-  if (sectionCount_)
-    document_.RunLong(kCounting, [this](const TProgress& progress) { dropped_.PutBack(Image(), progress); });
-  Announce();
 }
-
-std::uint64_t THeadersStep::OwnMemory() const { return sizeof(*this) + dropped_.MemoryUsed(); }
 
 void THeadersStep::Announce() {
   if (sectionCount_) emit document_.SectionsChanged(document_.Image().SectionCount());
@@ -73,86 +60,41 @@ TSectionHeaderStep::TSectionHeaderStep(TProjectDocument& document, int section, 
   after_.SizeOfRawData = rawSize;
 }
 
-std::uint64_t TSectionHeaderStep::BytesToKeep() const {
-  const std::uint64_t size = before_.SizeOfRawData;
-  return after_.SizeOfRawData < size ? size - after_.SizeOfRawData : 0;
-}
-
 void TSectionHeaderStep::Store(const IMAGE_SECTION_HEADER& header, std::uint32_t tableOffset) {
   Image().SetSectionHeader(section_, header);
   Image().SetPartOffset(ppSectionTable, tableOffset);
 }
 
 void TSectionHeaderStep::Perform() {
-  undone_ = false;
-  document_.RunLong(kResizing, [this](const TProgress& progress) {
-    cut_ = TCutBytes::Resize(Image(), section_, after_.SizeOfRawData, progress);
-  });
+  resize_ = TBytesSwap::Resize(Image(), section_, after_.SizeOfRawData);
   Store(after_, tableOffsetAfter_);
 }
 
-void TSectionHeaderStep::undo() {
-  undone_ = true;
-  document_.RunLong(kResizing, [this](const TProgress& progress) {
-    cut_.PutBack(Image(), section_, before_.SizeOfRawData, progress);
-  });
+void TSectionHeaderStep::Reapply() {
+  resize_.Swap(Image());
+  Store(after_, tableOffsetAfter_);
+}
+
+void TSectionHeaderStep::Revert() {
+  resize_.Swap(Image());
   Store(before_, tableOffsetBefore_);
-  Announce();
 }
 
 void TSectionHeaderStep::Announce() {
   emit document_.SectionResized(section_);
-  const QString name = undone_ ? QString::fromStdString(SectionNameShown(before_.Name)) : typedName_;
+  const QString name = Applied() ? typedName_ : QString::fromStdString(SectionNameShown(before_.Name));
   emit document_.SectionRenamed(section_, name);
   emit document_.HeadersChanged();
 }
 
 // Section operations.
 
-TBytesStep::TBytesStep(TProjectDocument& document, const QString& name, const QString& label, int section,
-                       std::uint32_t offset, std::int64_t count, TWrite write)
-    : TEditStep(document, name), label_(label), section_(section), offset_(offset), count_(count), write_(std::move(write)) {}
+TBytesStep::TBytesStep(TProjectDocument& document, const QString& name, TOperation operation)
+    : TEditStep(document, name), operation_(std::move(operation)) {}
 
-std::span<std::uint8_t> TBytesStep::Range() {
-  return SectionRange(Image().GetSectionData(section_), offset_, count_);
+void TBytesStep::Announce() {
+  emit document_.SectionBytesChanged(change_.Section(), static_cast<std::uint32_t>(change_.Offset()), Written());
 }
-
-// The old bytes are kept a piece at a time, and each piece is overwritten
-// right after, while it is still in the cache: a third less time than
-// keeping them all and then writing all.
-static constexpr std::uint64_t kCachedPiece = std::uint64_t{1} << 20;
-
-void TBytesStep::Perform() {
-  document_.RunLong(label_, [this](const TProgress& progress) {
-    const std::span<const std::uint8_t> range = Range();
-    TSavedBytes::TKeeper keeper(range.size());
-    written_ = 0;
-    InChunks(range.size(), progress, [&](std::uint64_t chunk, std::uint64_t chunkLength) {
-      for (std::uint64_t from = chunk; from < chunk + chunkLength; from += kCachedPiece) {
-        const std::uint64_t length = std::min(kCachedPiece, chunk + chunkLength - from);
-        keeper.Add(range.subspan(from, length));
-        written_ += write_(Image().GetSectionData(section_), from, length);
-      }
-    });
-    old_ = keeper.Done();
-  });
-}
-
-void TBytesStep::Repeat() {
-  document_.RunLong(label_, [this](const TProgress& progress) {
-    written_ = 0;
-    InChunks(Range().size(), progress, [this](std::uint64_t from, std::uint64_t length) {
-      written_ += write_(Image().GetSectionData(section_), from, length);
-    });
-  });
-}
-
-void TBytesStep::undo() {
-  document_.RunLong(label_, [this](const TProgress& progress) { old_.CopyTo(Range(), progress); });
-  Announce();
-}
-
-void TBytesStep::Announce() { emit document_.SectionBytesChanged(section_, offset_, written_); }
 
 // Typing.
 
@@ -160,57 +102,28 @@ TTypingStep::TTypingStep(TProjectDocument& document, int section, std::uint32_t 
     : TEditStep(document, QStringLiteral("ввод в секцию ") + document.QuotedSectionName(section)),
       section_(section),
       start_(offset),
-      after_{value},
+      typed_(value),
       lastTyped_(document.Now()) {}
 
-std::uint32_t TTypingStep::Length() const {
-  return static_cast<std::uint32_t>(after_.empty() ? spilledAfter_.Size() : after_.size());
-}
+void TTypingStep::Perform() { change_ = WriteClipped(Image(), section_, start_, {&typed_, 1}); }
 
-void TTypingStep::Write(const std::vector<std::uint8_t>& bytes, const TSavedBytes& spilled) {
-  const auto section = Image().GetSectionData(section_).subspan(start_, Length());
-  if (bytes.empty()) {
-    spilled.CopyTo(section);
-  } else {
-    std::copy(bytes.begin(), bytes.end(), section.begin());
-  }
-}
-
-void TTypingStep::Perform() {
-  before_ = {document_.Image().GetSectionData(section_)[start_]};
-  Write(after_, spilledAfter_);
-}
-
-void TTypingStep::Repeat() { Write(after_, spilledAfter_); }
-
-void TTypingStep::undo() {
+void TTypingStep::Revert() {
   sealed_ = true;
-  Write(before_, spilledBefore_);
-  Announce();
-}
-
-// Both runs are kept on disk before either leaves memory.
-void TTypingStep::Spill() {
-  if (after_.empty()) return;
-  TSavedBytes before = TSavedBytes::Keep(before_), after = TSavedBytes::Keep(after_);
-  before.Spill();
-  after.Spill();
-  spilledBefore_ = std::move(before);
-  spilledAfter_ = std::move(after);
-  before_ = std::vector<std::uint8_t>();  // frees, as "= {}" would not
-  after_ = std::vector<std::uint8_t>();
-  sealed_ = true;
+  change_.Swap(Image());
 }
 
 bool TTypingStep::mergeWith(const QUndoCommand* other) {
   const auto* typed = static_cast<const TTypingStep*>(other);
   if (sealed_ || typed->section_ != section_ || typed->lastTyped_ - lastTyped_ >= kPauseMs) return false;
-  const std::uint32_t last = start_ + Length() - 1;
-  if (typed->start_ == last) {
-    after_.back() = typed->after_.front();
-  } else if (typed->start_ == last + 1) {
-    before_.push_back(typed->before_.front());
-    after_.push_back(typed->after_.front());
+  const std::uint64_t next = start_ + change_.Length();
+  if (typed->start_ + 1 == next) {
+    // Typed over the run's last byte: what it replaced was typed in this run.
+  } else if (typed->start_ == next) {
+    try {
+      change_.Extend(typed->change_);
+    } catch (const std::exception&) {
+      return false;  // then it stays a step of its own
+    }
   } else {
     return false;
   }
@@ -219,68 +132,27 @@ bool TTypingStep::mergeWith(const QUndoCommand* other) {
 }
 
 void TTypingStep::Announce() {
-  emit document_.SectionBytesChanged(section_, start_, Length());
+  emit document_.SectionBytesChanged(section_, start_, static_cast<std::int64_t>(change_.Length()));
 }
 
 // The linker.
 
-namespace {
-
-const QString kLinking = QStringLiteral("Компоновка");
-
-}  // namespace
-
 TLinkStep::TLinkStep(TProjectDocument& document, const QString& name, TLink link)
     : TEditStep(document, name), link_(std::move(link)) {}
 
-std::uint64_t TLinkStep::BytesToKeep() const {
-  std::uint64_t total = 0;
-  for (int i = 0; i < document_.Image().SectionCount(); ++i) total += document_.Image().GetSectionData(i).size();
-  return total;
-}
-
-TLinkStep::TState TLinkStep::Keep() {
-  TState state{FixedHeadersOf(Image()), {}};
-  document_.RunLong(kLinking, [&](const TProgress& progress) {
-    state.sections = TDroppedSections::SetCount(Image(), 0, progress);
-    state.sections.PutBack(Image(), progress);
-  });
-  return state;
-}
-
-void TLinkStep::Restore(const TState& state) {
-  document_.RunLong(kLinking, [&](const TProgress& progress) {
-    Image().SetSectionCount(0);
-    StoreFixedHeaders(Image(), state.headers);
-    state.sections.PutBack(Image(), progress);
-  });
-}
-
+// The link works on a copy, which costs the pieces, not the bytes: a
+// failure leaves the image untouched.
 void TLinkStep::Perform() {
-  before_ = Keep();
-  try {
-    link_(Image());
-  } catch (...) {
-    Restore(before_);
-    throw;
-  }
-  after_ = Keep();
+  TPE made = Image();
+  link_(made);
+  before_ = Image();
+  after_ = made;
+  Image() = std::move(made);
 }
 
-void TLinkStep::Repeat() { Restore(after_); }
-
-void TLinkStep::undo() {
-  Restore(before_);
-  Announce();
-}
-
-void TLinkStep::Spill() {
-  before_.sections.Spill();
-  after_.sections.Spill();
-}
-
-std::uint64_t TLinkStep::OwnMemory() const {
-  return sizeof(*this) + before_.sections.MemoryUsed() + after_.sections.MemoryUsed();
+void TLinkStep::Put(const TPE& image) {
+  TPE copy = image;
+  Image() = std::move(copy);
 }
 
 void TLinkStep::Announce() {

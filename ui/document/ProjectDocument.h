@@ -13,7 +13,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <span>
 
 #include "model/image/ImageEdits.h"
 #include "model/project/Workspace.h"
@@ -24,16 +23,12 @@ class TProjectDocument : public QObject, private tessel::TWorkspaceObserver {
   Q_OBJECT
 
  public:
-  // Runs long work, showing its progress under label.
-  using TLongWork = std::function<void(const QString& label, const std::function<void(const tessel::TProgress&)>& work)>;
-  // Asks whether to go on with a step that the history cannot record.
-  using TConfirm = std::function<bool()>;
   // Milliseconds on a clock that only goes forward.
   using TClock = std::function<std::int64_t()>;
 
-  // The most process memory the history holds, whatever it records: past
-  // it, the bytes the oldest steps keep in memory move to the scratch file.
-  static constexpr std::uint64_t kHistoryMemory = std::uint64_t{64} << 20;
+  // The most steps the history holds; the oldest go beyond. A step holds
+  // pieces, not bytes: only what the person typed or inserted costs memory.
+  static constexpr int kHistorySteps = 100000;
 
   // Observes workspace, the only one to do so, until destroyed.
   explicit TProjectDocument(tessel::TWorkspace& workspace, QObject* parent = nullptr);
@@ -44,14 +39,8 @@ class TProjectDocument : public QObject, private tessel::TWorkspaceObserver {
   bool NoProject() const { return workspace_.NoProject(); }
   bool Modified() const { return !history_.isClean(); }
   QUndoStack* History() { return &history_; }
-  // Process memory the history holds.
-  std::uint64_t HistoryMemory() const;
 
-  void SetLongWork(TLongWork longWork) { longWork_ = std::move(longWork); }
-  void SetConfirm(TConfirm confirm) { confirm_ = std::move(confirm); }
   void SetClock(TClock clock) { clock_ = std::move(clock); }
-  // Another memory bound than kHistoryMemory, to test with few steps.
-  void SetMemoryBound(std::uint64_t bound) { memoryBound_ = bound; }
   // The project was saved: the image as it is now is the saved state.
   void MarkSaved();
 
@@ -71,22 +60,24 @@ class TProjectDocument : public QObject, private tessel::TWorkspaceObserver {
   // the next offset, less than a second apart, make one step.
   void TypeByte(int section, std::uint32_t offset, std::uint8_t value);
   // The builder's operations (the section operations of the core); each
-  // returns how many bytes it wrote, or none when the user chose not to go on.
-  std::optional<std::int64_t> Fill(int section, std::uint32_t offset, std::int32_t count, std::uint8_t value);
-  std::optional<std::int64_t> Copy(int section, std::uint32_t destination, int objectSection,
-                                   std::uint32_t sourceOffset, std::int32_t count);
+  // returns how many bytes it wrote. Each throws before changing anything.
+  std::int64_t Fill(int section, std::uint32_t offset, std::int32_t count, std::uint8_t value);
+  std::int64_t Copy(int section, std::uint32_t destination, int objectSection, std::uint32_t sourceOffset,
+                    std::int32_t count);
   std::int64_t InsertDescriptor(int section, std::uint32_t offset, const tessel::IMAGE_IMPORT_DESCRIPTOR& descriptor);
   std::int64_t InsertWord(int section, std::uint32_t offset, std::uint32_t value);
   std::int64_t InsertString(int section, std::uint32_t offset, const QString& text);
 
   // A command of the linker menu, named name: link changes the image as a
-  // whole. Whether it was performed; its errors reach the caller with the
-  // image as it was.
-  bool Link(const QString& name, const std::function<void(tessel::TPE& image)>& link);
+  // whole. Its errors reach the caller with the image as it was.
+  void Link(const QString& name, const std::function<void(tessel::TPE& image)>& link);
 
-  // For the steps: long work, and what they tell.
-  void RunLong(const QString& label, const std::function<void(const tessel::TProgress&)>& work) const;
+  // For the steps.
   std::int64_t Now() const { return clock_(); }
+  // A step could not turn: the steps after it in this move of the history
+  // stay as they are, and the history goes back to where the image is.
+  void Halt(const std::exception& failure);
+  bool Halted() const { return halted_.has_value(); }
   // "«.text»": a section's name for the steps' captions.
   QString QuotedSectionName(int section) const;
 
@@ -107,6 +98,8 @@ class TProjectDocument : public QObject, private tessel::TWorkspaceObserver {
   void SectionRenamed(int section, const QString& name);
   void SectionBytesChanged(int section, std::uint32_t offset, std::int64_t count);
   void ModifiedChanged(bool modified);
+  // An undo or redo failed and changed nothing; message says why.
+  void StepFailed(const QString& message);
 
  private:
   // The steps alone change the image, each through its TEditStep::Image().
@@ -117,28 +110,17 @@ class TProjectDocument : public QObject, private tessel::TWorkspaceObserver {
   void OnObjectFileOpened() override;
   void OnProjectOpened() override;
   void OnProjectLost() override;
-  // Whether a step that keeps keptBytes old bytes may go ahead: it can be
-  // recorded, or the user agrees to go on without the history.
-  bool MayPerform(std::uint64_t keptBytes, bool& recordable) const;
-  // A performed step joins the history, or clears it when not recordable.
-  void Commit(std::unique_ptr<TEditStep> step, bool recordable);
-  // Performs a step and commits it; whether it was performed.
-  template <class Step>
-  bool Record(std::unique_ptr<Step> step, std::uint64_t keptBytes);
-  // A section operation's step; how many bytes it wrote, none when not performed.
-  std::optional<std::int64_t> WriteBytes(int section, std::uint32_t offset, std::int64_t count, const QString& name,
-                                         const QString& label,
-                                         std::function<std::int64_t(std::span<std::uint8_t> section, std::uint64_t from,
-                                                                    std::uint64_t length)> write);
-  // Spills the oldest steps' bytes until the history is within its memory bound.
-  void KeepWithinBound();
+  // Performs a step and adds it to the history.
+  void Record(std::unique_ptr<TEditStep> step);
+  // A section operation's step; how many bytes it wrote.
+  std::int64_t WriteBytes(int section, const QString& name, const std::function<tessel::TBytesSwap(tessel::TPE&)>& operation);
+  // After a move of the history that a step halted: the history back where the image is, and the failure told.
+  void Settle();
   void Forget();
   void Sync();
 
   tessel::TWorkspace& workspace_;
   QUndoStack history_;
-  TLongWork longWork_;
-  TConfirm confirm_;
   TClock clock_;
-  std::uint64_t memoryBound_ = kHistoryMemory;
+  std::optional<QString> halted_;
 };

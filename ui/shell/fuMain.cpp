@@ -31,7 +31,6 @@
 #include "ui/windows/NavigationPanel.h"
 #include "WindowTiling.h"
 #include "fuAbout.h"
-#include "ui/controls/LongOperation.h"
 #include "ui/document/ProjectDocument.h"
 #include "model/project/Workspace.h"
 
@@ -370,25 +369,14 @@ void TfmMain::CreateMenus() {
 }
 
 // The windows that show a project close before it goes; the title shows
-// whether the project differs from its saved state; edit steps show their
-// long work and ask before a step that cannot be undone.
+// whether the project differs from its saved state; an undo or redo that
+// failed says why.
 void TfmMain::ConnectDocument() {
   connect(document_, &TProjectDocument::ProjectClosing, this, &TfmMain::WindowCloseAll);
   connect(document_, &TProjectDocument::SectionsChanged, this, &TfmMain::CloseWindowsBeyond);
   connect(document_, &TProjectDocument::ModifiedChanged, this, &QWidget::setWindowModified);
-  document_->SetLongWork([this](const QString& label, const std::function<void(const TProgress&)>& work) {
-    RunLongWork(label, work);
-  });
-  document_->SetConfirm([this] {
-    return dialogs_.Message(this, QStringLiteral("Эту операцию нельзя будет отменить. Продолжить?"), dialogs_.Title(),
-                            QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
-           QMessageBox::Yes;
-  });
-}
-
-void TfmMain::RunLongWork(const QString& label, const std::function<void(const TProgress&)>& work) {
-  TLongOperation operation(this, label);
-  work(operation.Progress());
+  connect(document_, &TProjectDocument::StepFailed, this,
+          [this](const QString& message) { dialogs_.ShowDefaultError(this, message); });
 }
 
 void TfmMain::UpdateActions() {

@@ -185,7 +185,6 @@ class TfmMain : public QMainWindow {
   bool ExitQueryAllowsClose();
   void SetProjectCaption(const QString& name);
   // The long work of an edit step, with its progress shown.
-  void RunLongWork(const QString& label, const std::function<void(const tessel::TProgress&)>& work);
   // Validates into the error protocol, then lists the load check's
   // warnings there; none when there were findings (the user has been told).
   std::optional<tessel::TBuildOutcome> ValidateIntoProtocol();

@@ -57,8 +57,7 @@ void TfmMain::LinkerLayOut() {
   const auto options = AskLinkOptions(this, dialogs_, object);
   if (!options || !MayOverwrite(this, dialogs_, LayoutOverwrites(*workspace_.PEImage()))) return;
   std::vector<std::string> dropped;
-  if (!document_->Link(QStringLiteral("размещение секций объекта"), [&](TPE& image) { dropped = LayOutSections(image, object, *options); }))
-    return;
+  document_->Link(QStringLiteral("размещение секций объекта"), [&](TPE& image) { dropped = LayOutSections(image, object, *options); });
   dialogs_.ShowMessage(this, QStringLiteral("Секции объекта размещены: %1").arg(workspace_.PEImage()->SectionCount()) + DroppedText(dropped),
               QMessageBox::Information);
 }
@@ -68,8 +67,7 @@ void TfmMain::LinkerImports() {
   if (!MayOverwrite(this, dialogs_, ImportOverwrites(*workspace_.PEImage()))) return;
   TLibraries libraries = ProjectLibraries(workspace_);
   std::size_t imported = 0;
-  if (!document_->Link(QStringLiteral("составление таблицы импорта"), [&](TPE& image) { imported = ComposeImports(image, object, libraries, {}); }))
-    return;
+  document_->Link(QStringLiteral("составление таблицы импорта"), [&](TPE& image) { imported = ComposeImports(image, object, libraries, {}); });
   dialogs_.ShowMessage(this, QStringLiteral("Импортируемых функций: %1").arg(imported), QMessageBox::Information);
 }
 
@@ -77,8 +75,7 @@ void TfmMain::LinkerRelocations() {
   const TCOFF& object = *workspace_.COFFFile();
   if (!MayOverwrite(this, dialogs_, RelocationOverwrites(*workspace_.PEImage(), object))) return;
   std::size_t changed = 0;
-  if (!document_->Link(QStringLiteral("применение поправок"), [&](TPE& image) { changed = ApplyRelocations(image, object); }))
-    return;
+  document_->Link(QStringLiteral("применение поправок"), [&](TPE& image) { changed = ApplyRelocations(image, object); });
   dialogs_.ShowMessage(this, QStringLiteral("Изменено полей поправок: %1").arg(changed), QMessageBox::Information);
 }
 
@@ -88,8 +85,7 @@ void TfmMain::LinkerLinkAll() {
   if (!options || !MayOverwrite(this, dialogs_, LayoutOverwrites(*workspace_.PEImage()))) return;
   TLibraries libraries = ProjectLibraries(workspace_);
   TLinkReport report;
-  if (!document_->Link(QStringLiteral("компоновку объекта"), [&](TPE& image) { report = LinkObject(image, object, libraries, *options); }))
-    return;
+  document_->Link(QStringLiteral("компоновку объекта"), [&](TPE& image) { report = LinkObject(image, object, libraries, *options); });
   dialogs_.ShowMessage(this,
               QStringLiteral("Объект скомпонован: секций %1, импортируемых функций %2, изменено полей поправок %3")
                       .arg(workspace_.PEImage()->SectionCount())

@@ -44,7 +44,7 @@ TChildWindow* MakeWindow(NavigationTag::Target item, TProjectDocument& document,
       return new TfmDump(document, DumpCaption(QString::fromStdString(name)), k);
     }
     case Kind::SectionHeader: return new TfmSecHdr(document, dialogs, k);
-    case Kind::Section: return new TfmSecBuilder(document, k);
+    case Kind::Section: return new TfmSecBuilder(document, dialogs, k);
     case Kind::None: break;
   }
   return nullptr;
