@@ -437,8 +437,8 @@ void SectionBuilderTest::keysStretchTheSelection() {
     QTest::keyClick(builder->byteGrid, c.key, c.modifiers);
     QCOMPARE(builder->byteGrid->SelectedBytes(), c.selected);
   }
-  QCOMPARE(builder->addressLabel->text().section(QStringLiteral("  "), -2),
-           QStringLiteral("Файл 00000044  Выделено 00000000–00000044, длина 45"));
+  QCOMPARE(builder->addressLabel->text().section(QLatin1Char('\n'), 1),
+           QStringLiteral("Выделено 00000000–00000044, длина 00000045"));
 }
 
 void SectionBuilderTest::aDragOrAShiftClickSelects() {
@@ -475,6 +475,12 @@ void SectionBuilderTest::copiesTheSelectionInEachForm() {
   QApplication::clipboard()->clear();
   QTest::keyClick(builder->byteGrid, Qt::Key_C, Qt::ControlModifier);
   QTRY_COMPARE(QApplication::clipboard()->text(), QStringLiteral("41 42 43 44"));
+  // The right button inside the selection, as for the context menu, keeps it.
+  const QPointF inside = builder->byteGrid->CellRect(3, 4).center();
+  QMouseEvent rightPress(QEvent::MouseButtonPress, inside, builder->byteGrid->viewport()->mapToGlobal(inside),
+                         Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(builder->byteGrid->viewport(), &rightPress);
+  QCOMPARE(builder->byteGrid->SelectedBytes(), Range(0x41, 0x45));
   const std::pair<QAction*, QString> copies[] = {
       {builder->copyCArrayAction, QStringLiteral("unsigned char bytes[4] = {\n  0x41, 0x42, 0x43, 0x44\n};\n")},
       {builder->copyTextAction, QStringLiteral("ABCD")},

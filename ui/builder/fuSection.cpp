@@ -311,9 +311,9 @@ void TfmSecBuilder::ShowAddresses() {
                                                    image.GetOptionalHeader()))
                        : QString();
   if (const auto selected = byteGrid->SelectedBytes(); selected && selected->second - selected->first > 1)
-    text += QStringLiteral("  Выделено %1–%2, длина %3")
+    text += QStringLiteral("\nВыделено %1–%2, длина %3")  // a line of its own: the byte's line fills the width
                 .arg(HexQString(selected->first, 8), HexQString(selected->second - 1, 8),
-                     HexQString(selected->second - selected->first, 1));
+                     HexQString(selected->second - selected->first, 8));
   addressLabel->setText(text);
 }
 

@@ -19,6 +19,8 @@ TGoToDialog::TGoToDialog(TResolver resolve, QWidget* parent) : QDialog(parent), 
   messageLabel = new QLabel;
   messageLabel->setObjectName(QStringLiteral("messageLabel"));
   messageLabel->setWordWrap(true);
+  // Room for the longer messages on one line: which section, and why none.
+  setMinimumWidth(fontMetrics().averageCharWidth() * 80);
   messageLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("&Адрес"), addressEdit);

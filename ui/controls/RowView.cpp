@@ -99,7 +99,10 @@ void TRowView::keyPressEvent(QKeyEvent* event) {
 void TRowView::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::MiddleButton) return QAbstractScrollArea::mousePressEvent(event);
   const bool stretch = event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier);
-  if (const auto place = PlaceAt(event->position().toPoint())) MoveTo(*place, stretch);
+  const auto place = PlaceAt(event->position().toPoint());
+  // The right button in the selection keeps it, for its context menu.
+  const bool keep = event->button() == Qt::RightButton && place && IsSelected(*place);
+  if (place && !keep) MoveTo(*place, stretch);
   setFocus(Qt::MouseFocusReason);
 }
 
