@@ -21,6 +21,15 @@ using namespace tessel;
 
 namespace {
 
+// A modeless dialog in front, its field ready to be typed over.
+void BringUp(QDialog* dialog, QLineEdit* field) {
+  dialog->show();
+  dialog->raise();
+  dialog->activateWindow();
+  field->setFocus();
+  field->selectAll();
+}
+
 }  // namespace
 
 bool TfmMain::CanFind() const {
@@ -45,11 +54,7 @@ void TfmMain::Find() {
             [this](TSearchHit hit) { dialogs_.RunGuarded(this, [this, hit] { GoToHit(hit); }); });
     connect(document_, &TProjectDocument::ProjectClosing, findDialog_, &QWidget::hide);
   }
-  findDialog_->show();
-  findDialog_->raise();
-  findDialog_->activateWindow();
-  findDialog_->patternEdit->setFocus();
-  findDialog_->patternEdit->selectAll();
+  BringUp(findDialog_, findDialog_->patternEdit);
 }
 
 std::vector<TSearchedSection> TfmMain::SearchedSections() const {
@@ -167,11 +172,7 @@ void TfmMain::GoTo() {
     });
     connect(document_, &TProjectDocument::ProjectClosing, goToDialog_, &QWidget::hide);
   }
-  goToDialog_->show();
-  goToDialog_->raise();
-  goToDialog_->activateWindow();
-  goToDialog_->addressEdit->setFocus();
-  goToDialog_->addressEdit->selectAll();
+  BringUp(goToDialog_, goToDialog_->addressEdit);
 }
 
 // Offsets and steps count in the section of the builder last active; RVAs
