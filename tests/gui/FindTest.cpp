@@ -18,6 +18,7 @@
 #include "ui/builder/SectionGrid.h"
 #include "ui/builder/fuSection.h"
 #include "ui/controls/FindDialog.h"
+#include "ui/controls/GoToDialog.h"
 #include "ui/controls/LinesView.h"
 #include "ui/views/fuDump.h"
 
@@ -78,7 +79,40 @@ class FindTest : public QObject {
   void findAllListsThePlacesAndADoubleClickGoesThere();
   void aPatternThatCannotBeReadSaysWhy();
   void fromADumpItLooksThroughTheObjectsSections();
+  void goToMovesTheCursorOrSaysWhyItStays();
 };
+
+void FindTest::goToMovesTheCursorOrSaysWhyItStays() {
+  struct Step {
+    QString address;
+    std::pair<int, std::uint32_t> place;  // where the cursor is after it
+    QString message;
+  };
+  TWorkbench bench;
+  QVERIFY(ShowMainWindow(bench) && ProjectWithMarks(bench));
+  QVERIFY(ClickPanelItem(bench, TNavigationPanel::grSections, 0));
+  const std::uint32_t imageBase = bench.workspace().PEImage()->GetOptionalHeader().ImageBase;
+  const Step steps[] = {
+      {QStringLiteral("rva 2005"), {1, 5}, QStringLiteral("RVA 00002005h: секции 2 «.two», смещение 00000005h")},
+      {QStringLiteral("+10"), {1, 0x15}, QStringLiteral("Смещение 00000015h: секции 2 «.two», смещение 00000015h")},
+      {QStringLiteral("+10"), {1, 0x15}, QStringLiteral("Смещение 00000025h за концом секции 2 «.two» (в ней 00000020h байт)")},
+      {Q(HexText(imageBase + 0x1014, 8)), {0, 0x14},
+       QStringLiteral("VA %1h: секции 1 «.one», смещение 00000014h").arg(Q(HexText(imageBase + 0x1014, 8)))},
+      {QStringLiteral("rva 10"), {0, 0x14}, QStringLiteral("RVA 00000010h в заголовках образа, до первой секции")},
+      {QStringLiteral("rva zz"), {0, 0x14}, QStringLiteral("Не удалось прочитать число \"zz\"")},
+  };
+  bench.Trigger(bench.main().goToAction);
+  auto* dialog = bench.main().findChild<TGoToDialog*>();
+  QVERIFY(dialog);
+  QTRY_VERIFY(dialog->isVisible());
+  for (const Step& step : steps) {
+    dialog->addressEdit->clear();
+    QTest::keyClicks(dialog->addressEdit, step.address);
+    QTest::keyClick(dialog->addressEdit, Qt::Key_Return);
+    QTRY_COMPARE(BuilderPlace(bench), step.place);
+    QCOMPARE(dialog->messageLabel->text(), step.message);
+  }
+}
 
 void FindTest::nextAndPreviousMoveTheCursorAcrossSections() {
   TWorkbench bench;

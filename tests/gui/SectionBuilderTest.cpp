@@ -1,6 +1,7 @@
 // The section builder: its grid, typing, the selection rule, the clipping
 // of the four operations, and the address line.
 #include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -54,6 +55,17 @@ QString Cell(TfmSecBuilder* builder, int row, int column) {
 
 void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
+using TByteRange = std::optional<std::pair<std::uint32_t, std::uint32_t>>;
+
+TByteRange Range(std::uint32_t first, std::uint32_t end) { return std::pair(first, end); }
+
+// The pointer moved over the grid with the left button held, as a drag does.
+void DragTo(TByteGrid* grid, int column, int row) {
+  const QPointF at = grid->CellRect(column, row).center();
+  QMouseEvent move(QEvent::MouseMove, at, grid->viewport()->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(grid->viewport(), &move);
+}
+
 }  // namespace
 
 class SectionBuilderTest : public QObject {
@@ -73,6 +85,9 @@ class SectionBuilderTest : public QObject {
   void typingBringsTheCellIntoView();
   void everyCharacterKeepsItsPlace();
   void addressesOfTheSelectedByte();
+  void keysStretchTheSelection();
+  void aDragOrAShiftClickSelects();
+  void copiesTheSelectionInEachForm();
 };
 
 void SectionBuilderTest::rowsOfFullPartialAndEmptySections() {
@@ -298,6 +313,7 @@ void SectionBuilderTest::chordsTypeNothing() {
   QCOMPARE(Cell(builder, 0, 2), QStringLiteral("01"));
   QCOMPARE(bench.workspace().PEImage()->GetSectionData(0)[1], 1);
   QVERIFY(!bench.workspace().Modified());
+  QVERIFY(builder->byteGrid->SelectCell(2, 0));  // Ctrl+A selected every byte, the cursor on the last
   // Shift and the keypad are plain typing.
   QKeyEvent shifted(QEvent::KeyPress, Qt::Key_A, Qt::ShiftModifier, QStringLiteral("A"));
   QApplication::sendEvent(builder->byteGrid, &shifted);
@@ -385,6 +401,97 @@ void SectionBuilderTest::addressesOfTheSelectedByte() {
 
   TfmSecBuilder* empty = OpenBuilder(bench, 1);
   QVERIFY(empty->addressLabel->text().isEmpty());  // no byte to tell of
+}
+
+
+// From the byte at 12h of a section of 45h bytes (four rows and five bytes),
+// each key with Shift stretches the selection from there.
+void SectionBuilderTest::keysStretchTheSelection() {
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    TByteRange selected;
+  };
+  const Qt::KeyboardModifiers shift = Qt::ShiftModifier, controlShift = Qt::ControlModifier | Qt::ShiftModifier;
+  const Case cases[] = {
+      {Qt::Key_Right, shift, Range(0x12, 0x14)},
+      {Qt::Key_Left, shift, Range(0x11, 0x13)},
+      {Qt::Key_Down, shift, Range(0x12, 0x23)},
+      {Qt::Key_Up, shift, Range(0x02, 0x13)},
+      {Qt::Key_End, shift, Range(0x12, 0x20)},
+      {Qt::Key_Home, shift, Range(0x10, 0x13)},
+      {Qt::Key_PageDown, shift, Range(0x12, 0x43)},  // the page stops at the last row
+      {Qt::Key_End, controlShift, Range(0x12, 0x45)},
+      {Qt::Key_Home, controlShift, Range(0x00, 0x13)},
+      {Qt::Key_Right, Qt::NoModifier, Range(0x13, 0x14)},  // a plain move selects one byte
+      {Qt::Key_Backtab, shift, Range(0x11, 0x12)},        // Shift+Tab moves back, it does not stretch
+      {Qt::Key_A, Qt::ControlModifier, Range(0x00, 0x45)},
+  };
+  TWorkbench bench;
+  QVERIFY(ShowMainWindow(bench));
+  QVERIFY(NewProjectWithSections(bench, {0x45}));
+  TfmSecBuilder* builder = OpenBuilder(bench, 0);
+  QVERIFY(builder);
+  for (const Case& c : cases) {
+    QVERIFY(builder->byteGrid->SelectCell(3, 1));
+    QTest::keyClick(builder->byteGrid, c.key, c.modifiers);
+    QCOMPARE(builder->byteGrid->SelectedBytes(), c.selected);
+  }
+  QCOMPARE(builder->addressLabel->text().section(QLatin1Char('\n'), 1),
+           QStringLiteral("Выделено 00000000–00000044, длина 00000045"));
+}
+
+void SectionBuilderTest::aDragOrAShiftClickSelects() {
+  TWorkbench bench;
+  QVERIFY(ShowMainWindow(bench));
+  QVERIFY(NewProjectWithSections(bench, {0x45}));
+  TfmSecBuilder* builder = OpenBuilder(bench, 0);
+  QVERIFY(builder);
+  TByteGrid* grid = builder->byteGrid;
+  QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(2, 0).center());
+  DragTo(grid, 8, 1);
+  QCOMPARE(grid->SelectedBytes(), Range(0x01, 0x18));
+  DragTo(grid, 9, 4);  // a "??" cell past the last byte: the selection stays
+  QCOMPARE(grid->SelectedBytes(), Range(0x01, 0x18));
+  DragTo(grid, 5, 4);
+  QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(5, 4).center());
+  QCOMPARE(grid->SelectedBytes(), Range(0x01, 0x45));
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ShiftModifier, grid->CellRect(1, 3).center());
+  QCOMPARE(grid->SelectedBytes(), Range(0x01, 0x31));
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(1, 3).center());
+  QCOMPARE(grid->SelectedBytes(), Range(0x30, 0x31));
+  QVERIFY(!builder->addressLabel->text().contains(QStringLiteral("Выделено")));
+}
+
+// Bytes 41h to 44h ("ABCD" in a section counting up), selected by keys.
+void SectionBuilderTest::copiesTheSelectionInEachForm() {
+  TWorkbench bench;
+  QVERIFY(ShowMainWindow(bench));
+  QVERIFY(NewProjectWithSections(bench, {0x50}));
+  TfmSecBuilder* builder = OpenBuilder(bench, 0);
+  QVERIFY(builder);
+  QVERIFY(builder->byteGrid->SelectCell(2, 4));
+  for (int i = 0; i < 3; ++i) QTest::keyClick(builder->byteGrid, Qt::Key_Right, Qt::ShiftModifier);
+  QApplication::clipboard()->clear();
+  QTest::keyClick(builder->byteGrid, Qt::Key_C, Qt::ControlModifier);
+  QTRY_COMPARE(QApplication::clipboard()->text(), QStringLiteral("41 42 43 44"));
+  // The right button inside the selection, as for the context menu, keeps it.
+  const QPointF inside = builder->byteGrid->CellRect(3, 4).center();
+  QMouseEvent rightPress(QEvent::MouseButtonPress, inside, builder->byteGrid->viewport()->mapToGlobal(inside),
+                         Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(builder->byteGrid->viewport(), &rightPress);
+  QCOMPARE(builder->byteGrid->SelectedBytes(), Range(0x41, 0x45));
+  const std::pair<QAction*, QString> copies[] = {
+      {builder->copyCArrayAction, QStringLiteral("unsigned char bytes[4] = {\n  0x41, 0x42, 0x43, 0x44\n};\n")},
+      {builder->copyTextAction, QStringLiteral("ABCD")},
+      {builder->copyHexAction, QStringLiteral("41 42 43 44")},
+  };
+  for (const auto& [action, text] : copies) {
+    QVERIFY(builder->byteGrid->actions().contains(action));  // in the grid's context menu
+    QApplication::clipboard()->clear();
+    action->trigger();
+    QTRY_COMPARE(QApplication::clipboard()->text(), text);
+  }
 }
 
 QTEST_MAIN(SectionBuilderTest)

@@ -20,6 +20,13 @@ constexpr int kCellSize = 18;  // byte columns are as wide as rows are high
 constexpr int kTextInset = 2;  // between a cell's edge and its text
 const QColor kTint(150, 200, 255, 150);  // the bytes of the instruction selected beside the grid
 
+// The selected bytes: the highlight, faint, so the current cell stands out among them.
+QColor SelectionTint(const QPalette& colors) {
+  QColor tint = colors.highlight().color();
+  tint.setAlpha(90);
+  return tint;
+}
+
 // Only a character typed plainly (Shift aside) edits a byte: a chord with
 // Alt, Ctrl or Meta is a command, never a digit.
 bool IsPlainCharacter(const QKeyEvent& event) {
@@ -216,6 +223,8 @@ void TByteGrid::PaintCell(QPainter& painter, int column, int row) {
   if (fixed) painter.fillRect(cell, colors.button());
   if (!fixed && column != TSectionByteModel::kCharColumn && IsTinted(TSectionByteModel::OffsetOf(column, row)))
     painter.fillRect(cell, kTint);
+  if (!fixed && column != TSectionByteModel::kCharColumn && IsInSelection(TSectionByteModel::OffsetOf(column, row)))
+    painter.fillRect(cell, SelectionTint(colors));
   if (current) painter.fillRect(cell, colors.highlight());
   painter.setPen(colors.mid().color());
   painter.drawRect(cell.adjusted(0, 0, -1, -1));
@@ -224,7 +233,9 @@ void TByteGrid::PaintCell(QPainter& painter, int column, int row) {
       (row < 0 ? model_->headerData(column, Qt::Horizontal) : model_->data(model_->index(row, column))).toString();
   if (column == TSectionByteModel::kCharColumn) {
     for (int i = 0; i < text.size(); ++i) {
-      if (row >= 0 && IsTinted(std::int64_t{row} * kBytesPerRow + i)) painter.fillRect(CharRect(row, i), kTint);
+      const std::int64_t offset = std::int64_t{row} * kBytesPerRow + i;
+      if (row >= 0 && IsTinted(offset)) painter.fillRect(CharRect(row, i), kTint);
+      if (row >= 0 && IsInSelection(offset)) painter.fillRect(CharRect(row, i), SelectionTint(colors));
       painter.drawText(CharRect(row, i), Qt::AlignCenter, QString(text[i]));
     }
     return;
@@ -242,6 +253,29 @@ bool TByteGrid::IsTinted(std::int64_t offset) const {
   return tinted_ && offset >= 0 && tinted_->first <= std::uint64_t(offset) && std::uint64_t(offset) < tinted_->second;
 }
 
+std::optional<std::pair<std::uint32_t, std::uint32_t>> TByteGrid::SelectedBytes() const {
+  const auto current = CurrentOffset();
+  if (!current) return std::nullopt;
+  const TPlace anchor = Anchor();
+  // An anchor set before any byte could be current selects the current byte alone.
+  const std::uint32_t from = model_->IsSelectable(anchor.column, anchor.row)
+                                 ? static_cast<std::uint32_t>(TSectionByteModel::OffsetOf(anchor.column, anchor.row))
+                                 : *current;
+  return std::pair(std::min(from, *current), std::max(from, *current) + 1);
+}
+
+void TByteGrid::SelectAll() {
+  if (model_->Size() == 0) return;
+  const std::uint32_t last = model_->Size() - 1;
+  if (!MoveTo({0, 1}, false)) return;
+  MoveTo({static_cast<int>(last / kBytesPerRow), static_cast<int>(last % kBytesPerRow) + 1}, true);
+}
+
+bool TByteGrid::IsInSelection(std::int64_t offset) const {
+  const auto selected = SelectedBytes();
+  return selected && selected->second - selected->first > 1 && offset >= selected->first && offset < selected->second;
+}
+
 std::optional<std::uint32_t> TByteGrid::CurrentOffset() const {
   if (!model_->IsSelectable(CurrentColumn(), CurrentRow())) return std::nullopt;
   return static_cast<std::uint32_t>(TSectionByteModel::OffsetOf(CurrentColumn(), CurrentRow()));
@@ -249,9 +283,9 @@ std::optional<std::uint32_t> TByteGrid::CurrentOffset() const {
 
 // Every attempt completes the current cell first, allowed or not; an
 // allowed one tells the offset, also of the cell that was current already.
-bool TByteGrid::MoveTo(TPlace place) {
+bool TByteGrid::MoveTo(TPlace place, bool extendSelection) {
   model_->CompleteCell(CurrentColumn(), CurrentRow());
-  if (!SetCurrent(place)) return false;
+  if (!SetCurrent(place, extendSelection)) return false;
   emit CellSelected(static_cast<std::uint32_t>(TSectionByteModel::OffsetOf(place.column, place.row)));
   return true;
 }
@@ -270,6 +304,10 @@ void TByteGrid::focusOutEvent(QFocusEvent* event) {
 bool TByteGrid::focusNextPrevChild(bool) { return false; }  // Tab moves from cell to cell
 
 void TByteGrid::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::SelectAll)) {
+    SelectAll();
+    return;
+  }
   if (IsPlainCharacter(*event)) {
     Type(event->text()[0]);
     return;

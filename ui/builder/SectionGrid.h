@@ -70,7 +70,12 @@ class TByteGrid : public TRowView {
   std::optional<std::uint32_t> CurrentOffset() const;
   // Completes the current cell, then moves there if the selection rule
   // allows it; returns whether it moved.
-  bool SelectCell(int column, int row) { return MoveTo({row, column}); }
+  bool SelectCell(int column, int row) { return MoveTo({row, column}, false); }
+  // The selected bytes [first, end): from the anchor to the current byte,
+  // both included; none while no byte is current.
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> SelectedBytes() const;
+  // Ctrl+A: every byte of the section.
+  void SelectAll();
   // The cell at a point of the viewport, or (-1, -1) outside the cells.
   QPoint CellAt(QPoint position) const;
   QRect CellRect(int column, int row) const;
@@ -97,7 +102,7 @@ class TByteGrid : public TRowView {
   int RowsTop() const override { return RowHeight(); }  // the header row
   bool SelectsRows() const override { return false; }
   bool Accepts(TPlace place) const override { return model_->IsSelectable(place.column, place.row); }
-  bool MoveTo(TPlace place) override;
+  bool MoveTo(TPlace place, bool extendSelection) override;
   std::optional<TPlace> KeyTarget(const QKeyEvent& event) const override;
   std::optional<TPlace> PlaceAt(QPoint point) const override;
   QRect CellArea(int row, int column) const override { return CellRect(column, row); }
@@ -112,6 +117,8 @@ class TByteGrid : public TRowView {
   void Type(QChar key);
   void PaintCell(QPainter& painter, int column, int row);
   bool IsTinted(std::int64_t offset) const;
+  // Whether a byte is in a selection of more than one byte.
+  bool IsInSelection(std::int64_t offset) const;
 
   TSectionByteModel* model_;
   int addressWidth_ = 0, charWidth_ = 0, charPitch_ = 0;

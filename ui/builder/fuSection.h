@@ -6,12 +6,15 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
+#include "model/text/ByteCopy.h"
 #include "ui/bases/SearchableWindow.h"
 #include "ui/bases/SectionWindow.h"
 
 class TDialogs;
 class TProjectDocument;
+class QAction;
 class QBoxLayout;
 class QCheckBox;
 class QComboBox;
@@ -33,6 +36,10 @@ class TfmSecBuilder : public TSectionWindow, public TSearchableWindow {
 
   TSectionByteModel* model;
   TByteGrid* byteGrid;
+  // The selected bytes to the clipboard (the grid's context menu; Ctrl+C as hex).
+  QAction* copyHexAction;
+  QAction* copyCArrayAction;
+  QAction* copyTextAction;
   // Where the selected byte lies: offset, RVA, VA and file offset.
   QLabel* addressLabel;
   // The section's instructions at their VAs, beside the grid; shown at first for code.
@@ -83,6 +90,10 @@ class TfmSecBuilder : public TSectionWindow, public TSearchableWindow {
   QWidget* BuildDescriptorPage();
   QWidget* BuildWordAndStringPage();
   void CellSelected(std::uint32_t offset);
+  // The bytes of the grid's selection, read from the section; the one read
+  // of a range of this window's bytes.
+  std::vector<std::uint8_t> SelectedSectionBytes() const;
+  void CopySelection(tessel::TByteCopyFormat format);
   // From the headers of the moment: the editors may have changed them.
   void ShowAddresses();
   void CopySourceChosen();

@@ -86,9 +86,11 @@ std::optional<TRowView::TPlace> TRowView::PlaceAt(QPoint point) const {
 
 QRect TRowView::CellArea(int row, int) const { return {0, RowTop(row), viewport()->width(), RowHeight()}; }
 
+// Shift with a moving key stretches the selection; Shift+Tab is a move of its own.
 void TRowView::keyPressEvent(QKeyEvent* event) {
+  const bool stretch = (event->modifiers() & Qt::ShiftModifier) && event->key() != Qt::Key_Backtab;
   if (const auto target = KeyTarget(*event))
-    MoveTo(*target);
+    MoveTo(*target, stretch);
   else
     QAbstractScrollArea::keyPressEvent(event);
 }
@@ -96,8 +98,19 @@ void TRowView::keyPressEvent(QKeyEvent* event) {
 // Any button but the middle one, which scrolls on some desktops, chooses.
 void TRowView::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::MiddleButton) return QAbstractScrollArea::mousePressEvent(event);
-  if (const auto place = PlaceAt(event->position().toPoint())) MoveTo(*place);
+  const bool stretch = event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier);
+  const auto place = PlaceAt(event->position().toPoint());
+  // The right button in the selection keeps it, for its context menu.
+  const bool keep = event->button() == Qt::RightButton && place && IsSelected(*place);
+  if (place && !keep) MoveTo(*place, stretch);
   setFocus(Qt::MouseFocusReason);
+}
+
+// A drag with the left button stretches the selection to the place under the pointer.
+void TRowView::mouseMoveEvent(QMouseEvent* event) {
+  if (!(event->buttons() & Qt::LeftButton)) return QAbstractScrollArea::mouseMoveEvent(event);
+  const auto place = PlaceAt(event->position().toPoint());
+  if (place && *place != current_) MoveTo(*place, true);
 }
 
 void TRowView::resizeEvent(QResizeEvent* event) {

@@ -40,7 +40,7 @@ class TRowView : public QAbstractScrollArea, public TAccessibleCells {
   QRect CellBounds(int row, int column) const override;
   bool IsCellSelected(int row, int column) const override { return IsSelected({row, column}); }
   std::optional<TCell> CurrentCell() const override;
-  bool ChooseCell(int row, int column) override { return MoveTo({row, column}); }
+  bool ChooseCell(int row, int column) override { return MoveTo({row, column}, false); }
 
  signals:
   // The current place moved to another one.
@@ -59,7 +59,7 @@ class TRowView : public QAbstractScrollArea, public TAccessibleCells {
   virtual bool Accepts(TPlace place) const;
   // What a key or a click asks for; a view that does more on a move (or
   // before an attempt) does it here, around SetCurrent.
-  virtual bool MoveTo(TPlace place) { return SetCurrent(place); }
+  virtual bool MoveTo(TPlace place, bool extendSelection) { return SetCurrent(place, extendSelection); }
   // The place a key moves to; none for a key that moves nothing.
   virtual std::optional<TPlace> KeyTarget(const QKeyEvent& event) const;
   // The place under a point of the viewport; by default the row at the current column.
@@ -83,6 +83,7 @@ class TRowView : public QAbstractScrollArea, public TAccessibleCells {
 
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
   void focusInEvent(QFocusEvent* event) override;

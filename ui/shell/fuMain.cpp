@@ -276,6 +276,7 @@ void TfmMain::CreateActions() {
   findNextAction = MakeAction(QStringLiteral("Найти &далее"), edit, QKeySequence(Qt::Key_F3), -1, {}, &TfmMain::FindNext);
   findPreviousAction = MakeAction(QStringLiteral("Найти на&зад"), edit, QKeySequence(Qt::SHIFT | Qt::Key_F3), -1, {},
                               &TfmMain::FindPrevious);
+  goToAction = MakeAction(QStringLiteral("&Перейти ..."), edit, QKeySequence(Qt::CTRL | Qt::Key_G), -1, {}, &TfmMain::GoTo);
   undoAction->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
   redoAction->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
   showHistoryAction = MakeAction(QStringLiteral("&История правок"), view, QKeySequence(Qt::CTRL | Qt::Key_H), -1, {},
@@ -347,7 +348,7 @@ void TfmMain::CreateMenus() {
   QMenu* edit = bar->addMenu(QStringLiteral("&Правка"));
   edit->addActions({undoAction, redoAction});
   edit->addSeparator();
-  edit->addActions({findAction, findNextAction, findPreviousAction});
+  edit->addActions({findAction, findNextAction, findPreviousAction, goToAction});
   QMenu* view = bar->addMenu(QStringLiteral("&Вид"));
   view->addActions({showPanelAction, showFindingsAction, showHistoryAction});
   view->addSeparator();
@@ -391,6 +392,7 @@ void TfmMain::UpdateActions() {
     a->setEnabled(children);
   closeWindowAction->setEnabled(children || (history_ && history_->isVisible()));
   for (QAction* a : {findAction, findNextAction, findPreviousAction}) a->setEnabled(project && CanFind());
+  goToAction->setEnabled(project);
 }
 
 // View switches.

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "model/files/Progress.h"
+#include "model/image/AddressJump.h"
 #include "model/search/ByteSearch.h"
 
 #include "ui/bases/ChildWindow.h"
@@ -28,6 +29,7 @@ class QSplitter;
 class QToolBar;
 class TDialogs;
 class TFindDialog;
+class TGoToDialog;
 class THelpViewer;
 class TNavigationPanel;
 class TProjectDocument;
@@ -82,6 +84,7 @@ class TfmMain : public QMainWindow {
   QAction* findAction;
   QAction* findNextAction;
   QAction* findPreviousAction;
+  QAction* goToAction;
   QAction* showHistoryAction;
   QAction* showPanelAction;
   QAction* showFindingsAction;
@@ -174,6 +177,9 @@ class TfmMain : public QMainWindow {
   tessel::TSearchHit StartingPlace() const;
   void ShowHit(const std::optional<tessel::TSearchHit>& hit, bool cancelled);
   void GoToHit(tessel::TSearchHit hit);
+  // Go to an address from the active section builder's cursor.
+  void GoTo();
+  tessel::TAddressJump ResolveFromBuilder(const std::string& address) const;
 
   bool SavePromptAllowsContinuing();
   bool ExitQueryAllowsClose();
@@ -196,6 +202,7 @@ class TfmMain : public QMainWindow {
   bool shownOnce_ = false;
   TWindowRegistry openWindows_;
   TFindDialog* findDialog_ = nullptr;  // made at the first Find
+  TGoToDialog* goToDialog_ = nullptr;  // made at the first Go to
   WindowItem::Kind searchKind_ = WindowItem::Kind::None;  // Section (the image) or Dump (the object)
   std::optional<tessel::TSearchHit> lastHit_;
 };

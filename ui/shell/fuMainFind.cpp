@@ -12,6 +12,7 @@
 #include "ui/bases/SearchableWindow.h"
 #include "ui/controls/Dialogs.h"
 #include "ui/controls/FindDialog.h"
+#include "ui/controls/GoToDialog.h"
 #include "ui/controls/LongOperation.h"
 #include "ui/document/ProjectDocument.h"
 #include "ui/windows/NavigationTag.h"
@@ -19,6 +20,15 @@
 using namespace tessel;
 
 namespace {
+
+// A modeless dialog in front, its field ready to be typed over.
+void BringUp(QDialog* dialog, QLineEdit* field) {
+  dialog->show();
+  dialog->raise();
+  dialog->activateWindow();
+  field->setFocus();
+  field->selectAll();
+}
 
 }  // namespace
 
@@ -44,11 +54,7 @@ void TfmMain::Find() {
             [this](TSearchHit hit) { dialogs_.RunGuarded(this, [this, hit] { GoToHit(hit); }); });
     connect(document_, &TProjectDocument::ProjectClosing, findDialog_, &QWidget::hide);
   }
-  findDialog_->show();
-  findDialog_->raise();
-  findDialog_->activateWindow();
-  findDialog_->patternEdit->setFocus();
-  findDialog_->patternEdit->selectAll();
+  BringUp(findDialog_, findDialog_->patternEdit);
 }
 
 std::vector<TSearchedSection> TfmMain::SearchedSections() const {
@@ -152,4 +158,30 @@ void TfmMain::GoToHit(TSearchHit hit) {
     window->ShowByte(hit.offset);
     lastHit_ = hit;
   }
+}
+
+void TfmMain::GoTo() {
+  if (goToDialog_ == nullptr) {
+    goToDialog_ = new TGoToDialog([this](const std::string& address) { return ResolveFromBuilder(address); }, this);
+    goToDialog_->setObjectName(QStringLiteral("goToDialog"));
+    connect(goToDialog_, &TGoToDialog::PlaceChosen, this, [this](TBytePlace place) {
+      dialogs_.RunGuarded(this, [this, place] {
+        if (auto* window = dynamic_cast<TSearchableWindow*>(OpenWindowOfTag(NavigationTag::Section(place.section))))
+          window->ShowByte(place.offset);
+      });
+    });
+    connect(document_, &TProjectDocument::ProjectClosing, goToDialog_, &QWidget::hide);
+  }
+  BringUp(goToDialog_, goToDialog_->addressEdit);
+}
+
+// Offsets and steps count in the section of the builder last active; RVAs
+// and VAs need none.
+TAddressJump TfmMain::ResolveFromBuilder(const std::string& address) const {
+  auto* window = qobject_cast<TChildWindow*>(mdiArea->currentSubWindow());
+  auto* searchable = dynamic_cast<TSearchableWindow*>(window);
+  const bool builder = searchable != nullptr && window->Item().kind == WindowItem::Kind::Section;
+  const TBytePlace cursor = builder ? TBytePlace{window->Item().index, static_cast<std::uint32_t>(searchable->CursorOffset())}
+                                    : TBytePlace{-1, 0};
+  return ResolveAddress(document_->Image(), address, cursor);
 }
