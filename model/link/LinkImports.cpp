@@ -20,7 +20,6 @@ namespace {
 constexpr std::uint8_t kExternalClass = 2;  // IMAGE_SYM_CLASS_EXTERNAL
 constexpr std::uint32_t kImportFlags = 0xC0000040;  // initialized data, read, write: the loader fills the cells
 constexpr std::uint32_t kStubFlags = 0x60000020;    // code, read, execute
-constexpr std::uint32_t kStubSize = 8;              // jmp [cell] and two int3
 constexpr std::uint32_t kCellSize = 4, kDescriptorSize = sizeof(IMAGE_IMPORT_DESCRIPTOR);
 
 // The libraries a linker names by default, in the order it looks in them.

@@ -10,7 +10,9 @@
 
 // The replacements below pair malloc with free; the compiler, seeing free
 // reach memory from operator new, cannot know that.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 
 namespace {
 
@@ -81,8 +83,9 @@ TEST(AllocationFailureTest, EveryChangeLeavesTheImageWhenMemoryFails) {
       {"grow", [](TPE& i) { return TBytesSwap::Resize(i, 1, 9000); }},
       {"cut", [](TPE& i) { return TBytesSwap::Resize(i, 2, 200); }},
   };
-  for (const auto& [name, change] : changes) {
-    SCOPED_TRACE(name);
+  for (const auto& named : changes) {
+    const auto& change = named.second;
+    SCOPED_TRACE(named.first);
     TBytesSwap made;
     FailEachAllocation(image, [&](TPE& i) { made = change(i); });
     FailEachAllocation(image, [&](TPE& i) { made.Swap(i); });  // undo
