@@ -79,7 +79,7 @@ TEST(SectionBytesTest, PageAmongManyPieces) {
   image.SetSectionCount(1);
   image.SetSectionDataSize(0, 1 << 20);
   std::vector<std::uint8_t> plain(1 << 20);
-  for (std::uint32_t offset = 5; offset < plain.size(); offset += 97) {
+  for (std::uint32_t offset = 5; offset + 3 <= plain.size(); offset += 97) {
     FillBytes(image, 0, offset, 3, static_cast<std::uint8_t>(offset));
     std::fill_n(plain.begin() + offset, 3, static_cast<std::uint8_t>(offset));
   }
