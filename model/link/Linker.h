@@ -62,6 +62,8 @@ std::size_t ApplyRelocations(TPE& image, const TCOFFView& object);
 std::optional<TExpectedField> WrongFieldOfLine(const TPE& image, const TCOFFView& object, const std::string& line);
 // The expected value written into its field.
 void WriteExpectedValue(TPE& image, const TExpectedField& field);
+// The quick fix of an import line (ExpectedImportBytes): its bytes written.
+void WriteExpectedBytes(TPE& image, const TExpectedBytes& expected);
 
 // «Скомпоновать всё»: the three in turn.
 struct TLinkReport {

@@ -3,6 +3,7 @@
 // under wine beside the mingw linker's program of the same object.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -180,6 +181,78 @@ TEST(Link, AFieldTypedByHandIsListedBeforeItIsOverwritten) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("записано 12345678h"), std::string::npos) << lines[0];
   EXPECT_EQ(ApplyRelocations(image, object), 1u);
+}
+
+// Bytes put at rva of the image, over what lies there.
+void PutAt(TPE& image, std::uint32_t rva, const std::vector<std::uint8_t>& bytes) {
+  for (int i = 0; i < image.SectionCount(); ++i) {
+    const IMAGE_SECTION_HEADER& h = image.GetSectionHeader(i);
+    if (rva >= h.VirtualAddress && rva < h.VirtualAddress + h.SizeOfRawData) return PutSectionBytes(image, i, rva - h.VirtualAddress, bytes);
+  }
+  FAIL() << "RVA " << rva << " lies in no section";
+}
+
+std::vector<std::uint8_t> TextBytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+// Where text first lies in the image's sections.
+std::uint32_t RvaOfText(const TPE& image, const std::string& text) {
+  for (int i = 0; i < image.SectionCount(); ++i) {
+    const auto data = image.GetSectionData(i);
+    const auto at = std::search(data.begin(), data.end(), text.begin(), text.end());
+    if (at != data.end()) return image.GetSectionHeader(i).VirtualAddress + static_cast<std::uint32_t>(at - data.begin());
+  }
+  ADD_FAILURE() << text << " lies in no section";
+  return 0;
+}
+
+struct TImportSlip {
+  const char* what;
+  // Spoils the table of the one library the nasm program imports from: GetStdHandle, WriteFile, ExitProcess,
+  // its lookup table just before its address table.
+  std::function<void(TPE&, const TImportedLibrary&)> spoil;
+  std::string value;  // what the quick fix offers; "" for a line with nothing to write
+};
+
+TEST(Link, AnImportLineWithOneExpectedValueIsPutRightByItsBytes) {
+  const std::vector<TImportSlip> cases = {
+      {"a lookup table without its zero entry",
+       [](TPE& image, const TImportedLibrary& library) { PutAt(image, library.functions[0].cellRva - 4, {1, 2, 0, 0}); },
+       "00000000h"},
+      {"an address table without its zero entry",
+       [](TPE& image, const TImportedLibrary& library) { PutAt(image, library.functions[2].cellRva + 4, {1, 2, 0, 0}); },
+       "00000000h"},
+      {"a name mistyped", [](TPE& image, const TImportedLibrary& library) { PutAt(image, library.functions[2].nameRva + 10, TextBytes("z")); },
+       "«ExitProcess»"},
+      {"a name with a letter more", [](TPE& image, const TImportedLibrary& library) { PutAt(image, library.functions[0].nameRva + 1, TextBytes("GetStdHandle")); },
+       "«GetStdHandle»"},
+      {"a name another library exports",
+       [](TPE& image, const TImportedLibrary& library) { PutAt(image, library.functions[2].nameRva, TextBytes("MessageBoxA")); }, ""},
+      {"a library found nowhere", [](TPE& image, const TImportedLibrary& library) { PutAt(image, RvaOfText(image, library.name), TextBytes("nowhere1")); },
+       ""},
+  };
+  TempDir dir;
+  const TCOFF object(Assemble(dir, "nasm", kNasmProgram));
+  for (const TImportSlip& slip : cases) {
+    SCOPED_TRACE(slip.what);
+    TLibraries libraries(FixtureLibraries());
+    TPE image;
+    LinkObject(image, object, libraries, {});
+    const auto imports = SoundImports(image);
+    ASSERT_TRUE(imports && imports->size() == 1 && imports->front().functions.size() == 3);
+    slip.spoil(image, imports->front());
+    const auto lines = CheckLoadingPlaces(image, {&object, FixtureLibraries()});
+    ASSERT_FALSE(lines.empty());
+    const auto expected = ExpectedImportBytes(image, FixtureLibraries(), lines.front().text);
+    EXPECT_EQ(expected, lines.front().expected) << lines.front().text;
+    if (slip.value.empty()) {
+      EXPECT_EQ(expected, std::nullopt) << lines.front().text;
+      continue;
+    }
+    ASSERT_TRUE(expected) << lines.front().text;
+    EXPECT_EQ(expected->value, slip.value);
+    WriteExpectedBytes(image, *expected);
+    EXPECT_EQ(CheckLoading(image, {&object, FixtureLibraries()}), Lines{});
+  }
 }
 
 struct TBadInput {
