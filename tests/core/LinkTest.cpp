@@ -255,6 +255,74 @@ TEST(Link, AnImportLineWithOneExpectedValueIsPutRightByItsBytes) {
   }
 }
 
+// SECTION and SECREL fields: the 1-based number of the target's image
+// section and the target's offset in it, as the check expects them and as
+// the mingw linker writes them. The program exits with the four fields
+// packed two bits each, so both programs tell their values under wine.
+// gas's .secidx and .secrel32 make the two kinds.
+TEST(Link, SectionAndSectionOffsetFieldsAreTheMingwLinkersValues) {
+  constexpr const char* kSource = R"(
+  .text
+  .globl _start
+_start:
+  movzwl idxData, %eax
+  movzwl idxRdata, %ecx
+  shll $2, %ecx
+  orl %ecx, %eax
+  movl relData, %ecx
+  shll $2, %ecx
+  orl %ecx, %eax
+  movl relRdata, %ecx
+  shll $4, %ecx
+  orl %ecx, %eax
+  pushl %eax
+  call _ExitProcess@4
+  .data
+  .long 0, 0
+dataTarget:
+  .long 7
+  .section .rdata,"dr"
+  .long 0
+rdataTarget:
+  .long 9
+idxData:
+  .secidx dataTarget
+  .word 0
+idxRdata:
+  .secidx rdataTarget
+  .word 0
+relData:
+  .secrel32 dataTarget
+relRdata:
+  .secrel32 rdataTarget
+)";
+  TempDir dir;
+  const std::string path = AssembleGas(dir, "secrel", kSource);
+  const TCOFF object(path);
+  TLibraries libraries(FixtureLibraries());
+  TPE image;
+  LinkObject(image, object, libraries, {});
+  EXPECT_EQ(CheckLoading(image, {&object, FixtureLibraries()}), Lines{});
+  ASSERT_GE(image.SectionCount(), 3);
+  EXPECT_EQ(TrimmedRight(SectionNameToStr(image.GetSectionHeader(1).Name)), ".data");
+  EXPECT_EQ(TrimmedRight(SectionNameToStr(image.GetSectionHeader(2).Name)), ".rdata");
+  const auto rdata = image.GetSectionData(2);
+  const auto word = [&](std::size_t at) { return rdata[at] | rdata[at + 1] << 8; };
+  const auto dword = [&](std::size_t at) { return static_cast<std::uint32_t>(word(at) | word(at + 2) << 16); };
+  EXPECT_EQ(word(8), 2);    // .data, the second section
+  EXPECT_EQ(word(12), 3);   // .rdata, the third
+  EXPECT_EQ(dword(16), 8u);  // dataTarget, after two dwords of .data
+  EXPECT_EQ(dword(20), 4u);  // rdataTarget, after one of .rdata
+
+  ASSERT_EQ(Cli({"link", path, dir / "secrel.llp"}).exitCode, 0);
+  ASSERT_EQ(Cli({"build", dir / "secrel.llp"}).exitCode, 0);
+  const auto reference = RunCommand({TESSEL_MINGW_GCC, "-nostdlib", "-Wl,-e,_start", path, "-lkernel32", "-o", dir / "mingw.exe"});
+  ASSERT_EQ(reference.exitCode, 0) << reference.output;
+  const auto ours = RunUnderWine(dir, dir / "secrel.exe");
+  EXPECT_EQ(ours.exitCode, 2 | 3 << 2 | 2 << 4 | 1 << 6) << ours.output;
+  EXPECT_EQ(RunUnderWine(dir, dir / "mingw.exe").exitCode, ours.exitCode);
+}
+
 struct TBadInput {
   const char* what;
   std::function<std::vector<std::string>(const TempDir&)> args;
