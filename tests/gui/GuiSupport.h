@@ -48,7 +48,12 @@ class TScriptedDialogs : public TDialogs {
                                       QMessageBox::StandardButton defaultButton) override;
   QString OpenFileName(QWidget*, const TFileDialogOptions& options) override;
   QString SaveFileName(QWidget*, const TFileDialogOptions& options) override;
+  // The options «Параметры компоновки…» is answered with; none: cancelled.
+  std::optional<tessel::TLinkOptions> linkOptions;
+  std::vector<std::string> offeredEntries;  // what it last offered to start at
+
   QString ChooseItem(QWidget*, const QString&, const QString&, const QStringList&) override;
+  bool EditLinkOptions(QWidget*, tessel::TLinkOptions& options, const std::vector<std::string>& entries) override;
   QStringList Texts() const;
 };
 
