@@ -323,6 +323,32 @@ relRdata:
   EXPECT_EQ(RunUnderWine(dir, dir / "mingw.exe").exitCode, ours.exitCode);
 }
 
+// wine's kernelbase exports much of what kernel32 does: the listing names
+// both, the default first unless the person names kernelbase.
+TEST(Link, NamesSeveralLibrariesExportAreListedWithTheOneTakenFirst) {
+  TempDir dir;
+  const TCOFF object(Assemble(dir, "nasm", kNasmProgram));
+  TLibraries libraries(LibraryFoldersFor(dir / "nasm.exe"));
+  const auto exporters = [&](std::vector<std::string> chosen) {
+    TLinkOptions options;
+    options.libraries = std::move(chosen);
+    for (const TImportExporters& row : ImportExporters(object, libraries, options))
+      if (row.function == "GetStdHandle") return row.libraries;
+    return Lines{};
+  };
+  const Lines byDefault = exporters({});
+  ASSERT_GE(byDefault.size(), 2u);
+  EXPECT_EQ(byDefault[0], "kernel32.dll");
+  EXPECT_NE(std::find(byDefault.begin(), byDefault.end(), "kernelbase.dll"), byDefault.end());
+  EXPECT_EQ(exporters({"kernelbase.dll"}).front(), "kernelbase.dll");
+  TPE image;
+  LayOutSections(image, object, {});
+  TLinkOptions kernelbase;
+  kernelbase.libraries = {"kernelbase.dll"};
+  ComposeImports(image, object, libraries, kernelbase);
+  EXPECT_EQ(SoundImports(image)->front().name, "kernelbase.dll");
+}
+
 struct TBadInput {
   const char* what;
   std::function<std::vector<std::string>(const TempDir&)> args;

@@ -59,8 +59,8 @@ QString TScriptedDialogs::ChooseItem(QWidget*, const QString&, const QString&, c
   return choices.isEmpty() ? QString() : choices.takeFirst();
 }
 
-bool TScriptedDialogs::EditLinkOptions(QWidget*, tessel::TLinkOptions& options, const std::vector<std::string>& entries) {
-  offeredEntries = entries;
+bool TScriptedDialogs::EditLinkOptions(QWidget*, tessel::TLinkOptions& options, const TLinkOffer& offer) {
+  offered = offer;
   if (!linkOptions) return false;
   options = *linkOptions;
   return true;

@@ -13,6 +13,7 @@
 #include "support/TestSupport.h"
 #include "ui/windows/NavigationPanel.h"
 #include "ui/controls/Dialogs.h"
+#include "ui/controls/LinkOptionsDialog.h"
 #include "ui/document/ProjectDocument.h"
 #include "ui/shell/fuMain.h"
 
@@ -50,10 +51,10 @@ class TScriptedDialogs : public TDialogs {
   QString SaveFileName(QWidget*, const TFileDialogOptions& options) override;
   // The options «Параметры компоновки…» is answered with; none: cancelled.
   std::optional<tessel::TLinkOptions> linkOptions;
-  std::vector<std::string> offeredEntries;  // what it last offered to start at
+  std::optional<TLinkOffer> offered;  // what it last offered
 
   QString ChooseItem(QWidget*, const QString&, const QString&, const QStringList&) override;
-  bool EditLinkOptions(QWidget*, tessel::TLinkOptions& options, const std::vector<std::string>& entries) override;
+  bool EditLinkOptions(QWidget*, tessel::TLinkOptions& options, const TLinkOffer& offer) override;
   QStringList Texts() const;
 };
 

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
+#include <QTreeWidget>
 #include <filesystem>
 
 #include "GuiSupport.h"
@@ -219,7 +220,9 @@ void LinkStepsTest::theOptionsGoToTheSteps() {
   options.libraries = {"kernelbase.dll"};
   bench.dialogs().linkOptions = options;
   bench.Trigger(m.linkOptionsAction);
-  QCOMPARE(bench.dialogs().offeredEntries, EntryCandidates(*bench.workspace().COFFFile()));
+  QVERIFY(bench.dialogs().offered);
+  QCOMPARE(bench.dialogs().offered->entries, EntryCandidates(*bench.workspace().COFFFile()));
+  QCOMPARE(bench.dialogs().offered->exporters(options).size(), 5u);
   bench.Trigger(m.linkAllAction);
   const IMAGE_OPTIONAL_HEADER& oh = bench.workspace().PEImage()->GetOptionalHeader();
   QCOMPARE(oh.ImageBase, 0x1000000u);
@@ -243,8 +246,17 @@ void LinkStepsTest::theOptionsGoToTheSteps() {
 void LinkStepsTest::theOptionsDialogReadsWhatIsTyped() {
   TLinkOptions start;
   start.libraries = {"user32.dll"};
-  TLinkOptionsDialog dialog(start, {"_start@0", "_other"});
+  std::vector<std::vector<std::string>> asked;  // the libraries of each listing
+  const auto exporters = [&asked](const TLinkOptions& options) {
+    asked.push_back(options.libraries);
+    return std::vector<TImportExporters>{{"ExitProcess", {options.libraries.front(), "kernel32.dll"}}, {"Nowhere", {}}};
+  };
+  TLinkOptionsDialog dialog(start, {{"_start@0", "_other"}, exporters});
   QCOMPARE(dialog.librariesEdit->text(), QStringLiteral("user32.dll"));
+  QCOMPARE(dialog.exportersList->topLevelItemCount(), 2);
+  QCOMPARE(dialog.exportersList->topLevelItem(0)->text(1), QStringLiteral("user32.dll"));
+  QCOMPARE(dialog.exportersList->topLevelItem(0)->text(2), QStringLiteral("kernel32.dll"));
+  QCOMPARE(dialog.exportersList->topLevelItem(1)->text(1), QStringLiteral("(не найдена)"));
   QCOMPARE(dialog.entryBox->currentIndex(), 0);
   dialog.entryBox->setCurrentIndex(2);
   dialog.subsystemBox->setCurrentIndex(2);
@@ -252,6 +264,9 @@ void LinkStepsTest::theOptionsDialogReadsWhatIsTyped() {
   QTest::keyClicks(dialog.baseEdit, QStringLiteral("1000000"));
   dialog.librariesEdit->clear();
   QTest::keyClicks(dialog.librariesEdit, QStringLiteral("kernelbase, my lib.dll;"));
+  QTest::keyClick(dialog.librariesEdit, Qt::Key_Return);
+  QCOMPARE(asked.back(), (std::vector<std::string>{"kernelbase.dll", "my.dll", "lib.dll"}));
+  QCOMPARE(dialog.exportersList->topLevelItem(0)->text(1), QStringLiteral("kernelbase.dll"));
   const TLinkOptions chosen = dialog.Options();
   QCOMPARE(chosen.entry, std::string("_other"));
   QCOMPARE(chosen.subsystem, std::optional<std::uint16_t>(kSubsystemWindowsGui));

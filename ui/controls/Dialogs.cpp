@@ -90,8 +90,8 @@ QString TDialogs::ChooseItem(QWidget* owner, const QString& caption, const QStri
   return chosen ? item : QString();
 }
 
-bool TDialogs::EditLinkOptions(QWidget* owner, tessel::TLinkOptions& options, const std::vector<std::string>& entries) {
-  TLinkOptionsDialog dialog(options, entries, owner);
+bool TDialogs::EditLinkOptions(QWidget* owner, tessel::TLinkOptions& options, const TLinkOffer& offer) {
+  TLinkOptionsDialog dialog(options, offer, owner);
   if (dialog.exec() != QDialog::Accepted) return false;
   options = dialog.Options();
   return true;

@@ -5,10 +5,13 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QRegularExpression>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "HexEdit.h"
+#include "model/files/Error.h"
 
 using namespace tessel;
 
@@ -21,14 +24,13 @@ constexpr std::uint32_t kBaseGranularity = 0x10000;
 
 }  // namespace
 
-TLinkOptionsDialog::TLinkOptionsDialog(const TLinkOptions& options, const std::vector<std::string>& entries,
-                                       QWidget* parent)
-    : QDialog(parent) {
+TLinkOptionsDialog::TLinkOptionsDialog(const TLinkOptions& options, TLinkOffer offer, QWidget* parent)
+    : QDialog(parent), offer_(std::move(offer)) {
   setWindowTitle(QStringLiteral("Параметры компоновки"));
   entryBox = new QComboBox;
   entryBox->setObjectName(QStringLiteral("entryBox"));
   entryBox->addItem(QStringLiteral("(единственная внешняя функция; при нескольких — спросить)"), QString());
-  for (const std::string& entry : entries) entryBox->addItem(QString::fromStdString(entry), QString::fromStdString(entry));
+  for (const std::string& entry : offer_.entries) entryBox->addItem(QString::fromStdString(entry), QString::fromStdString(entry));
   entryBox->setCurrentIndex(std::max(0, entryBox->findData(QString::fromStdString(options.entry))));
   baseEdit = new THexEdit;
   baseEdit->setObjectName(QStringLiteral("baseEdit"));
@@ -58,10 +60,18 @@ TLinkOptionsDialog::TLinkOptionsDialog(const TLinkOptions& options, const std::v
       QStringLiteral("Импортируемое имя ищется сначала в этих библиотеках, затем в kernel32, user32, gdi32, advapi32, "
                      "shell32 и msvcrt: так выбирают, например, kernelbase.dll вместо kernel32.dll."));
   note->setWordWrap(true);
+  exportersList = new QTreeWidget;
+  exportersList->setObjectName(QStringLiteral("exportersList"));
+  exportersList->setHeaderLabels({QStringLiteral("Функция"), QStringLiteral("Библиотека"), QStringLiteral("Также экспортируют")});
+  exportersList->setRootIsDecorated(false);
+  exportersList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  ListExporters();
+  connect(librariesEdit, &QLineEdit::editingFinished, this, &TLinkOptionsDialog::ListExporters);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(note);
+  layout->addWidget(exportersList);
   layout->addWidget(buttons);
   setMinimumWidth(fontMetrics().averageCharWidth() * 70);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -75,6 +85,22 @@ TLinkOptions TLinkOptionsDialog::Options() const {
   options.subsystem = kSubsystems[std::max(0, subsystemBox->currentIndex())];
   options.libraries = LibraryNames(librariesEdit->text());
   return options;
+}
+
+void TLinkOptionsDialog::ListExporters() {
+  exportersList->clear();
+  if (!offer_.exporters) return;
+  try {
+    for (const TImportExporters& row : offer_.exporters(Options())) {
+      QStringList others;
+      for (std::size_t k = 1; k < row.libraries.size(); ++k) others << QString::fromStdString(row.libraries[k]);
+      const QString taken = row.libraries.empty() ? QStringLiteral("(не найдена)") : QString::fromStdString(row.libraries.front());
+      exportersList->addTopLevelItem(
+          new QTreeWidgetItem(QStringList{QString::fromStdString(row.function), taken, others.join(QStringLiteral(", "))}));
+    }
+  } catch (const TesselError& e) {
+    exportersList->addTopLevelItem(new QTreeWidgetItem(QStringList{QString::fromStdString(e.what())}));
+  }
 }
 
 std::vector<std::string> LibraryNames(const QString& text) {

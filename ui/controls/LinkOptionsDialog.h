@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,15 +12,21 @@
 
 class QComboBox;
 class QLineEdit;
+class QTreeWidget;
 class THexEdit;
+
+// What the dialog offers to choose from.
+struct TLinkOffer {
+  std::vector<std::string> entries;  // the object's external functions, where the program may start
+  // The imported names and the libraries that export them under options; may throw a TesselError.
+  std::function<std::vector<tessel::TImportExporters>(const tessel::TLinkOptions&)> exporters;
+};
 
 class TLinkOptionsDialog : public QDialog {
   Q_OBJECT
 
  public:
-  // entries: the object's external functions, where the program may start.
-  TLinkOptionsDialog(const tessel::TLinkOptions& options, const std::vector<std::string>& entries,
-                     QWidget* parent = nullptr);
+  TLinkOptionsDialog(const tessel::TLinkOptions& options, TLinkOffer offer, QWidget* parent = nullptr);
 
   tessel::TLinkOptions Options() const;
 
@@ -27,6 +34,14 @@ class TLinkOptionsDialog : public QDialog {
   THexEdit* baseEdit;
   QComboBox* subsystemBox;
   QLineEdit* librariesEdit;
+  // Each imported name, the library it is taken from and the others that
+  // export it, as the libraries typed give them.
+  QTreeWidget* exportersList;
+
+ private:
+  void ListExporters();
+
+  TLinkOffer offer_;
 };
 
 // The libraries of a text as --lib names them, one by one: separated by

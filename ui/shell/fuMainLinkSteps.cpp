@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "ui/controls/Dialogs.h"
+#include "ui/controls/LinkOptionsDialog.h"
 #include "ui/document/ProjectDocument.h"
 #include "fuMain.h"
 #include "model/PEProject.h"
@@ -55,8 +56,13 @@ std::optional<TLinkOptions> TfmMain::StepOptions() {
 }
 
 void TfmMain::LinkerOptions() {
+  const TCOFF& object = *workspace_.COFFFile();
+  const TLinkOffer offer{EntryCandidates(object), [this, &object](const TLinkOptions& options) {
+                           TLibraries libraries = ProjectLibraries(workspace_);
+                           return ImportExporters(object, libraries, options);
+                         }};
   TLinkOptions options = linkOptions_;
-  if (dialogs_.EditLinkOptions(this, options, EntryCandidates(*workspace_.COFFFile()))) linkOptions_ = options;
+  if (dialogs_.EditLinkOptions(this, options, offer)) linkOptions_ = options;
 }
 
 void TfmMain::LinkerLayOut() {
