@@ -136,7 +136,7 @@ int ValidateProject(const std::string& path, TAfterValidation then) {
                                 .project = project.Ownership});
       });
   if (!object.missingNote.empty() && outcome.findings.empty())
-    outcome.warnings.insert(outcome.warnings.begin(), TLoadWarning{object.missingNote, std::nullopt});
+    outcome.warnings.insert(outcome.warnings.begin(), TLoadWarning{object.missingNote, std::nullopt, std::nullopt});
   return PrintOutcome(outcome);
 }
 

@@ -58,6 +58,17 @@ std::optional<std::uint64_t> FirstCell(const TImportedLibrary& library) {
   return library.functions.front().cellRva;
 }
 
+// The nearest name in the place of the name it is a slip for, padded with
+// zeros to that name's length, when it is no longer: the name's own zero
+// and what follows it stay as they are.
+std::optional<TExpectedBytes> NameWrittenOver(const TPE& image, const TImportedFunction& function,
+                                              const std::string& nearest) {
+  if (nearest.size() > function.name.size()) return std::nullopt;
+  std::vector<std::uint8_t> bytes(function.name.size(), 0);
+  std::copy(nearest.begin(), nearest.end(), bytes.begin());
+  return ExpectedAt(image, function.nameRva, std::move(bytes), Quoted(nearest));
+}
+
 }  // namespace
 
 std::optional<std::string> NearestName(const std::string& name, const std::vector<std::string>& candidates) {
@@ -76,7 +87,7 @@ std::optional<std::string> NearestName(const std::string& name, const std::vecto
   return nearest;
 }
 
-void ResolveImports(const TImports& imports, const TLibraryFolders& folders, TWarnings& warnings) {
+void ResolveImports(const TPE& image, const TImports& imports, const TLibraryFolders& folders, TWarnings& warnings) {
   TLibraries libraries(folders);
   if (imports.empty()) return;
   if (!libraries.HasSystemFolder()) {
@@ -108,10 +119,10 @@ void ResolveImports(const TImports& imports, const TLibraryFolders& folders, TWa
         const auto exporter = ExporterOf(function.name, imported.name, imports, libraries);
         const auto nearest = NearestName(function.name, exports.Names());
         warnings.Add(of + "функцию " + Quoted(function.name) +
-                     (exporter  ? ": её экспортирует библиотека " + Quoted(*exporter)
-                      : nearest ? " (возможно, " + Cp1251ToUtf8(*nearest) + ")"
-                                : std::string()),
-                     function.cellRva);
+                         (exporter  ? ": её экспортирует библиотека " + Quoted(*exporter)
+                          : nearest ? " (возможно, " + Cp1251ToUtf8(*nearest) + ")"
+                                    : std::string()),
+                     function.cellRva, exporter || !nearest ? std::nullopt : NameWrittenOver(image, function, *nearest));
       }
     }
   }

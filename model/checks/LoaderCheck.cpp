@@ -167,15 +167,15 @@ class TImportCheck : public TImportTableWalk {
     const auto cell = static_cast<std::uint32_t>(entry.cellRva);
     auto& functions = imports_.back().functions;
     if (entry.ByOrdinal()) {
-      functions.push_back({cell, {}, entry.Ordinal()});
+      functions.push_back({cell, {}, entry.Ordinal(), 0});
       return;
     }
     if (told_) return;
     if (AddressTableEndsAt(entry.cellRva)) {
-      warnings_.Add("у " + lookup_ + " нет нулевого элемента: он должен быть по RVA " +
-                    Hex32(lookupRva_ + 4 * entry.index) + ", где кончается таблица адресов (FirstThunk " +
-                    Hex32(firstThunk_) + ")",
-                    lookupRva_ + 4 * entry.index);
+      const std::uint64_t end = lookupRva_ + 4 * entry.index;
+      warnings_.Add("у " + lookup_ + " нет нулевого элемента: он должен быть по RVA " + Hex32(end) +
+                        ", где кончается таблица адресов (FirstThunk " + Hex32(firstThunk_) + ")",
+                    end, ZeroEntryAt(end));
       Stop();
       return;
     }
@@ -188,7 +188,7 @@ class TImportCheck : public TImportTableWalk {
     }
     Remember(entry.value, "имя функции");
     told_ = !CheckTextEnd("имя функции по RVA " + Hex32(name.rva) + ", на которое указывает " + element + ",", name);
-    functions.push_back({cell, Bytes(name, name.length.value_or(0)), std::nullopt});
+    functions.push_back({cell, Bytes(name, name.length.value_or(0)), std::nullopt, static_cast<std::uint32_t>(name.rva)});
   }
 
   void LibraryEnd(const IMAGE_IMPORT_DESCRIPTOR& d, std::optional<std::uint64_t> functions) override {
@@ -206,8 +206,13 @@ class TImportCheck : public TImportTableWalk {
                     d.FirstThunk);
     else if (functions > 0 && Memory().Dword(*section, d.FirstThunk + 4 * *functions) != 0)
       warnings_.Add("у " + addresses + " нет нулевого элемента: он должен быть по RVA " +
-                    Hex32(d.FirstThunk + 4 * *functions) + ", где кончается таблица поиска",
-                    d.FirstThunk + 4 * *functions);
+                        Hex32(d.FirstThunk + 4 * *functions) + ", где кончается таблица поиска",
+                    d.FirstThunk + 4 * *functions, ZeroEntryAt(d.FirstThunk + 4 * *functions));
+  }
+
+  // The zero entry that ends a lookup or address table, written at rva.
+  std::optional<TExpectedBytes> ZeroEntryAt(std::uint64_t rva) const {
+    return ExpectedAt(Image(), rva, std::vector<std::uint8_t>(4, 0), "00000000h");
   }
 
   // Whether the address table of a lookup table of its own has its zero
@@ -322,6 +327,25 @@ void CheckAbsoluteCalls(const TPE& image, TWarnings& warnings) {
 
 }  // namespace
 
+std::optional<TExpectedBytes> ExpectedAt(const TPE& image, std::uint64_t rva, std::vector<std::uint8_t> bytes,
+                                         std::string value) {
+  for (int i = 0; i < image.SectionCount(); ++i) {
+    const IMAGE_SECTION_HEADER& h = image.GetSectionHeader(i);
+    if (rva >= h.VirtualAddress && rva + bytes.size() <= std::uint64_t{h.VirtualAddress} + h.SizeOfRawData &&
+        rva + bytes.size() <= std::uint64_t{h.VirtualAddress} + MemorySize(h))
+      return TExpectedBytes{i, rva - h.VirtualAddress, std::move(bytes), std::move(value)};
+  }
+  return std::nullopt;
+}
+
+std::optional<TExpectedBytes> ExpectedImportBytes(const TPE& image, const TLibraryFolders& libraries,
+                                                  const std::string& line) {
+  // Import lines do not depend on the object: the relocations are not walked.
+  for (TLoadWarning& warning : CheckLoadingPlaces(image, {nullptr, libraries}))
+    if (warning.text == line) return std::move(warning.expected);
+  return std::nullopt;
+}
+
 std::optional<TImports> SoundImports(const TPE& image) {
   TWarnings warnings;
   const TImageMemory memory(image);
@@ -341,7 +365,7 @@ std::vector<TLoadWarning> CheckLoadingPlaces(const TPE& image, const TLoadCheckI
   // Names of a broken table are not worth looking up: its own lines come first.
   const bool importsSound = walk.Run();
   const TImports imports = importsSound ? std::move(walk).Imports() : TImports{};
-  ResolveImports(imports, inputs.libraries, warnings);
+  ResolveImports(image, imports, inputs.libraries, warnings);
   const bool anotherBase =
       inputs.object != nullptr && CheckAgainstObject(image, *inputs.object, importsSound ? &imports : nullptr, warnings);
   // Cells written for another ImageBase lie outside the image: that line already says why.

@@ -23,17 +23,20 @@ inline constexpr std::size_t kMaxLoaderWarnings = 1000;
 
 class TWarnings {
  public:
-  // rva: of the bytes the line is about, when it names some.
-  void Add(const std::string& text, std::optional<std::uint64_t> rva = std::nullopt) {
+  // rva: of the bytes the line is about, when it names some; expected:
+  // what would put them right.
+  void Add(const std::string& text, std::optional<std::uint64_t> rva = std::nullopt,
+           std::optional<TExpectedBytes> expected = std::nullopt) {
     if (Full()) return;
     if (lines_.size() == kMaxLoaderWarnings) {
       lines_.push_back({kLoaderWarningPrefix + std::string("предупреждений больше ") +
                             std::to_string(kMaxLoaderWarnings) + ", остальные не показаны",
-                        std::nullopt});
+                        std::nullopt, std::nullopt});
       return;
     }
     const bool inImage = rva && *rva <= UINT32_MAX;
-    lines_.push_back({kLoaderWarningPrefix + text, inImage ? std::optional(static_cast<std::uint32_t>(*rva)) : std::nullopt});
+    lines_.push_back({kLoaderWarningPrefix + text, inImage ? std::optional(static_cast<std::uint32_t>(*rva)) : std::nullopt,
+                      std::move(expected)});
   }
   bool Full() const { return lines_.size() > kMaxLoaderWarnings; }
   std::size_t Count() const { return lines_.size(); }
@@ -49,6 +52,7 @@ struct TImportedFunction {
   std::uint32_t cellRva;
   std::string name;                      // the image's bytes; empty for an import by ordinal
   std::optional<std::uint16_t> ordinal;  // for an import by ordinal
+  std::uint32_t nameRva = 0;             // of the name's first letter
 };
 
 struct TImportedLibrary {
@@ -58,15 +62,21 @@ struct TImportedLibrary {
 
 using TImports = std::vector<TImportedLibrary>;
 
+// bytes at rva, when one section's file bytes hold them all: the
+// expected bytes of a line, value telling what they are.
+std::optional<TExpectedBytes> ExpectedAt(const TPE& image, std::uint64_t rva, std::vector<std::uint8_t> bytes,
+                                         std::string value);
+
 // Of candidates, the one closest to name when it is close enough to be a
 // slip of the keyboard (at most two letters wrong, left out or added, and
 // fewer than a third of the name's); the first of equally close ones.
 std::optional<std::string> NearestName(const std::string& name, const std::vector<std::string>& candidates);
 
 // One line for each library found nowhere, each name it does not export
-// and each ordinal it does not have; one line in all when no system folder
-// exists to look in.
-void ResolveImports(const TImports& imports, const TLibraryFolders& folders, TWarnings& warnings);
+// (with the name it is a slip of the keyboard for written over it as the
+// line's fix, when that name fits in its place) and each ordinal it does
+// not have; one line in all when no system folder exists to look in.
+void ResolveImports(const TPE& image, const TImports& imports, const TLibraryFolders& folders, TWarnings& warnings);
 
 // The image against the object it was made from: one line for each field
 // of a relocation that holds what a linker would not have written (one in

@@ -153,7 +153,7 @@ class TRelocationCheck {
     else if (commonShift_ != shift || patch.type != kDir32) commonShift_.reset();
     if (wrong_.size() <= kMaxLoaderWarnings)
       wrong_.push_back({FieldText(s, placement, patch) + ": ожидается " + Hex32(wanted) + ", записано " + Hex32(written),
-                        static_cast<std::uint32_t>(Rva(placement) + patch.offset)});
+                        static_cast<std::uint32_t>(Rva(placement) + patch.offset), std::nullopt});
   }
 
   // The field as the lines name it, with where the learner finds it,
@@ -299,7 +299,8 @@ class TRelocationCheck {
     }
     if (number != 0) return std::nullopt;  // a debugging symbol
     const std::string name = TrimmedRight(SymbolName(object_, symbol));
-    const TLoadWarning field{FieldText(s, placement, patch), static_cast<std::uint32_t>(Rva(placement) + patch.offset)};
+    const TLoadWarning field{FieldText(s, placement, patch), static_cast<std::uint32_t>(Rva(placement) + patch.offset),
+                             std::nullopt};
     const bool cell = name.starts_with(kImportCellPrefix);
     const std::string function = Undecorated(cell ? name.substr(kImportCellPrefix.size()) : name);
     if (imports_ == nullptr) return std::nullopt;  // the import table's own line tells why

@@ -25,6 +25,8 @@ constexpr std::uint32_t kCellSize = 4, kDescriptorSize = sizeof(IMAGE_IMPORT_DES
 // The libraries a linker names by default, in the order it looks in them.
 constexpr const char* kDefaultLibraries[] = {"kernel32.dll", "user32.dll", "gdi32.dll",
                                              "advapi32.dll", "shell32.dll", "msvcrt.dll"};
+// Libraries that export many of the same names as the default ones, which a person may prefer.
+constexpr const char* kOtherExporters[] = {"kernelbase.dll", "ntdll.dll", "ucrtbase.dll", "comctl32.dll"};
 
 struct TImportedName {
   std::string function;  // undecorated, the file's bytes
@@ -87,6 +89,20 @@ class TLibraryChoice {
     throw TesselError("Функцию «" + Cp1251ToUtf8(imported.function) + "» (символ " + imported.symbol +
                       ") объектный файл не определяет, и её не экспортирует ни одна из библиотек: " + names +
                       (nearest.empty() ? std::string() : ". Похожие имена: " + Joined(nearest)));
+  }
+
+  // The names of the libraries that export the function, the one ExporterOf takes first.
+  std::vector<std::string> ExportersOf(const TImportedName& imported) const {
+    std::vector<std::string> names;
+    for (const auto& library : order_)
+      if (library.exports->HasName(imported.function)) names.push_back(Cp1251ToUtf8(library.name));
+    return names;
+  }
+
+  // Looked in after the others: where ExportersOf finds alternatives, never where ExporterOf binds.
+  void AddOthers(TLibraries& libraries) {
+    for (const char* name : kOtherExporters)
+      if (const auto library = libraries.Find(name)) Add(name, *library);
   }
 
   const std::string& Name(std::size_t k) const { return order_[k].name; }
@@ -239,6 +255,16 @@ std::size_t ComposeImports(TPE& image, const TCOFFView& object, TLibraries& libr
   if (!stubs.empty()) AppendSection(image, kStubSectionName, kStubFlags, stubs);
   FinishSizeFields(image);
   return names.size();
+}
+
+std::vector<TImportExporters> ImportExporters(const TCOFFView& object, TLibraries& libraries, const TLinkOptions& options) {
+  const std::vector<TImportedName> names = ImportedNames(object);
+  std::vector<TImportExporters> rows;
+  if (names.empty()) return rows;
+  TLibraryChoice choice(libraries, options.libraries);
+  choice.AddOthers(libraries);
+  for (const TImportedName& name : names) rows.push_back({Cp1251ToUtf8(name.function), choice.ExportersOf(name)});
+  return rows;
 }
 
 std::vector<std::string> ImportOverwrites(const TPE& image) {

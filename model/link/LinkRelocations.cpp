@@ -89,6 +89,10 @@ void WriteExpectedValue(TPE& image, const TExpectedField& field) {
                   FieldBytes(field.value, field.patch.length));
 }
 
+void WriteExpectedBytes(TPE& image, const TExpectedBytes& expected) {
+  PutSectionBytes(image, expected.section, expected.offset, expected.bytes);
+}
+
 TLinkReport LinkObject(TPE& image, const TCOFFView& object, TLibraries& libraries, const TLinkOptions& options) {
   TLinkReport report;
   report.dropped = LayOutSections(image, object, options);

@@ -52,6 +52,18 @@ std::vector<std::string> LayOutSections(TPE& image, const TCOFFView& object, con
 // entries. How many functions are imported.
 std::size_t ComposeImports(TPE& image, const TCOFFView& object, TLibraries& libraries, const TLinkOptions& options);
 
+// Each name the object imports and the libraries that export it: first
+// the one ComposeImports takes with these options (when a chosen or
+// default library exports it), then the others of the chosen and default
+// libraries and of those that export many of the same names (kernelbase,
+// ntdll, ucrtbase). Where a name has several, the person may name another
+// library among the options.
+struct TImportExporters {
+  std::string function;
+  std::vector<std::string> libraries;  // none: no library exports it
+};
+std::vector<TImportExporters> ImportExporters(const TCOFFView& object, TLibraries& libraries, const TLinkOptions& options);
+
 // «Применить поправки»: every relocated field of the object's sections
 // found in the image. How many fields changed.
 std::size_t ApplyRelocations(TPE& image, const TCOFFView& object);
@@ -62,6 +74,8 @@ std::size_t ApplyRelocations(TPE& image, const TCOFFView& object);
 std::optional<TExpectedField> WrongFieldOfLine(const TPE& image, const TCOFFView& object, const std::string& line);
 // The expected value written into its field.
 void WriteExpectedValue(TPE& image, const TExpectedField& field);
+// The quick fix of an import line (ExpectedImportBytes): its bytes written.
+void WriteExpectedBytes(TPE& image, const TExpectedBytes& expected);
 
 // «Скомпоновать всё»: the three in turn.
 struct TLinkReport {

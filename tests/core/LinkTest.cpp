@@ -3,6 +3,7 @@
 // under wine beside the mingw linker's program of the same object.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -180,6 +181,172 @@ TEST(Link, AFieldTypedByHandIsListedBeforeItIsOverwritten) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("записано 12345678h"), std::string::npos) << lines[0];
   EXPECT_EQ(ApplyRelocations(image, object), 1u);
+}
+
+// Bytes put at rva of the image, over what lies there.
+void PutAt(TPE& image, std::uint32_t rva, const std::vector<std::uint8_t>& bytes) {
+  for (int i = 0; i < image.SectionCount(); ++i) {
+    const IMAGE_SECTION_HEADER& h = image.GetSectionHeader(i);
+    if (rva >= h.VirtualAddress && rva < h.VirtualAddress + h.SizeOfRawData) return PutSectionBytes(image, i, rva - h.VirtualAddress, bytes);
+  }
+  FAIL() << "RVA " << rva << " lies in no section";
+}
+
+std::vector<std::uint8_t> TextBytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+// Where text first lies in the image's sections.
+std::uint32_t RvaOfText(const TPE& image, const std::string& text) {
+  for (int i = 0; i < image.SectionCount(); ++i) {
+    const auto data = image.GetSectionData(i);
+    const auto at = std::search(data.begin(), data.end(), text.begin(), text.end());
+    if (at != data.end()) return image.GetSectionHeader(i).VirtualAddress + static_cast<std::uint32_t>(at - data.begin());
+  }
+  ADD_FAILURE() << text << " lies in no section";
+  return 0;
+}
+
+struct TImportSlip {
+  const char* what;
+  // Spoils the table of the one library the nasm program imports from: GetStdHandle, WriteFile, ExitProcess,
+  // its lookup table just before its address table.
+  std::function<void(TPE&, const TImportedLibrary&)> spoil;
+  std::string value;  // what the quick fix offers; "" for a line with nothing to write
+};
+
+TEST(Link, AnImportLineWithOneExpectedValueIsPutRightByItsBytes) {
+  const std::vector<TImportSlip> cases = {
+      {"a lookup table without its zero entry",
+       [](TPE& image, const TImportedLibrary& library) { PutAt(image, library.functions[0].cellRva - 4, {1, 2, 0, 0}); },
+       "00000000h"},
+      {"an address table without its zero entry",
+       [](TPE& image, const TImportedLibrary& library) { PutAt(image, library.functions[2].cellRva + 4, {1, 2, 0, 0}); },
+       "00000000h"},
+      {"a name mistyped", [](TPE& image, const TImportedLibrary& library) { PutAt(image, library.functions[2].nameRva + 10, TextBytes("z")); },
+       "«ExitProcess»"},
+      {"a name with a letter more", [](TPE& image, const TImportedLibrary& library) { PutAt(image, library.functions[0].nameRva + 1, TextBytes("GetStdHandle")); },
+       "«GetStdHandle»"},
+      {"a name another library exports",
+       [](TPE& image, const TImportedLibrary& library) { PutAt(image, library.functions[2].nameRva, TextBytes("MessageBoxA")); }, ""},
+      {"a library found nowhere", [](TPE& image, const TImportedLibrary& library) { PutAt(image, RvaOfText(image, library.name), TextBytes("nowhere1")); },
+       ""},
+  };
+  TempDir dir;
+  const TCOFF object(Assemble(dir, "nasm", kNasmProgram));
+  for (const TImportSlip& slip : cases) {
+    SCOPED_TRACE(slip.what);
+    TLibraries libraries(FixtureLibraries());
+    TPE image;
+    LinkObject(image, object, libraries, {});
+    const auto imports = SoundImports(image);
+    ASSERT_TRUE(imports && imports->size() == 1 && imports->front().functions.size() == 3);
+    slip.spoil(image, imports->front());
+    const auto lines = CheckLoadingPlaces(image, {&object, FixtureLibraries()});
+    ASSERT_FALSE(lines.empty());
+    const auto expected = ExpectedImportBytes(image, FixtureLibraries(), lines.front().text);
+    EXPECT_EQ(expected, lines.front().expected) << lines.front().text;
+    if (slip.value.empty()) {
+      EXPECT_EQ(expected, std::nullopt) << lines.front().text;
+      continue;
+    }
+    ASSERT_TRUE(expected) << lines.front().text;
+    EXPECT_EQ(expected->value, slip.value);
+    WriteExpectedBytes(image, *expected);
+    EXPECT_EQ(CheckLoading(image, {&object, FixtureLibraries()}), Lines{});
+  }
+}
+
+// SECTION and SECREL fields: the 1-based number of the target's image
+// section and the target's offset in it, as the check expects them and as
+// the mingw linker writes them. The program exits with the four fields
+// packed two bits each, so both programs tell their values under wine.
+// gas's .secidx and .secrel32 make the two kinds.
+TEST(Link, SectionAndSectionOffsetFieldsAreTheMingwLinkersValues) {
+  constexpr const char* kSource = R"(
+  .text
+  .globl _start
+_start:
+  movzwl idxData, %eax
+  movzwl idxRdata, %ecx
+  shll $2, %ecx
+  orl %ecx, %eax
+  movl relData, %ecx
+  shll $2, %ecx
+  orl %ecx, %eax
+  movl relRdata, %ecx
+  shll $4, %ecx
+  orl %ecx, %eax
+  pushl %eax
+  call _ExitProcess@4
+  .data
+  .long 0, 0
+dataTarget:
+  .long 7
+  .section .rdata,"dr"
+  .long 0
+rdataTarget:
+  .long 9
+idxData:
+  .secidx dataTarget
+  .word 0
+idxRdata:
+  .secidx rdataTarget
+  .word 0
+relData:
+  .secrel32 dataTarget
+relRdata:
+  .secrel32 rdataTarget
+)";
+  TempDir dir;
+  const std::string path = AssembleGas(dir, "secrel", kSource);
+  const TCOFF object(path);
+  TLibraries libraries(FixtureLibraries());
+  TPE image;
+  LinkObject(image, object, libraries, {});
+  EXPECT_EQ(CheckLoading(image, {&object, FixtureLibraries()}), Lines{});
+  ASSERT_GE(image.SectionCount(), 3);
+  EXPECT_EQ(TrimmedRight(SectionNameToStr(image.GetSectionHeader(1).Name)), ".data");
+  EXPECT_EQ(TrimmedRight(SectionNameToStr(image.GetSectionHeader(2).Name)), ".rdata");
+  const auto rdata = image.GetSectionData(2);
+  const auto word = [&](std::size_t at) { return rdata[at] | rdata[at + 1] << 8; };
+  const auto dword = [&](std::size_t at) { return static_cast<std::uint32_t>(word(at) | word(at + 2) << 16); };
+  EXPECT_EQ(word(8), 2);    // .data, the second section
+  EXPECT_EQ(word(12), 3);   // .rdata, the third
+  EXPECT_EQ(dword(16), 8u);  // dataTarget, after two dwords of .data
+  EXPECT_EQ(dword(20), 4u);  // rdataTarget, after one of .rdata
+
+  ASSERT_EQ(Cli({"link", path, dir / "secrel.llp"}).exitCode, 0);
+  ASSERT_EQ(Cli({"build", dir / "secrel.llp"}).exitCode, 0);
+  const auto reference = RunCommand({TESSEL_MINGW_GCC, "-nostdlib", "-Wl,-e,_start", path, "-lkernel32", "-o", dir / "mingw.exe"});
+  ASSERT_EQ(reference.exitCode, 0) << reference.output;
+  const auto ours = RunUnderWine(dir, dir / "secrel.exe");
+  EXPECT_EQ(ours.exitCode, 2 | 3 << 2 | 2 << 4 | 1 << 6) << ours.output;
+  EXPECT_EQ(RunUnderWine(dir, dir / "mingw.exe").exitCode, ours.exitCode);
+}
+
+// wine's kernelbase exports much of what kernel32 does: the listing names
+// both, the default first unless the person names kernelbase.
+TEST(Link, NamesSeveralLibrariesExportAreListedWithTheOneTakenFirst) {
+  TempDir dir;
+  const TCOFF object(Assemble(dir, "nasm", kNasmProgram));
+  TLibraries libraries(LibraryFoldersFor(dir / "nasm.exe"));
+  const auto exporters = [&](std::vector<std::string> chosen) {
+    TLinkOptions options;
+    options.libraries = std::move(chosen);
+    for (const TImportExporters& row : ImportExporters(object, libraries, options))
+      if (row.function == "GetStdHandle") return row.libraries;
+    return Lines{};
+  };
+  const Lines byDefault = exporters({});
+  ASSERT_GE(byDefault.size(), 2u);
+  EXPECT_EQ(byDefault[0], "kernel32.dll");
+  EXPECT_NE(std::find(byDefault.begin(), byDefault.end(), "kernelbase.dll"), byDefault.end());
+  EXPECT_EQ(exporters({"kernelbase.dll"}).front(), "kernelbase.dll");
+  TPE image;
+  LayOutSections(image, object, {});
+  TLinkOptions kernelbase;
+  kernelbase.libraries = {"kernelbase.dll"};
+  ComposeImports(image, object, libraries, kernelbase);
+  EXPECT_EQ(SoundImports(image)->front().name, "kernelbase.dll");
 }
 
 struct TBadInput {

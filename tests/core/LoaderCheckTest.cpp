@@ -233,8 +233,10 @@ TEST(LoaderCheck, EachObstacleOfAValidImageGivesItsLine) {
     TPE image = TutorialImage();
     broken.breakIt(image);
     ASSERT_EQ(Findings(image), Lines{});
-    const std::vector<TLoadWarning> expected{{kLoaderWarningPrefix + broken.line, broken.rva}};
-    EXPECT_EQ(CheckLoadingPlaces(image, {nullptr, FixtureLibraries()}), expected);
+    const auto lines = CheckLoadingPlaces(image, {nullptr, FixtureLibraries()});
+    ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+    EXPECT_EQ(lines[0].text, kLoaderWarningPrefix + broken.line);
+    EXPECT_EQ(lines[0].rva, broken.rva);
   }
 }
 

@@ -59,6 +59,13 @@ QString TScriptedDialogs::ChooseItem(QWidget*, const QString&, const QString&, c
   return choices.isEmpty() ? QString() : choices.takeFirst();
 }
 
+bool TScriptedDialogs::EditLinkOptions(QWidget*, tessel::TLinkOptions& options, const TLinkOffer& offer) {
+  offered = offer;
+  if (!linkOptions) return false;
+  options = *linkOptions;
+  return true;
+}
+
 QStringList TScriptedDialogs::Texts() const {
   QStringList texts;
   for (const auto& m : shown) texts << m.text;

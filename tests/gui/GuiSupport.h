@@ -13,6 +13,7 @@
 #include "support/TestSupport.h"
 #include "ui/windows/NavigationPanel.h"
 #include "ui/controls/Dialogs.h"
+#include "ui/controls/LinkOptionsDialog.h"
 #include "ui/document/ProjectDocument.h"
 #include "ui/shell/fuMain.h"
 
@@ -48,7 +49,12 @@ class TScriptedDialogs : public TDialogs {
                                       QMessageBox::StandardButton defaultButton) override;
   QString OpenFileName(QWidget*, const TFileDialogOptions& options) override;
   QString SaveFileName(QWidget*, const TFileDialogOptions& options) override;
+  // The options «Параметры компоновки…» is answered with; none: cancelled.
+  std::optional<tessel::TLinkOptions> linkOptions;
+  std::optional<TLinkOffer> offered;  // what it last offered
+
   QString ChooseItem(QWidget*, const QString&, const QString&, const QStringList&) override;
+  bool EditLinkOptions(QWidget*, tessel::TLinkOptions& options, const TLinkOffer& offer) override;
   QStringList Texts() const;
 };
 

@@ -76,13 +76,14 @@ void LoadCheckCommandTest::standsBetweenBuildAndRun() {
     if (menu->text() == QStringLiteral("&Компоновщик")) linker = menu->menu();
   QVERIFY(linker != nullptr);
   const QList<QAction*> entries = linker->actions();
-  QCOMPARE(entries.size(), 9);
+  QCOMPARE(entries.size(), 10);
   QCOMPARE(entries[3], m.linkAllAction);
-  QVERIFY(entries[4]->isSeparator());
-  QCOMPARE(entries[5], m.buildAction);
-  QCOMPARE(entries[6], m.loadCheckAction);
-  QVERIFY(entries[7]->isSeparator());
-  QCOMPARE(entries[8], m.runAction);
+  QCOMPARE(entries[4], m.linkOptionsAction);
+  QVERIFY(entries[5]->isSeparator());
+  QCOMPARE(entries[6], m.buildAction);
+  QCOMPARE(entries[7], m.loadCheckAction);
+  QVERIFY(entries[8]->isSeparator());
+  QCOMPARE(entries[9], m.runAction);
 
   bench.Idle();
   QVERIFY(!m.loadCheckAction->isEnabled());

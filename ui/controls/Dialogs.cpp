@@ -10,6 +10,7 @@
 #include <QTreeView>
 #include <algorithm>
 
+#include "LinkOptionsDialog.h"
 #include "model/files/Error.h"
 
 namespace {
@@ -87,6 +88,13 @@ QString TDialogs::ChooseItem(QWidget* owner, const QString& caption, const QStri
   bool chosen = false;
   const QString item = QInputDialog::getItem(owner, caption, label, items, 0, false, &chosen);
   return chosen ? item : QString();
+}
+
+bool TDialogs::EditLinkOptions(QWidget* owner, tessel::TLinkOptions& options, const TLinkOffer& offer) {
+  TLinkOptionsDialog dialog(options, offer, owner);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  options = dialog.Options();
+  return true;
 }
 
 QMessageBox::StandardButton TDialogs::Message(QWidget* owner, const QString& text, const QString& caption,

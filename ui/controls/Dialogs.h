@@ -10,6 +10,11 @@
 #include <functional>
 #include <utility>
 
+namespace tessel {
+struct TLinkOptions;
+}
+struct TLinkOffer;
+
 struct TFileDialogOptions {
   QString title;
   QStringList filters;     // "Text (*.ext)" entries; the first is selected
@@ -36,6 +41,9 @@ class TDialogs {
   virtual QString SaveFileName(QWidget* owner, const TFileDialogOptions& options);
   // One of items, picked from a list under label; empty when cancelled.
   virtual QString ChooseItem(QWidget* owner, const QString& caption, const QString& label, const QStringList& items);
+  // «Параметры компоновки…» over options, with what offer lists; whether
+  // the person accepted them.
+  virtual bool EditLinkOptions(QWidget* owner, tessel::TLinkOptions& options, const TLinkOffer& offer);
 
   // A box with the title as caption and one OK button.
   void ShowMessage(QWidget* owner, const QString& text, QMessageBox::Icon icon = QMessageBox::NoIcon);

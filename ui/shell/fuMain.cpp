@@ -199,8 +199,8 @@ void TfmMain::CreateLayout() {
   findingsList->setItemDelegate(new TProtocolLines(findingsList));
   findingsList->setUniformItemSizes(true);
   // A finding leads to its field, a line of the load check to its bytes in
-  // the builder, after the offer of the value a wrong relocated field
-  // expects: double-click or Enter on its line.
+  // the builder, after the offer of the value a wrong relocated field or
+  // import table entry expects: double-click or Enter on its line.
   connect(findingsList, &QListWidget::itemActivated, this, [this](QListWidgetItem* line) {
     if (document_->NoProject()) return;
     const TWindowOpener open = [this](int tag) { return OpenWindowOfTag(tag); };
@@ -209,7 +209,7 @@ void TfmMain::CreateLayout() {
         ShowFieldOfFinding(*finding, open);
         return;
       }
-      // A wrong relocated field is offered its expected value first, then shown.
+      // A wrong relocated field or import entry is offered its expected value first, then shown.
       OfferExpectedValue(line->text());
       if (const auto rva = PlaceOfLine(*line)) ShowPlaceInImage(document_->Image(), *rva, open);
     });
@@ -301,6 +301,7 @@ void TfmMain::CreateActions() {
   importsAction = MakeAction(QStringLiteral("Составить таблицу импорта"), linker, {}, -1, {}, &TfmMain::LinkerImports);
   relocationsAction = MakeAction(QStringLiteral("Применить поправки"), linker, {}, -1, {}, &TfmMain::LinkerRelocations);
   linkAllAction = MakeAction(QStringLiteral("Скомпоновать всё"), linker, {}, -1, {}, &TfmMain::LinkerLinkAll);
+  linkOptionsAction = MakeAction(QStringLiteral("Параметры компоновки…"), linker, {}, -1, {}, &TfmMain::LinkerOptions);
   cascadeAction = MakeAction(QStringLiteral("Расположить &каскадом"), window, {}, 6, {}, &TfmMain::WindowCascade);
   tileAction = MakeAction(QStringLiteral("Расположить &мозаикой"), window, {}, 5, {}, &TfmMain::WindowTile);
   arrangeAction = MakeAction(QStringLiteral("&Упорядочить свернутые"), window, {}, -1, {}, &TfmMain::WindowArrange);
@@ -354,7 +355,7 @@ void TfmMain::CreateMenus() {
   view->addSeparator();
   view->addMenu(QStringLiteral("&Инструментальные панели"))->addAction(toolBar->toggleViewAction());
   QMenu* linker = bar->addMenu(QStringLiteral("&Компоновщик"));
-  linker->addActions({layOutAction, importsAction, relocationsAction, linkAllAction});
+  linker->addActions({layOutAction, importsAction, relocationsAction, linkAllAction, linkOptionsAction});
   linker->addSeparator();
   linker->addActions({buildAction, loadCheckAction});
   linker->addSeparator();
@@ -386,7 +387,8 @@ void TfmMain::UpdateActions() {
   saveAsAction->setEnabled(project);
   buildAction->setEnabled(project);
   loadCheckAction->setEnabled(project);
-  for (QAction* step : {layOutAction, importsAction, relocationsAction, linkAllAction}) step->setEnabled(project);
+  for (QAction* step : {layOutAction, importsAction, relocationsAction, linkAllAction, linkOptionsAction})
+    step->setEnabled(project);
   runAction->setEnabled(project);
   for (QAction* a : {cascadeAction, tileAction, arrangeAction, closeAllAction, nextWindowAction, previousWindowAction})
     a->setEnabled(children);

@@ -18,6 +18,7 @@
 #include "ui/bases/ChildWindow.h"
 #include "ui/windows/WindowRegistry.h"
 #include "model/project/BuildSteps.h"
+#include "model/link/Linker.h"
 
 class QAction;
 class QKeyEvent;
@@ -94,6 +95,7 @@ class TfmMain : public QMainWindow {
   QAction* importsAction;
   QAction* relocationsAction;
   QAction* linkAllAction;
+  QAction* linkOptionsAction;
   QAction* runAction;
   QAction* cascadeAction;
   QAction* tileAction;
@@ -147,9 +149,17 @@ class TfmMain : public QMainWindow {
   void LinkerImports();
   void LinkerRelocations();
   void LinkerLinkAll();
-  // The quick fix of a load check line about a relocated field: offers to
-  // write the value expected there; whether the line was one.
+  void LinkerOptions();
+  // The steps' options: those of «Параметры компоновки…», with the entry
+  // asked for when it is not chosen and the object defines several; none
+  // when the person cancels.
+  std::optional<tessel::TLinkOptions> StepOptions();
+  // The quick fix of a load check line about a relocated field or the
+  // import table: offers to write the value expected there; whether the
+  // line was one.
   bool OfferExpectedValue(const QString& line);
+  // Whether the person lets the quick fix write value at offset of section.
+  bool AskToWriteExpected(const std::string& value, int section, std::uint64_t offset);
   void WindowCascade();
   void WindowTile();
   void WindowArrange();
@@ -205,6 +215,7 @@ class TfmMain : public QMainWindow {
   TGoToDialog* goToDialog_ = nullptr;  // made at the first Go to
   WindowItem::Kind searchKind_ = WindowItem::Kind::None;  // Section (the image) or Dump (the object)
   std::optional<tessel::TSearchHit> lastHit_;
+  tessel::TLinkOptions linkOptions_;  // of the open project, CLI's defaults until the person sets them
 };
 
 // The application's title and font (Tahoma 8 point, or the nearest the system has).

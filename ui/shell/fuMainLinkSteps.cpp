@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "ui/controls/Dialogs.h"
+#include "ui/controls/LinkOptionsDialog.h"
 #include "ui/document/ProjectDocument.h"
 #include "fuMain.h"
 #include "model/PEProject.h"
@@ -24,24 +25,11 @@ bool MayOverwrite(QWidget* owner, TDialogs& dialogs, const std::vector<std::stri
                          QMessageBox::No) == QMessageBox::Yes;
 }
 
-// The entry symbol, asked for when the object defines more than one external function; none when cancelled.
-std::optional<TLinkOptions> AskLinkOptions(QWidget* owner, TDialogs& dialogs, const TCOFFView& object) {
-  TLinkOptions options;
-  const auto candidates = EntryCandidates(object);
-  if (candidates.size() < 2) return options;
-  QStringList items;
-  for (const std::string& name : candidates) items << QString::fromStdString(name);
-  const QString chosen = dialogs.ChooseItem(
-      owner, QStringLiteral("Точка входа"),
-      QStringLiteral("Объектный файл определяет несколько внешних функций. С какой начинается программа?"), items);
-  if (chosen.isEmpty()) return std::nullopt;
-  options.entry = chosen.toStdString();
-  return options;
+TLibraryFolders ProjectLibraryFolders(const TWorkspace& workspace) {
+  return LibraryFoldersFor(ExecutablePathOf(workspace.ProjectFileName()));
 }
 
-TLibraries ProjectLibraries(const TWorkspace& workspace) {
-  return TLibraries(LibraryFoldersFor(ExecutablePathOf(workspace.ProjectFileName())));
-}
+TLibraries ProjectLibraries(const TWorkspace& workspace) { return TLibraries(ProjectLibraryFolders(workspace)); }
 
 QString DroppedText(const std::vector<std::string>& dropped) {
   if (dropped.empty()) return {};
@@ -52,9 +40,34 @@ QString DroppedText(const std::vector<std::string>& dropped) {
 
 }  // namespace
 
+std::optional<TLinkOptions> TfmMain::StepOptions() {
+  TLinkOptions options = linkOptions_;
+  if (!options.entry.empty()) return options;
+  const auto candidates = EntryCandidates(*workspace_.COFFFile());
+  if (candidates.size() < 2) return options;
+  QStringList items;
+  for (const std::string& name : candidates) items << QString::fromStdString(name);
+  const QString chosen = dialogs_.ChooseItem(
+      this, QStringLiteral("Точка входа"),
+      QStringLiteral("Объектный файл определяет несколько внешних функций. С какой начинается программа?"), items);
+  if (chosen.isEmpty()) return std::nullopt;
+  options.entry = chosen.toStdString();
+  return options;
+}
+
+void TfmMain::LinkerOptions() {
+  const TCOFF& object = *workspace_.COFFFile();
+  const TLinkOffer offer{EntryCandidates(object), [this, &object](const TLinkOptions& options) {
+                           TLibraries libraries = ProjectLibraries(workspace_);
+                           return ImportExporters(object, libraries, options);
+                         }};
+  TLinkOptions options = linkOptions_;
+  if (dialogs_.EditLinkOptions(this, options, offer)) linkOptions_ = options;
+}
+
 void TfmMain::LinkerLayOut() {
   const TCOFF& object = *workspace_.COFFFile();
-  const auto options = AskLinkOptions(this, dialogs_, object);
+  const auto options = StepOptions();
   if (!options || !MayOverwrite(this, dialogs_, LayoutOverwrites(*workspace_.PEImage()))) return;
   std::vector<std::string> dropped;
   document_->Link(QStringLiteral("размещение секций объекта"), [&](TPE& image) { dropped = LayOutSections(image, object, *options); });
@@ -67,7 +80,8 @@ void TfmMain::LinkerImports() {
   if (!MayOverwrite(this, dialogs_, ImportOverwrites(*workspace_.PEImage()))) return;
   TLibraries libraries = ProjectLibraries(workspace_);
   std::size_t imported = 0;
-  document_->Link(QStringLiteral("составление таблицы импорта"), [&](TPE& image) { imported = ComposeImports(image, object, libraries, {}); });
+  document_->Link(QStringLiteral("составление таблицы импорта"),
+                  [&](TPE& image) { imported = ComposeImports(image, object, libraries, linkOptions_); });
   dialogs_.ShowMessage(this, QStringLiteral("Импортируемых функций: %1").arg(imported), QMessageBox::Information);
 }
 
@@ -81,7 +95,7 @@ void TfmMain::LinkerRelocations() {
 
 void TfmMain::LinkerLinkAll() {
   const TCOFF& object = *workspace_.COFFFile();
-  const auto options = AskLinkOptions(this, dialogs_, object);
+  const auto options = StepOptions();
   if (!options || !MayOverwrite(this, dialogs_, LayoutOverwrites(*workspace_.PEImage()))) return;
   TLibraries libraries = ProjectLibraries(workspace_);
   TLinkReport report;
@@ -97,21 +111,28 @@ void TfmMain::LinkerLinkAll() {
 
 bool TfmMain::OfferExpectedValue(const QString& line) {
   const TCOFF* object = workspace_.COFFFile();
-  if (object == nullptr) return false;
-  const auto field = WrongFieldOfLine(*workspace_.PEImage(), *object, line.toStdString());
-  if (!field) return false;
-  const QString question = QStringLiteral("Записать ожидаемое значение %1h в поле по смещению %2h %3?")
-                               .arg(HexText(field->value, 2 * field->patch.length).c_str(),
-                                    HexText(static_cast<std::uint32_t>(field->placement.offset + field->patch.offset), 8).c_str(),
-                                    QStringLiteral("секции ") + document_->QuotedSectionName(field->placement.section));
-  if (dialogs_.Message(this, question, QStringLiteral("Записать ожидаемое значение"), QMessageBox::Question,
-                        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes)
+  const auto field = object != nullptr ? WrongFieldOfLine(*workspace_.PEImage(), *object, line.toStdString()) : std::nullopt;
+  if (field) {
+    const auto offset = static_cast<std::uint32_t>(field->placement.offset + field->patch.offset);
+    if (!AskToWriteExpected(HexText(field->value, 2 * field->patch.length) + "h", field->placement.section, offset)) return true;
+    // A 32-bit field is a DWORD inserted, a step that keeps four bytes; a 16-bit one keeps the image.
+    if (field->patch.length == sizeof(std::uint32_t))
+      document_->InsertWord(field->placement.section, offset, field->value);
+    else
+      document_->Link(QStringLiteral("запись ожидаемого значения"), [&](TPE& image) { WriteExpectedValue(image, *field); });
     return true;
-  // A 32-bit field is a DWORD inserted, a step that keeps four bytes; a 16-bit one keeps the image.
-  const auto offset = static_cast<std::uint32_t>(field->placement.offset + field->patch.offset);
-  if (field->patch.length == sizeof(std::uint32_t))
-    document_->InsertWord(field->placement.section, offset, field->value);
-  else
-    document_->Link(QStringLiteral("запись ожидаемого значения"), [&](TPE& image) { WriteExpectedValue(image, *field); });
+  }
+  const auto expected = ExpectedImportBytes(*workspace_.PEImage(), ProjectLibraryFolders(workspace_), line.toStdString());
+  if (!expected) return false;
+  if (AskToWriteExpected(expected->value, expected->section, expected->offset))
+    document_->Link(QStringLiteral("запись ожидаемого значения"), [&](TPE& image) { WriteExpectedBytes(image, *expected); });
   return true;
+}
+
+bool TfmMain::AskToWriteExpected(const std::string& value, int section, std::uint64_t offset) {
+  const QString question = QStringLiteral("Записать ожидаемое значение %1 по смещению %2h секции %3?")
+                               .arg(QString::fromStdString(value), HexText(static_cast<std::uint32_t>(offset), 8).c_str(),
+                                    document_->QuotedSectionName(section));
+  return dialogs_.Message(this, question, QStringLiteral("Записать ожидаемое значение"), QMessageBox::Question,
+                          QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
 }

@@ -52,6 +52,7 @@ void TfmMain::FileNew() {
       QStringLiteral("obj"));
   if (path.isEmpty()) return;
   findingsList->clear();
+  linkOptions_ = {};
   // The title names the new project before its object file is read: a
   // failure leaves it so.
   SetProjectCaption(QString::fromUtf8(UntitledProjectName));
@@ -89,6 +90,7 @@ void TfmMain::FileSaveAs() {
 void TfmMain::OpenProject(const QString& path) {
   TFileStream stream(Path(path), TFileMode::OpenExclusive);  // "Cannot open file": the caller's to show
   findingsList->clear();
+  linkOptions_ = {};
   if (!ReadProjectMagic(stream)) {
     dialogs_.ShowMessage(this, QString::fromStdString(WrongFormatMessage(Path(path))));
     return;
