@@ -75,6 +75,8 @@ class SectionBuilderTest : public QObject {
   void rowsOfFullPartialAndEmptySections();
   void bytesAndTheirCharacters();
   void typingOneTwoAndThreeDigits();
+  void typingMovesOnToTheNextByte();
+  void arrowsCrossRowEnds();
   void cellsOutsideTheDataCannotBeSelected();
   void selectionFillsTheOffsetFields();
   void captionAndReopening();
@@ -133,24 +135,89 @@ void SectionBuilderTest::typingOneTwoAndThreeDigits() {
   QVERIFY(builder->byteGrid->SelectCell(3, 0));
   QTest::keyClicks(builder->byteGrid, QStringLiteral("a"));
   QCOMPARE(Cell(builder, 0, 3), QStringLiteral("A"));
+  QCOMPARE(builder->byteGrid->CurrentColumn(), 3);
   QTest::keyClicks(builder->byteGrid, QStringLiteral("b"));
   QCOMPARE(Cell(builder, 0, 3), QStringLiteral("AB"));
   QCOMPARE(bench.workspace().PEImage()->GetSectionData(0)[2], 0xAB);
   QVERIFY(bench.workspace().Modified());
-  QTest::keyClicks(builder->byteGrid, QStringLiteral("c"));
-  QCOMPARE(Cell(builder, 0, 3), QStringLiteral("C"));
-  QCOMPARE(bench.workspace().PEImage()->GetSectionData(0)[2], 0x0C);
+  QCOMPARE(builder->byteGrid->CurrentColumn(), 4);  // on to the next byte
   QTest::keyClicks(builder->byteGrid, QStringLiteral("g "));  // refused, and so is a Cyrillic letter
   QKeyEvent cyrillic(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("ж"));
   QApplication::sendEvent(builder->byteGrid, &cyrillic);
-  QCOMPARE(Cell(builder, 0, 3), QStringLiteral("C"));
+  QCOMPARE(Cell(builder, 0, 4), QStringLiteral("03"));
+  QTest::keyClicks(builder->byteGrid, QStringLiteral("c"));
+  QCOMPARE(Cell(builder, 0, 4), QStringLiteral("C"));
   QTest::keyClick(builder->byteGrid, Qt::Key_Right);
-  QCOMPARE(Cell(builder, 0, 3), QStringLiteral("0C"));
-  QCOMPARE(builder->byteGrid->CurrentColumn(), 4);
+  QCOMPARE(Cell(builder, 0, 4), QStringLiteral("0C"));
+  QCOMPARE(builder->byteGrid->CurrentColumn(), 5);
   QTest::keyClicks(builder->byteGrid, QStringLiteral("4"));
-  QCOMPARE(Cell(builder, 0, 17).at(3), QChar(' '));  // 04h is below 20h
+  QCOMPARE(Cell(builder, 0, 17).at(4), QChar(' '));  // 04h is below 20h
   QTest::keyClicks(builder->byteGrid, QStringLiteral("1"));
-  QCOMPARE(Cell(builder, 0, 17).at(3), QChar('A'));
+  QCOMPARE(Cell(builder, 0, 17).at(4), QChar('A'));
+  // The last byte keeps the cursor: a third digit starts the byte again.
+  QVERIFY(builder->byteGrid->SelectCell(16, 0));
+  QTest::keyClicks(builder->byteGrid, QStringLiteral("abc"));
+  QCOMPARE(Cell(builder, 0, 16), QStringLiteral("C"));
+  QCOMPARE(bench.workspace().PEImage()->GetSectionData(0)[15], 0x0C);
+  QCOMPARE(builder->byteGrid->CurrentColumn(), 16);
+}
+
+// In a section of 45h bytes (four rows and five bytes), digits typed from
+// a byte: where they go and where the cursor is left.
+void SectionBuilderTest::typingMovesOnToTheNextByte() {
+  struct Case {
+    std::uint32_t from;
+    const char* digits;
+    std::vector<std::uint8_t> written;
+    std::uint32_t cursor;
+  };
+  const Case cases[] = {
+      {0x12, "ab", {0xAB}, 0x13},
+      {0x1F, "cd", {0xCD}, 0x20},            // a row's last byte: on to the next row's first
+      {0x1E, "0123", {0x01, 0x23}, 0x20},    // across the row's end
+      {0x44, "ef", {0xEF}, 0x44},            // the section's last byte: the cursor stays
+      {0x43, "123456", {0x12, 0x56}, 0x44},  // and typing on starts the last byte again
+  };
+  TWorkbench bench;
+  QVERIFY(ShowMainWindow(bench));
+  QVERIFY(NewProjectWithSections(bench, {0x45}));
+  TfmSecBuilder* builder = OpenBuilder(bench, 0);
+  QVERIFY(builder);
+  for (const Case& c : cases) {
+    builder->ShowByte(c.from);
+    QTest::keyClicks(builder->byteGrid, QString::fromLatin1(c.digits));
+    QCOMPARE(bench.workspace().PEImage()->SectionBytes(0).Copy(c.from, c.written.size()), c.written);
+    QCOMPARE(builder->byteGrid->CurrentOffset(), std::optional(c.cursor));
+    QCOMPARE(builder->byteGrid->SelectedBytes(), Range(c.cursor, c.cursor + 1));
+  }
+}
+
+// Left and Right go on across a row's end, as typing does, and stop at
+// the section's ends.
+void SectionBuilderTest::arrowsCrossRowEnds() {
+  struct Case {
+    std::uint32_t from;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    TByteRange selected;
+  };
+  const Case cases[] = {
+      {0x0F, Qt::Key_Right, Qt::NoModifier, Range(0x10, 0x11)},
+      {0x10, Qt::Key_Left, Qt::NoModifier, Range(0x0F, 0x10)},
+      {0x3F, Qt::Key_Right, Qt::ShiftModifier, Range(0x3F, 0x41)},
+      {0x44, Qt::Key_Right, Qt::NoModifier, Range(0x44, 0x45)},
+      {0x00, Qt::Key_Left, Qt::NoModifier, Range(0x00, 0x01)},
+  };
+  TWorkbench bench;
+  QVERIFY(ShowMainWindow(bench));
+  QVERIFY(NewProjectWithSections(bench, {0x45}));
+  TfmSecBuilder* builder = OpenBuilder(bench, 0);
+  QVERIFY(builder);
+  for (const Case& c : cases) {
+    builder->ShowByte(c.from);
+    QTest::keyClick(builder->byteGrid, c.key, c.modifiers);
+    QCOMPARE(builder->byteGrid->SelectedBytes(), c.selected);
+  }
 }
 
 void SectionBuilderTest::cellsOutsideTheDataCannotBeSelected() {

@@ -88,6 +88,7 @@ void TProjectDocument::OnProjectLost() {
 }
 
 void TProjectDocument::Record(std::unique_ptr<TEditStep> step) {
+  if (step->id() != TTypingStep::kId) EndTypingRun();  // typing goes on only from one typed byte to the next
   step->Perform();
   history_.push(step.release());  // tells what changed
 }
