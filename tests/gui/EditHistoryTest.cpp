@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -135,6 +136,13 @@ const TChange kChanges[] = {
        Document(bench).SetClock([] { return 0; });  // no pause, however slow the machine
        TfmSecBuilder* builder = Builder(bench, 0);
        QTest::keyClicks(builder->byteGrid, QStringLiteral("abcd"));
+       return nullptr;
+     }},
+    {"paste", [](TWorkbench& bench, QString&) -> QLineEdit* {
+       TfmSecBuilder* builder = Builder(bench, 0);
+       QApplication::clipboard()->setText(QStringLiteral("4D 5A 90 00"));
+       builder->ShowByte(0x11);
+       QTest::keyClick(builder->byteGrid, Qt::Key_V, Qt::ControlModifier);
        return nullptr;
      }},
     {"fill", [](TWorkbench& bench, QString&) -> QLineEdit* {

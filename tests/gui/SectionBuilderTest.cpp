@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QUndoStack>
 
 #include "GuiSupport.h"
 #include "support/TestSupport.h"
@@ -90,6 +91,9 @@ class SectionBuilderTest : public QObject {
   void keysStretchTheSelection();
   void aDragOrAShiftClickSelects();
   void copiesTheSelectionInEachForm();
+  void pastesBackWhatWasCopied();
+  void pasteIsClippedAtTheEnd();
+  void unreadablePastesChangeNothing();
 };
 
 void SectionBuilderTest::rowsOfFullPartialAndEmptySections() {
@@ -558,6 +562,110 @@ void SectionBuilderTest::copiesTheSelectionInEachForm() {
     QApplication::clipboard()->clear();
     action->trigger();
     QTRY_COMPARE(QApplication::clipboard()->text(), text);
+  }
+}
+
+// Bytes 20h to 3Fh of one section, selected by keys and copied in each form,
+// pasted over another section's bytes from the selection's start (the
+// cursor at its end): the same bytes, in one step, which undo takes back
+// exactly and redo makes again.
+void SectionBuilderTest::pastesBackWhatWasCopied() {
+  TWorkbench bench;
+  QVERIFY(ShowMainWindow(bench));
+  QVERIFY(NewProjectWithSections(bench, {0x50, 0x30}));
+  TfmSecBuilder* source = OpenBuilder(bench, 0);
+  TfmSecBuilder* target = OpenBuilder(bench, 1);
+  QVERIFY(source && target);
+  const TSectionBytes& targetBytes = bench.workspace().PEImage()->SectionBytes(1);
+  const std::vector<std::uint8_t> copied = bench.workspace().PEImage()->SectionBytes(0).Copy(0x20, 0x20);
+  const std::vector<std::uint8_t> before = targetBytes.Copy(0, 0x30);
+  QUndoStack& history = *Document(bench).History();
+  const int steps = history.count();  // those that made the project
+  const std::pair<QAction*, QAction*> ways[] = {
+      {source->copyHexAction, target->pasteHexAction},
+      {source->copyCArrayAction, target->pasteHexAction},
+      {source->copyTextAction, target->pasteTextAction},
+  };
+  for (const auto& [copy, paste] : ways) {
+    source->ShowByte(0x20);
+    QTest::keyClick(source->byteGrid, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(source->byteGrid, Qt::Key_End, Qt::ShiftModifier);
+    QCOMPARE(source->byteGrid->SelectedBytes(), Range(0x20, 0x40));
+    QApplication::clipboard()->clear();
+    copy->trigger();
+    QTRY_VERIFY(!QApplication::clipboard()->text().isEmpty());
+    target->ShowByte(0x08);
+    for (int i = 0; i < 3; ++i) QTest::keyClick(target->byteGrid, Qt::Key_Right, Qt::ShiftModifier);
+    QVERIFY(target->byteGrid->actions().contains(paste));  // in the grid's context menu
+    if (paste == target->pasteHexAction) {
+      QTest::keyClick(target->byteGrid, Qt::Key_V, Qt::ControlModifier);
+    } else {
+      paste->trigger();
+    }
+    QVERIFY2(bench.dialogs().shown.isEmpty(), qPrintable(bench.dialogs().Texts().join('\n')));
+    QCOMPARE(targetBytes.Copy(0x08, 0x20), copied);
+    QCOMPARE(target->byteGrid->SelectedBytes(), Range(0x08, 0x28));  // the pasted bytes
+    QCOMPARE(history.count(), steps + 1);
+    QCOMPARE(history.undoText(), QStringLiteral("Вставка 32 байт"));
+    const std::vector<std::uint8_t> pasted = targetBytes.Copy(0, 0x30);
+    bench.Trigger(bench.main().undoAction);
+    QCOMPARE(targetBytes.Copy(0, 0x30), before);
+    bench.Trigger(bench.main().redoAction);
+    QCOMPARE(targetBytes.Copy(0, 0x30), pasted);
+    bench.Trigger(bench.main().undoAction);
+  }
+}
+
+void SectionBuilderTest::pasteIsClippedAtTheEnd() {
+  TWorkbench bench;
+  QVERIFY(ShowMainWindow(bench));
+  QVERIFY(NewProjectWithSections(bench, {0x20}));
+  TfmSecBuilder* builder = OpenBuilder(bench, 0);
+  QVERIFY(builder);
+  QApplication::clipboard()->setText(QStringLiteral("0x01, 0x02, 0x03,\n0x04, 0x05"));
+  QTRY_VERIFY(!QApplication::clipboard()->text().isEmpty());
+  builder->ShowByte(0x1E);
+  QTest::keyClick(builder->byteGrid, Qt::Key_V, Qt::ControlModifier);
+  QCOMPARE(bench.workspace().PEImage()->SectionBytes(0).Copy(0x1C, 4), (std::vector<std::uint8_t>{0x1C, 0x1D, 1, 2}));
+  QCOMPARE(bench.dialogs().Texts(),
+           QStringList{QStringLiteral("Вставлено 2 байт из 5: 3 байт не поместились до конца секции и отброшены.")});
+  QCOMPARE(Document(bench).History()->undoText(), QStringLiteral("Вставка 2 байт"));
+}
+
+// A paste that cannot be read says why and writes nothing.
+void SectionBuilderTest::unreadablePastesChangeNothing() {
+  TWorkbench bench;
+  QVERIFY(ShowMainWindow(bench));
+  QVERIFY(NewProjectWithSections(bench, {0x20}));
+  TfmSecBuilder* builder = OpenBuilder(bench, 0);
+  QVERIFY(builder);
+  const struct {
+    QAction* paste;
+    QString clipboard;
+    QString told;
+  } cases[] = {
+      {builder->pasteHexAction, QStringLiteral("4D 5A\nне hex"),
+       QStringLiteral("Не удалось прочитать «не» как шестнадцатеричные байты. Ничего не вставлено.")},
+      {builder->pasteHexAction, QStringLiteral("4D 5A 9"),
+       QStringLiteral("Нечётное число цифр в «9»: у каждого байта две цифры. Ничего не вставлено.")},
+      {builder->pasteHexAction, QString(), QStringLiteral("В буфере обмена нет байтов: вставлять нечего.")},
+      {builder->pasteHexAction, QStringLiteral(" \n"), QStringLiteral("В буфере обмена нет байтов: вставлять нечего.")},
+      {builder->pasteTextAction, QString(), QStringLiteral("В буфере обмена нет байтов: вставлять нечего.")},
+      {builder->pasteTextAction, QStringLiteral("Привет, 世界"),
+       QStringLiteral("Знака «世» нет в кодировке Windows-1251. Ничего не вставлено.")},
+  };
+  const std::vector<std::uint8_t> before = bench.workspace().PEImage()->SectionBytes(0).Copy(0, 0x20);
+  const int steps = Document(bench).History()->count();
+  for (const auto& c : cases) {
+    bench.dialogs().shown.clear();
+    QApplication::clipboard()->setText(c.clipboard);
+    QTRY_COMPARE(QApplication::clipboard()->text(), c.clipboard);
+    builder->ShowByte(4);
+    c.paste->trigger();
+    QCOMPARE(bench.dialogs().Texts(), QStringList{c.told});
+    QCOMPARE(bench.workspace().PEImage()->SectionBytes(0).Copy(0, 0x20), before);
+    QVERIFY(!bench.workspace().Modified());
+    QCOMPARE(Document(bench).History()->count(), steps);
   }
 }
 

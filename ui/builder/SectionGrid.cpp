@@ -265,11 +265,12 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> TByteGrid::SelectedBytes(
   return std::pair(std::min(from, *current), std::max(from, *current) + 1);
 }
 
-void TByteGrid::SelectAll() {
-  if (model_->Size() == 0) return;
-  const std::uint32_t last = model_->Size() - 1;
-  if (!MoveTo({0, 1}, false)) return;
-  MoveTo({static_cast<int>(last / kBytesPerRow), static_cast<int>(last % kBytesPerRow) + 1}, true);
+void TByteGrid::SelectBytes(std::uint32_t first, std::uint32_t end) {
+  if (first >= end || end > model_->Size()) return;
+  const auto place = [](std::uint32_t offset) {
+    return TPlace{static_cast<int>(offset / kBytesPerRow), static_cast<int>(offset % kBytesPerRow) + 1};
+  };
+  if (MoveTo(place(first), false)) MoveTo(place(end - 1), true);
 }
 
 bool TByteGrid::IsInSelection(std::int64_t offset) const {

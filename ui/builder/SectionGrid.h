@@ -76,8 +76,11 @@ class TByteGrid : public TRowView {
   // The selected bytes [first, end): from the anchor to the current byte,
   // both included; none while no byte is current.
   std::optional<std::pair<std::uint32_t, std::uint32_t>> SelectedBytes() const;
+  // Selects the bytes [first, end), the cursor on the last; none when
+  // they are not all in the section.
+  void SelectBytes(std::uint32_t first, std::uint32_t end);
   // Ctrl+A: every byte of the section.
-  void SelectAll();
+  void SelectAll() { SelectBytes(0, model_->Size()); }
   // The cell at a point of the viewport, or (-1, -1) outside the cells.
   QPoint CellAt(QPoint position) const;
   QRect CellRect(int column, int row) const;

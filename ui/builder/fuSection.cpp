@@ -110,6 +110,21 @@ TfmSecBuilder::TfmSecBuilder(TProjectDocument& document, TDialogs& dialogs, int 
   copyHexAction->setShortcut(QKeySequence::Copy);
   copyCArrayAction = copyAction(QStringLiteral("Копировать как массив &C"), TByteCopyFormat::CArray);
   copyTextAction = copyAction(QStringLiteral("Копировать как &текст (Windows-1251)"), TByteCopyFormat::Text);
+  auto* separator = new QAction(byteGrid);
+  separator->setSeparator(true);
+  byteGrid->addAction(separator);
+  const auto pasteAction = [this](const QString& text, TByteCopyFormat format) {
+    auto* action = new QAction(text, byteGrid);
+    action->setShortcutContext(Qt::WidgetShortcut);
+    connect(action, &QAction::triggered, this, [this, format] {
+      dialogs_.RunGuarded(this, [this, format] { PasteClipboard(format); });
+    });
+    byteGrid->addAction(action);
+    return action;
+  };
+  pasteHexAction = pasteAction(QStringLiteral("&Вставить hex"), TByteCopyFormat::Hex);
+  pasteHexAction->setShortcut(QKeySequence::Paste);
+  pasteTextAction = pasteAction(QStringLiteral("Вставить как т&екст (Windows-1251)"), TByteCopyFormat::Text);
   byteGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
   addressLabel = new QLabel;
   addressLabel->setContentsMargins(4, 2, 4, 2);
@@ -328,6 +343,36 @@ void TfmSecBuilder::CopySelection(TByteCopyFormat format) {
   const auto bytes = SelectedSectionBytes();
   if (bytes.empty()) return;
   QApplication::clipboard()->setText(QString::fromStdString(ByteCopyText(bytes, format)));
+}
+
+// Over the bytes from the selection's start (the cursor's byte when one
+// is selected) on, as one step; what does not fit before the section's
+// end is cut, and the person told how much.
+void TfmSecBuilder::PasteClipboard(TByteCopyFormat format) {
+  const auto selected = byteGrid->SelectedBytes();
+  if (!selected) return;  // a section without bytes
+  const QString text = QApplication::clipboard()->text();
+  const TPastedBytes pasted = PastedBytes(text.toStdString(), format);
+  if (!pasted.error.empty()) {
+    dialogs_.ShowMessage(this, QString::fromStdString(pasted.error) + QStringLiteral(". Ничего не вставлено."),
+                         QMessageBox::Warning);
+    return;
+  }
+  if (pasted.bytes.empty()) {
+    dialogs_.ShowMessage(this, QStringLiteral("В буфере обмена нет байтов: вставлять нечего."), QMessageBox::Information);
+    return;
+  }
+  const std::uint32_t start = selected->first;
+  const std::int64_t written = document_.Paste(SectionIndex(), start, pasted.bytes);
+  byteGrid->SelectBytes(start, static_cast<std::uint32_t>(start + written));  // where they went, and their addresses
+  const auto cut = static_cast<std::int64_t>(pasted.bytes.size()) - written;
+  if (cut > 0)
+    dialogs_.ShowMessage(this,
+                         QStringLiteral("Вставлено %1 байт из %2: %3 байт не поместились до конца секции и отброшены.")
+                             .arg(written)
+                             .arg(pasted.bytes.size())
+                             .arg(cut),
+                         QMessageBox::Information);
 }
 
 void TfmSecBuilder::Copy() {

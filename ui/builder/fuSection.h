@@ -40,6 +40,10 @@ class TfmSecBuilder : public TSectionWindow, public TSearchableWindow {
   QAction* copyHexAction;
   QAction* copyCArrayAction;
   QAction* copyTextAction;
+  // The clipboard over the bytes from the cursor or the selection's start
+  // on: read as hex (Ctrl+V), or its text in Windows-1251.
+  QAction* pasteHexAction;
+  QAction* pasteTextAction;
   // Where the selected byte lies: offset, RVA, VA and file offset.
   QLabel* addressLabel;
   // The section's instructions at their VAs, beside the grid; shown at first for code.
@@ -94,6 +98,8 @@ class TfmSecBuilder : public TSectionWindow, public TSearchableWindow {
   // of a range of this window's bytes.
   std::vector<std::uint8_t> SelectedSectionBytes() const;
   void CopySelection(tessel::TByteCopyFormat format);
+  // Text pastes the clipboard's characters, any other format reads hex.
+  void PasteClipboard(tessel::TByteCopyFormat format);
   // From the headers of the moment: the editors may have changed them.
   void ShowAddresses();
   void CopySourceChosen();

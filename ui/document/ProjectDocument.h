@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "model/image/ImageEdits.h"
 #include "model/project/Workspace.h"
@@ -63,6 +64,9 @@ class TProjectDocument : public QObject, private tessel::TWorkspaceObserver {
   // The person went on other than by typing (the cursor moved): the next
   // byte typed starts a step of its own.
   void EndTypingRun() { ++typingRun_; }
+  // The bytes pasted from offset on, clipped at the section's end, as one
+  // step "Вставка N байт"; returns N, the bytes written.
+  std::int64_t Paste(int section, std::uint32_t offset, std::span<const std::uint8_t> bytes);
   // The builder's operations (the section operations of the core); each
   // returns how many bytes it wrote. Each throws before changing anything.
   std::int64_t Fill(int section, std::uint32_t offset, std::int32_t count, std::uint8_t value);
@@ -118,8 +122,11 @@ class TProjectDocument : public QObject, private tessel::TWorkspaceObserver {
   void OnProjectLost() override;
   // Performs a step and adds it to the history.
   void Record(std::unique_ptr<TEditStep> step);
-  // A section operation's step; how many bytes it wrote.
-  std::int64_t WriteBytes(int section, const QString& name, const std::function<tessel::TBytesSwap(tessel::TPE&)>& operation);
+  // A step of bytes written by operation, named stepName; how many bytes it wrote.
+  std::int64_t WriteBytes(const QString& stepName, const std::function<tessel::TBytesSwap(tessel::TPE&)>& operation);
+  // A section operation's step: "<name> «<section>»".
+  std::int64_t WriteSectionBytes(int section, const QString& name,
+                                 const std::function<tessel::TBytesSwap(tessel::TPE&)>& operation);
   // After a move of the history that a step halted: the history back where the image is, and the failure told.
   void Settle();
   void Forget();
