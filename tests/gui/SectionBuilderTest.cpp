@@ -89,6 +89,7 @@ class SectionBuilderTest : public QObject {
   void everyCharacterKeepsItsPlace();
   void addressesOfTheSelectedByte();
   void keysStretchTheSelection();
+  void selectionLineFitsAtTheFirstSize();
   void aDragOrAShiftClickSelects();
   void copiesTheSelectionInEachForm();
   void pastesBackWhatWasCopied();
@@ -457,6 +458,13 @@ void SectionBuilderTest::addressesOfTheSelectedByte() {
   QCOMPARE(builder->addressLabel->text(), QStringLiteral("Смещение 00000000  RVA 00001000  VA 00401000  Файл 00000400"));
   QVERIFY(builder->byteGrid->SelectCell(5, 0x123));
   QCOMPARE(builder->addressLabel->text(), QStringLiteral("Смещение 00001234  RVA 00002234  VA 00402234  Файл 00001634"));
+  QVERIFY(builder->selectionLabel->isHidden());
+  builder->byteGrid->SelectBytes(0x1234, 0x1331);
+  QCOMPARE(builder->addressLabel->text(), QStringLiteral("Смещение 00001330  RVA 00002330  VA 00402330  Файл 00001730"));
+  QCOMPARE(builder->selectionLabel->text(),
+           QStringLiteral("Выделено 00001234–00001330  RVA 00002234–00002330  VA 00402234–00402330  длина FDh"));
+  QVERIFY(builder->selectionLabel->isVisible());
+  QVERIFY(builder->byteGrid->SelectCell(5, 0x123));
 
   // The optional header editor moves the image while the builder stays open.
   ClickPanelItem(bench, TNavigationPanel::grHeaders, 3);
@@ -469,6 +477,9 @@ void SectionBuilderTest::addressesOfTheSelectedByte() {
   test::EditSectionHeader(*bench.workspace().ImageToEdit(), 0, [](auto& h) { h.VirtualAddress = 0xFFFFF000; });
   QVERIFY(builder->byteGrid->SelectCell(5, 0x100));
   QCOMPARE(builder->addressLabel->text(), QStringLiteral("Смещение 00001004  RVA вне 32 бит  VA вне 32 бит  Файл 00001404"));
+  builder->byteGrid->SelectBytes(0xFF0, 0x1001);  // the selection ends past 32 bits
+  QCOMPARE(builder->selectionLabel->text(),
+           QStringLiteral("Выделено 00000FF0–00001000  RVA вне 32 бит  VA вне 32 бит  длина 11h"));
 
   TfmSecBuilder* empty = OpenBuilder(bench, 1);
   QVERIFY(empty->addressLabel->text().isEmpty());  // no byte to tell of
@@ -508,8 +519,34 @@ void SectionBuilderTest::keysStretchTheSelection() {
     QTest::keyClick(builder->byteGrid, c.key, c.modifiers);
     QCOMPARE(builder->byteGrid->SelectedBytes(), c.selected);
   }
-  QCOMPARE(builder->addressLabel->text().section(QLatin1Char('\n'), 1),
-           QStringLiteral("Выделено 00000000–00000044, длина 00000045"));
+  QVERIFY(builder->selectionLabel->isVisible());
+  QVERIFY2(builder->selectionLabel->text().startsWith(QStringLiteral("Выделено 00000000–00000044  RVA ")) &&
+               builder->selectionLabel->text().endsWith(QStringLiteral("  длина 45h")),
+           qPrintable(builder->selectionLabel->text()));
+}
+
+// The longest selection line there is, of eight-digit addresses and a
+// length of seven digits, in the builder at the main window's first size:
+// on one line, and the window no wider for it.
+void SectionBuilderTest::selectionLineFitsAtTheFirstSize() {
+  TWorkbench bench;
+  QVERIFY(NewProjectWithSections(bench, {0x1000000}));
+  test::EditSectionHeader(*bench.workspace().ImageToEdit(), 0, [](auto& h) { h.VirtualAddress = 0xEFFF0000; });
+  test::EditOptionalHeader(*bench.workspace().ImageToEdit(), [&](auto& h) { h.ImageBase = 0x0F000000; });
+  QVERIFY(ShowMainWindowAt(bench, QSize(800, 588)));
+  TfmSecBuilder* builder = OpenBuilder(bench, 0);
+  QVERIFY(builder);
+  bench.Idle();
+  const int width = builder->width();
+  QTest::keyClick(builder->byteGrid, Qt::Key_A, Qt::ControlModifier);
+  bench.Idle();
+  QLabel* line = builder->selectionLabel;
+  QCOMPARE(line->text(),
+           QStringLiteral("Выделено 00000000–00FFFFFF  RVA EFFF0000–F0FEFFFF  VA FEFF0000–FFFEFFFF  длина 1000000h"));
+  QVERIFY(line->isVisible());
+  QVERIFY2(line->fontMetrics().horizontalAdvance(line->text()) <= line->contentsRect().width(),
+           qPrintable(QStringLiteral("%1 in %2").arg(line->fontMetrics().horizontalAdvance(line->text())).arg(line->contentsRect().width())));
+  QCOMPARE(builder->width(), width);
 }
 
 void SectionBuilderTest::aDragOrAShiftClickSelects() {
@@ -531,7 +568,7 @@ void SectionBuilderTest::aDragOrAShiftClickSelects() {
   QCOMPARE(grid->SelectedBytes(), Range(0x01, 0x31));
   QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(1, 3).center());
   QCOMPARE(grid->SelectedBytes(), Range(0x30, 0x31));
-  QVERIFY(!builder->addressLabel->text().contains(QStringLiteral("Выделено")));
+  QVERIFY(builder->selectionLabel->isHidden());  // one byte is no selection to tell of
 }
 
 // Bytes 41h to 44h ("ABCD" in a section counting up), selected by keys.

@@ -46,6 +46,9 @@ class TfmSecBuilder : public TSectionWindow, public TSearchableWindow {
   QAction* pasteTextAction;
   // Where the selected byte lies: offset, RVA, VA and file offset.
   QLabel* addressLabel;
+  // While more than one byte is selected: its first and last byte, their
+  // RVAs and VAs, and its length; the window's whole width is its room.
+  QLabel* selectionLabel;
   // The section's instructions at their VAs, beside the grid; shown at first for code.
   TDisassemblyPane* disassemblyPane;
   QCheckBox* disassemblyCheck;
