@@ -21,29 +21,6 @@ TPatternByte Exactly(std::uint8_t byte) { return {false, byte, byte}; }
 
 [[noreturn]] void Unreadable(const std::string& message) { throw TesselError(message); }
 
-std::string Quoted(std::string_view text) { return "«" + std::string(text) + "»"; }
-
-// One group of a hex pattern: digits and "??" with nothing between them.
-void AppendHexGroup(std::string_view group, std::vector<TPatternByte>& bytes) {
-  const std::string_view digits = group.starts_with("0x") || group.starts_with("0X") ? group.substr(2) : group;
-  if (digits.empty() || !std::ranges::all_of(digits, [](char c) { return IsHexDigit(c) || c == '?'; }))
-    Unreadable("Не удалось прочитать " + Quoted(group) + " как шестнадцатеричные байты");
-  for (std::size_t i = 0; i < digits.size(); i += 2) {
-    const std::string_view pair = digits.substr(i, 2);
-    if (pair == "??") {
-      bytes.push_back(kAnyByte);
-    } else if (pair.find('?') != std::string_view::npos) {
-      Unreadable("Одиночный «?» в " + Quoted(group) + ": любой байт обозначается «??»");
-    } else if (pair.size() < 2) {
-      Unreadable("Нечётное число цифр в " + Quoted(group) + ": у каждого байта две цифры");
-    } else {
-      bytes.push_back(Exactly(static_cast<std::uint8_t>(ParseHex(pair)->value)));
-    }
-  }
-}
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
 // The letter of the other case, for the Latin and Cyrillic alphabets; any
 // other character is its own.
 char32_t OtherCase(char32_t c) {
@@ -58,11 +35,7 @@ char32_t OtherCase(char32_t c) {
 
 std::uint8_t Cp1251ByteOrFail(char32_t c) {
   const auto byte = Cp1251ByteOf(c);
-  if (!byte) {
-    std::string character;
-    AppendUtf8(character, c);
-    Unreadable("Знака " + Quoted(character) + " нет в кодировке Windows-1251");
-  }
+  if (!byte) Unreadable(NoCp1251CharacterMessage(c));
   return *byte;
 }
 
@@ -156,16 +129,9 @@ TBytePattern::TBytePattern(std::vector<TPatternByte> bytes) : bytes_(std::move(b
 
 TBytePattern TBytePattern::FromHex(std::string_view text) {
   std::vector<TPatternByte> bytes;
-  for (std::size_t i = 0; i < text.size();) {
-    if (IsBlank(text[i])) {
-      ++i;
-      continue;
-    }
-    std::size_t end = i;
-    while (end < text.size() && !IsBlank(text[end])) ++end;
-    AppendHexGroup(text.substr(i, end - i), bytes);
-    i = end;
-  }
+  const std::string error = ReadHexBytes(
+      text, [&bytes](std::uint8_t byte) { bytes.push_back(Exactly(byte)); }, [&bytes] { bytes.push_back(kAnyByte); });
+  if (!error.empty()) Unreadable(error);
   return TBytePattern(std::move(bytes));
 }
 

@@ -26,9 +26,8 @@ struct TPatternByte {
 
 class TBytePattern {
  public:
-  // Bytes as two hexadecimal digits each, with or without blanks between
-  // them, an optional 0x before a group, "??" for any byte. Input that is no
-  // such pattern fails with a message naming what could not be read.
+  // Hex bytes as ReadHexBytes reads them, "??" for any byte. Input that is
+  // no such pattern fails with a message naming what could not be read.
   static TBytePattern FromHex(std::string_view text);
   // The text (UTF-8) in the encoding; with ignoreCase a Latin or Cyrillic
   // letter matches in either case. A character the encoding lacks fails.

@@ -46,4 +46,35 @@ std::string ByteCopyText(std::span<const std::uint8_t> bytes, TByteCopyFormat fo
   return {};
 }
 
+namespace {
+
+// What lies between a C array's braces; text without them, whole.
+std::string_view ArrayItems(std::string_view text) {
+  const std::size_t open = text.find('{'), close = text.rfind('}');
+  if (open == std::string_view::npos || close == std::string_view::npos || close < open) return text;
+  return text.substr(open + 1, close - open - 1);
+}
+
+TPastedBytes Cp1251Bytes(std::string_view text) {
+  TPastedBytes pasted;
+  pasted.bytes.reserve(text.size());
+  for (const char32_t c : Utf8ToUnicode(text)) {
+    const auto byte = Cp1251ByteOf(c);
+    if (!byte) return {{}, NoCp1251CharacterMessage(c)};
+    pasted.bytes.push_back(*byte);
+  }
+  return pasted;
+}
+
+}  // namespace
+
+TPastedBytes PastedBytes(std::string_view text, TByteCopyFormat format) {
+  if (format == TByteCopyFormat::Text) return Cp1251Bytes(text);
+  TPastedBytes pasted;
+  pasted.bytes.reserve(text.size() / 2);
+  pasted.error = ReadHexBytes(ArrayItems(text), [&pasted](std::uint8_t byte) { pasted.bytes.push_back(byte); });
+  if (!pasted.error.empty()) pasted.bytes.clear();
+  return pasted;
+}
+
 }  // namespace tessel

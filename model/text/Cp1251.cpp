@@ -112,6 +112,12 @@ std::optional<std::uint8_t> Cp1251ByteOf(char32_t c) {
   return static_cast<std::uint8_t>(b);
 }
 
+std::string NoCp1251CharacterMessage(char32_t c) {
+  std::string message = "Знака «";
+  AppendUtf8(message, c);
+  return message + "» нет в кодировке Windows-1251";
+}
+
 std::string Utf8ToCp1251(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());

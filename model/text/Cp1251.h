@@ -30,6 +30,9 @@ void AppendUtf8(std::string& out, char32_t c);
 std::u32string Utf8ToUnicode(std::string_view utf8);
 // The byte of a character in the code page; none for a character outside it.
 std::optional<std::uint8_t> Cp1251ByteOf(char32_t c);
+// Why a character outside the code page cannot be written: "Знака «…» нет
+// в кодировке Windows-1251".
+std::string NoCp1251CharacterMessage(char32_t c);
 
 // The UTF-8 bytes of one byte's character, by table, for text made per
 // byte: the first length of the three bytes.

@@ -48,4 +48,56 @@ std::optional<THexNumber> ParseHex(std::string_view text) {
   return number;
 }
 
+namespace {
+
+bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ','; }
+
+// A group in quotes, its start alone when it is long (a whole clipboard
+// may be one group), cut between characters.
+std::string Quoted(std::string_view group) {
+  constexpr std::size_t kShown = 32;
+  if (group.size() <= kShown) return "«" + std::string(group) + "»";
+  std::size_t end = kShown;
+  while (end > 0 && (static_cast<unsigned char>(group[end]) & 0xC0) == 0x80) --end;  // inside a UTF-8 sequence
+  return "«" + std::string(group.substr(0, end)) + "…»";
+}
+
+std::string ReadHexGroup(std::string_view group, const std::function<void(std::uint8_t)>& onByte,
+                         const std::function<void()>& onAny) {
+  const std::string_view digits = group.starts_with("0x") || group.starts_with("0X") ? group.substr(2) : group;
+  const auto readable = [&onAny](char c) { return IsHexDigit(c) || (onAny && c == '?'); };
+  if (digits.empty() || !std::ranges::all_of(digits, readable))
+    return "Не удалось прочитать " + Quoted(group) + " как шестнадцатеричные байты";
+  for (std::size_t i = 0; i < digits.size(); i += 2) {
+    const std::string_view pair = digits.substr(i, 2);
+    if (pair == "??") {
+      onAny();
+    } else if (pair.find('?') != std::string_view::npos) {
+      return "Одиночный «?» в " + Quoted(group) + ": любой байт обозначается «??»";
+    } else if (pair.size() < 2) {
+      return "Нечётное число цифр в " + Quoted(group) + ": у каждого байта две цифры";
+    } else {
+      onByte(static_cast<std::uint8_t>((DigitValue(pair[0]) << 4) | DigitValue(pair[1])));
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string ReadHexBytes(std::string_view text, const std::function<void(std::uint8_t)>& onByte,
+                         const std::function<void()>& onAny) {
+  for (std::size_t i = 0; i < text.size();) {
+    if (IsSeparator(text[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < text.size() && !IsSeparator(text[end])) ++end;
+    if (std::string error = ReadHexGroup(text.substr(i, end - i), onByte, onAny); !error.empty()) return error;
+    i = end;
+  }
+  return {};
+}
+
 }  // namespace tessel

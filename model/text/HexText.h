@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,5 +42,15 @@ bool IsHexDigit(char c);
 // Text made only of hexadecimal digits of either case. Anything else (an
 // empty text, a blank, a sign, a prefix) is no number.
 std::optional<THexNumber> ParseHex(std::string_view text);
+
+// Bytes in hex as a person types or copies them: two digits a byte, in
+// groups parted by blanks, line breaks or commas, a group with or without
+// 0x before it ("4D 5A", "4D5A", "0x4D, 0x5A"); each byte in order to
+// onByte. Given onAny, "??" stands for any byte and goes there; otherwise
+// it is no byte. Returns why the text is no such bytes, naming the group
+// it could not read (the bytes given before then are to be dropped);
+// empty when every group was read.
+std::string ReadHexBytes(std::string_view text, const std::function<void(std::uint8_t)>& onByte,
+                         const std::function<void()>& onAny = {});
 
 }  // namespace tessel

@@ -38,3 +38,46 @@ TEST(ByteCopy, WritesEachFormatSixteenBytesALine) {
   };
   for (const Case& c : cases) EXPECT_EQ(ByteCopyText(c.bytes, c.format), c.text) << c.text;
 }
+
+TEST(PastedBytes, ReadsHexAsItIsWrittenAndTextInWindows1251) {
+  struct Case {
+    const char* text;
+    TByteCopyFormat format;
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"4D 5A 90 00", TByteCopyFormat::Hex, {0x4D, 0x5A, 0x90, 0x00}, ""},
+      {"4d5a\n9000\r\n", TByteCopyFormat::Hex, {0x4D, 0x5A, 0x90, 0x00}, ""},
+      {"0x4D, 0X5a,0x90,\t00,", TByteCopyFormat::Hex, {0x4D, 0x5A, 0x90, 0x00}, ""},
+      {"unsigned char bytes[2] = {\n  0x4D, 0x5A\n};\n", TByteCopyFormat::Hex, {0x4D, 0x5A}, ""},
+      {"{ 0x4D }", TByteCopyFormat::CArray, {0x4D}, ""},
+      {" \n, ", TByteCopyFormat::Hex, {}, ""},
+      {"4D 5G", TByteCopyFormat::Hex, {}, "Не удалось прочитать «5G» как шестнадцатеричные байты"},
+      {"Привет, мир", TByteCopyFormat::Hex, {}, "Не удалось прочитать «Привет» как шестнадцатеричные байты"},
+      {"4D ?? 5A", TByteCopyFormat::Hex, {}, "Не удалось прочитать «??» как шестнадцатеричные байты"},
+      {"4D 5A9", TByteCopyFormat::Hex, {}, "Нечётное число цифр в «5A9»: у каждого байта две цифры"},
+      {"0x", TByteCopyFormat::Hex, {}, "Не удалось прочитать «0x» как шестнадцатеричные байты"},
+      // A long group is named by its start, cut between characters.
+      {"00000000000000000000000000000ЖЖ", TByteCopyFormat::Hex, {},
+       "Не удалось прочитать «00000000000000000000000000000Ж…» как шестнадцатеричные байты"},
+      {"MZ Ж\n", TByteCopyFormat::Text, {'M', 'Z', ' ', 0xC6, '\n'}, ""},
+      {"4D", TByteCopyFormat::Text, {'4', 'D'}, ""},
+      {"ok 日", TByteCopyFormat::Text, {}, "Знака «日» нет в кодировке Windows-1251"},
+  };
+  for (const Case& c : cases) {
+    const TPastedBytes pasted = PastedBytes(c.text, c.format);
+    EXPECT_EQ(pasted.bytes, c.bytes) << c.text;
+    EXPECT_EQ(pasted.error, c.error) << c.text;
+  }
+}
+
+// Every byte, copied in each form, pastes back as itself.
+TEST(PastedBytes, EveryCopyPastesBack) {
+  const std::vector<std::uint8_t> bytes = Counting(256);
+  for (const TByteCopyFormat format : {TByteCopyFormat::Hex, TByteCopyFormat::CArray, TByteCopyFormat::Text}) {
+    const TPastedBytes pasted = PastedBytes(ByteCopyText(bytes, format), format);
+    EXPECT_EQ(pasted.error, "");
+    EXPECT_EQ(pasted.bytes, bytes);
+  }
+}

@@ -156,6 +156,7 @@ void AccessibilityTest::gridCellsSayOffsetAndValueThroughEditsAndUndo() {
   QCOMPARE(Name(table, 4, 1), before);
   QCOMPARE(Name(table, 4, 17), charactersBefore);
 
+  QVERIFY(builder->byteGrid->SelectCell(1, 4));  // back from where typing went on
   QTest::keyClick(grid, Qt::Key_Right);
   QCOMPARE(table->selectedCells(), QList<QAccessibleInterface*>{table->cellAt(4, 2)});
   QVERIFY(table->selectRow(5));  // at the current column

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -132,10 +133,16 @@ const TChange kChanges[] = {
        return editor->offsetEdit->lineEdit();
      }},
     {"typed bytes", [](TWorkbench& bench, QString&) -> QLineEdit* {
+       Document(bench).SetClock([] { return 0; });  // no pause, however slow the machine
        TfmSecBuilder* builder = Builder(bench, 0);
-       QTest::keyClicks(builder->byteGrid, QStringLiteral("ab"));
-       QTest::keyClick(builder->byteGrid, Qt::Key_Right);
-       QTest::keyClicks(builder->byteGrid, QStringLiteral("cd"));
+       QTest::keyClicks(builder->byteGrid, QStringLiteral("abcd"));
+       return nullptr;
+     }},
+    {"paste", [](TWorkbench& bench, QString&) -> QLineEdit* {
+       TfmSecBuilder* builder = Builder(bench, 0);
+       QApplication::clipboard()->setText(QStringLiteral("4D 5A 90 00"));
+       builder->ShowByte(0x11);
+       QTest::keyClick(builder->byteGrid, Qt::Key_V, Qt::ControlModifier);
        return nullptr;
      }},
     {"fill", [](TWorkbench& bench, QString&) -> QLineEdit* {
@@ -177,7 +184,7 @@ class EditHistoryTest : public QObject {
 
  private slots:
   void everyChangeUndoesToTheSavedProjectAndRedoes();
-  void typingMergesUntilAPauseOrAJump();
+  void typingRunsEndAtAPauseOrAMove();
   void stepCaptionsNameTheirStep();
   void bigFillIsOneStepWhateverTheTemporaryFolder();
   void failedUndoLeavesTheHistoryWhereTheImageIs();
@@ -209,32 +216,60 @@ void EditHistoryTest::everyChangeUndoesToTheSavedProjectAndRedoes() {
   }
 }
 
-void EditHistoryTest::typingMergesUntilAPauseOrAJump() {
-  TWorkbench bench;
-  std::vector<std::uint8_t> saved;
-  if (!OpenExample(bench, saved)) return;
-  std::int64_t now = 0;
-  Document(bench).SetClock([&now] { return now; });
-  QUndoStack& history = *Document(bench).History();
-  TfmSecBuilder* builder = Builder(bench, 0);
-  for (int i = 0; i < 4; ++i) {  // four bytes, one after another
-    QTest::keyClicks(builder->byteGrid, QStringLiteral("9"));
-    now += 400;
-    QTest::keyClicks(builder->byteGrid, QStringLiteral("0"));
-    QTest::keyClick(builder->byteGrid, Qt::Key_Right);
+// Two bytes typed one after the other at 10h and 11h, with something done
+// between them: one step while the typing goes on, two when a pause or a
+// move other than typing's own ended it (three with a step between).
+// Undo of them all gives the saved bytes back.
+void EditHistoryTest::typingRunsEndAtAPauseOrAMove() {
+  struct Case {
+    const char* name;
+    std::function<void(TWorkbench&, TfmSecBuilder*, std::int64_t& now)> between;
+    int steps;
+  };
+  const Case cases[] = {
+      {"typing on", [](TWorkbench&, TfmSecBuilder*, std::int64_t& now) { now += 999; }, 1},
+      {"a pause", [](TWorkbench&, TfmSecBuilder*, std::int64_t& now) { now += 1000; }, 2},
+      {"a click on the next byte", [](TWorkbench&, TfmSecBuilder* builder, std::int64_t&) {
+         QTest::mouseClick(builder->byteGrid->viewport(), Qt::LeftButton, {}, builder->byteGrid->CellRect(2, 1).center());
+       }, 2},
+      {"Left and Right", [](TWorkbench&, TfmSecBuilder* builder, std::int64_t&) {
+         QTest::keyClick(builder->byteGrid, Qt::Key_Left);
+         QTest::keyClick(builder->byteGrid, Qt::Key_Right);
+       }, 2},
+      {"go to", [](TWorkbench&, TfmSecBuilder* builder, std::int64_t&) { builder->ShowByte(0x11); }, 2},
+      {"a fill", [](TWorkbench&, TfmSecBuilder* builder, std::int64_t&) {
+         Type(builder->fillOffsetEdit, QStringLiteral("40"));
+         Type(builder->fillCountEdit, QStringLiteral("4"));
+         Click(builder->fillButton);
+       }, 3},
+      // A step made while the grid keeps the focus, as by a menu's shortcut, then undone:
+      // the typing's step is the last one again.
+      {"another step, undone", [](TWorkbench& bench, TfmSecBuilder*, std::int64_t&) {
+         Document(bench).Fill(0, 0x40, 4, 0xAB);
+         Document(bench).History()->undo();
+       }, 2},
+  };
+  for (const Case& c : cases) {
+    TWorkbench bench;
+    std::vector<std::uint8_t> saved;
+    if (!OpenExample(bench, saved)) return;
+    std::int64_t now = 0;
+    Document(bench).SetClock([&now] { return now; });
+    QUndoStack& history = *Document(bench).History();
+    TfmSecBuilder* builder = Builder(bench, 0);
+    builder->ShowByte(0x10);
+    QTest::keyClicks(builder->byteGrid, QStringLiteral("90"));
+    c.between(bench, builder, now);
+    QVERIFY2(builder->byteGrid->CurrentOffset() == 0x11u, c.name);
+    QTest::keyClicks(builder->byteGrid, QStringLiteral("91"));
+    QVERIFY2(history.count() == c.steps, c.name);
+    QVERIFY2(Document(bench).Image().SectionBytes(0).Copy(0x10, 2) == (std::vector<std::uint8_t>{0x90, 0x91}), c.name);
+    while (history.canUndo()) bench.Trigger(bench.main().undoAction);
+    QVERIFY2(ProjectBytes(bench) == saved, c.name);
+    QVERIFY2(builder->model->data(builder->model->index(1, 1)).toString() ==
+                 QString::asprintf("%02X", bench.workspace().PEImage()->SectionBytes(0).At(0x10)),
+             c.name);
   }
-  QCOMPARE(history.count(), 1);
-  now += 1000;  // a pause
-  QTest::keyClicks(builder->byteGrid, QStringLiteral("90"));
-  QCOMPARE(history.count(), 2);
-  QTest::keyClick(builder->byteGrid, Qt::Key_Down);  // a jump
-  QTest::keyClicks(builder->byteGrid, QStringLiteral("90"));
-  QCOMPARE(history.count(), 3);
-  QCOMPARE(bench.workspace().PEImage()->SectionBytes(0).Copy(0, 5), std::vector<std::uint8_t>(5, 0x90));
-  for (int i = 0; i < 3; ++i) bench.Trigger(bench.main().undoAction);
-  QVERIFY(ProjectBytes(bench) == saved);
-  QCOMPARE(builder->model->data(builder->model->index(0, 1)).toString(),
-           QString::asprintf("%02X", bench.workspace().PEImage()->SectionBytes(0).At(0)));
 }
 
 void EditHistoryTest::stepCaptionsNameTheirStep() {

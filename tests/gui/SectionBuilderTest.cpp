@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QUndoStack>
 
 #include "GuiSupport.h"
 #include "support/TestSupport.h"
@@ -75,6 +76,8 @@ class SectionBuilderTest : public QObject {
   void rowsOfFullPartialAndEmptySections();
   void bytesAndTheirCharacters();
   void typingOneTwoAndThreeDigits();
+  void typingMovesOnToTheNextByte();
+  void arrowsCrossRowEnds();
   void cellsOutsideTheDataCannotBeSelected();
   void selectionFillsTheOffsetFields();
   void captionAndReopening();
@@ -86,8 +89,12 @@ class SectionBuilderTest : public QObject {
   void everyCharacterKeepsItsPlace();
   void addressesOfTheSelectedByte();
   void keysStretchTheSelection();
+  void selectionLineFitsAtTheFirstSize();
   void aDragOrAShiftClickSelects();
   void copiesTheSelectionInEachForm();
+  void pastesBackWhatWasCopied();
+  void pasteIsClippedAtTheEnd();
+  void unreadablePastesChangeNothing();
 };
 
 void SectionBuilderTest::rowsOfFullPartialAndEmptySections() {
@@ -133,24 +140,89 @@ void SectionBuilderTest::typingOneTwoAndThreeDigits() {
   QVERIFY(builder->byteGrid->SelectCell(3, 0));
   QTest::keyClicks(builder->byteGrid, QStringLiteral("a"));
   QCOMPARE(Cell(builder, 0, 3), QStringLiteral("A"));
+  QCOMPARE(builder->byteGrid->CurrentColumn(), 3);
   QTest::keyClicks(builder->byteGrid, QStringLiteral("b"));
   QCOMPARE(Cell(builder, 0, 3), QStringLiteral("AB"));
   QCOMPARE(bench.workspace().PEImage()->GetSectionData(0)[2], 0xAB);
   QVERIFY(bench.workspace().Modified());
-  QTest::keyClicks(builder->byteGrid, QStringLiteral("c"));
-  QCOMPARE(Cell(builder, 0, 3), QStringLiteral("C"));
-  QCOMPARE(bench.workspace().PEImage()->GetSectionData(0)[2], 0x0C);
+  QCOMPARE(builder->byteGrid->CurrentColumn(), 4);  // on to the next byte
   QTest::keyClicks(builder->byteGrid, QStringLiteral("g "));  // refused, and so is a Cyrillic letter
   QKeyEvent cyrillic(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("ж"));
   QApplication::sendEvent(builder->byteGrid, &cyrillic);
-  QCOMPARE(Cell(builder, 0, 3), QStringLiteral("C"));
+  QCOMPARE(Cell(builder, 0, 4), QStringLiteral("03"));
+  QTest::keyClicks(builder->byteGrid, QStringLiteral("c"));
+  QCOMPARE(Cell(builder, 0, 4), QStringLiteral("C"));
   QTest::keyClick(builder->byteGrid, Qt::Key_Right);
-  QCOMPARE(Cell(builder, 0, 3), QStringLiteral("0C"));
-  QCOMPARE(builder->byteGrid->CurrentColumn(), 4);
+  QCOMPARE(Cell(builder, 0, 4), QStringLiteral("0C"));
+  QCOMPARE(builder->byteGrid->CurrentColumn(), 5);
   QTest::keyClicks(builder->byteGrid, QStringLiteral("4"));
-  QCOMPARE(Cell(builder, 0, 17).at(3), QChar(' '));  // 04h is below 20h
+  QCOMPARE(Cell(builder, 0, 17).at(4), QChar(' '));  // 04h is below 20h
   QTest::keyClicks(builder->byteGrid, QStringLiteral("1"));
-  QCOMPARE(Cell(builder, 0, 17).at(3), QChar('A'));
+  QCOMPARE(Cell(builder, 0, 17).at(4), QChar('A'));
+  // The last byte keeps the cursor: a third digit starts the byte again.
+  QVERIFY(builder->byteGrid->SelectCell(16, 0));
+  QTest::keyClicks(builder->byteGrid, QStringLiteral("abc"));
+  QCOMPARE(Cell(builder, 0, 16), QStringLiteral("C"));
+  QCOMPARE(bench.workspace().PEImage()->GetSectionData(0)[15], 0x0C);
+  QCOMPARE(builder->byteGrid->CurrentColumn(), 16);
+}
+
+// In a section of 45h bytes (four rows and five bytes), digits typed from
+// a byte: where they go and where the cursor is left.
+void SectionBuilderTest::typingMovesOnToTheNextByte() {
+  struct Case {
+    std::uint32_t from;
+    const char* digits;
+    std::vector<std::uint8_t> written;
+    std::uint32_t cursor;
+  };
+  const Case cases[] = {
+      {0x12, "ab", {0xAB}, 0x13},
+      {0x1F, "cd", {0xCD}, 0x20},            // a row's last byte: on to the next row's first
+      {0x1E, "0123", {0x01, 0x23}, 0x20},    // across the row's end
+      {0x44, "ef", {0xEF}, 0x44},            // the section's last byte: the cursor stays
+      {0x43, "123456", {0x12, 0x56}, 0x44},  // and typing on starts the last byte again
+  };
+  TWorkbench bench;
+  QVERIFY(ShowMainWindow(bench));
+  QVERIFY(NewProjectWithSections(bench, {0x45}));
+  TfmSecBuilder* builder = OpenBuilder(bench, 0);
+  QVERIFY(builder);
+  for (const Case& c : cases) {
+    builder->ShowByte(c.from);
+    QTest::keyClicks(builder->byteGrid, QString::fromLatin1(c.digits));
+    QCOMPARE(bench.workspace().PEImage()->SectionBytes(0).Copy(c.from, c.written.size()), c.written);
+    QCOMPARE(builder->byteGrid->CurrentOffset(), std::optional(c.cursor));
+    QCOMPARE(builder->byteGrid->SelectedBytes(), Range(c.cursor, c.cursor + 1));
+  }
+}
+
+// Left and Right go on across a row's end, as typing does, and stop at
+// the section's ends.
+void SectionBuilderTest::arrowsCrossRowEnds() {
+  struct Case {
+    std::uint32_t from;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    TByteRange selected;
+  };
+  const Case cases[] = {
+      {0x0F, Qt::Key_Right, Qt::NoModifier, Range(0x10, 0x11)},
+      {0x10, Qt::Key_Left, Qt::NoModifier, Range(0x0F, 0x10)},
+      {0x3F, Qt::Key_Right, Qt::ShiftModifier, Range(0x3F, 0x41)},
+      {0x44, Qt::Key_Right, Qt::NoModifier, Range(0x44, 0x45)},
+      {0x00, Qt::Key_Left, Qt::NoModifier, Range(0x00, 0x01)},
+  };
+  TWorkbench bench;
+  QVERIFY(ShowMainWindow(bench));
+  QVERIFY(NewProjectWithSections(bench, {0x45}));
+  TfmSecBuilder* builder = OpenBuilder(bench, 0);
+  QVERIFY(builder);
+  for (const Case& c : cases) {
+    builder->ShowByte(c.from);
+    QTest::keyClick(builder->byteGrid, c.key, c.modifiers);
+    QCOMPARE(builder->byteGrid->SelectedBytes(), c.selected);
+  }
 }
 
 void SectionBuilderTest::cellsOutsideTheDataCannotBeSelected() {
@@ -386,6 +458,13 @@ void SectionBuilderTest::addressesOfTheSelectedByte() {
   QCOMPARE(builder->addressLabel->text(), QStringLiteral("Смещение 00000000  RVA 00001000  VA 00401000  Файл 00000400"));
   QVERIFY(builder->byteGrid->SelectCell(5, 0x123));
   QCOMPARE(builder->addressLabel->text(), QStringLiteral("Смещение 00001234  RVA 00002234  VA 00402234  Файл 00001634"));
+  QVERIFY(builder->selectionLabel->isHidden());
+  builder->byteGrid->SelectBytes(0x1234, 0x1331);
+  QCOMPARE(builder->addressLabel->text(), QStringLiteral("Смещение 00001330  RVA 00002330  VA 00402330  Файл 00001730"));
+  QCOMPARE(builder->selectionLabel->text(),
+           QStringLiteral("Выделено 00001234–00001330  RVA 00002234–00002330  VA 00402234–00402330  длина FDh"));
+  QVERIFY(builder->selectionLabel->isVisible());
+  QVERIFY(builder->byteGrid->SelectCell(5, 0x123));
 
   // The optional header editor moves the image while the builder stays open.
   ClickPanelItem(bench, TNavigationPanel::grHeaders, 3);
@@ -398,6 +477,9 @@ void SectionBuilderTest::addressesOfTheSelectedByte() {
   test::EditSectionHeader(*bench.workspace().ImageToEdit(), 0, [](auto& h) { h.VirtualAddress = 0xFFFFF000; });
   QVERIFY(builder->byteGrid->SelectCell(5, 0x100));
   QCOMPARE(builder->addressLabel->text(), QStringLiteral("Смещение 00001004  RVA вне 32 бит  VA вне 32 бит  Файл 00001404"));
+  builder->byteGrid->SelectBytes(0xFF0, 0x1001);  // the selection ends past 32 bits
+  QCOMPARE(builder->selectionLabel->text(),
+           QStringLiteral("Выделено 00000FF0–00001000  RVA вне 32 бит  VA вне 32 бит  длина 11h"));
 
   TfmSecBuilder* empty = OpenBuilder(bench, 1);
   QVERIFY(empty->addressLabel->text().isEmpty());  // no byte to tell of
@@ -437,8 +519,34 @@ void SectionBuilderTest::keysStretchTheSelection() {
     QTest::keyClick(builder->byteGrid, c.key, c.modifiers);
     QCOMPARE(builder->byteGrid->SelectedBytes(), c.selected);
   }
-  QCOMPARE(builder->addressLabel->text().section(QLatin1Char('\n'), 1),
-           QStringLiteral("Выделено 00000000–00000044, длина 00000045"));
+  QVERIFY(builder->selectionLabel->isVisible());
+  QVERIFY2(builder->selectionLabel->text().startsWith(QStringLiteral("Выделено 00000000–00000044  RVA ")) &&
+               builder->selectionLabel->text().endsWith(QStringLiteral("  длина 45h")),
+           qPrintable(builder->selectionLabel->text()));
+}
+
+// The longest selection line there is, of eight-digit addresses and a
+// length of seven digits, in the builder at the main window's first size:
+// on one line, and the window no wider for it.
+void SectionBuilderTest::selectionLineFitsAtTheFirstSize() {
+  TWorkbench bench;
+  QVERIFY(NewProjectWithSections(bench, {0x1000000}));
+  test::EditSectionHeader(*bench.workspace().ImageToEdit(), 0, [](auto& h) { h.VirtualAddress = 0xEFFF0000; });
+  test::EditOptionalHeader(*bench.workspace().ImageToEdit(), [&](auto& h) { h.ImageBase = 0x0F000000; });
+  QVERIFY(ShowMainWindowAt(bench, QSize(800, 588)));
+  TfmSecBuilder* builder = OpenBuilder(bench, 0);
+  QVERIFY(builder);
+  bench.Idle();
+  const int width = builder->width();
+  QTest::keyClick(builder->byteGrid, Qt::Key_A, Qt::ControlModifier);
+  bench.Idle();
+  QLabel* line = builder->selectionLabel;
+  QCOMPARE(line->text(),
+           QStringLiteral("Выделено 00000000–00FFFFFF  RVA EFFF0000–F0FEFFFF  VA FEFF0000–FFFEFFFF  длина 1000000h"));
+  QVERIFY(line->isVisible());
+  QVERIFY2(line->fontMetrics().horizontalAdvance(line->text()) <= line->contentsRect().width(),
+           qPrintable(QStringLiteral("%1 in %2").arg(line->fontMetrics().horizontalAdvance(line->text())).arg(line->contentsRect().width())));
+  QCOMPARE(builder->width(), width);
 }
 
 void SectionBuilderTest::aDragOrAShiftClickSelects() {
@@ -460,7 +568,7 @@ void SectionBuilderTest::aDragOrAShiftClickSelects() {
   QCOMPARE(grid->SelectedBytes(), Range(0x01, 0x31));
   QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(1, 3).center());
   QCOMPARE(grid->SelectedBytes(), Range(0x30, 0x31));
-  QVERIFY(!builder->addressLabel->text().contains(QStringLiteral("Выделено")));
+  QVERIFY(builder->selectionLabel->isHidden());  // one byte is no selection to tell of
 }
 
 // Bytes 41h to 44h ("ABCD" in a section counting up), selected by keys.
@@ -491,6 +599,110 @@ void SectionBuilderTest::copiesTheSelectionInEachForm() {
     QApplication::clipboard()->clear();
     action->trigger();
     QTRY_COMPARE(QApplication::clipboard()->text(), text);
+  }
+}
+
+// Bytes 20h to 3Fh of one section, selected by keys and copied in each form,
+// pasted over another section's bytes from the selection's start (the
+// cursor at its end): the same bytes, in one step, which undo takes back
+// exactly and redo makes again.
+void SectionBuilderTest::pastesBackWhatWasCopied() {
+  TWorkbench bench;
+  QVERIFY(ShowMainWindow(bench));
+  QVERIFY(NewProjectWithSections(bench, {0x50, 0x30}));
+  TfmSecBuilder* source = OpenBuilder(bench, 0);
+  TfmSecBuilder* target = OpenBuilder(bench, 1);
+  QVERIFY(source && target);
+  const TSectionBytes& targetBytes = bench.workspace().PEImage()->SectionBytes(1);
+  const std::vector<std::uint8_t> copied = bench.workspace().PEImage()->SectionBytes(0).Copy(0x20, 0x20);
+  const std::vector<std::uint8_t> before = targetBytes.Copy(0, 0x30);
+  QUndoStack& history = *Document(bench).History();
+  const int steps = history.count();  // those that made the project
+  const std::pair<QAction*, QAction*> ways[] = {
+      {source->copyHexAction, target->pasteHexAction},
+      {source->copyCArrayAction, target->pasteHexAction},
+      {source->copyTextAction, target->pasteTextAction},
+  };
+  for (const auto& [copy, paste] : ways) {
+    source->ShowByte(0x20);
+    QTest::keyClick(source->byteGrid, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(source->byteGrid, Qt::Key_End, Qt::ShiftModifier);
+    QCOMPARE(source->byteGrid->SelectedBytes(), Range(0x20, 0x40));
+    QApplication::clipboard()->clear();
+    copy->trigger();
+    QTRY_VERIFY(!QApplication::clipboard()->text().isEmpty());
+    target->ShowByte(0x08);
+    for (int i = 0; i < 3; ++i) QTest::keyClick(target->byteGrid, Qt::Key_Right, Qt::ShiftModifier);
+    QVERIFY(target->byteGrid->actions().contains(paste));  // in the grid's context menu
+    if (paste == target->pasteHexAction) {
+      QTest::keyClick(target->byteGrid, Qt::Key_V, Qt::ControlModifier);
+    } else {
+      paste->trigger();
+    }
+    QVERIFY2(bench.dialogs().shown.isEmpty(), qPrintable(bench.dialogs().Texts().join('\n')));
+    QCOMPARE(targetBytes.Copy(0x08, 0x20), copied);
+    QCOMPARE(target->byteGrid->SelectedBytes(), Range(0x08, 0x28));  // the pasted bytes
+    QCOMPARE(history.count(), steps + 1);
+    QCOMPARE(history.undoText(), QStringLiteral("Вставка 32 байт"));
+    const std::vector<std::uint8_t> pasted = targetBytes.Copy(0, 0x30);
+    bench.Trigger(bench.main().undoAction);
+    QCOMPARE(targetBytes.Copy(0, 0x30), before);
+    bench.Trigger(bench.main().redoAction);
+    QCOMPARE(targetBytes.Copy(0, 0x30), pasted);
+    bench.Trigger(bench.main().undoAction);
+  }
+}
+
+void SectionBuilderTest::pasteIsClippedAtTheEnd() {
+  TWorkbench bench;
+  QVERIFY(ShowMainWindow(bench));
+  QVERIFY(NewProjectWithSections(bench, {0x20}));
+  TfmSecBuilder* builder = OpenBuilder(bench, 0);
+  QVERIFY(builder);
+  QApplication::clipboard()->setText(QStringLiteral("0x01, 0x02, 0x03,\n0x04, 0x05"));
+  QTRY_VERIFY(!QApplication::clipboard()->text().isEmpty());
+  builder->ShowByte(0x1E);
+  QTest::keyClick(builder->byteGrid, Qt::Key_V, Qt::ControlModifier);
+  QCOMPARE(bench.workspace().PEImage()->SectionBytes(0).Copy(0x1C, 4), (std::vector<std::uint8_t>{0x1C, 0x1D, 1, 2}));
+  QCOMPARE(bench.dialogs().Texts(),
+           QStringList{QStringLiteral("Вставлено 2 байт из 5: 3 байт не поместились до конца секции и отброшены.")});
+  QCOMPARE(Document(bench).History()->undoText(), QStringLiteral("Вставка 2 байт"));
+}
+
+// A paste that cannot be read says why and writes nothing.
+void SectionBuilderTest::unreadablePastesChangeNothing() {
+  TWorkbench bench;
+  QVERIFY(ShowMainWindow(bench));
+  QVERIFY(NewProjectWithSections(bench, {0x20}));
+  TfmSecBuilder* builder = OpenBuilder(bench, 0);
+  QVERIFY(builder);
+  const struct {
+    QAction* paste;
+    QString clipboard;
+    QString told;
+  } cases[] = {
+      {builder->pasteHexAction, QStringLiteral("4D 5A\nне hex"),
+       QStringLiteral("Не удалось прочитать «не» как шестнадцатеричные байты. Ничего не вставлено.")},
+      {builder->pasteHexAction, QStringLiteral("4D 5A 9"),
+       QStringLiteral("Нечётное число цифр в «9»: у каждого байта две цифры. Ничего не вставлено.")},
+      {builder->pasteHexAction, QString(), QStringLiteral("В буфере обмена нет байтов: вставлять нечего.")},
+      {builder->pasteHexAction, QStringLiteral(" \n"), QStringLiteral("В буфере обмена нет байтов: вставлять нечего.")},
+      {builder->pasteTextAction, QString(), QStringLiteral("В буфере обмена нет байтов: вставлять нечего.")},
+      {builder->pasteTextAction, QStringLiteral("Привет, 世界"),
+       QStringLiteral("Знака «世» нет в кодировке Windows-1251. Ничего не вставлено.")},
+  };
+  const std::vector<std::uint8_t> before = bench.workspace().PEImage()->SectionBytes(0).Copy(0, 0x20);
+  const int steps = Document(bench).History()->count();
+  for (const auto& c : cases) {
+    bench.dialogs().shown.clear();
+    QApplication::clipboard()->setText(c.clipboard);
+    QTRY_COMPARE(QApplication::clipboard()->text(), c.clipboard);
+    builder->ShowByte(4);
+    c.paste->trigger();
+    QCOMPARE(bench.dialogs().Texts(), QStringList{c.told});
+    QCOMPARE(bench.workspace().PEImage()->SectionBytes(0).Copy(0, 0x20), before);
+    QVERIFY(!bench.workspace().Modified());
+    QCOMPARE(Document(bench).History()->count(), steps);
   }
 }
 

@@ -97,8 +97,8 @@ QVariant TSectionByteModel::headerData(int section, Qt::Orientation orientation,
   return HexQString(static_cast<unsigned>(section - 1), 2);
 }
 
-void TSectionByteModel::TypeDigit(int column, int row, QChar digit) {
-  if (!IsSelectable(column, row)) return;
+bool TSectionByteModel::TypeDigit(int column, int row, QChar digit) {
+  if (!IsSelectable(column, row)) return false;
   QString text = data(index(row, column)).toString();
   text = text.size() >= 2 ? QString(digit) : text + digit;
   const auto offset = static_cast<std::uint32_t>(OffsetOf(column, row));
@@ -108,16 +108,17 @@ void TSectionByteModel::TypeDigit(int column, int row, QChar digit) {
     document_.TypeByte(sectionIndex_, offset, static_cast<std::uint8_t>(ParseHex(text.toStdString())->value));
     typed = true;
   });
-  if (!typed) return;
-  if (text.size() < 2) {
-    pendingColumn_ = column;
-    pendingRow_ = row;
-    pendingText_ = text;
-    emit dataChanged(index(row, column), index(row, column));
-  }
+  if (!typed) return false;
+  if (text.size() == 2) return true;
+  pendingColumn_ = column;
+  pendingRow_ = row;
+  pendingText_ = text;
+  emit dataChanged(index(row, column), index(row, column));
+  return false;
 }
 
-void TSectionByteModel::CompleteCell(int column, int row) {
+void TSectionByteModel::LeaveCell(int column, int row) {
+  document_.EndTypingRun();
   if (column != pendingColumn_ || row != pendingRow_) return;
   pendingColumn_ = pendingRow_ = -1;  // the byte's own two digits show from now on
   emit dataChanged(index(row, column), index(row, column));
@@ -264,11 +265,12 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> TByteGrid::SelectedBytes(
   return std::pair(std::min(from, *current), std::max(from, *current) + 1);
 }
 
-void TByteGrid::SelectAll() {
-  if (model_->Size() == 0) return;
-  const std::uint32_t last = model_->Size() - 1;
-  if (!MoveTo({0, 1}, false)) return;
-  MoveTo({static_cast<int>(last / kBytesPerRow), static_cast<int>(last % kBytesPerRow) + 1}, true);
+void TByteGrid::SelectBytes(std::uint32_t first, std::uint32_t end) {
+  if (first >= end || end > model_->Size()) return;
+  const auto place = [](std::uint32_t offset) {
+    return TPlace{static_cast<int>(offset / kBytesPerRow), static_cast<int>(offset % kBytesPerRow) + 1};
+  };
+  if (MoveTo(place(first), false)) MoveTo(place(end - 1), true);
 }
 
 bool TByteGrid::IsInSelection(std::int64_t offset) const {
@@ -281,10 +283,15 @@ std::optional<std::uint32_t> TByteGrid::CurrentOffset() const {
   return static_cast<std::uint32_t>(TSectionByteModel::OffsetOf(CurrentColumn(), CurrentRow()));
 }
 
-// Every attempt completes the current cell first, allowed or not; an
-// allowed one tells the offset, also of the cell that was current already.
+// Every attempt leaves the current cell first, allowed or not: a click, a
+// key or a jump ends a run of typing. An allowed one tells the offset, also
+// of the cell that was current already.
 bool TByteGrid::MoveTo(TPlace place, bool extendSelection) {
-  model_->CompleteCell(CurrentColumn(), CurrentRow());
+  model_->LeaveCell(CurrentColumn(), CurrentRow());
+  return MoveCursor(place, extendSelection);
+}
+
+bool TByteGrid::MoveCursor(TPlace place, bool extendSelection) {
   if (!SetCurrent(place, extendSelection)) return false;
   emit CellSelected(static_cast<std::uint32_t>(TSectionByteModel::OffsetOf(place.column, place.row)));
   return true;
@@ -297,7 +304,7 @@ std::optional<TRowView::TPlace> TByteGrid::PlaceAt(QPoint point) const {
 }
 
 void TByteGrid::focusOutEvent(QFocusEvent* event) {
-  model_->CompleteCell(CurrentColumn(), CurrentRow());
+  model_->LeaveCell(CurrentColumn(), CurrentRow());
   TRowView::focusOutEvent(event);
 }
 
@@ -318,7 +325,11 @@ void TByteGrid::keyPressEvent(QKeyEvent* event) {
 void TByteGrid::Type(QChar key) {
   if (!IsHexDigit(key.toLatin1())) return;  // any other character is discarded
   ScrollRowIntoView(CurrentRow());  // the byte that changes is in sight
-  model_->TypeDigit(CurrentColumn(), CurrentRow(), key.toUpper());
+  if (!model_->TypeDigit(CurrentColumn(), CurrentRow(), key.toUpper())) return;
+  // The byte is whole: typing goes on at the next one, from a row's last byte
+  // at the next row's first; at the section's last byte the cursor stays.
+  const int column = CurrentColumn(), row = CurrentRow();
+  MoveCursor(column == kBytesPerRow ? TPlace{row + 1, 1} : TPlace{row, column + 1}, false);
 }
 
 // The grid's own moves between columns; those between rows are every row view's.
@@ -326,8 +337,7 @@ std::optional<TRowView::TPlace> TByteGrid::KeyTarget(const QKeyEvent& event) con
   int column = CurrentColumn(), row = CurrentRow();
   const bool control = event.modifiers() & Qt::ControlModifier;
   switch (event.key()) {
-    case Qt::Key_Left: --column; break;
-    case Qt::Key_Right: ++column; break;
+
     case Qt::Key_Home: column = 1; if (control) row = 0; break;
     case Qt::Key_End:
       if (control) {
@@ -338,7 +348,10 @@ std::optional<TRowView::TPlace> TByteGrid::KeyTarget(const QKeyEvent& event) con
         column = kBytesPerRow;
       }
       break;
+    // From a row's end on to the next row, as typing goes.
+    case Qt::Key_Right:
     case Qt::Key_Tab: column == kBytesPerRow ? (column = 1, ++row) : ++column; break;
+    case Qt::Key_Left:
     case Qt::Key_Backtab: column == 1 ? (column = kBytesPerRow, --row) : --column; break;
     default: return TRowView::KeyTarget(event);
   }

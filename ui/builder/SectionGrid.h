@@ -43,10 +43,12 @@ class TSectionByteModel : public QAbstractTableModel {
   bool IsSelectable(int column, int row) const;
 
   // One typed hexadecimal digit into a byte cell: two digits set a byte,
-  // a third starts it again. The document writes the byte.
-  void TypeDigit(int column, int row, QChar digit);
-  // A one-digit cell gets its leading zero.
-  void CompleteCell(int column, int row);
+  // a third starts it again. The document writes the byte. Returns whether
+  // the byte has both its digits typed now.
+  bool TypeDigit(int column, int row, QChar digit);
+  // The cell is left other than by typing on: a one-digit cell gets its
+  // leading zero, and the document's run of typing ends.
+  void LeaveCell(int column, int row);
   // Redraws count bytes from start on.
   void RefreshBytes(std::int64_t start, std::int64_t count);
 
@@ -68,14 +70,17 @@ class TByteGrid : public TRowView {
 
   // The offset of the current byte; none while no byte can be current.
   std::optional<std::uint32_t> CurrentOffset() const;
-  // Completes the current cell, then moves there if the selection rule
+  // Leaves the current cell, then moves there if the selection rule
   // allows it; returns whether it moved.
   bool SelectCell(int column, int row) { return MoveTo({row, column}, false); }
   // The selected bytes [first, end): from the anchor to the current byte,
   // both included; none while no byte is current.
   std::optional<std::pair<std::uint32_t, std::uint32_t>> SelectedBytes() const;
+  // Selects the bytes [first, end), the cursor on the last; none when
+  // they are not all in the section.
+  void SelectBytes(std::uint32_t first, std::uint32_t end);
   // Ctrl+A: every byte of the section.
-  void SelectAll();
+  void SelectAll() { SelectBytes(0, model_->Size()); }
   // The cell at a point of the viewport, or (-1, -1) outside the cells.
   QPoint CellAt(QPoint position) const;
   QRect CellRect(int column, int row) const;
@@ -112,6 +117,8 @@ class TByteGrid : public TRowView {
   bool focusNextPrevChild(bool next) override;
 
  private:
+  // Moves the cursor, the current cell already left; the offset is told.
+  bool MoveCursor(TPlace place, bool extendSelection);
   int ColumnLeft(int column) const;
   int ColumnWidth(int column) const;
   void Type(QChar key);

@@ -74,12 +74,25 @@ struct TTwoColumns {
   }
 };
 
+QString AddressText(std::optional<std::uint32_t> address) {
+  return address ? HexQString(*address, 8) : QStringLiteral("вне 32 бит");
+}
+
 QString AddressesText(const TByteAddresses& at) {
-  const auto hex = [](std::optional<std::uint32_t> value) {
-    return value ? HexQString(*value, 8) : QStringLiteral("вне 32 бит");
-  };
   return QStringLiteral("Смещение %1  RVA %2  VA %3  Файл %4")
-      .arg(hex(at.offset), hex(at.rva), hex(at.va), hex(at.fileOffset));
+      .arg(AddressText(at.offset), AddressText(at.rva), AddressText(at.va), AddressText(at.fileOffset));
+}
+
+// "00001010–0000101F"; out of 32 bits when either end is.
+QString RangeText(std::optional<std::uint32_t> first, std::optional<std::uint32_t> last) {
+  return first && last ? AddressText(first) + QStringLiteral("–") + AddressText(last) : AddressText(std::nullopt);
+}
+
+// The length in as few digits as it takes: the line must fit the window's width.
+QString SelectionText(const TByteAddresses& first, const TByteAddresses& last) {
+  return QStringLiteral("Выделено %1  RVA %2  VA %3  длина %4h")
+      .arg(RangeText(first.offset, last.offset), RangeText(first.rva, last.rva), RangeText(first.va, last.va),
+           HexQString(last.offset - first.offset + 1, 1));
 }
 
 // Enables a field together with the label the form put beside it.
@@ -110,10 +123,30 @@ TfmSecBuilder::TfmSecBuilder(TProjectDocument& document, TDialogs& dialogs, int 
   copyHexAction->setShortcut(QKeySequence::Copy);
   copyCArrayAction = copyAction(QStringLiteral("Копировать как массив &C"), TByteCopyFormat::CArray);
   copyTextAction = copyAction(QStringLiteral("Копировать как &текст (Windows-1251)"), TByteCopyFormat::Text);
+  auto* separator = new QAction(byteGrid);
+  separator->setSeparator(true);
+  byteGrid->addAction(separator);
+  const auto pasteAction = [this](const QString& text, TByteCopyFormat format) {
+    auto* action = new QAction(text, byteGrid);
+    action->setShortcutContext(Qt::WidgetShortcut);
+    connect(action, &QAction::triggered, this, [this, format] {
+      dialogs_.RunGuarded(this, [this, format] { PasteClipboard(format); });
+    });
+    byteGrid->addAction(action);
+    return action;
+  };
+  pasteHexAction = pasteAction(QStringLiteral("&Вставить hex"), TByteCopyFormat::Hex);
+  pasteHexAction->setShortcut(QKeySequence::Paste);
+  pasteTextAction = pasteAction(QStringLiteral("Вставить как т&екст (Windows-1251)"), TByteCopyFormat::Text);
   byteGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
   addressLabel = new QLabel;
   addressLabel->setContentsMargins(4, 2, 4, 2);
   addressLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);  // an address to copy
+  selectionLabel = new QLabel;
+  selectionLabel->setContentsMargins(4, 0, 4, 2);
+  selectionLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  selectionLabel->setWordWrap(true);  // a wider font breaks the line rather than widen the window
+  selectionLabel->hide();
   connect(this, &QMdiSubWindow::aboutToActivate, this, &TfmSecBuilder::ShowAddresses);
   // At the VAs of the headers of the moment, with the imports as the section bytes have them now and
   // the object's symbols where its sections are found in them.
@@ -152,6 +185,7 @@ TfmSecBuilder::TfmSecBuilder(TProjectDocument& document, TDialogs& dialogs, int 
   status->addWidget(addressLabel, 1);
   status->addWidget(disassemblyCheck);
   column->addLayout(status);
+  column->addWidget(selectionLabel);
   column->addWidget(operationPages);
   setWidget(client);
   setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
@@ -305,16 +339,16 @@ void TfmSecBuilder::CellSelected(std::uint32_t offset) {
 }
 
 void TfmSecBuilder::ShowAddresses() {
-  const auto offset = byteGrid->CurrentOffset();
   const TPE& image = document_.Image();
-  QString text = offset ? AddressesText(AddressesOf(*offset, image.GetSectionHeader(SectionIndex()),
-                                                   image.GetOptionalHeader()))
-                       : QString();
-  if (const auto selected = byteGrid->SelectedBytes(); selected && selected->second - selected->first > 1)
-    text += QStringLiteral("\nВыделено %1–%2, длина %3")  // a line of its own: the byte's line fills the width
-                .arg(HexQString(selected->first, 8), HexQString(selected->second - 1, 8),
-                     HexQString(selected->second - selected->first, 8));
-  addressLabel->setText(text);
+  const auto addresses = [&image, this](std::uint32_t offset) {
+    return AddressesOf(offset, image.GetSectionHeader(SectionIndex()), image.GetOptionalHeader());
+  };
+  const auto offset = byteGrid->CurrentOffset();
+  addressLabel->setText(offset ? AddressesText(addresses(*offset)) : QString());
+  const auto selected = byteGrid->SelectedBytes();
+  const bool several = selected && selected->second - selected->first > 1;
+  if (several) selectionLabel->setText(SelectionText(addresses(selected->first), addresses(selected->second - 1)));
+  selectionLabel->setVisible(several);
 }
 
 std::vector<std::uint8_t> TfmSecBuilder::SelectedSectionBytes() const {
@@ -328,6 +362,36 @@ void TfmSecBuilder::CopySelection(TByteCopyFormat format) {
   const auto bytes = SelectedSectionBytes();
   if (bytes.empty()) return;
   QApplication::clipboard()->setText(QString::fromStdString(ByteCopyText(bytes, format)));
+}
+
+// Over the bytes from the selection's start (the cursor's byte when one
+// is selected) on, as one step; what does not fit before the section's
+// end is cut, and the person told how much.
+void TfmSecBuilder::PasteClipboard(TByteCopyFormat format) {
+  const auto selected = byteGrid->SelectedBytes();
+  if (!selected) return;  // a section without bytes
+  const QString text = QApplication::clipboard()->text();
+  const TPastedBytes pasted = PastedBytes(text.toStdString(), format);
+  if (!pasted.error.empty()) {
+    dialogs_.ShowMessage(this, QString::fromStdString(pasted.error) + QStringLiteral(". Ничего не вставлено."),
+                         QMessageBox::Warning);
+    return;
+  }
+  if (pasted.bytes.empty()) {
+    dialogs_.ShowMessage(this, QStringLiteral("В буфере обмена нет байтов: вставлять нечего."), QMessageBox::Information);
+    return;
+  }
+  const std::uint32_t start = selected->first;
+  const std::int64_t written = document_.Paste(SectionIndex(), start, pasted.bytes);
+  byteGrid->SelectBytes(start, static_cast<std::uint32_t>(start + written));  // where they went, and their addresses
+  const auto cut = static_cast<std::int64_t>(pasted.bytes.size()) - written;
+  if (cut > 0)
+    dialogs_.ShowMessage(this,
+                         QStringLiteral("Вставлено %1 байт из %2: %3 байт не поместились до конца секции и отброшены.")
+                             .arg(written)
+                             .arg(pasted.bytes.size())
+                             .arg(cut),
+                         QMessageBox::Information);
 }
 
 void TfmSecBuilder::Copy() {

@@ -40,8 +40,15 @@ class TfmSecBuilder : public TSectionWindow, public TSearchableWindow {
   QAction* copyHexAction;
   QAction* copyCArrayAction;
   QAction* copyTextAction;
+  // The clipboard over the bytes from the cursor or the selection's start
+  // on: read as hex (Ctrl+V), or its text in Windows-1251.
+  QAction* pasteHexAction;
+  QAction* pasteTextAction;
   // Where the selected byte lies: offset, RVA, VA and file offset.
   QLabel* addressLabel;
+  // While more than one byte is selected: its first and last byte, their
+  // RVAs and VAs, and its length; the window's whole width is its room.
+  QLabel* selectionLabel;
   // The section's instructions at their VAs, beside the grid; shown at first for code.
   TDisassemblyPane* disassemblyPane;
   QCheckBox* disassemblyCheck;
@@ -94,6 +101,8 @@ class TfmSecBuilder : public TSectionWindow, public TSearchableWindow {
   // of a range of this window's bytes.
   std::vector<std::uint8_t> SelectedSectionBytes() const;
   void CopySelection(tessel::TByteCopyFormat format);
+  // Text pastes the clipboard's characters, any other format reads hex.
+  void PasteClipboard(tessel::TByteCopyFormat format);
   // From the headers of the moment: the editors may have changed them.
   void ShowAddresses();
   void CopySourceChosen();

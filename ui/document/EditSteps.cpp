@@ -103,18 +103,19 @@ TTypingStep::TTypingStep(TProjectDocument& document, int section, std::uint32_t 
       section_(section),
       start_(offset),
       typed_(value),
-      lastTyped_(document.Now()) {}
+      lastTyped_(document.Now()),
+      run_(document.TypingRun()) {}
 
 void TTypingStep::Perform() { change_ = WriteClipped(Image(), section_, start_, {&typed_, 1}); }
 
 void TTypingStep::Revert() {
-  sealed_ = true;
   change_.Swap(Image());
+  document_.EndTypingRun();  // typing on after an undo is a step of its own
 }
 
 bool TTypingStep::mergeWith(const QUndoCommand* other) {
   const auto* typed = static_cast<const TTypingStep*>(other);
-  if (sealed_ || typed->section_ != section_ || typed->lastTyped_ - lastTyped_ >= kPauseMs) return false;
+  if (typed->run_ != run_ || typed->section_ != section_ || typed->lastTyped_ - lastTyped_ >= kPauseMs) return false;
   const std::uint64_t next = start_ + change_.Length();
   if (typed->start_ + 1 == next) {
     // Typed over the run's last byte: what it replaced was typed in this run.

@@ -106,7 +106,8 @@ class TBytesStep : public TEditStep {
 
 // Bytes typed one after another: a run of bytes from one offset on. A byte
 // typed at the run's last or next offset within a second of the last
-// joins it; once undone, typing on starts a step of its own.
+// joins it, while the document's run of typing goes on
+// (TProjectDocument::TypingRun); undoing it ends that run.
 class TTypingStep : public TEditStep {
  public:
   TTypingStep(TProjectDocument& document, int section, std::uint32_t offset, std::uint8_t value);
@@ -127,7 +128,7 @@ class TTypingStep : public TEditStep {
   std::uint8_t typed_;
   tessel::TBytesSwap change_;
   std::int64_t lastTyped_;
-  bool sealed_ = false;
+  int run_;
 };
 
 // A step of the linker: the whole image, headers and sections, as it was

@@ -88,6 +88,7 @@ void TProjectDocument::OnProjectLost() {
 }
 
 void TProjectDocument::Record(std::unique_ptr<TEditStep> step) {
+  if (step->id() != TTypingStep::kId) EndTypingRun();  // typing goes on only from one typed byte to the next
   step->Perform();
   history_.push(step.release());  // tells what changed
 }
@@ -114,17 +115,29 @@ void TProjectDocument::TypeByte(int section, std::uint32_t offset, std::uint8_t 
   Record(std::make_unique<TTypingStep>(*this, section, offset, value));
 }
 
-std::int64_t TProjectDocument::WriteBytes(int section, const QString& name,
-                                          const std::function<TBytesSwap(TPE&)>& operation) {
-  auto step = std::make_unique<TBytesStep>(*this, name + QStringLiteral(" ") + QuotedSectionName(section), operation);
+std::int64_t TProjectDocument::WriteBytes(const QString& stepName, const std::function<TBytesSwap(TPE&)>& operation) {
+  auto step = std::make_unique<TBytesStep>(*this, stepName, operation);
   const TBytesStep& recorded = *step;
   Record(std::move(step));
   return recorded.Written();
 }
 
+std::int64_t TProjectDocument::WriteSectionBytes(int section, const QString& name,
+                                                 const std::function<TBytesSwap(TPE&)>& operation) {
+  return WriteBytes(name + QStringLiteral(" ") + QuotedSectionName(section), operation);
+}
+
+// Named before it is made, by the bytes that will fit, as WriteClipped counts them.
+std::int64_t TProjectDocument::Paste(int section, std::uint32_t offset, std::span<const std::uint8_t> bytes) {
+  const std::int64_t fitting = std::max<std::int64_t>(
+      0, ClippedCount(Image().GetSectionHeader(section).SizeOfRawData, offset, static_cast<std::int64_t>(bytes.size())));
+  return WriteBytes(QStringLiteral("Вставка %1 байт").arg(fitting),
+                    [=](TPE& image) { return WriteClipped(image, section, offset, bytes); });
+}
+
 std::int64_t TProjectDocument::Fill(int section, std::uint32_t offset, std::int32_t count, std::uint8_t value) {
-  return WriteBytes(section, QStringLiteral("заполнение секции"),
-                    [=](TPE& image) { return FillBytes(image, section, offset, count, value); });
+  return WriteSectionBytes(section, QStringLiteral("заполнение секции"),
+                           [=](TPE& image) { return FillBytes(image, section, offset, count, value); });
 }
 
 std::int64_t TProjectDocument::Copy(int section, std::uint32_t destination, int objectSection,
@@ -133,24 +146,24 @@ std::int64_t TProjectDocument::Copy(int section, std::uint32_t destination, int 
   const auto header = ObjectFile().GetSectionHeader(objectSection);
   const TSectionBytes source = header ? ObjectFile().SectionPieces(objectSection) : TSectionBytes();
   const std::uint32_t declared = header ? std::uint32_t{header->SizeOfRawData} : 0u;
-  return WriteBytes(section, QStringLiteral("копирование в секцию"), [&](TPE& image) {
+  return WriteSectionBytes(section, QStringLiteral("копирование в секцию"), [&](TPE& image) {
     return CopyBytes(image, section, destination, source, declared, sourceOffset, count);
   });
 }
 
 std::int64_t TProjectDocument::InsertDescriptor(int section, std::uint32_t offset,
                                                 const IMAGE_IMPORT_DESCRIPTOR& descriptor) {
-  return WriteBytes(section, QStringLiteral("вставку ImageImportDescriptor в секцию"),
-                    [&](TPE& image) { return InsertImportDescriptor(image, section, offset, descriptor); });
+  return WriteSectionBytes(section, QStringLiteral("вставку ImageImportDescriptor в секцию"),
+                           [&](TPE& image) { return InsertImportDescriptor(image, section, offset, descriptor); });
 }
 
 std::int64_t TProjectDocument::InsertWord(int section, std::uint32_t offset, std::uint32_t value) {
-  return WriteBytes(section, QStringLiteral("вставку DWORD в секцию"),
-                    [=](TPE& image) { return tessel::InsertWord(image, section, offset, value); });
+  return WriteSectionBytes(section, QStringLiteral("вставку DWORD в секцию"),
+                           [=](TPE& image) { return tessel::InsertWord(image, section, offset, value); });
 }
 
 std::int64_t TProjectDocument::InsertString(int section, std::uint32_t offset, const QString& text) {
   const std::string bytes = Utf8ToCp1251(text.toStdString());
-  return WriteBytes(section, QStringLiteral("вставку ASCIIZ-строки в секцию"),
-                    [&](TPE& image) { return tessel::InsertString(image, section, offset, bytes); });
+  return WriteSectionBytes(section, QStringLiteral("вставку ASCIIZ-строки в секцию"),
+                           [&](TPE& image) { return tessel::InsertString(image, section, offset, bytes); });
 }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "model/image/ImageEdits.h"
 #include "model/project/Workspace.h"
@@ -57,8 +58,15 @@ class TProjectDocument : public QObject, private tessel::TWorkspaceObserver {
   void ApplySectionHeader(int section, const tessel::IMAGE_SECTION_HEADER& header, std::uint32_t rawSize,
                           std::uint32_t tableOffset, const QString& typedName);
   // A byte typed in the grid. Bytes typed one after another at the same or
-  // the next offset, less than a second apart, make one step.
+  // the next offset, less than a second apart, make one step, until the
+  // run of typing ends: any other step, its undo, or EndTypingRun.
   void TypeByte(int section, std::uint32_t offset, std::uint8_t value);
+  // The person went on other than by typing (the cursor moved): the next
+  // byte typed starts a step of its own.
+  void EndTypingRun() { ++typingRun_; }
+  // The bytes pasted from offset on, clipped at the section's end, as one
+  // step "Вставка N байт"; returns N, the bytes written.
+  std::int64_t Paste(int section, std::uint32_t offset, std::span<const std::uint8_t> bytes);
   // The builder's operations (the section operations of the core); each
   // returns how many bytes it wrote. Each throws before changing anything.
   std::int64_t Fill(int section, std::uint32_t offset, std::int32_t count, std::uint8_t value);
@@ -74,6 +82,8 @@ class TProjectDocument : public QObject, private tessel::TWorkspaceObserver {
 
   // For the steps.
   std::int64_t Now() const { return clock_(); }
+  // Which run of typing goes on now: steps of one run may merge.
+  int TypingRun() const { return typingRun_; }
   // A step could not turn: the steps after it in this move of the history
   // stay as they are, and the history goes back to where the image is.
   void Halt(const std::exception& failure);
@@ -112,8 +122,11 @@ class TProjectDocument : public QObject, private tessel::TWorkspaceObserver {
   void OnProjectLost() override;
   // Performs a step and adds it to the history.
   void Record(std::unique_ptr<TEditStep> step);
-  // A section operation's step; how many bytes it wrote.
-  std::int64_t WriteBytes(int section, const QString& name, const std::function<tessel::TBytesSwap(tessel::TPE&)>& operation);
+  // A step of bytes written by operation, named stepName; how many bytes it wrote.
+  std::int64_t WriteBytes(const QString& stepName, const std::function<tessel::TBytesSwap(tessel::TPE&)>& operation);
+  // A section operation's step: "<name> «<section>»".
+  std::int64_t WriteSectionBytes(int section, const QString& name,
+                                 const std::function<tessel::TBytesSwap(tessel::TPE&)>& operation);
   // After a move of the history that a step halted: the history back where the image is, and the failure told.
   void Settle();
   void Forget();
@@ -122,5 +135,6 @@ class TProjectDocument : public QObject, private tessel::TWorkspaceObserver {
   tessel::TWorkspace& workspace_;
   QUndoStack history_;
   TClock clock_;
+  int typingRun_ = 0;
   std::optional<QString> halted_;
 };
