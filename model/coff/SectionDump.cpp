@@ -59,6 +59,12 @@ std::string TSectionDump::EndLabel() const {
   return DumpNumberLabel(static_cast<std::int32_t>(end));
 }
 
+std::span<const std::uint8_t> TSectionDump::HeldBytes(std::uint64_t first, std::uint64_t end) const {
+  const std::uint64_t held = std::min<std::uint64_t>(bytes_.size(), ByteCount());
+  first = std::min(first, held);
+  return bytes_.subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(std::clamp(end, first, held) - first));
+}
+
 std::int64_t TSectionDump::LineCount() const {
   return std::max<std::int64_t>(0, (std::int64_t{size_} - 1) / kBytesPerLine + 1);
 }
@@ -146,6 +152,13 @@ std::optional<std::uint64_t> TSectionDump::ByteAt(std::int64_t row, int column) 
   const std::int64_t position = kBytesPerLine * row + j.value_or(0);
   if (!j || position < 0 || position >= size_) return std::nullopt;
   return static_cast<std::uint64_t>(position);
+}
+
+int TSectionDump::ByteOfLineNear(int column) {
+  if (const auto j = ByteOfColumn(column)) return *j;
+  if (column < kFirstCellColumn) return 0;
+  if (column < kFirstCellColumn + kCellWidth * kBytesPerLine) return (column - kFirstCellColumn) / kCellWidth;
+  return kBytesPerLine - 1;  // between the cells and the characters, or after them
 }
 
 std::string TSectionDump::PatchAt(std::int64_t row, int column) const {
