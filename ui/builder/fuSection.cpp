@@ -1,9 +1,6 @@
 #include "fuSection.h"
 
-#include <QAction>
-#include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QFrame>
@@ -22,6 +19,7 @@
 #include "SectionGrid.h"
 #include "model/coff/COFFStructure.h"
 #include "model/disassembly/OperandNames.h"
+#include "ui/controls/ByteSelection.h"
 #include "ui/controls/Dialogs.h"
 #include "ui/controls/DisassemblyPane.h"
 #include "ui/controls/HexEdit.h"
@@ -99,18 +97,11 @@ TfmSecBuilder::TfmSecBuilder(TProjectDocument& document, TDialogs& dialogs, int 
   byteGrid = new TByteGrid(model, client);
   byteGrid->setAccessibleName(QStringLiteral("Байты секции"));
   connect(byteGrid, &TByteGrid::CellSelected, this, &TfmSecBuilder::CellSelected);
-  const auto copyAction = [this](const QString& text, TByteCopyFormat format) {
-    auto* action = new QAction(text, byteGrid);
-    action->setShortcutContext(Qt::WidgetShortcut);
-    connect(action, &QAction::triggered, this, [this, format] { CopySelection(format); });
-    byteGrid->addAction(action);
-    return action;
-  };
-  copyHexAction = copyAction(QStringLiteral("Копировать как &hex"), TByteCopyFormat::Hex);
-  copyHexAction->setShortcut(QKeySequence::Copy);
-  copyCArrayAction = copyAction(QStringLiteral("Копировать как массив &C"), TByteCopyFormat::CArray);
-  copyTextAction = copyAction(QStringLiteral("Копировать как &текст (Windows-1251)"), TByteCopyFormat::Text);
-  byteGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
+  const TByteCopyActions copies =
+      AddByteCopyActions(byteGrid, [this](TByteCopyFormat format) { CopyBytes(SelectedSectionBytes(), format); });
+  copyHexAction = copies.hex;
+  copyCArrayAction = copies.cArray;
+  copyTextAction = copies.text;
   addressLabel = new QLabel;
   addressLabel->setContentsMargins(4, 2, 4, 2);
   addressLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);  // an address to copy
@@ -310,10 +301,9 @@ void TfmSecBuilder::ShowAddresses() {
   QString text = offset ? AddressesText(AddressesOf(*offset, image.GetSectionHeader(SectionIndex()),
                                                    image.GetOptionalHeader()))
                        : QString();
+  // The selection on a line of its own: the byte's line fills the width.
   if (const auto selected = byteGrid->SelectedBytes(); selected && selected->second - selected->first > 1)
-    text += QStringLiteral("\nВыделено %1–%2, длина %3")  // a line of its own: the byte's line fills the width
-                .arg(HexQString(selected->first, 8), HexQString(selected->second - 1, 8),
-                     HexQString(selected->second - selected->first, 8));
+    text += QLatin1Char('\n') + SelectionText(selected->first, selected->second);
   addressLabel->setText(text);
 }
 
@@ -322,12 +312,6 @@ std::vector<std::uint8_t> TfmSecBuilder::SelectedSectionBytes() const {
   const TSectionBytes& bytes = document_.Image().SectionBytes(SectionIndex());
   if (!selected || selected->second > bytes.Size()) return {};  // the section shrank under the grid
   return bytes.Copy(selected->first, selected->second - selected->first);
-}
-
-void TfmSecBuilder::CopySelection(TByteCopyFormat format) {
-  const auto bytes = SelectedSectionBytes();
-  if (bytes.empty()) return;
-  QApplication::clipboard()->setText(QString::fromStdString(ByteCopyText(bytes, format)));
 }
 
 void TfmSecBuilder::Copy() {

@@ -93,7 +93,6 @@ class TfmSecBuilder : public TSectionWindow, public TSearchableWindow {
   // The bytes of the grid's selection, read from the section; the one read
   // of a range of this window's bytes.
   std::vector<std::uint8_t> SelectedSectionBytes() const;
-  void CopySelection(tessel::TByteCopyFormat format);
   // From the headers of the moment: the editors may have changed them.
   void ShowAddresses();
   void CopySourceChosen();
