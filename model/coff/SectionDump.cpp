@@ -147,13 +147,6 @@ std::vector<int> TSectionDump::ColumnsOfBytes(std::int64_t row, std::uint64_t be
   return columns;
 }
 
-std::optional<std::uint64_t> TSectionDump::ByteAt(std::int64_t row, int column) const {
-  const auto j = ByteOfColumn(column);
-  const std::int64_t position = kBytesPerLine * row + j.value_or(0);
-  if (!j || position < 0 || position >= size_) return std::nullopt;
-  return static_cast<std::uint64_t>(position);
-}
-
 int TSectionDump::ByteOfLineNear(int column) {
   if (const auto j = ByteOfColumn(column)) return *j;
   if (column < kFirstCellColumn) return 0;

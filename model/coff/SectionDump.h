@@ -66,8 +66,6 @@ class TSectionDump {
   // The character columns of line row that show the bytes [begin, end) of
   // the section, as PatchedColumns marks a patch's.
   std::vector<int> ColumnsOfBytes(std::int64_t row, std::uint64_t begin, std::uint64_t end) const;
-  // The section offset of the byte shown at character column of line row; none beside the bytes.
-  std::optional<std::uint64_t> ByteAt(std::int64_t row, int column) const;
   // The byte of a line (0 to 15) that character column shows, or else the
   // nearest one before it: 0 for the address, 15 for what follows the line.
   static int ByteOfLineNear(int column);
