@@ -1,14 +1,16 @@
 // The section dump's bytes: a cursor and a selection moved by the keys and
-// the mouse, the line telling where they lie, and the selection copied in
-// each form.
+// the mouse, the line telling where they lie, the selection copied in each
+// form, and Go to an offset in the section or in the object file.
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
 
 #include "GuiSupport.h"
 #include "model/PEProject.h"
+#include "ui/controls/GoToDialog.h"
 #include "ui/views/fuDump.h"
 
 using namespace tessel;
@@ -65,6 +67,7 @@ class DumpSelectionTest : public QObject {
   void keysMoveTheCursorAndStretchTheSelection();
   void aDragAcrossALineEndOrAShiftClickSelects();
   void copiesTheSelectionInEachForm();
+  void goesToAnOffsetOrSaysWhyNot();
 };
 
 // From the byte at 12h of 45h bytes (four lines and five bytes), each key
@@ -165,6 +168,55 @@ void DumpSelectionTest::copiesTheSelectionInEachForm() {
     QTRY_COMPARE(QApplication::clipboard()->text(), text);
   }
   QVERIFY(dump->dumpLines->actions().contains(dump->copyTextAction));
+}
+
+// From the dump of hello's .text: an offset in it, a step, an offset in the
+// file in .data (its dump opens), and addresses of no byte, which leave the
+// cursor where it is.
+void DumpSelectionTest::goesToAnOffsetOrSaysWhyNot() {
+  struct Step {
+    QString address;
+    std::pair<int, std::uint64_t> place;  // the dump in front and its cursor after it
+    QString message;
+  };
+  TWorkbench bench;
+  const auto [text, dump] = OpenHelloDump(bench, ".text");
+  QVERIFY(dump);
+  const TCOFF& object = Document(bench).ObjectFile();
+  int data = 0;
+  while (TrimmedRight(SectionNameToStr(object.GetSectionHeader(data)->Name)) != ".data") ++data;
+  const std::uint32_t dataStart = object.GetSectionHeader(data)->PointerToRawData;
+  const std::uint32_t textSize = object.GetSectionHeader(text)->SizeOfRawData;
+  const QString textName = QStringLiteral("секции %1 «.text»").arg(text + 1);
+  const Step steps[] = {
+      {QStringLiteral("10"), {text, 0x10}, QStringLiteral("Смещение 00000010h: %1, смещение 00000010h").arg(textName)},
+      {QStringLiteral("+4"), {text, 0x14}, QStringLiteral("Смещение 00000014h: %1, смещение 00000014h").arg(textName)},
+      {Q("off " + HexText(textSize, 1)), {text, 0x14},
+       QStringLiteral("Смещение %1h за концом %2 (в ней %1h байт)").arg(Q(HexText(textSize, 8)), textName)},
+      {QStringLiteral("rva 1000"), {text, 0x14},
+       QStringLiteral("У объектного файла нет RVA и VA: введите смещение в секции (20), в файле (file 200) или шаг (+20)")},
+      {QStringLiteral("file 4"), {text, 0x14}, QStringLiteral("Смещение в файле 00000004h в заголовках файла")},
+      {Q("file " + HexText(dataStart + 2, 1)), {data, 2},
+       QStringLiteral("Смещение в файле %1h: секции %2 «.data», смещение 00000002h")
+           .arg(Q(HexText(dataStart + 2, 8)))
+           .arg(data + 1)},
+  };
+  QTRY_VERIFY(dump->lines);
+  bench.Trigger(bench.main().goToAction);
+  auto* dialog = bench.main().findChild<TGoToDialog*>();
+  QVERIFY(dialog);
+  QTRY_VERIFY(dialog->isVisible());
+  QCOMPARE(dialog->addressEdit->placeholderText(), QStringLiteral("20, off 20, file 200, +20"));
+  for (const Step& step : steps) {
+    dialog->addressEdit->clear();
+    QTest::keyClicks(dialog->addressEdit, step.address);
+    QTest::keyClick(dialog->addressEdit, Qt::Key_Return);
+    QCOMPARE(dialog->messageLabel->text(), step.message);
+    TfmDump* shown = bench.windows().DumpWindow(step.place.first);
+    QVERIFY(shown);
+    QCOMPARE(bench.main().mdiArea->currentSubWindow(), shown);
+    QCOMPARE(shown->CursorOffset(), step.place.second);
+  }
 }
 
 QTEST_MAIN(DumpSelectionTest)
