@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
+#include <algorithm>
 
 #include "GuiSupport.h"
 #include "model/PEProject.h"
@@ -305,6 +306,11 @@ void InspectionViewsTest::dumpHasACurrentLine() {
   const QColor highlight = list->palette().color(QPalette::Highlight);
   QCOMPARE(image.pixelColor(DumpCharacterPoint(dump, 2, 11).x(), 2 * 14 + 1), highlight);
   QVERIFY(image.pixelColor(DumpCharacterPoint(dump, 3, 11).x(), 3 * 14 + 1) != highlight);
+  // The rest of the line is drawn as any other: its address in the text's dark colour.
+  int darkest = 255;
+  for (int x = 0; x < DumpCharacterPoint(dump, 2, 8).x(); ++x)
+    for (int y = 2 * 14; y < 3 * 14; ++y) darkest = std::min(darkest, image.pixelColor(x, y).lightness());
+  QVERIFY2(darkest < 100, qPrintable(QString::number(darkest)));
 }
 
 void InspectionViewsTest::dumpMarksPatchedBytesAndNamesTheRelocation() {

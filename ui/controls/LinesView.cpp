@@ -62,45 +62,46 @@ std::optional<TLinesView::TPlace> TLinesView::CharacterAt(QPoint point) const {
   return TPlace{line, column};
 }
 
-QList<QRect> TLinesView::Runs(const QString& text, const QList<int>& columns, int y) const {
-  QList<QRect> runs;
+// Consecutive columns as one run each: its first column and how many.
+QList<std::pair<int, int>> TLinesView::Runs(const QList<int>& columns) {
+  QList<std::pair<int, int>> runs;
   for (qsizetype first = 0, last = 0; first < columns.size(); first = ++last) {
     while (last + 1 < columns.size() && columns[last + 1] == columns[last] + 1) ++last;
-    const int left = ColumnX(text, columns[first]);
-    runs << QRect(kTextMargin + left, y, ColumnX(text, columns[last] + 1) - left, lineHeight_);
+    runs.append({columns[first], columns[last] - columns[first] + 1});
   }
   return runs;
 }
 
-void TLinesView::PaintRuns(QPainter& painter, const QList<QRect>& runs, const QColor& tint) const {
-  for (const QRect& run : runs) painter.fillRect(run, tint);
+QRect TLinesView::RunRect(const QString& text, std::pair<int, int> run, int y) const {
+  const int left = ColumnX(text, run.first);
+  return {kTextMargin + left, y, ColumnX(text, run.first + run.second) - left, lineHeight_};
 }
 
-// The text of the current place is drawn in the highlight's own colour, the rest in the text's.
+void TLinesView::PaintRuns(QPainter& painter, const QString& text, const QList<int>& columns, int y,
+                           const QColor& tint) const {
+  for (const auto& run : Runs(columns)) painter.fillRect(RunRect(text, run, y), tint);
+}
+
+// The characters of the current place are drawn anew over the highlight in its own colour.
 void TLinesView::PaintLine(QPainter& painter, int line, int y) const {
   const QModelIndex index = model_->index(line, 0);
   const QString text = index.data().toString();
   const QPalette& colors = palette();
   const bool selected = SelectsRows() && line == CurrentRow();
-  const QRect whole(0, y, viewport()->width(), lineHeight_);
-  if (selected) painter.fillRect(whole, colors.highlight());
-  PaintRuns(painter, Runs(text, index.data(ChosenColumnsRole).value<QList<int>>(), y), kChosenTint);
-  PaintRuns(painter, Runs(text, index.data(MarkedColumnsRole).value<QList<int>>(), y),
+  if (selected) painter.fillRect(QRect(0, y, viewport()->width(), lineHeight_), colors.highlight());
+  PaintRuns(painter, text, index.data(ChosenColumnsRole).value<QList<int>>(), y, kChosenTint);
+  PaintRuns(painter, text, index.data(MarkedColumnsRole).value<QList<int>>(), y,
             selected ? kMarkTintOnSelection : kMarkTint);
-  PaintRuns(painter, Runs(text, SelectedColumns(line), y), SelectionTint(colors));
-  const QList<QRect> current = Runs(text, CurrentColumns(line), y);
-  PaintRuns(painter, current, colors.highlight().color());
-  QRegion currentRegion;
-  for (const QRect& run : current) currentRegion += run;
+  PaintRuns(painter, text, SelectedColumns(line), y, SelectionTint(colors));
+  painter.setPen(selected ? colors.highlightedText().color() : colors.text().color());
   const QRect place(kTextMargin, y, viewport()->width() - 2 * kTextMargin, lineHeight_);
-  const auto draw = [&](const QRegion& clip, const QColor& pen) {
-    painter.setClipRegion(clip);
-    painter.setPen(pen);
-    painter.drawText(place, Qt::AlignLeft | Qt::AlignVCenter, text);
-  };
-  draw(QRegion(whole) - currentRegion, selected ? colors.highlightedText().color() : colors.text().color());
-  if (!current.isEmpty()) draw(currentRegion, colors.highlightedText().color());
-  painter.setClipping(false);
+  painter.drawText(place, Qt::AlignLeft | Qt::AlignVCenter, text);
+  painter.setPen(colors.highlightedText().color());
+  for (const auto& run : Runs(CurrentColumns(line))) {
+    const QRect runRect = RunRect(text, run, y);
+    painter.fillRect(runRect, colors.highlight());
+    painter.drawText(runRect, Qt::AlignLeft | Qt::AlignVCenter, text.mid(run.first, run.second));
+  }
 }
 
 void TLinesView::paintEvent(QPaintEvent*) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QList>
+#include <utility>
 
 #include "RowView.h"
 
@@ -60,9 +61,9 @@ class TLinesView : public TRowView {
   QString Text(int line) const;
   int ColumnX(const QString& text, int column) const;
   void PaintLine(QPainter& painter, int line, int y) const;
-  // Consecutive columns as one rectangle each.
-  QList<QRect> Runs(const QString& text, const QList<int>& columns, int y) const;
-  void PaintRuns(QPainter& painter, const QList<QRect>& runs, const QColor& tint) const;
+  static QList<std::pair<int, int>> Runs(const QList<int>& columns);
+  QRect RunRect(const QString& text, std::pair<int, int> run, int y) const;
+  void PaintRuns(QPainter& painter, const QString& text, const QList<int>& columns, int y, const QColor& tint) const;
 
   int lineHeight_;
   QAbstractItemModel* model_ = nullptr;
