@@ -35,3 +35,9 @@ QString SelectionText(std::uint64_t first, std::uint64_t end) {
       .arg(HexQString(static_cast<std::uint32_t>(first), 8), HexQString(static_cast<std::uint32_t>(end - 1), 8),
            HexQString(static_cast<std::uint32_t>(end - first), 8));
 }
+
+QColor SelectionTint(const QPalette& colors) {
+  QColor tint = colors.highlight().color();
+  tint.setAlpha(90);
+  return tint;
+}

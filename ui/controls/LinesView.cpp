@@ -3,18 +3,13 @@
 #include <QAbstractItemModel>
 #include <QPainter>
 
+#include "ByteSelection.h"
+
 namespace {
 
 const QColor kMarkTint(255, 214, 128);
 const QColor kMarkTintOnSelection(255, 196, 64, 170);
 const QColor kChosenTint(150, 200, 255, 150);
-
-// The selected columns: the highlight, faint, so the current place stands out among them.
-QColor SelectionTint(const QPalette& colors) {
-  QColor tint = colors.highlight().color();
-  tint.setAlpha(90);
-  return tint;
-}
 
 }  // namespace
 
