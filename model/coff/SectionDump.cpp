@@ -59,6 +59,12 @@ std::string TSectionDump::EndLabel() const {
   return DumpNumberLabel(static_cast<std::int32_t>(end));
 }
 
+std::span<const std::uint8_t> TSectionDump::HeldBytes(std::uint64_t first, std::uint64_t end) const {
+  const std::uint64_t held = std::min<std::uint64_t>(bytes_.size(), ByteCount());
+  first = std::min(first, held);
+  return bytes_.subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(std::clamp(end, first, held) - first));
+}
+
 std::int64_t TSectionDump::LineCount() const {
   return std::max<std::int64_t>(0, (std::int64_t{size_} - 1) / kBytesPerLine + 1);
 }
@@ -141,11 +147,11 @@ std::vector<int> TSectionDump::ColumnsOfBytes(std::int64_t row, std::uint64_t be
   return columns;
 }
 
-std::optional<std::uint64_t> TSectionDump::ByteAt(std::int64_t row, int column) const {
-  const auto j = ByteOfColumn(column);
-  const std::int64_t position = kBytesPerLine * row + j.value_or(0);
-  if (!j || position < 0 || position >= size_) return std::nullopt;
-  return static_cast<std::uint64_t>(position);
+int TSectionDump::ByteOfLineNear(int column) {
+  if (const auto j = ByteOfColumn(column)) return *j;
+  if (column < kFirstCellColumn) return 0;
+  if (column < kFirstCellColumn + kCellWidth * kBytesPerLine) return (column - kFirstCellColumn) / kCellWidth;
+  return kBytesPerLine - 1;  // between the cells and the characters, or after them
 }
 
 std::string TSectionDump::PatchAt(std::int64_t row, int column) const {

@@ -23,6 +23,12 @@ inline constexpr const char* kNoRawDataNote = "У секции нет данны
 // "140  [0000008C]": the value as signed decimal, two blanks, its eight hex digits in brackets.
 std::string DumpNumberLabel(std::int32_t value);
 
+// The bytes a dump shows of a section whose header declares declared, a
+// signed number: none for a negative one.
+inline std::uint64_t DumpedByteCount(std::int32_t declared) {
+  return declared > 0 ? static_cast<std::uint64_t>(declared) : 0;
+}
+
 class TSectionDump {
  public:
   // bytes: those of the section that lie inside the object file; size: the
@@ -39,6 +45,12 @@ class TSectionDump {
   // A PointerToRawData of 0 means the section has no bytes in the file; the
   // lines then show the file's first bytes.
   bool ShowsFileStart() const { return start_ == 0 && size_ > 0; }
+  // PointerToRawData: where offset 0 of the section lies in the file.
+  std::uint32_t FileStart() const { return static_cast<std::uint32_t>(start_); }
+  // The bytes the header declares, that a cursor can stand on.
+  std::uint64_t ByteCount() const { return DumpedByteCount(size_); }
+  // Those of the bytes [first, end) that the file holds, whose values the lines show.
+  std::span<const std::uint8_t> HeldBytes(std::uint64_t first, std::uint64_t end) const;
 
   // (size - 1) div 16 + 1, truncated toward zero; none when below 1.
   std::int64_t LineCount() const;
@@ -54,8 +66,9 @@ class TSectionDump {
   // The character columns of line row that show the bytes [begin, end) of
   // the section, as PatchedColumns marks a patch's.
   std::vector<int> ColumnsOfBytes(std::int64_t row, std::uint64_t begin, std::uint64_t end) const;
-  // The section offset of the byte shown at character column of line row; none beside the bytes.
-  std::optional<std::uint64_t> ByteAt(std::int64_t row, int column) const;
+  // The byte of a line (0 to 15) that character column shows, or else the
+  // nearest one before it: 0 for the address, 15 for what follows the line.
+  static int ByteOfLineNear(int column);
   // What patches the byte shown at character column of line row; empty
   // when no relocation does or the column shows no byte.
   std::string PatchAt(std::int64_t row, int column) const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "model/image/PEImage.h"
 #include "model/text/HexText.h"
@@ -9,13 +10,6 @@
 namespace tessel {
 
 namespace {
-
-enum class TAddressKind { VA, RVA, Offset, Step };
-
-struct TAddressText {
-  TAddressKind kind;
-  std::int64_t value;  // a step may be negative
-};
 
 std::string_view Trimmed(std::string_view text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
@@ -31,62 +25,27 @@ bool StartsWithWord(std::string_view text, std::string_view word) {
 }
 
 // The kind the text starts with, and the rest of it.
-std::pair<TAddressKind, std::string_view> SplitKind(std::string_view text) {
+std::pair<TAddressKind, std::string_view> SplitKind(std::string_view text, TAddressKind bare) {
   struct Prefix {
     std::string_view word;
     TAddressKind kind;
   };
-  static constexpr Prefix kPrefixes[] = {
-      {"rva", TAddressKind::RVA}, {"va", TAddressKind::VA}, {"off", TAddressKind::Offset}};
+  static constexpr Prefix kPrefixes[] = {{"rva", TAddressKind::RVA},
+                                         {"va", TAddressKind::VA},
+                                         {"off", TAddressKind::Offset},
+                                         {"file", TAddressKind::File}};
   for (const Prefix& prefix : kPrefixes)
     if (StartsWithWord(text, prefix.word)) return {prefix.kind, Trimmed(text.substr(prefix.word.size()))};
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) return {TAddressKind::Step, text};
-  return {TAddressKind::VA, text};
-}
-
-// The address, or the message saying what could not be read.
-std::optional<TAddressText> ParseAddress(std::string_view text, std::string& message) {
-  auto [kind, number] = SplitKind(Trimmed(text));
-  bool negative = false;
-  if (kind == TAddressKind::Step) {
-    negative = number.front() == '-';
-    number = Trimmed(number.substr(1));
-  }
-  if (!number.empty() && (number.back() == 'h' || number.back() == 'H')) number.remove_suffix(1);
-  const auto hex = ParseHex(number);
-  if (!hex) {
-    message = number.empty() ? "Введите адрес: смещение (off 20), RVA (rva 1000), VA (401000) или шаг (+20)"
-                             : "Не удалось прочитать число \"" + std::string(number) + "\"";
-    return std::nullopt;
-  }
-  if (hex->significantDigits > 8) {
-    message = "Число \"" + std::string(number) + "\" не умещается в 32 бита";
-    return std::nullopt;
-  }
-  const std::int64_t value = negative ? -std::int64_t{hex->value} : std::int64_t{hex->value};
-  return TAddressText{kind, value};
-}
-
-std::string Shown(std::int64_t value) {
-  return value < 0 ? "-" + Hex32(static_cast<std::uint64_t>(-value)) : Hex32(static_cast<std::uint64_t>(value));
+  return {bare, text};
 }
 
 std::string SectionShown(const TPE& pe, int index) {
   return "секции " + std::to_string(index + 1) + " «" + SectionNameShown(pe.GetSectionHeader(index).Name) + "»";
 }
 
-TAddressJump Landed(const TPE& pe, TBytePlace place, const std::string& what) {
-  return {place, what + ": " + SectionShown(pe, place.section) + ", смещение " + Hex32(place.offset)};
-}
-
-// An offset in one section: the section's bytes in the file bound it.
-TAddressJump InSection(const TPE& pe, int section, std::int64_t offset, const std::string& what) {
-  if (section < 0 || section >= pe.SectionCount()) return {std::nullopt, "Смещение считается в секции: откройте её"};
-  const std::uint32_t size = pe.GetSectionHeader(section).SizeOfRawData;
-  if (offset < 0) return {std::nullopt, what + " перед началом " + SectionShown(pe, section)};
-  if (offset >= size)
-    return {std::nullopt, what + " за концом " + SectionShown(pe, section) + " (в ней " + Hex32(size) + " байт)"};
-  return Landed(pe, {section, static_cast<std::uint32_t>(offset)}, what);
+TAddressJump Landed(const std::string& sectionShown, TBytePlace place, const std::string& what) {
+  return {place, what + ": " + sectionShown + ", смещение " + Hex32(place.offset)};
 }
 
 // The bytes a section spans in memory: its virtual size, or its size in
@@ -111,7 +70,7 @@ TAddressJump AtRva(const TPE& pe, std::uint64_t rva, const std::string& what) {
     sectionBelow = true;
     if (rva >= MemoryEnd(header)) continue;
     const std::uint64_t offset = rva - header.VirtualAddress;
-    if (offset < header.SizeOfRawData) return Landed(pe, {i, static_cast<std::uint32_t>(offset)}, what);
+    if (offset < header.SizeOfRawData) return Landed(SectionShown(pe, i), {i, static_cast<std::uint32_t>(offset)}, what);
     if (!zeroFilled) zeroFilled = i;
   }
   if (zeroFilled)
@@ -120,27 +79,71 @@ TAddressJump AtRva(const TPE& pe, std::uint64_t rva, const std::string& what) {
   return {std::nullopt, what + (sectionAbove ? " между секциями" : " за концом последней секции")};
 }
 
+TAddressJump InSection(const TPE& pe, int section, std::int64_t offset, const std::string& what) {
+  if (section < 0 || section >= pe.SectionCount()) return {std::nullopt, "Смещение считается в секции: откройте её"};
+  return OffsetInSection(section, SectionShown(pe, section), pe.GetSectionHeader(section).SizeOfRawData, offset, what);
+}
+
 }  // namespace
 
+std::optional<TTypedAddress> ReadAddress(std::string_view text, TAddressKind bare, std::string& problem) {
+  auto [kind, number] = SplitKind(Trimmed(text), bare);
+  bool negative = false;
+  if (kind == TAddressKind::Step) {
+    negative = number.front() == '-';
+    number = Trimmed(number.substr(1));
+  }
+  if (!number.empty() && (number.back() == 'h' || number.back() == 'H')) number.remove_suffix(1);
+  const auto hex = ParseHex(number);
+  problem.clear();
+  if (!hex) {
+    if (!number.empty()) problem = "Не удалось прочитать число \"" + std::string(number) + "\"";
+    return std::nullopt;
+  }
+  if (hex->significantDigits > 8) {
+    problem = "Число \"" + std::string(number) + "\" не умещается в 32 бита";
+    return std::nullopt;
+  }
+  return TTypedAddress{kind, negative ? -std::int64_t{hex->value} : std::int64_t{hex->value}};
+}
+
+std::string AddressShown(std::int64_t value) {
+  return value < 0 ? "-" + Hex32(static_cast<std::uint64_t>(-value)) : Hex32(static_cast<std::uint64_t>(value));
+}
+
+TAddressJump OffsetInSection(int section, const std::string& sectionShown, std::uint64_t size, std::int64_t offset,
+                             const std::string& what) {
+  if (offset < 0) return {std::nullopt, what + " перед началом " + sectionShown};
+  if (static_cast<std::uint64_t>(offset) >= size)
+    return {std::nullopt, what + " за концом " + sectionShown + " (в ней " + Hex32(size) + " байт)"};
+  return Landed(sectionShown, {section, static_cast<std::uint32_t>(offset)}, what);
+}
+
 TAddressJump ResolveAddress(const TPE& pe, std::string_view text, TBytePlace cursor) {
-  std::string message;
-  const auto address = ParseAddress(text, message);
-  if (!address) return {std::nullopt, message};
+  std::string problem;
+  const auto address = ReadAddress(text, TAddressKind::VA, problem);
+  if (!address)
+    return {std::nullopt,
+            problem.empty() ? "Введите адрес: смещение (off 20), RVA (rva 1000), VA (401000) или шаг (+20)" : problem};
   switch (address->kind) {
     case TAddressKind::Offset:
-      return InSection(pe, cursor.section, address->value, "Смещение " + Shown(address->value));
-    case TAddressKind::Step:
-      return InSection(pe, cursor.section, cursor.offset + address->value, "Смещение " + Shown(cursor.offset + address->value));
+      return InSection(pe, cursor.section, address->value, "Смещение " + AddressShown(address->value));
+    case TAddressKind::Step: {
+      const std::int64_t offset = cursor.offset + address->value;
+      return InSection(pe, cursor.section, offset, "Смещение " + AddressShown(offset));
+    }
+    case TAddressKind::File:
+      return {std::nullopt, "Смещение в файле ведёт в байты объектного файла: введите его в дампе секции"};
     case TAddressKind::RVA:
-      return AtRva(pe, static_cast<std::uint64_t>(address->value), "RVA " + Shown(address->value));
+      return AtRva(pe, static_cast<std::uint64_t>(address->value), "RVA " + AddressShown(address->value));
     case TAddressKind::VA: {
       const std::uint32_t base = pe.GetOptionalHeader().ImageBase;
-      const std::string what = "VA " + Shown(address->value);
+      const std::string what = "VA " + AddressShown(address->value);
       if (address->value < base) return {std::nullopt, what + " ниже базы образа " + Hex32(base)};
       return AtRva(pe, static_cast<std::uint64_t>(address->value) - base, what);
     }
   }
-  return {std::nullopt, message};
+  return {std::nullopt, problem};
 }
 
 }  // namespace tessel

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "model/coff/COFF.h"
+#include "model/coff/ObjectAddressJump.h"
 #include "model/image/AddressJump.h"
 #include "model/image/PEImage.h"
+#include "support/TestSupport.h"
 
 using namespace tessel;
 
@@ -31,6 +34,31 @@ TPE MadeImage() {
     image.SetSectionDataSize(i, shapes[i].rawSize);
   }
   return image;
+}
+
+// An object file of C0h bytes: the file header and three section headers
+// (to 8Ch), ".text" with 20h bytes at 8Ch, ".data" with 10h at ACh, ".bss"
+// declaring 40h bytes with none in the file; then 4 bytes of no section.
+std::vector<std::uint8_t> MadeObject() {
+  struct TObjectSection {
+    const char* name;
+    std::uint32_t start, size;
+  };
+  const TObjectSection shapes[] = {{".text", 0x8C, 0x20}, {".data", 0xAC, 0x10}, {".bss", 0, 0x40}};
+  IMAGE_FILE_HEADER file{};
+  file.Machine = IMAGE_FILE_MACHINE_I386;
+  file.NumberOfSections = std::size(shapes);
+  std::vector<std::uint8_t> bytes;
+  test::AppendRecord(bytes, file);
+  for (const TObjectSection& shape : shapes) {
+    IMAGE_SECTION_HEADER header{};
+    StrToSectionName(shape.name, header.Name);
+    header.PointerToRawData = shape.start;
+    header.SizeOfRawData = shape.size;
+    test::AppendRecord(bytes, header);
+  }
+  bytes.resize(0xC0);
+  return bytes;
 }
 
 }  // namespace
@@ -66,6 +94,7 @@ TEST(AddressJump, FindsTheSectionByteOrSaysWhyNone) {
       {"rva1000", std::nullopt, "Не удалось прочитать число \"rva1000\""},
       {"+", std::nullopt, "Введите адрес: смещение (off 20), RVA (rva 1000), VA (401000) или шаг (+20)"},
       {"", std::nullopt, nullptr},
+      {"file 400", std::nullopt, "Смещение в файле ведёт в байты объектного файла: введите его в дампе секции"},
   };
   for (const Case& c : cases) {
     const TAddressJump jump = ResolveAddress(image, c.text, cursor);
@@ -81,4 +110,45 @@ TEST(AddressJump, AnImageWithoutSectionsHasNoPlace) {
   const TAddressJump jump = ResolveAddress(TPE{}, "rva 0", {0, 0});
   EXPECT_EQ(jump.place, std::nullopt);
   EXPECT_EQ(jump.message, "В образе нет секций");
+}
+
+// In a dump the number alone is an offset in the section; an offset in the
+// file may land in another section; an RVA or a VA lands nowhere.
+TEST(AddressJump, InAnObjectFileOffsetsInTheSectionOrTheFile) {
+  struct Case {
+    int cursorSection;
+    const char* text;
+    std::optional<TBytePlace> place;
+    const char* message;
+  };
+  const std::vector<std::uint8_t> bytes = MadeObject();
+  const TCOFFView object(bytes);
+  const char* noRva = "У объектного файла нет RVA и VA: введите смещение в секции (20), в файле (file 200) или шаг (+20)";
+  const Case cases[] = {
+      {0, "1f", TBytePlace{0, 0x1F}, "Смещение 0000001Fh: секции 1 «.text», смещение 0000001Fh"},
+      {0, "off 4", TBytePlace{0, 4}, nullptr},
+      {0, "20", std::nullopt, "Смещение 00000020h за концом секции 1 «.text» (в ней 00000020h байт)"},
+      {0, "+8", TBytePlace{0, 0x18}, "Смещение 00000018h: секции 1 «.text», смещение 00000018h"},
+      {0, "-11", std::nullopt, "Смещение -00000001h перед началом секции 1 «.text»"},
+      {0, "file 8Ch", TBytePlace{0, 0}, "Смещение в файле 0000008Ch: секции 1 «.text», смещение 00000000h"},
+      {0, "FILE ad", TBytePlace{1, 1}, "Смещение в файле 000000ADh: секции 2 «.data», смещение 00000001h"},
+      {0, "file 10", std::nullopt, "Смещение в файле 00000010h в заголовках файла"},
+      {0, "file bc", std::nullopt, "Смещение в файле 000000BCh вне байтов секций"},
+      {0, "file c0", std::nullopt, "Смещение в файле 000000C0h за концом файла (в нём 000000C0h байт)"},
+      {2, "file 10", TBytePlace{2, 0x10}, nullptr},  // its dump shows the file's first bytes
+      {2, "3f", TBytePlace{2, 0x3F}, nullptr},
+      {0, "rva 1000", std::nullopt, noRva},
+      {0, "va 401000", std::nullopt, noRva},
+      {0, "xyz", std::nullopt, "Не удалось прочитать число \"xyz\""},
+      {0, " ", std::nullopt, "Введите адрес: смещение в секции (20), в файле (file 200) или шаг (+20)"},
+      {7, "0", std::nullopt, "Смещение считается в секции: откройте её дамп"},
+  };
+  for (const Case& c : cases) {
+    const TAddressJump jump = ResolveObjectAddress(object, c.text, {c.cursorSection, 0x10});
+    EXPECT_EQ(jump.place, c.place) << c.text;
+    EXPECT_FALSE(jump.message.empty()) << c.text;
+    if (c.message) {
+      EXPECT_EQ(jump.message, c.message) << c.text;
+    }
+  }
 }

@@ -406,6 +406,26 @@ TEST(SectionDump, LabelsAndLastLine) {
   EXPECT_EQ(cut.Line(0).substr(11, 12), "30 30 -- -- ");
 }
 
+// A cursor stands on the bytes the header declares, of which the file may
+// hold fewer; a point on a line is on the byte whose cell or character it
+// is on, or the one before it.
+TEST(SectionDump, BytesACursorStandsOn) {
+  const std::vector<std::uint8_t> bytes(20, 0x30);
+  EXPECT_EQ(TSectionDump(bytes, 18, 0x200).ByteCount(), 18u);
+  EXPECT_EQ(TSectionDump(bytes, 18, 0x200).HeldBytes(0, 40).size(), 18u);
+  const TSectionDump cut(bytes, 40, 0x200);  // the file ends first
+  EXPECT_EQ(cut.ByteCount(), 40u);
+  EXPECT_EQ(cut.HeldBytes(4, 40).size(), 16u);
+  EXPECT_EQ(cut.HeldBytes(4, 6).data(), bytes.data() + 4);
+  EXPECT_EQ(cut.HeldBytes(4, 6).size(), 2u);
+  EXPECT_TRUE(cut.HeldBytes(25, 30).empty());
+  EXPECT_EQ(TSectionDump(bytes, -16, 0x200).ByteCount(), 0u);
+  EXPECT_EQ(TSectionDump(bytes, 18, -0x200).FileStart(), 0xFFFFFE00u);
+  const std::pair<int, int> columns[] = {{0, 0}, {10, 0}, {11, 0}, {12, 0}, {13, 0}, {14, 1}, {56, 15}, {58, 15},
+                                         {61, 15}, {62, 0}, {77, 15}, {90, 15}};
+  for (const auto& [column, byte] : columns) EXPECT_EQ(TSectionDump::ByteOfLineNear(column), byte) << column;
+}
+
 TEST(SectionDump, SignedLabels) {
   const TSectionDump before({}, 0x100, -256);
   EXPECT_EQ(before.StartLabel(), "-256  [FFFFFF00]");

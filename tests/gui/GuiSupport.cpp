@@ -121,6 +121,14 @@ QStringList DumpLines(const TfmDump* dump) {
   return lines;
 }
 
+QPoint DumpCharacterPoint(const TfmDump* dump, int line, int column) {
+  const QString text = dump->lines->index(line).data().toString();
+  const QFontMetrics metrics = dump->dumpLines->fontMetrics();
+  const int x = TLinesView::kTextMargin + metrics.horizontalAdvance(text.left(column)) +
+                metrics.horizontalAdvance(text.at(column)) / 2;
+  return {x, (line - dump->dumpLines->FirstVisibleRow()) * 14 + 7};
+}
+
 using WindowItem::Kind;
 
 TfmCOFF* TOpenWindows::fmCOFF() const { return Of<TfmCOFF>(Kind::COFFStructure); }

@@ -123,6 +123,8 @@ inline QString Q(const std::string& s) { return QString::fromStdString(s); }
 // What the window shows of the bench: the captions of a list's items, the lines of a dump.
 QStringList Captions(const QAbstractItemModel* items);
 QStringList DumpLines(const TfmDump* dump);
+// The point of a dump's lines' viewport at the middle of a character of a line in sight.
+QPoint DumpCharacterPoint(const TfmDump* dump, int line, int column);
 
 // The document the main window's windows work on.
 TProjectDocument& Document(TWorkbench& bench);

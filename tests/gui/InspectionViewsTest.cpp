@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
+#include <algorithm>
 
 #include "GuiSupport.h"
 #include "model/PEProject.h"
@@ -23,15 +24,6 @@
 using namespace tessel;
 
 namespace {
-
-// The point in the dump's list at the middle of a character of a line in sight.
-QPoint CharacterPoint(TfmDump* dump, int line, int column) {
-  const QString text = dump->lines->index(line).data().toString();
-  const QFontMetrics metrics = dump->dumpLines->fontMetrics();
-  const int x = TLinesView::kTextMargin + metrics.horizontalAdvance(text.left(column)) +
-                metrics.horizontalAdvance(text.at(column)) / 2;
-  return {x, (line - dump->dumpLines->FirstVisibleRow()) * 14 + 7};
-}
 
 // The tree of the structure view of a new project made from object, as
 // the panel opens it. A set-up step: null, with the test failed, when it
@@ -273,6 +265,8 @@ void InspectionViewsTest::dumpLabelsAreSigned() {
   QCOMPARE(dump->sizeLabel->text(), QStringLiteral("2147483647  [7FFFFFFF]"));
 }
 
+// The cursor stands on a byte: its line is the current one. Home and End
+// keep to the line, with Ctrl they go to the section's ends.
 void InspectionViewsTest::dumpHasACurrentLine() {
   TWorkbench bench;
   bench.main().show();
@@ -292,10 +286,11 @@ void InspectionViewsTest::dumpHasACurrentLine() {
   const Step steps[] = {
       {Qt::Key_Down, Qt::NoModifier, 0},           {Qt::Key_Down, Qt::NoModifier, 1},
       {Qt::Key_PageDown, Qt::NoModifier, page},    {Qt::Key_Up, Qt::NoModifier, page - 1},
-      {Qt::Key_End, Qt::NoModifier, last},         {Qt::Key_PageUp, Qt::NoModifier, last - page + 1},
-      {Qt::Key_Home, Qt::NoModifier, 0},           {Qt::Key_Up, Qt::NoModifier, 0},
+      {Qt::Key_End, Qt::NoModifier, page - 1},     {Qt::Key_End, Qt::ControlModifier, last},
+      {Qt::Key_PageUp, Qt::NoModifier, last - page + 1},
+      {Qt::Key_Home, Qt::ControlModifier, 0},      {Qt::Key_Up, Qt::NoModifier, 0},
       {Qt::Key_End, Qt::ControlModifier, last},    {Qt::Key_Down, Qt::NoModifier, last},
-      {Qt::Key_Home, Qt::ControlModifier, 0},
+      {Qt::Key_Home, Qt::NoModifier, last},        {Qt::Key_Home, Qt::ControlModifier, 0},
   };
   for (const Step& step : steps) {
     QTest::keyClick(list, step.key, step.modifiers);
@@ -303,13 +298,19 @@ void InspectionViewsTest::dumpHasACurrentLine() {
     const int first = list->FirstVisibleRow();
     QVERIFY(first <= step.current && step.current < first + page);  // kept in view
   }
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(40, 2 * 14 + 7));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(40, 2 * 14 + 7));  // on the address: the line's first byte
   QCOMPARE(list->CurrentRow(), 2);
-  // Drawn selected: the current line is on the highlight, the next one is not.
+  QCOMPARE(dump->CursorOffset(), 0x20u);
+  // Drawn as the cursor: the byte's cell is on the highlight, the next line's is not.
   const QImage image = list->viewport()->grab().toImage();
   const QColor highlight = list->palette().color(QPalette::Highlight);
-  QCOMPARE(image.pixelColor(list->viewport()->width() - 3, 2 * 14 + 7), highlight);
-  QVERIFY(image.pixelColor(list->viewport()->width() - 3, 3 * 14 + 7) != highlight);
+  QCOMPARE(image.pixelColor(DumpCharacterPoint(dump, 2, 11).x(), 2 * 14 + 1), highlight);
+  QVERIFY(image.pixelColor(DumpCharacterPoint(dump, 3, 11).x(), 3 * 14 + 1) != highlight);
+  // The rest of the line is drawn as any other: its address in the text's dark colour.
+  int darkest = 255;
+  for (int x = 0; x < DumpCharacterPoint(dump, 2, 8).x(); ++x)
+    for (int y = 2 * 14; y < 3 * 14; ++y) darkest = std::min(darkest, image.pixelColor(x, y).lightness());
+  QVERIFY2(darkest < 100, qPrintable(QString::number(darkest)));
 }
 
 void InspectionViewsTest::dumpMarksPatchedBytesAndNamesTheRelocation() {
@@ -323,20 +324,20 @@ void InspectionViewsTest::dumpMarksPatchedBytesAndNamesTheRelocation() {
   const QImage image = data->dumpLines->viewport()->grab().toImage();
   const QColor base = data->dumpLines->palette().color(QPalette::Base);
   const auto background = [&](int column) {
-    const QPoint p = CharacterPoint(data, 0, column);
+    const QPoint p = DumpCharacterPoint(data, 0, column);
     return image.pixelColor(p.x(), 1);  // the top row of the line: no glyph reaches it
   };
   QCOMPARE(background(11), base);   // byte 0: not patched
   QVERIFY(background(23) != base);  // byte 4: patched, in the hex part
   QVERIFY(background(66) != base);  // and its character
-  QCOMPARE(ToolTipAt(data, CharacterPoint(data, 0, 62)), QString());
-  QCOMPARE(ToolTipAt(data, CharacterPoint(data, 0, 24)),
+  QCOMPARE(ToolTipAt(data, DumpCharacterPoint(data, 0, 62)), QString());
+  QCOMPARE(ToolTipAt(data, DumpCharacterPoint(data, 0, 24)),
            QStringLiteral("Поправка DIR32 по адресу 00000004: символ _ExitProcess@4 (индекс 0007)"));
-  ToolTipAt(data, CharacterPoint(data, 0, 34));  // the blank after the patch: the tip goes
+  ToolTipAt(data, DumpCharacterPoint(data, 0, 34));  // the blank after the patch: the tip goes
   QTRY_VERIFY(!QToolTip::isVisible());
   auto* text = qobject_cast<TfmDump*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 1));
   bench.Idle();
-  QCOMPARE(ToolTipAt(text, CharacterPoint(text, 0, 11 + 3 * 7)),
+  QCOMPARE(ToolTipAt(text, DumpCharacterPoint(text, 0, 11 + 3 * 7)),
            QStringLiteral("Поправка REL32 по адресу 00000007: символ _ExitProcess@4 (индекс 0007)"));
 }
 

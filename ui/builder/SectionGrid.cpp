@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include "ui/controls/ByteSelection.h"
 #include "ui/controls/Dialogs.h"
 #include "ui/controls/FixedPitchFont.h"
 #include "ui/controls/HexQString.h"
@@ -19,13 +20,6 @@ constexpr int kBytesPerRow = 16;
 constexpr int kCellSize = 18;  // byte columns are as wide as rows are high
 constexpr int kTextInset = 2;  // between a cell's edge and its text
 const QColor kTint(150, 200, 255, 150);  // the bytes of the instruction selected beside the grid
-
-// The selected bytes: the highlight, faint, so the current cell stands out among them.
-QColor SelectionTint(const QPalette& colors) {
-  QColor tint = colors.highlight().color();
-  tint.setAlpha(90);
-  return tint;
-}
 
 // Only a character typed plainly (Shift aside) edits a byte: a chord with
 // Alt, Ctrl or Meta is a command, never a digit.

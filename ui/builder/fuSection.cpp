@@ -1,6 +1,5 @@
 #include "fuSection.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -22,6 +21,7 @@
 #include "SectionGrid.h"
 #include "model/coff/COFFStructure.h"
 #include "model/disassembly/OperandNames.h"
+#include "ui/controls/ByteSelection.h"
 #include "ui/controls/Dialogs.h"
 #include "ui/controls/DisassemblyPane.h"
 #include "ui/controls/HexEdit.h"
@@ -89,7 +89,7 @@ QString RangeText(std::optional<std::uint32_t> first, std::optional<std::uint32_
 }
 
 // The length in as few digits as it takes: the line must fit the window's width.
-QString SelectionText(const TByteAddresses& first, const TByteAddresses& last) {
+QString SelectionAddressesText(const TByteAddresses& first, const TByteAddresses& last) {
   return QStringLiteral("Выделено %1  RVA %2  VA %3  длина %4h")
       .arg(RangeText(first.offset, last.offset), RangeText(first.rva, last.rva), RangeText(first.va, last.va),
            HexQString(last.offset - first.offset + 1, 1));
@@ -112,17 +112,11 @@ TfmSecBuilder::TfmSecBuilder(TProjectDocument& document, TDialogs& dialogs, int 
   byteGrid = new TByteGrid(model, client);
   byteGrid->setAccessibleName(QStringLiteral("Байты секции"));
   connect(byteGrid, &TByteGrid::CellSelected, this, &TfmSecBuilder::CellSelected);
-  const auto copyAction = [this](const QString& text, TByteCopyFormat format) {
-    auto* action = new QAction(text, byteGrid);
-    action->setShortcutContext(Qt::WidgetShortcut);
-    connect(action, &QAction::triggered, this, [this, format] { CopySelection(format); });
-    byteGrid->addAction(action);
-    return action;
-  };
-  copyHexAction = copyAction(QStringLiteral("Копировать как &hex"), TByteCopyFormat::Hex);
-  copyHexAction->setShortcut(QKeySequence::Copy);
-  copyCArrayAction = copyAction(QStringLiteral("Копировать как массив &C"), TByteCopyFormat::CArray);
-  copyTextAction = copyAction(QStringLiteral("Копировать как &текст (Windows-1251)"), TByteCopyFormat::Text);
+  const TByteCopyActions copies =
+      AddByteCopyActions(byteGrid, [this](TByteCopyFormat format) { CopyBytes(SelectedSectionBytes(), format); });
+  copyHexAction = copies.hex;
+  copyCArrayAction = copies.cArray;
+  copyTextAction = copies.text;
   auto* separator = new QAction(byteGrid);
   separator->setSeparator(true);
   byteGrid->addAction(separator);
@@ -138,7 +132,6 @@ TfmSecBuilder::TfmSecBuilder(TProjectDocument& document, TDialogs& dialogs, int 
   pasteHexAction = pasteAction(QStringLiteral("&Вставить hex"), TByteCopyFormat::Hex);
   pasteHexAction->setShortcut(QKeySequence::Paste);
   pasteTextAction = pasteAction(QStringLiteral("Вставить как т&екст (Windows-1251)"), TByteCopyFormat::Text);
-  byteGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
   addressLabel = new QLabel;
   addressLabel->setContentsMargins(4, 2, 4, 2);
   addressLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);  // an address to copy
@@ -347,7 +340,7 @@ void TfmSecBuilder::ShowAddresses() {
   addressLabel->setText(offset ? AddressesText(addresses(*offset)) : QString());
   const auto selected = byteGrid->SelectedBytes();
   const bool several = selected && selected->second - selected->first > 1;
-  if (several) selectionLabel->setText(SelectionText(addresses(selected->first), addresses(selected->second - 1)));
+  if (several) selectionLabel->setText(SelectionAddressesText(addresses(selected->first), addresses(selected->second - 1)));
   selectionLabel->setVisible(several);
 }
 
@@ -356,12 +349,6 @@ std::vector<std::uint8_t> TfmSecBuilder::SelectedSectionBytes() const {
   const TSectionBytes& bytes = document_.Image().SectionBytes(SectionIndex());
   if (!selected || selected->second > bytes.Size()) return {};  // the section shrank under the grid
   return bytes.Copy(selected->first, selected->second - selected->first);
-}
-
-void TfmSecBuilder::CopySelection(TByteCopyFormat format) {
-  const auto bytes = SelectedSectionBytes();
-  if (bytes.empty()) return;
-  QApplication::clipboard()->setText(QString::fromStdString(ByteCopyText(bytes, format)));
 }
 
 // Over the bytes from the selection's start (the cursor's byte when one

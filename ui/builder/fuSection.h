@@ -100,7 +100,6 @@ class TfmSecBuilder : public TSectionWindow, public TSearchableWindow {
   // The bytes of the grid's selection, read from the section; the one read
   // of a range of this window's bytes.
   std::vector<std::uint8_t> SelectedSectionBytes() const;
-  void CopySelection(tessel::TByteCopyFormat format);
   // Text pastes the clipboard's characters, any other format reads hex.
   void PasteClipboard(tessel::TByteCopyFormat format);
   // From the headers of the moment: the editors may have changed them.

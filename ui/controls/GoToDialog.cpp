@@ -13,7 +13,6 @@ TGoToDialog::TGoToDialog(TResolver resolve, QWidget* parent) : QDialog(parent), 
   setWindowTitle(QStringLiteral("Перейти"));
   addressEdit = new QLineEdit;
   addressEdit->setObjectName(QStringLiteral("addressEdit"));
-  addressEdit->setPlaceholderText(QStringLiteral("401000, rva 1000, off 20, +20"));
   goButton = new QPushButton(QStringLiteral("&Перейти"));
   goButton->setObjectName(QStringLiteral("goButton"));
   messageLabel = new QLabel;

@@ -1,7 +1,8 @@
 // The go-to dialog: an address to go to (an offset in the section, an RVA,
-// a VA, or a step from the cursor), and a line saying in which section it
-// landed or why in none. Whoever owns it resolves the address and moves
-// the cursor; an address of no byte leaves the cursor where it is.
+// a VA, an offset in the file, or a step from the cursor), and a line
+// saying in which section it landed or why in none. Whoever owns it shows
+// the forms it reads in the field's placeholder, resolves the address and
+// moves the cursor; an address of no byte leaves the cursor where it is.
 #pragma once
 
 #include <QDialog>

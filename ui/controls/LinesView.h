@@ -1,13 +1,17 @@
 // A read-only view of the text lines of a list model in a fixed line
 // height, painting only the lines in sight: a dump of millions of lines
 // opens as fast as one of a few. Like a list box it has a current line,
-// drawn selected and kept in view, that the keys of every row view and the
-// mouse move; dragging moves it too. A model may have single characters
-// of a line drawn on a tint (MarkedColumnsRole), and others on the tint of
-// a selection made elsewhere (ChosenColumnsRole). A screen reader reads it
-// as a list of its lines, each described by the model's
-// Qt::AccessibleDescriptionRole.
+// drawn selected and kept in view, that the keys of every row view, a
+// click and a drag move. A view over it may instead select runs of
+// character columns (SelectedColumns, CurrentColumns), such as bytes. A
+// model may have single characters of a line drawn on a tint
+// (MarkedColumnsRole), and others on the tint of a selection made
+// elsewhere (ChosenColumnsRole). A screen reader reads it as a list of its
+// lines, each described by the model's Qt::AccessibleDescriptionRole.
 #pragma once
+
+#include <QList>
+#include <utility>
 
 #include "RowView.h"
 
@@ -45,12 +49,20 @@ class TLinesView : public TRowView {
   int RowCount() const override;
   int RowHeight() const override { return lineHeight_; }
   void paintEvent(QPaintEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
+  // The character column of a line under x of the viewport: -1 left of
+  // the text, the text's length right of it.
+  int ColumnAt(int line, int x) const;
+  // In a view that selects within lines: the columns of a line drawn on
+  // the selection's tint, and those drawn as its current place.
+  virtual QList<int> SelectedColumns(int) const { return {}; }
+  virtual QList<int> CurrentColumns(int) const { return {}; }
 
  private:
   QString Text(int line) const;
   int ColumnX(const QString& text, int column) const;
   void PaintLine(QPainter& painter, int line, int y) const;
+  static QList<std::pair<int, int>> Runs(const QList<int>& columns);
+  QRect RunRect(const QString& text, std::pair<int, int> run, int y) const;
   void PaintRuns(QPainter& painter, const QString& text, const QList<int>& columns, int y, const QColor& tint) const;
 
   int lineHeight_;

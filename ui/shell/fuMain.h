@@ -187,9 +187,10 @@ class TfmMain : public QMainWindow {
   tessel::TSearchHit StartingPlace() const;
   void ShowHit(const std::optional<tessel::TSearchHit>& hit, bool cancelled);
   void GoToHit(tessel::TSearchHit hit);
-  // Go to an address from the active section builder's cursor.
+  // Go to an address from the cursor of the active section builder, in
+  // the image, or of the active dump, in the object file.
   void GoTo();
-  tessel::TAddressJump ResolveFromBuilder(const std::string& address) const;
+  tessel::TAddressJump ResolveGoTo(const std::string& address);
 
   bool SavePromptAllowsContinuing();
   bool ExitQueryAllowsClose();
@@ -214,6 +215,7 @@ class TfmMain : public QMainWindow {
   TFindDialog* findDialog_ = nullptr;  // made at the first Find
   TGoToDialog* goToDialog_ = nullptr;  // made at the first Go to
   WindowItem::Kind searchKind_ = WindowItem::Kind::None;  // Section (the image) or Dump (the object)
+  WindowItem::Kind goToKind_ = WindowItem::Kind::Section;  // the same, for the address last resolved
   std::optional<tessel::TSearchHit> lastHit_;
   tessel::TLinkOptions linkOptions_;  // of the open project, CLI's defaults until the person sets them
 };

@@ -8,6 +8,7 @@
 
 #include "fuMain.h"
 #include "model/coff/COFFStructure.h"
+#include "model/coff/ObjectAddressJump.h"
 #include "model/files/Error.h"
 #include "ui/bases/SearchableWindow.h"
 #include "ui/controls/Dialogs.h"
@@ -162,26 +163,33 @@ void TfmMain::GoToHit(TSearchHit hit) {
 
 void TfmMain::GoTo() {
   if (goToDialog_ == nullptr) {
-    goToDialog_ = new TGoToDialog([this](const std::string& address) { return ResolveFromBuilder(address); }, this);
+    goToDialog_ = new TGoToDialog([this](const std::string& address) { return ResolveGoTo(address); }, this);
     goToDialog_->setObjectName(QStringLiteral("goToDialog"));
     connect(goToDialog_, &TGoToDialog::PlaceChosen, this, [this](TBytePlace place) {
       dialogs_.RunGuarded(this, [this, place] {
-        if (auto* window = dynamic_cast<TSearchableWindow*>(OpenWindowOfTag(NavigationTag::Section(place.section))))
-          window->ShowByte(place.offset);
+        const int tag = goToKind_ == WindowItem::Kind::Dump ? NavigationTag::Dump(place.section)
+                                                            : NavigationTag::Section(place.section);
+        if (auto* window = dynamic_cast<TSearchableWindow*>(OpenWindowOfTag(tag))) window->ShowByte(place.offset);
       });
     });
     connect(document_, &TProjectDocument::ProjectClosing, goToDialog_, &QWidget::hide);
   }
+  auto* window = qobject_cast<TChildWindow*>(mdiArea->currentSubWindow());
+  const bool dump = window != nullptr && window->Item().kind == WindowItem::Kind::Dump;
+  goToDialog_->addressEdit->setPlaceholderText(dump ? QStringLiteral("20, off 20, file 200, +20")
+                                                    : QStringLiteral("401000, rva 1000, off 20, +20"));
   BringUp(goToDialog_, goToDialog_->addressEdit);
 }
 
-// Offsets and steps count in the section of the builder last active; RVAs
-// and VAs need none.
-TAddressJump TfmMain::ResolveFromBuilder(const std::string& address) const {
+// Offsets and steps count in the section of the builder or the dump last
+// active, in the object file for a dump; RVAs and VAs need no section.
+TAddressJump TfmMain::ResolveGoTo(const std::string& address) {
   auto* window = qobject_cast<TChildWindow*>(mdiArea->currentSubWindow());
   auto* searchable = dynamic_cast<TSearchableWindow*>(window);
-  const bool builder = searchable != nullptr && window->Item().kind == WindowItem::Kind::Section;
-  const TBytePlace cursor = builder ? TBytePlace{window->Item().index, static_cast<std::uint32_t>(searchable->CursorOffset())}
-                                    : TBytePlace{-1, 0};
+  goToKind_ = searchable != nullptr ? window->Item().kind : WindowItem::Kind::Section;
+  const TBytePlace cursor = searchable != nullptr
+                                ? TBytePlace{window->Item().index, static_cast<std::uint32_t>(searchable->CursorOffset())}
+                                : TBytePlace{-1, 0};
+  if (goToKind_ == WindowItem::Kind::Dump) return ResolveObjectAddress(document_->ObjectFile(), address, cursor);
   return ResolveAddress(document_->Image(), address, cursor);
 }

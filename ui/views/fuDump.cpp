@@ -6,7 +6,6 @@
 #include <QGridLayout>
 #include <QHelpEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -14,7 +13,8 @@
 #include "ui/bases/PanePlacement.h"
 #include "ui/controls/FixedPitchFont.h"
 #include "ui/controls/DisassemblyPane.h"
-#include "ui/controls/LinesView.h"
+#include "ui/controls/ByteSelection.h"
+#include "ui/controls/HexQString.h"
 #include "model/disassembly/OperandNames.h"
 #include "ui/document/ProjectDocument.h"
 
@@ -22,7 +22,7 @@ using namespace tessel;
 
 namespace {
 
-constexpr int kWidth = 598, kHeight = 368, kLeastHeight = 120, kLineHeight = 14, kBytesPerLine = 16;
+constexpr int kWidth = 598, kHeight = 368, kLeastHeight = 120, kLineHeight = 14;
 
 using TChosenBytes = std::optional<std::pair<std::uint64_t, std::uint64_t>>;
 
@@ -70,12 +70,23 @@ TfmDump::TfmDump(const TProjectDocument& document, const QString& caption, int s
   noRawDataLabel = new QLabel(QString::fromUtf8(kNoRawDataNote));
   noRawDataLabel->setWordWrap(true);
   noRawDataLabel->setVisible(dump_.ShowsFileStart());
-  dumpLines = new TLinesView(kLineHeight);
+  dumpLines = new TDumpLinesView(dump_, kLineHeight);
   dumpLines->setFont(DumpFont());
   dumpLines->setAccessibleName(QStringLiteral("Строки дампа"));
   dumpLines->setFrameShape(QFrame::Box);
   dumpLines->setFrameShadow(QFrame::Plain);
   dumpLines->viewport()->installEventFilter(this);
+  const TByteCopyActions copies = AddByteCopyActions(dumpLines, [this](TByteCopyFormat format) {
+    if (const auto selected = dumpLines->SelectedBytes())
+      CopyBytes(dump_.HeldBytes(selected->first, selected->second), format);
+  });
+  copyHexAction = copies.hex;
+  copyCArrayAction = copies.cArray;
+  copyTextAction = copies.text;
+  selectionLabel = new QLabel;
+  selectionLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);  // an offset to copy
+  // Room for both lines from the start: the lines above do not jump as a selection grows.
+  selectionLabel->setMinimumHeight(2 * selectionLabel->fontMetrics().lineSpacing());
   columnHeader = new QLabel(QString::fromUtf8(kDumpHeader));
   columnHeader->setFont(DumpFont());
   // The header stands over the columns of the lines: the list's frame and text margin in.
@@ -90,20 +101,16 @@ TfmDump::TfmDump(const TProjectDocument& document, const QString& caption, int s
   connect(disassemblyCheck, &QCheckBox::toggled, this, &TfmDump::FitToFrame);
   connect(disassemblyCheck, &QCheckBox::toggled, this, &TfmDump::ShowChosenBytes);
   connect(disassemblyPane, &TDisassemblyPane::SelectionChanged, this, &TfmDump::ShowChosenBytes);
-  // A line holds several instructions: one already selected with a byte on it stays so.
-  connect(dumpLines, &TLinesView::CurrentChanged, this, [this](int line) {
-    const auto bytes = disassemblyPane->SelectedBytes();
-    const std::uint64_t first = std::uint64_t(line) * kBytesPerLine;
-    if (!bytes || bytes->second <= first || bytes->first >= first + kBytesPerLine) disassemblyPane->Select(first);
-  });
+  connect(dumpLines, &TDumpLinesView::SelectionMoved, this, &TfmDump::SelectionMoved);
   connect(disassemblyPane, &TDisassemblyPane::OffsetChosen, this,
-          [this](std::uint64_t offset) { dumpLines->SetCurrentRow(static_cast<int>(offset / kBytesPerLine)); });
+          [this](std::uint64_t offset) { dumpLines->MoveToByte(offset); });
   auto* column = new QVBoxLayout;
   column->addLayout(NumberLabels());
   column->addWidget(noRawDataLabel);
   column->addSpacing(4);
   column->addWidget(columnHeader);
   column->addWidget(dumpLines, 1);
+  column->addWidget(selectionLabel);
   row_ = new QBoxLayout(QBoxLayout::LeftToRight, client);
   row_->setContentsMargins(8, 8, 8, 8);
   row_->addLayout(column, 1);
@@ -115,15 +122,32 @@ TfmDump::TfmDump(const TProjectDocument& document, const QString& caption, int s
   resize(kWidth, kHeight);
 }
 
-std::uint64_t TfmDump::CursorOffset() const {
-  const auto line = static_cast<std::uint64_t>(std::max(dumpLines->CurrentRow(), 0));
-  return shownByte_ / kBytesPerLine == line ? shownByte_ : line * kBytesPerLine;
-}
+std::uint64_t TfmDump::CursorOffset() const { return dumpLines->CursorByte().value_or(0); }
 
 void TfmDump::ShowByte(std::uint64_t offset) {
-  shownByte_ = offset;
-  dumpLines->SetCurrentRow(static_cast<int>(offset / kBytesPerLine));
+  dumpLines->MoveToByte(offset);
   dumpLines->setFocus();
+}
+
+void TfmDump::SelectionMoved() {
+  if (const auto cursor = dumpLines->CursorByte()) disassemblyPane->Select(*cursor);
+  selectionLabel->setText(SelectionLine());
+}
+
+// "Смещение 00000012  Файл 00000076", and under it the selection of more than one byte.
+QString TfmDump::SelectionLine() const {
+  const auto cursor = dumpLines->CursorByte();
+  const auto selected = dumpLines->SelectedBytes();
+  if (!cursor || !selected) return {};
+  const auto inFile = [this](std::uint64_t offset) {
+    return HexQString(static_cast<std::uint32_t>(dump_.FileStart() + offset), 8);
+  };
+  QString text =
+      QStringLiteral("Смещение %1  Файл %2").arg(HexQString(static_cast<std::uint32_t>(*cursor), 8), inFile(*cursor));
+  if (selected->second - selected->first > 1)
+    text += QLatin1Char('\n') + SelectionText(selected->first, selected->second) +
+            QStringLiteral("  Файл %1–%2").arg(inFile(selected->first), inFile(selected->second - 1));
+  return text;
 }
 
 // The pane beside the lines or below them as the workspace has room.
@@ -166,14 +190,8 @@ void TfmDump::ShowChosenBytes() {
   dumpLines->viewport()->update();
 }
 
-// A click on a byte selects the instruction that holds it, before the line
-// becomes current; the tooltip of a byte names the relocation that patches it.
+// The tooltip of a byte names the relocation that patches it.
 bool TfmDump::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == dumpLines->viewport() && event->type() == QEvent::MouseButtonPress) {
-    const auto place = dumpLines->CharacterAt(static_cast<QMouseEvent*>(event)->position().toPoint());
-    if (const auto byte = place ? dump_.ByteAt(place->line, place->column) : std::nullopt) disassemblyPane->Select(*byte);
-    return false;
-  }
   if (watched != dumpLines->viewport() || event->type() != QEvent::ToolTip)
     return TChildWindow::eventFilter(watched, event);
   const auto* help = static_cast<QHelpEvent*>(event);

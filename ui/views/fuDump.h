@@ -2,8 +2,10 @@
 // bytes 16 a line, with the bytes that its relocations patch tinted and
 // named in a tooltip; beside them (below them in a narrow workspace), its
 // instructions with the relocations' symbols in place of the fields they patch. The selected instruction's
-// bytes are tinted too, and a click on any byte selects the instruction
-// that holds it. Its section index is its tag.
+// bytes are tinted too. A cursor on a byte selects the instruction that
+// holds it; the bytes selected from it are copied in three forms, and a
+// line under the bytes tells where the cursor and the selection lie in the
+// section and in the file. Its section index is its tag.
 #pragma once
 
 #include <memory>
@@ -13,13 +15,14 @@
 #include "ui/bases/ChildWindow.h"
 #include "model/coff/SectionDump.h"
 #include "ui/bases/SearchableWindow.h"
+#include "DumpLines.h"  // the lines' own calls, for whoever drives the window
 
+class QAction;
 class QCheckBox;
 class QLabel;
 class QAbstractListModel;
 class QBoxLayout;
 class TDisassemblyPane;
-class TLinesView;
 class TProjectDocument;
 
 class TfmDump : public TChildWindow, public TSearchableWindow {
@@ -29,7 +32,7 @@ class TfmDump : public TChildWindow, public TSearchableWindow {
   TfmDump(const TProjectDocument& document, const QString& caption, int sectionIndex);
   int Tag() const { return Item().index; }
 
-  // The dump's cursor is a line: the byte last shown on it, else its first.
+  // The byte under the cursor; the first before one is chosen.
   std::uint64_t CursorOffset() const override;
   void ShowByte(std::uint64_t offset) override;
 
@@ -38,8 +41,14 @@ class TfmDump : public TChildWindow, public TSearchableWindow {
   QLabel* sizeLabel;
   QLabel* noRawDataLabel;  // shown only for a section without bytes in the file
   QLabel* columnHeader;
-  TLinesView* dumpLines;
+  TDumpLinesView* dumpLines;
   QAbstractListModel* lines = nullptr;  // made when the window is first shown
+  // The offsets of the cursor and of the selection, in the section and in the file.
+  QLabel* selectionLabel;
+  // The selected bytes to the clipboard (the lines' context menu; Ctrl+C as hex).
+  QAction* copyHexAction;
+  QAction* copyCArrayAction;
+  QAction* copyTextAction;
   // The section's instructions beside the lines, shown at first for code.
   TDisassemblyPane* disassemblyPane;
   QCheckBox* disassemblyCheck;
@@ -55,9 +64,11 @@ class TfmDump : public TChildWindow, public TSearchableWindow {
 
   // Tints the selected instruction's bytes while the pane is shown.
   void ShowChosenBytes();
+  // After the cursor or the selection moved.
+  void SelectionMoved();
+  QString SelectionLine() const;
 
   QBoxLayout* row_;  // the lines, then the pane: side by side or one above the other
   tessel::TSectionDump dump_;
-  std::uint64_t shownByte_ = 0;
   std::optional<std::pair<std::uint64_t, std::uint64_t>> chosen_;  // the bytes tinted in the lines
 };
