@@ -3,7 +3,9 @@
 // pane are tables of named cells, with the current cell selected and
 // focused, and the names follow moves, edits and undo. (The events a
 // reader hears are checked over the accessibility bus by the AT-SPI test:
-// under the offscreen platform no reader listens.)
+// Qt hands an event to an update handler only while its platform's
+// accessibility is active, which a reader on the bus turns on, and the
+// offscreen platform's can be turned on only through Qt's private API.)
 #include <QAccessible>
 #include <QTest>
 
@@ -71,6 +73,8 @@ class AccessibilityTest : public QObject {
   void structureRowsReadAsNameAndValue();
   void gridCellsSayOffsetAndValueThroughEditsAndUndo();
   void dumpLinesAreDescribedByTheirRelocations();
+  void gridCellsAreDescribedByTheRelocationOrImportThatConcernsThem();
+  void structureRowsAreDescribedByWhatTheyPatchOrName();
   void paneLinesSayAddressAndInstruction();
   void selectionRunsFromAnchorToCurrent();
   void cellsAreFoundAtTheirPlaceOnScreen();
@@ -183,6 +187,64 @@ void AccessibilityTest::dumpLinesAreDescribedByTheirRelocations() {
   QVERIFY(!line->state().selected);
   dump->dumpLines->SetCurrentRow(0);
   QVERIFY(line->state().selected);
+}
+
+// The call's address field, patched by the object's relocation where its
+// .text lies in the image, and the import's cell in .idata.
+void AccessibilityTest::gridCellsAreDescribedByTheRelocationOrImportThatConcernsThem() {
+  TWorkbench bench;
+  TfmSecBuilder* code = OpenTextBuilder(bench);
+  if (!code) return;
+  QAccessibleTableInterface* table = TableOf(code->byteGrid);
+  const auto description = [](QAccessibleTableInterface* grid, std::uint32_t offset) {
+    return grid->cellAt(static_cast<int>(offset / 16), static_cast<int>(offset % 16) + 1)->text(QAccessible::Description);
+  };
+  const QString call = description(table, 0x21);
+  QVERIFY2(call.startsWith(QStringLiteral("Поправка DIR32 по адресу 00000021: символ __imp__ExitProcess@4")), qPrintable(call));
+  QCOMPARE(description(table, 0x24), call);
+  QCOMPARE(description(table, 0x20), QString());  // the call's opcode
+  QCOMPARE(table->cellAt(2, 0)->text(QAccessible::Description), QString());  // the address column
+  auto* imports = qobject_cast<TfmSecBuilder*>(ClickPanelItem(bench, TNavigationPanel::grSections, 1));
+  QVERIFY(imports);
+  QAccessibleTableInterface* importTable = TableOf(imports->byteGrid);
+  QCOMPARE(description(importTable, 0x09), QStringLiteral("Импорт kernel32.dll!ExitProcess: ячейка таблицы адресов"));
+  QCOMPARE(description(importTable, 0x20), QStringLiteral("Импорт kernel32.dll: дескриптор"));
+  // The pane beside the bytes tells the same of the call.
+  QAccessibleTableInterface* pane = TableOf(code->disassemblyPane);
+  bool told = false;
+  for (int row = 0; row < pane->rowCount(); ++row)
+    told = told || pane->cellAt(row, 0)->text(QAccessible::Description) == call;
+  QVERIFY(told);
+}
+
+// After the whole tree is open, every relocation's rows tell its type, its
+// address and its symbol, and every symbol's row its name.
+void AccessibilityTest::structureRowsAreDescribedByWhatTheyPatchOrName() {
+  TWorkbench bench;
+  if (!OpenHelloProject(bench)) return;
+  auto* view = qobject_cast<TfmCOFF*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 0));
+  QVERIFY(view);
+  TCOFFTreeList* tree = view->structureTree;
+  tree->ExpandAll(0);
+  QAccessibleTableInterface* table = TableOf(tree);
+  const auto describe = [table](int row) { return table->cellAt(row, 0)->text(QAccessible::Description); };
+  int relocations = 0, symbols = 0;
+  for (int row = 0; row < table->rowCount(); ++row) {
+    const TCOFFNode::Kind kind = tree->Rows().Node(row).kind;
+    if (kind == TCOFFNode::Kind::RelocationField && Name(table, row, 0) == QStringLiteral("Address")) {
+      ++relocations;
+      const QString expected = QStringLiteral("Поправка %1 по адресу %2: символ ").arg(Name(table, row + 2, 1), Name(table, row, 1));
+      for (int field = row; field < row + 3; ++field)
+        QVERIFY2(describe(field).startsWith(expected), qPrintable(describe(field) + " / " + expected));
+    } else if (kind == TCOFFNode::Kind::Symbol) {
+      ++symbols;
+      QVERIFY2(describe(row).startsWith(QStringLiteral("Символ ") + Name(table, row + 1, 1).trimmed() + ": "),
+               qPrintable(describe(row)));
+    } else if (kind == TCOFFNode::Kind::FileHeaderField) {
+      QCOMPARE(describe(row), QString());
+    }
+  }
+  QVERIFY(relocations > 0 && symbols > 0);
 }
 
 void AccessibilityTest::paneLinesSayAddressAndInstruction() {
