@@ -178,8 +178,10 @@ void TfmSecBuilder::FitToFrame() {
   bytesRow_->setDirection(QBoxLayout::TopToBottom);
   disassemblyPane->setMinimumWidth(0);
   disassemblyPane->setMaximumWidth(QWIDGETSIZE_MAX);
-  // The pane may just have been shown or hidden: every layout's size must be worked out again.
+  // The pane may just have been shown, hidden or moved: every layout's size must be worked
+  // out again, and the window's layout told, which keeps the client's sizes of the last placing.
   for (QLayout* layout : widget()->findChildren<QLayout*>()) layout->invalidate();
+  widget()->updateGeometry();
   const int bytesWidth = std::max(kWidth, TSectionWindow::sizeHint().width());
   FitPanedWindow(this, bytesRow_, disassemblyPane, bytesWidth, kInitialHeight, kInitialHeight, WorkspaceRoom());
 }
