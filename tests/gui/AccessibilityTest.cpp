@@ -310,7 +310,8 @@ void AccessibilityTest::cellsAreFoundAtTheirPlaceOnScreen() {
 
 // What a reader can press, tick or read through has a name: buttons, check
 // boxes, lists, tables and trees, the toolbar's own widgets among them (a
-// combo box's pop-up list goes by the box's name).
+// combo box's pop-up list goes by the box's name); and what a reader lands
+// on with nothing inside: a separator widget, an empty filler or frame.
 void AccessibilityTest::workbenchPartsHaveNames() {
   TWorkbench bench;
   if (!OpenHelloProject(bench) || !ShowMainWindow(bench)) return;
@@ -325,7 +326,9 @@ void AccessibilityTest::workbenchPartsHaveNames() {
   while (!queue.isEmpty()) {
     QAccessibleInterface* node = queue.takeFirst();
     ++seen;
-    if (named.contains(node->role()) && node->text(QAccessible::Name).isEmpty())
+    const bool empty = (node->role() == QAccessible::Client || node->role() == QAccessible::Border) && node->childCount() == 0;
+    const bool separatorWidget = node->role() == QAccessible::Separator && node->object() && node->object()->isWidgetType();
+    if ((named.contains(node->role()) || empty || separatorWidget) && node->text(QAccessible::Name).isEmpty())
       unnamed << QStringLiteral("%1 %2").arg(node->object() ? node->object()->metaObject()->className() : "cell").arg(node->role());
     if (node->tableInterface() || node->role() == QAccessible::ComboBox) continue;
     for (int i = 0; i < node->childCount(); ++i)

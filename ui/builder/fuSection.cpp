@@ -268,6 +268,7 @@ QWidget* TfmSecBuilder::BuildDescriptorPage() {
   firstThunkEdit = TEditorForm::AddDword(right, QStringLiteral("FirstThunk"));
   auto* line = new QFrame;
   line->setFrameShape(QFrame::HLine);
+  line->setAccessibleName(QStringLiteral("Разделитель"));  // a reader lands on it as on the toolbar's
   line->setFrameShadow(QFrame::Sunken);
   right->addRow(line);
   descriptorOffsetEdit = TEditorForm::AddDword(right, QStringLiteral("Смещение в секции PE"));
@@ -292,6 +293,7 @@ QWidget* TfmSecBuilder::BuildWordAndStringPage() {
   text->addRow(insertStringButton);
   auto* divider = new QFrame;
   divider->setFrameShape(QFrame::VLine);
+  divider->setAccessibleName(QStringLiteral("Разделитель"));
   divider->setFrameShadow(QFrame::Sunken);
   columns->addLayout(word, 1);  // halves of equal width: the string field does not crowd out the word's
   columns->addWidget(divider);
