@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "RelocationPatches.h"
 #include "model/image/PEImage.h"
 #include "model/text/Cp1251.h"
 #include "tables/SHints.h"
@@ -233,6 +234,45 @@ std::string TCOFFStructure::Value(const TCOFFNode& node) const {
     case Kind::AuxField: return AuxValue(node.index, node.sub);
     default: return {};
   }
+}
+
+std::string TCOFFStructure::Description(const TCOFFNode& node) const {
+  switch (node.kind) {
+    case Kind::RelocationField: return RelocationDescription(node.index, node.sub / 3);
+    case Kind::Symbol:
+    case Kind::SymbolField:
+    case Kind::AuxField: return SymbolDescription(node.index);
+    default: return {};
+  }
+}
+
+std::string TCOFFStructure::RelocationDescription(std::uint32_t section, std::uint32_t relocation) const {
+  const auto record = file_.RelocationBytes(*Section(section), relocation);
+  if (record.size() < sizeof(IMAGE_RELOCATION)) return {};
+  return DescribeRelocation(file_, Le32(record, offsetof(IMAGE_RELOCATION, VirtualAddress)),
+                            Le32(record, offsetof(IMAGE_RELOCATION, SymbolTableIndex)),
+                            Le16(record, offsetof(IMAGE_RELOCATION, Type)));
+}
+
+// "Символ _main: секция 1 (.text), смещение 00000010": where the symbol
+// is, or what kind of symbol it is when it lies in no section.
+std::string TCOFFStructure::SymbolDescription(std::uint32_t record) const {
+  const auto symbol = Symbol(record);
+  if (!symbol) return {};
+  const std::string name = "Символ " + TrimmedRight(SymbolName(file_, *symbol)) + ": ";
+  switch (symbol->SectionNumber) {
+    case -2: return name + "отладочный";
+    case -1: return name + "абсолютный, значение " + HexText(symbol->Value, 8);
+    case 0:
+      return name + (symbol->Value != 0 ? "общий (COMMON), размер " + HexText(symbol->Value, 8)
+                                        : std::string("внешний, определён вне этого файла"));
+    default: break;
+  }
+  const int number = symbol->SectionNumber;
+  const auto header = number > 0 ? Section(static_cast<std::uint32_t>(number - 1)) : std::nullopt;
+  const std::string section =
+      std::to_string(number) + (header ? " (" + ObjectSectionName(file_, *header) + ")" : std::string());
+  return name + "секция " + section + ", смещение " + HexText(symbol->Value, 8);
 }
 
 std::string TCOFFStructure::FileHeaderValue(std::uint32_t field) const {

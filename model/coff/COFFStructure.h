@@ -72,6 +72,10 @@ class TCOFFStructure {
 
   std::string Name(const TCOFFNode& node) const;
   std::string Value(const TCOFFNode& node) const;
+  // What a row stands for beyond its name and value, for a screen reader:
+  // a relocation's rows what it patches, a symbol's rows what it names;
+  // empty for the other rows.
+  std::string Description(const TCOFFNode& node) const;
 
  private:
   std::uint32_t SectionCount() const { return header_.NumberOfSections; }
@@ -87,6 +91,8 @@ class TCOFFStructure {
   std::string SymbolFieldValue(std::uint32_t record, std::uint32_t field) const;
   std::string AuxValue(std::uint32_t record, std::uint32_t child) const;
   std::string AuxName(std::uint32_t record, std::uint32_t child) const;
+  std::string RelocationDescription(std::uint32_t section, std::uint32_t relocation) const;
+  std::string SymbolDescription(std::uint32_t record) const;
 
   const TCOFFView& file_;
   std::string fileName_;

@@ -98,10 +98,10 @@ void TRelocationPatches::Cover(std::uint64_t first, std::span<const TRelocationP
   }
 }
 
-std::string TRelocationPatches::TargetName(std::uint32_t symbolIndex) const {
-  if (symbolIndex >= file_->FileHeader().NumberOfSymbols) return kBeyondSymbolTable;
-  const auto symbol = file_->GetSymbol(symbolIndex);
-  return symbol ? TrimmedRight(SymbolName(*file_, *symbol)) : kBeyondFile;
+std::string PatchTargetName(const TCOFFView& file, std::uint32_t symbolIndex) {
+  if (symbolIndex >= file.FileHeader().NumberOfSymbols) return kBeyondSymbolTable;
+  const auto symbol = file.GetSymbol(symbolIndex);
+  return symbol ? TrimmedRight(SymbolName(file, *symbol)) : kBeyondFile;
 }
 
 std::string PatchTypeName(std::uint16_t type) {
@@ -109,9 +109,14 @@ std::string PatchTypeName(std::uint16_t type) {
   return name ? std::string(*name) : "типа " + HexText(type, 4);
 }
 
+std::string DescribeRelocation(const TCOFFView& file, std::uint32_t address, std::uint32_t symbolIndex,
+                               std::uint16_t type) {
+  return "Поправка " + PatchTypeName(type) + " по адресу " + HexText(address, 8) + ": символ " +
+         PatchTargetName(file, symbolIndex) + " (индекс " + HexText(symbolIndex, 4) + ")";
+}
+
 std::string TRelocationPatches::Describe(const TRelocationPatch& patch) const {
-  return "Поправка " + PatchTypeName(patch.type) + " по адресу " + HexText(patch.address, 8) + ": символ " +
-         TargetName(patch.symbolIndex) + " (индекс " + HexText(patch.symbolIndex, 4) + ")";
+  return DescribeRelocation(*file_, patch.address, patch.symbolIndex, patch.type);
 }
 
 }  // namespace tessel

@@ -26,6 +26,12 @@ struct TRelocationPatch {
 int PatchLength(std::uint16_t type);
 // "DIR32", or "типа 0015" for a type without a name.
 std::string PatchTypeName(std::uint16_t type);
+// The name of the symbol of that index, or why there is none: kBeyondSymbolTable, kBeyondFile.
+std::string PatchTargetName(const TCOFFView& file, std::uint32_t symbolIndex);
+// "Поправка DIR32 по адресу 0000001C: символ _ExitProcess@4 (индекс 0009)":
+// a relocation record as every view of the object tells it.
+std::string DescribeRelocation(const TCOFFView& file, std::uint32_t address, std::uint32_t symbolIndex,
+                               std::uint16_t type);
 
 class TRelocationPatches {
  public:
@@ -41,10 +47,9 @@ class TRelocationPatches {
   // At() of each byte from offset first on, one entry of bytes each: a
   // whole line of a dump with one search.
   void Cover(std::uint64_t first, std::span<const TRelocationPatch*> bytes) const;
-  // "Поправка DIR32 по адресу 0000001C: символ _ExitProcess@4 (индекс 0009)"
+  // DescribeRelocation of the patch's record.
   std::string Describe(const TRelocationPatch& patch) const;
-  // The symbol's name, or why there is none: kBeyondSymbolTable, kBeyondFile.
-  std::string TargetName(std::uint32_t symbolIndex) const;
+  std::string TargetName(std::uint32_t symbolIndex) const { return PatchTargetName(*file_, symbolIndex); }
 
  private:
 

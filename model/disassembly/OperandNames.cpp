@@ -58,22 +58,45 @@ std::string PatchKind(std::uint16_t type) {
   return kind;
 }
 
+// A line of a hint per part of the bytes [offset, offset + size), each
+// part once: partAt tells what holds a byte, empty for nothing.
+template <class PartAt>
+void AddHintLines(std::string& hint, std::uint64_t offset, std::uint64_t size, PartAt partAt) {
+  std::string last;
+  for (std::uint64_t at = offset; at < offset + size; ++at) {
+    std::string part = partAt(at);
+    if (part.empty() || part == last) continue;
+    hint += (hint.empty() ? "" : "\n") + part;
+    last = std::move(part);
+  }
+}
+
 // Names each address table cell "library!function", from the walk of the
 // import table as far as it goes: a name outside the sections is "?", one
-// without its zero is cut at its section's end.
+// without its zero is cut at its section's end. Tells each part of the
+// table the walk passes (a descriptor, a lookup entry, a cell) as a hint.
 class TCellNames : public TImportTableWalk {
  public:
-  TCellNames(const TPE& image, const TImageMemory& memory, std::map<std::uint64_t, std::string>& imports)
-      : TImportTableWalk(image, memory), imports_(imports) {}
+  TCellNames(const TPE& image, const TImageMemory& memory, std::map<std::uint64_t, std::string>& imports,
+             std::map<std::uint64_t, TImportTablePart>& parts)
+      : TImportTableWalk(image, memory), imports_(imports), parts_(parts) {}
 
  private:
-  void Library(int, std::uint64_t, const IMAGE_IMPORT_DESCRIPTOR& d) override { library_ = Shown(Text(d.Name)); }
+  void Library(int, std::uint64_t at, const IMAGE_IMPORT_DESCRIPTOR& d) override {
+    library_ = Shown(Text(d.Name));
+    const std::uint32_t lookup = d.OriginalFirstThunk, cells = d.FirstThunk;
+    lookup_ = lookup != cells ? lookup : 0;
+    parts_.emplace(at, TImportTablePart{sizeof(IMAGE_IMPORT_DESCRIPTOR), "Импорт " + library_ + ": дескриптор"});
+  }
 
   // A name is read as far as memory goes, also when its hint lies in the section before.
   void Function(const TImportEntry& entry) override {
     const std::string function =
         entry.ByOrdinal() ? "#" + std::to_string(entry.Ordinal()) : Shown(Text(std::uint64_t{entry.value} + 2));
-    imports_.emplace(entry.cellRva, library_ + "!" + function);
+    const std::string name = library_ + "!" + function;
+    imports_.emplace(entry.cellRva, name);
+    parts_.emplace(entry.cellRva, TImportTablePart{4, "Импорт " + name + ": ячейка таблицы адресов"});
+    if (lookup_ != 0) parts_.emplace(lookup_ + 4 * entry.index, TImportTablePart{4, "Импорт " + name + ": таблица поиска"});
   }
 
   std::string Shown(const TImportText& text) const {
@@ -81,7 +104,9 @@ class TCellNames : public TImportTableWalk {
   }
 
   std::map<std::uint64_t, std::string>& imports_;
+  std::map<std::uint64_t, TImportTablePart>& parts_;
   std::string library_;
+  std::uint64_t lookup_ = 0;  // the library's lookup table, when apart from its address table
 };
 
 // The symbols defined in each section, by the section's number.
@@ -136,13 +161,10 @@ std::vector<TStrayPatch> TRelocationNames::PatchesIn(std::uint64_t begin, std::u
 
 std::string TRelocationNames::PatchHint(std::uint64_t offset, std::uint64_t size) const {
   std::string hint;
-  const TRelocationPatch* last = nullptr;
-  for (std::uint64_t at = offset; at < offset + size; ++at) {
+  AddHintLines(hint, offset, size, [this](std::uint64_t at) {
     const TRelocationPatch* patch = patches_.At(at);
-    if (patch == nullptr || patch == last) continue;
-    hint += (hint.empty() ? "" : "\n") + patches_.Describe(*patch);
-    last = patch;
-  }
+    return patch ? patches_.Describe(*patch) : std::string();
+  });
   return hint;
 }
 
@@ -175,10 +197,12 @@ TDisassembly ObjectSectionDisassembly(const TCOFFView& file, int section) {
   return disassembly;
 }
 
-TImageNames::TImageNames(const TPE& image) : imageBase_(image.GetOptionalHeader().ImageBase) {
+TImageNames::TImageNames(const TPE& image, std::optional<int> section)
+    : imageBase_(image.GetOptionalHeader().ImageBase) {
+  if (section) sectionRva_ = image.GetSectionHeader(*section).VirtualAddress;
   for (const TSpan& span : SortedSpans(image, InMemory))
     sections_.push_back({span.begin, span.end, SectionNameShown(image.GetSectionHeader(span.section).Name)});
-  TCellNames(image, TImageMemory(image), imports_).Walk();
+  TCellNames(image, TImageMemory(image), imports_, importParts_).Walk();
 }
 
 std::string TImageNames::AddressNote(std::uint64_t address, bool mustBeMapped) const {
@@ -192,7 +216,20 @@ std::string TImageNames::AddressNote(std::uint64_t address, bool mustBeMapped) c
   return mustBeMapped ? kOutsideSections : "";
 }
 
-TPlacedSymbolNames::TPlacedSymbolNames(const TPE& image, const TCOFFView& object, int section) : TImageNames(image) {
+std::string TImageNames::PatchHint(std::uint64_t offset, std::uint64_t size) const {
+  std::string hint;
+  if (!sectionRva_) return hint;
+  AddHintLines(hint, *sectionRva_ + offset, size, [this](std::uint64_t rva) {
+    auto part = importParts_.upper_bound(rva);
+    if (part == importParts_.begin()) return std::string();
+    --part;
+    return rva < part->first + part->second.size ? part->second.text : std::string();
+  });
+  return hint;
+}
+
+TPlacedSymbolNames::TPlacedSymbolNames(const TPE& image, const TCOFFView& object, int section)
+    : TImageNames(image, section) {
   TObjectPlacement placement(image, object);
   for (auto& [number, labels] : LabelsBySection(object)) {
     const auto place = placement.Place(number - 1);
@@ -202,19 +239,37 @@ TPlacedSymbolNames::TPlacedSymbolNames(const TPE& image, const TCOFFView& object
       labels_.push_back(std::move(label));
     }
   }
+  for (int s = 0; s < object.SectionHeadersInFile(); ++s) {
+    const auto place = placement.Place(s);
+    if (place && place->section == section)
+      placed_.push_back({place->offset, object.GetSectionHeader(s)->SizeOfRawData, placement.Patches(s)});
+  }
+}
+
+std::string TPlacedSymbolNames::PatchHint(std::uint64_t offset, std::uint64_t size) const {
+  std::string hint;
+  AddHintLines(hint, offset, size, [this](std::uint64_t at) {
+    for (const TPlacedPatches& placed : placed_) {
+      if (at < placed.offset || at - placed.offset >= placed.size) continue;
+      if (const TRelocationPatch* patch = placed.patches.At(at - placed.offset)) return placed.patches.Describe(*patch);
+    }
+    return std::string();
+  });
+  const std::string imports = TImageNames::PatchHint(offset, size);
+  return hint.empty() || imports.empty() ? hint + imports : hint + "\n" + imports;
+}
+
+std::shared_ptr<const TOperandNames> ImageSectionNames(const TPE& image, int section, const TCOFFView* object) {
+  if (object != nullptr) return std::make_shared<TPlacedSymbolNames>(image, *object, section);
+  return std::make_shared<TImageNames>(image, section);
 }
 
 TDisassembly ImageSectionDisassembly(const TPE& image, int section, const TCOFFView* object) {
-  std::shared_ptr<const TOperandNames> names;
-  if (object != nullptr)
-    names = std::make_shared<TPlacedSymbolNames>(image, *object, section);
-  else
-    names = std::make_shared<TImageNames>(image);
   // The builder keeps its disassembly across edits until told of them.
   auto block = image.SectionBytes(section).ContiguousBlock();
   return TDisassembly(block.bytes,
                       std::uint64_t{image.GetOptionalHeader().ImageBase} + image.GetSectionHeader(section).VirtualAddress,
-                      std::move(names), std::move(block.keeper));
+                      ImageSectionNames(image, section, object), std::move(block.keeper));
 }
 
 }  // namespace tessel

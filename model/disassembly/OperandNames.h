@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,14 +63,26 @@ TSectionCode SectionCode(const TCOFFView& file, int section);
 // relocations and symbols, and a notice of the bytes the file lacks.
 TDisassembly ObjectSectionDisassembly(const TCOFFView& file, int section);
 
+// A part of an image's import table: a descriptor, a lookup table's entry,
+// an address table's cell, and what it is for.
+struct TImportTablePart {
+  std::uint64_t size;
+  std::string text;  // «Импорт kernel32.dll!ExitProcess: ячейка таблицы адресов»
+};
+
 class TImageNames : public TOperandNames {
  public:
   // Takes what it needs from the image as it is now: the image base, the
-  // sections' places and names, the import address table's cells.
-  explicit TImageNames(const TPE& image);
+  // sections' places and names, the import table's parts. section: the one
+  // whose offsets PatchHint is asked of; none for an image read by address only.
+  explicit TImageNames(const TPE& image, std::optional<int> section = std::nullopt);
 
   // "kernel32.dll!ExitProcess", ".rdata+10h" or kOutsideSections.
   std::string AddressNote(std::uint64_t address, bool mustBeMapped) const override;
+  // The parts of the import table among the bytes: «Импорт
+  // kernel32.dll!ExitProcess: ячейка таблицы адресов», its lookup table's
+  // entry, a library's descriptor.
+  std::string PatchHint(std::uint64_t offset, std::uint64_t size) const override;
 
  private:
   struct TPlace {
@@ -76,23 +90,38 @@ class TImageNames : public TOperandNames {
     std::string name;
   };
   std::uint64_t imageBase_;
+  std::optional<std::uint64_t> sectionRva_;
   std::vector<TPlace> sections_;
   std::map<std::uint64_t, std::string> imports_;  // by the RVA of their address table cell
+  std::map<std::uint64_t, TImportTablePart> importParts_;  // by RVA
 };
 
-// An image section's names with the symbols of the object it was made
-// from: each object section found in it (TObjectPlacement) brings its
-// symbols, at their places in the image section.
+// An image section's names with the symbols and the relocations of the
+// object it was made from: each object section found in it
+// (TObjectPlacement) brings its symbols, at their places in the image
+// section, and its relocations, described where they patch it.
 class TPlacedSymbolNames : public TImageNames {
  public:
   TPlacedSymbolNames(const TPE& image, const TCOFFView& object, int section);
 
   // The symbols of the object's sections placed in the image section, each section's own unlisted.
   std::vector<TLabel> Labels() const override { return labels_; }
+  // The object's relocations that patch the bytes, as the object's views
+  // describe them, then the import table's parts.
+  std::string PatchHint(std::uint64_t offset, std::uint64_t size) const override;
 
  private:
+  // An object section's relocations where it lies in the image section.
+  struct TPlacedPatches {
+    std::uint64_t offset, size;
+    TRelocationPatches patches;
+  };
   std::vector<TLabel> labels_;
+  std::vector<TPlacedPatches> placed_;
 };
+
+// The names of an image's section, by the object the image was made from when there is one.
+std::shared_ptr<const TOperandNames> ImageSectionNames(const TPE& image, int section, const TCOFFView* object);
 
 // The disassembly of an image's section at its VA, named by the image and,
 // when there is one, by the object the image was made from.

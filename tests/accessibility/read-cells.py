@@ -6,7 +6,8 @@ Run inside a session bus of its own on a display of its own
 project; opens the COFF structure view and the builder of the first
 section as a person does (a click on the navigation panel's items, found
 over the bus), and checks what a reader gets: the structure view's rows as
-name and value cells, the grid's cells named «offset: value», the focus
+name and value cells, the grid's cells named «offset: value» and described
+by the relocation that patched them, the focus
 following the arrow keys, and a typed byte renaming its cell.
 
 Usage: read-cells.py WORKBENCH PROJECT
@@ -166,6 +167,10 @@ def read(program):
         offset, _, value = name.partition(": ")
         if offset != "%08X" % (15 + column) or len(value) != 2 or any(c not in "0123456789ABCDEF" for c in value):
             fail("the grid's cell (1, %d) reads %r" % (column, name))
+    # The call's address field: what patched it is the cell's description.
+    patched = table.getAccessibleAt(2, 2).description
+    if not patched.startswith("Поправка DIR32 по адресу 00000021: символ __imp__ExitProcess@4"):
+        fail("the grid's cell 00000021 is described as %r" % patched)
     click(table.getAccessibleAt(1, 1))
     keys("Right")
     moved_to = cell(grid, 1, 2)

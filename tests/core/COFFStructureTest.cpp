@@ -201,6 +201,16 @@ TEST(COFFStructure, ShapeNamesAndNumberFormats) {
   EXPECT_EQ(tree.Value(tree.Child(relocations, 5)), "REL32");
   // After the .text symbol at index 0 with one auxiliary record comes record 2.
   EXPECT_EQ(tree.Name(tree.Child(Group(tree, 3), 1)), "0002");
+  // Each row of a relocation is described as the dump describes the bytes it patches.
+  const TRelocationPatches patches(file, 0);
+  for (int row = 0; row < tree.ChildCount(relocations); ++row) {
+    const TCOFFNode address = tree.Child(relocations, row - row % 3);
+    const TRelocationPatch* patch = patches.At(HexValue(tree.Value(address)));
+    ASSERT_TRUE(patch) << row;
+    EXPECT_EQ(tree.Description(tree.Child(relocations, row)), patches.Describe(*patch)) << row;
+  }
+  EXPECT_EQ(tree.Description(relocations), "");
+  EXPECT_EQ(tree.Description(flags), "");
   // Parents and rows lead back to where the children came from.
   for (const TCOFFNode& node : {tree.Child(relocations, 7), tree.Child(flags, 1), tree.Child(Group(tree, 3), 3)}) {
     EXPECT_EQ(tree.Child(tree.Parent(node), tree.Row(node)), node);
@@ -281,6 +291,22 @@ TEST(COFFStructure, SymbolsAuxiliaryRecordsAndLongNames) {
   EXPECT_EQ(FieldValue(tree, tree.Child(symbols, 4), "SectionNumber"), "SYM_UNDEFINED");
   EXPECT_EQ(FieldValue(tree, tree.Child(symbols, 5), "Name"), "absolute");
   EXPECT_EQ(FieldValue(tree, tree.Child(symbols, 5), "SectionNumber"), "SYM_ABSOLUTE");
+
+  // A symbol's rows, its fields and auxiliary records too, tell what it names.
+  const std::pair<int, const char*> described[] = {
+      {0, "Символ .file: отладочный"},
+      {1, "Символ _func: секция 1 (.text), смещение 00001234"},
+      {2, "Символ neg: секция -3, смещение 00001234"},
+      {4, "Символ a_rather_long_symbol_1: общий (COMMON), размер 00001234"},  // undefined, with a size
+      {5, "Символ absolute: абсолютный, значение 00001234"},
+  };
+  for (const auto& [row, text] : described) {
+    const TCOFFNode symbol = tree.Child(symbols, row);
+    EXPECT_EQ(tree.Description(symbol), text);
+    EXPECT_EQ(tree.Description(tree.Child(symbol, 0)), text);
+  }
+  EXPECT_EQ(tree.Description(tree.Child(functionAuxNode, 1)), "Символ _func: секция 1 (.text), смещение 00001234");
+  EXPECT_EQ(tree.Description(symbols), "");
 
   const TCOFFNode section = tree.Child(Group(tree, 1), 0);
   EXPECT_EQ(tree.Name(section), "1   .text");

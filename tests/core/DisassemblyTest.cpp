@@ -382,6 +382,39 @@ TEST(Disassembly, AnImageSectionShowsTheObjectsSymbolsWhereItsSectionsLie) {
   EXPECT_TRUE(ImageSectionDisassembly(image, 2, &object).At(0).labels.empty());
 }
 
+// The bytes of an image section are hinted, as the object's are, by the
+// object's relocations where its sections lie in the image, and by the
+// parts of the import table they hold.
+TEST(Disassembly, AnImageSectionsBytesTellTheRelocationAndTheImportThatConcernThem) {
+  const TCOFF object(FixturePath("hello.obj"));
+  TPE image;
+  examples::ComposeHelloImage(object, image);
+  const auto code = ImageSectionNames(image, 0, &object);
+  const TRelocationPatches patches(object, 0);
+  ASSERT_TRUE(patches.At(0x21));
+  const std::string call = patches.Describe(*patches.At(0x21));
+  EXPECT_NE(call.find("__imp__ExitProcess@4"), std::string::npos) << call;
+  struct Case {
+    std::uint64_t offset, size;
+    std::string hint;
+  };
+  const auto idata = ImageSectionNames(image, 1, &object);
+  const std::string cell = "Импорт kernel32.dll!ExitProcess: ячейка таблицы адресов";
+  const Case inCode[] = {{0x21, 1, call}, {0x1F, 6, call}, {0x1F, 2, ""}};
+  const Case inImports[] = {
+      {8, 1, cell},
+      {0x0B, 1, cell},
+      {4, 8, "Импорт kernel32.dll!WriteFile: ячейка таблицы адресов\n" + cell},
+      {kExitProcessLookup + 3, 1, "Импорт kernel32.dll!ExitProcess: таблица поиска"},
+      {kDescriptor, 1, "Импорт kernel32.dll: дескриптор"},
+      {kExitProcessHintName, 1, ""},
+  };
+  for (const Case& c : inCode) EXPECT_EQ(code->PatchHint(c.offset, c.size), c.hint) << c.offset;
+  for (const Case& c : inImports) EXPECT_EQ(idata->PatchHint(c.offset, c.size), c.hint) << c.offset;
+  EXPECT_EQ(ImageSectionNames(image, 1, nullptr)->PatchHint(8, 1), cell);  // the imports need no object
+  EXPECT_EQ(TImageNames(image).PatchHint(8, 1), "");                      // nor offsets without a section
+}
+
 // Each instruction alone, as written for a reader and for an assembler
 // that reads it back: hexadecimal numbers begin with a digit, in one style;
 // widened immediates are signed; size prefixes without a sized operand show.

@@ -3,7 +3,9 @@
 // pane are tables of named cells, with the current cell selected and
 // focused, and the names follow moves, edits and undo. (The events a
 // reader hears are checked over the accessibility bus by the AT-SPI test:
-// under the offscreen platform no reader listens.)
+// Qt hands an event to an update handler only while its platform's
+// accessibility is active, which a reader on the bus turns on, and the
+// offscreen platform's can be turned on only through Qt's private API.)
 #include <QAccessible>
 #include <QTest>
 
@@ -71,6 +73,8 @@ class AccessibilityTest : public QObject {
   void structureRowsReadAsNameAndValue();
   void gridCellsSayOffsetAndValueThroughEditsAndUndo();
   void dumpLinesAreDescribedByTheirRelocations();
+  void gridCellsAreDescribedByTheRelocationOrImportThatConcernsThem();
+  void structureRowsAreDescribedByWhatTheyPatchOrName();
   void paneLinesSayAddressAndInstruction();
   void selectionRunsFromAnchorToCurrent();
   void cellsAreFoundAtTheirPlaceOnScreen();
@@ -186,6 +190,64 @@ void AccessibilityTest::dumpLinesAreDescribedByTheirRelocations() {
   QVERIFY(line->state().selected);
 }
 
+// The call's address field, patched by the object's relocation where its
+// .text lies in the image, and the import's cell in .idata.
+void AccessibilityTest::gridCellsAreDescribedByTheRelocationOrImportThatConcernsThem() {
+  TWorkbench bench;
+  TfmSecBuilder* code = OpenTextBuilder(bench);
+  if (!code) return;
+  QAccessibleTableInterface* table = TableOf(code->byteGrid);
+  const auto description = [](QAccessibleTableInterface* grid, std::uint32_t offset) {
+    return grid->cellAt(static_cast<int>(offset / 16), static_cast<int>(offset % 16) + 1)->text(QAccessible::Description);
+  };
+  const QString call = description(table, 0x21);
+  QVERIFY2(call.startsWith(QStringLiteral("Поправка DIR32 по адресу 00000021: символ __imp__ExitProcess@4")), qPrintable(call));
+  QCOMPARE(description(table, 0x24), call);
+  QCOMPARE(description(table, 0x20), QString());  // the call's opcode
+  QCOMPARE(table->cellAt(2, 0)->text(QAccessible::Description), QString());  // the address column
+  auto* imports = qobject_cast<TfmSecBuilder*>(ClickPanelItem(bench, TNavigationPanel::grSections, 1));
+  QVERIFY(imports);
+  QAccessibleTableInterface* importTable = TableOf(imports->byteGrid);
+  QCOMPARE(description(importTable, 0x09), QStringLiteral("Импорт kernel32.dll!ExitProcess: ячейка таблицы адресов"));
+  QCOMPARE(description(importTable, 0x20), QStringLiteral("Импорт kernel32.dll: дескриптор"));
+  // The pane beside the bytes tells the same of the call.
+  QAccessibleTableInterface* pane = TableOf(code->disassemblyPane);
+  bool told = false;
+  for (int row = 0; row < pane->rowCount(); ++row)
+    told = told || pane->cellAt(row, 0)->text(QAccessible::Description) == call;
+  QVERIFY(told);
+}
+
+// After the whole tree is open, every relocation's rows tell its type, its
+// address and its symbol, and every symbol's row its name.
+void AccessibilityTest::structureRowsAreDescribedByWhatTheyPatchOrName() {
+  TWorkbench bench;
+  if (!OpenHelloProject(bench)) return;
+  auto* view = qobject_cast<TfmCOFF*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 0));
+  QVERIFY(view);
+  TCOFFTreeList* tree = view->structureTree;
+  tree->ExpandAll(0);
+  QAccessibleTableInterface* table = TableOf(tree);
+  const auto describe = [table](int row) { return table->cellAt(row, 0)->text(QAccessible::Description); };
+  int relocations = 0, symbols = 0;
+  for (int row = 0; row < table->rowCount(); ++row) {
+    const TCOFFNode::Kind kind = tree->Rows().Node(row).kind;
+    if (kind == TCOFFNode::Kind::RelocationField && Name(table, row, 0) == QStringLiteral("Address")) {
+      ++relocations;
+      const QString expected = QStringLiteral("Поправка %1 по адресу %2: символ ").arg(Name(table, row + 2, 1), Name(table, row, 1));
+      for (int field = row; field < row + 3; ++field)
+        QVERIFY2(describe(field).startsWith(expected), qPrintable(describe(field) + " / " + expected));
+    } else if (kind == TCOFFNode::Kind::Symbol) {
+      ++symbols;
+      QVERIFY2(describe(row).startsWith(QStringLiteral("Символ ") + Name(table, row + 1, 1).trimmed() + ": "),
+               qPrintable(describe(row)));
+    } else if (kind == TCOFFNode::Kind::FileHeaderField) {
+      QCOMPARE(describe(row), QString());
+    }
+  }
+  QVERIFY(relocations > 0 && symbols > 0);
+}
+
 void AccessibilityTest::paneLinesSayAddressAndInstruction() {
   TWorkbench bench;
   TfmSecBuilder* builder = OpenTextBuilder(bench);
@@ -249,7 +311,8 @@ void AccessibilityTest::cellsAreFoundAtTheirPlaceOnScreen() {
 
 // What a reader can press, tick or read through has a name: buttons, check
 // boxes, lists, tables and trees, the toolbar's own widgets among them (a
-// combo box's pop-up list goes by the box's name).
+// combo box's pop-up list goes by the box's name); and what a reader lands
+// on with nothing inside: a separator widget, an empty filler or frame.
 void AccessibilityTest::workbenchPartsHaveNames() {
   TWorkbench bench;
   if (!OpenHelloProject(bench) || !ShowMainWindow(bench)) return;
@@ -264,7 +327,9 @@ void AccessibilityTest::workbenchPartsHaveNames() {
   while (!queue.isEmpty()) {
     QAccessibleInterface* node = queue.takeFirst();
     ++seen;
-    if (named.contains(node->role()) && node->text(QAccessible::Name).isEmpty())
+    const bool empty = (node->role() == QAccessible::Client || node->role() == QAccessible::Border) && node->childCount() == 0;
+    const bool separatorWidget = node->role() == QAccessible::Separator && node->object() && node->object()->isWidgetType();
+    if ((named.contains(node->role()) || empty || separatorWidget) && node->text(QAccessible::Name).isEmpty())
       unnamed << QStringLiteral("%1 %2").arg(node->object() ? node->object()->metaObject()->className() : "cell").arg(node->role());
     if (node->tableInterface() || node->role() == QAccessible::ComboBox) continue;
     for (int i = 0; i < node->childCount(); ++i)

@@ -103,6 +103,7 @@ class WindowFitTest : public QObject {
   void everyWindowOpensInsideTheWorkspace();
   void paneGoesBesideTheBytesWhereThereIsRoom();
   void tileLeavesEveryWindowItsLeastHeight();
+  void windowsFollowTheMainWindowsSize();
 };
 
 void WindowFitTest::everyWindowOpensInsideTheWorkspace_data() {
@@ -201,6 +202,38 @@ void WindowFitTest::tileLeavesEveryWindowItsLeastHeight() {
   for (QMdiSubWindow* w : windows) lowest = std::max(lowest, w->geometry().bottom());
   QVERIFY2(lowest < bench.main().mdiArea->viewport()->height(),
            qPrintable(QStringLiteral("the lowest window ends at %1").arg(lowest)));
+}
+
+// A builder and a dump opened on a wide workspace, the pane beside their
+// bytes, then the main window brought down to its first size: both fit
+// inside the workspace, the pane below; brought up again, the pane goes
+// back beside the bytes.
+void WindowFitTest::windowsFollowTheMainWindowsSize() {
+  TWorkbench bench;
+  if (!OpenHelloProject(bench) || !ShowMainWindowAt(bench, QSize(1600, 1000))) return;
+  QList<QMdiSubWindow*> windows;
+  for (const auto& [group, row] : {std::pair{TNavigationPanel::grSections, 0}, {TNavigationPanel::grCOFF, 1}})
+    windows << ClickPanelItem(bench, group, row);
+  QVERIFY(!windows.contains(nullptr));
+  windows[1]->move(200, 300);  // low and to the right, as a person may leave it
+  const auto paneBeside = [&](QMdiSubWindow* window) {
+    const auto* pane = window->findChild<TDisassemblyPane*>();
+    const QRect bytes = InWorkspace(bench.main(), window->findChild<QAbstractScrollArea*>());
+    return InWorkspace(bench.main(), pane).left() > bytes.left();
+  };
+  const struct {
+    QSize main;
+    bool beside;
+  } steps[] = {{kFirstSize, false}, {QSize(1600, 1000), true}};
+  for (const auto& step : steps) {
+    QVERIFY(ShowMainWindowAt(bench, step.main));
+    for (QMdiSubWindow* window : windows) {
+      const QString what = QStringLiteral("%1 at %2×%3").arg(window->windowTitle()).arg(step.main.width()).arg(step.main.height());
+      QTRY_COMPARE(paneBeside(window), step.beside);
+      const QStringList out = OutOfReach(bench.main(), window);
+      QVERIFY2(out.isEmpty(), qPrintable(what + ": " + out.join("; ")));
+    }
+  }
 }
 
 QTEST_MAIN(WindowFitTest)

@@ -4,6 +4,7 @@
 #include <QMdiArea>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <algorithm>
 
 TChildWindow::TChildWindow(const QString& caption, WindowItem::Target item)
     : item_(item), creationCaption_(caption) {
@@ -51,6 +52,34 @@ bool TChildWindow::event(QEvent* event) {
   if (event->type() == QEvent::ParentChange && parentWidget() != nullptr && !inFrame_) {
     inFrame_ = true;
     FitToFrame();
+    // The area itself, not its viewport: the viewport changes also when the
+    // area's scroll bars come and go, as after Tile, which must stay as laid out.
+    if (QMdiArea* frame = mdiArea()) frame->installEventFilter(this);
   }
   return handled;
+}
+
+bool TChildWindow::eventFilter(QObject* watched, QEvent* event) {
+  // The area is told before its viewport has its new size: the window follows once it has.
+  if (watched == mdiArea() && event->type() == QEvent::Resize && !followPending_) {
+    followPending_ = true;
+    QMetaObject::invokeMethod(this, &TChildWindow::FollowNewRoom, Qt::QueuedConnection);
+  }
+  return QMdiSubWindow::eventFilter(watched, event);
+}
+
+void TChildWindow::FollowNewRoom() {
+  followPending_ = false;
+  if (isMaximized() || isMinimized()) return;
+  FollowWorkspace();
+  KeepInWorkspace();
+}
+
+void TChildWindow::KeepInWorkspace() {
+  const QSize room = WorkspaceRoom();
+  resize(size().boundedTo(room).expandedTo(minimumSize()));
+  const auto inside = [](int at, int length, int roomLength) {
+    return at + length > roomLength ? std::max(0, roomLength - length) : at;
+  };
+  move(inside(x(), width(), room.width()), inside(y(), height(), room.height()));
 }

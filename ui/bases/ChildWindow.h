@@ -30,11 +30,21 @@ class TChildWindow : public QMdiSubWindow {
   // The room the frame's workspace shows: its viewport's size, unbounded
   // outside a frame. A window fits itself in it as it joins the frame.
   QSize WorkspaceRoom() const;
+  // The workspace changed its size (the main window's did): a window whose
+  // layout follows the room lays itself out again. Afterwards every window
+  // is brought inside the room as far as its least size allows.
+  virtual void FollowWorkspace() {}
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void FollowNewRoom();
+  // Shrinks the window to the room and moves it into it, no more than it sticks out.
+  void KeepInWorkspace();
+
   WindowItem::Target item_;
   QString creationCaption_;
   bool fixedClient_ = false;
   bool inFrame_ = false;
+  bool followPending_ = false;
 };

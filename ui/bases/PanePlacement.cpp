@@ -34,5 +34,6 @@ void FitPanedWindow(QWidget* window, QBoxLayout* row, TDisassemblyPane* pane, in
   const int wanted = place.below ? std::min(room.height(), drawnHeight + kPaneShareBelow) : drawnHeight;
   window->setMinimumSize(place.windowWidth, least);
   window->setMaximumWidth(place.windowWidth);
-  window->resize(place.windowWidth, std::max({window->height(), least, wanted}));
+  // Never higher than the room unless its least height is.
+  window->resize(place.windowWidth, std::max(least, std::min(std::max(window->height(), wanted), room.height())));
 }

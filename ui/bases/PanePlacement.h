@@ -23,6 +23,7 @@ TPanePlace PlacePane(QBoxLayout* row, TDisassemblyPane* pane, int bytesWidth, in
 // Sizes window around row in a workspace of room: its width from
 // PlacePane; with the pane below, its height the room's, up to drawnHeight
 // and the pane's share, at least leastHeight and a few lines of the pane.
-// A height the person gave it stays when there is no need to grow.
+// A height the person gave it stays when there is no need to grow and it
+// fits the room.
 void FitPanedWindow(QWidget* window, QBoxLayout* row, TDisassemblyPane* pane, int bytesWidth, int drawnHeight,
                     int leastHeight, QSize room);

@@ -8,6 +8,7 @@
 #include "ui/controls/Dialogs.h"
 #include "ui/controls/FixedPitchFont.h"
 #include "ui/controls/HexQString.h"
+#include "model/disassembly/OperandNames.h"
 #include "model/text/Cp1251.h"
 #include "model/text/HexText.h"
 #include "ui/document/ProjectDocument.h"
@@ -56,8 +57,14 @@ TSectionByteModel::TSectionByteModel(TProjectDocument& document, TDialogs& dialo
     : QAbstractTableModel(parent), document_(document), dialogs_(dialogs), sectionIndex_(sectionIndex) {
   connect(&document, &TProjectDocument::SectionBytesChanged, this,
           [this](int section, std::uint32_t offset, std::int64_t count) {
+            notes_.reset();
             if (section == sectionIndex_) RefreshBytes(offset, count);
           });
+  // Addresses and names move the import table's parts and the object's sections with them.
+  const auto forgetNotes = [this] { notes_.reset(); };
+  connect(&document, &TProjectDocument::HeadersChanged, this, forgetNotes);
+  connect(&document, &TProjectDocument::SectionsChanged, this, forgetNotes);
+  connect(&document, &TProjectDocument::SectionRenamed, this, forgetNotes);
 }
 
 const TSectionBytes& TSectionByteModel::Bytes() const { return document_.Image().SectionBytes(sectionIndex_); }
@@ -77,11 +84,17 @@ bool TSectionByteModel::IsSelectable(int column, int row) const {
 QVariant TSectionByteModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   const int column = index.column(), row = index.row();
+  if (role == Qt::AccessibleDescriptionRole && IsSelectable(column, row)) return ByteNote(OffsetOf(column, row));
   if (role != Qt::DisplayRole) return {};
   if (column == kAddressColumn) return HexQString(static_cast<std::uint32_t>(row) * kBytesPerRow, 8);
   if (column == kCharColumn) return CharText(Bytes(), row);
   if (column == pendingColumn_ && row == pendingRow_) return pendingText_;
   return ByteText(Bytes(), OffsetOf(column, row));
+}
+
+QString TSectionByteModel::ByteNote(std::int64_t offset) const {
+  if (!notes_) notes_ = ImageSectionNames(document_.Image(), sectionIndex_, &document_.ObjectFile());
+  return QString::fromStdString(notes_->PatchHint(static_cast<std::uint64_t>(offset), 1));
 }
 
 QVariant TSectionByteModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -161,6 +174,10 @@ QString TByteGrid::CellName(int row, int column) const {
   const QString text = model_->data(model_->index(row, column)).toString();
   if (column == TSectionByteModel::kCharColumn) return address + QStringLiteral(": ") + text;
   return HexQString(static_cast<std::uint32_t>(TSectionByteModel::OffsetOf(column, row)), 8) + QStringLiteral(": ") + text;
+}
+
+QString TByteGrid::CellDescription(int row, int column) const {
+  return model_->data(model_->index(row, column), Qt::AccessibleDescriptionRole).toString();
 }
 
 QString TByteGrid::ColumnTitle(int column) const {

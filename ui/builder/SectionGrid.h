@@ -8,11 +8,13 @@
 
 #include <QAbstractTableModel>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <span>
 
 #include "model/bytes/SectionBytes.h"
+#include "model/disassembly/Disassembly.h"
 #include "ui/controls/RowView.h"
 
 class QPainter;
@@ -20,7 +22,9 @@ class TDialogs;
 class TProjectDocument;
 
 // Columns: 0 address, 1 to 16 the bytes, 17 their characters. Row r holds
-// the bytes from offset r * 16 on (the header row is the header).
+// the bytes from offset r * 16 on (the header row is the header). A byte's
+// Qt::AccessibleDescriptionRole tells what concerns it: the object's
+// relocation that patches it, the part of the import table it lies in.
 class TSectionByteModel : public QAbstractTableModel {
   Q_OBJECT
 
@@ -54,12 +58,18 @@ class TSectionByteModel : public QAbstractTableModel {
 
  private:
   const tessel::TSectionBytes& Bytes() const;
+  // What patches the byte at offset, as the disassembly beside the grid tells it.
+  QString ByteNote(std::int64_t offset) const;
 
   TProjectDocument& document_;
   TDialogs& dialogs_;
   int sectionIndex_;
   int pendingColumn_ = -1, pendingRow_ = -1;  // the cell typed into, while it shows fewer than two digits
   QString pendingText_;
+  // The names of the section's bytes, made when a reader first asks and
+  // dropped on any change of the image: the import table may lie in
+  // another section, and the object's sections are found by their bytes.
+  mutable std::shared_ptr<const tessel::TOperandNames> notes_;
 };
 
 class TByteGrid : public TRowView {
@@ -96,6 +106,7 @@ class TByteGrid : public TRowView {
   QAccessible::Role CellsRole() const override { return QAccessible::Table; }
   int CellColumns() const override { return TSectionByteModel::kColumns; }
   QString CellName(int row, int column) const override;
+  QString CellDescription(int row, int column) const override;
   QString ColumnTitle(int column) const override;
 
  signals:

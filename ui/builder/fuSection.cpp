@@ -205,8 +205,10 @@ void TfmSecBuilder::FitToFrame() {
   bytesRow_->setDirection(QBoxLayout::TopToBottom);
   disassemblyPane->setMinimumWidth(0);
   disassemblyPane->setMaximumWidth(QWIDGETSIZE_MAX);
-  // The pane may just have been shown or hidden: every layout's size must be worked out again.
+  // The pane may just have been shown, hidden or moved: every layout's size must be worked
+  // out again, and the window's layout told, which keeps the client's sizes of the last placing.
   for (QLayout* layout : widget()->findChildren<QLayout*>()) layout->invalidate();
+  widget()->updateGeometry();
   const int bytesWidth = std::max(kWidth, TSectionWindow::sizeHint().width());
   FitPanedWindow(this, bytesRow_, disassemblyPane, bytesWidth, kInitialHeight, kInitialHeight, WorkspaceRoom());
 }
@@ -293,6 +295,7 @@ QWidget* TfmSecBuilder::BuildDescriptorPage() {
   firstThunkEdit = TEditorForm::AddDword(right, QStringLiteral("FirstThunk"));
   auto* line = new QFrame;
   line->setFrameShape(QFrame::HLine);
+  line->setAccessibleName(QStringLiteral("Разделитель"));  // a reader lands on it as on the toolbar's
   line->setFrameShadow(QFrame::Sunken);
   right->addRow(line);
   descriptorOffsetEdit = TEditorForm::AddDword(right, QStringLiteral("Смещение в секции PE"));
@@ -317,6 +320,7 @@ QWidget* TfmSecBuilder::BuildWordAndStringPage() {
   text->addRow(insertStringButton);
   auto* divider = new QFrame;
   divider->setFrameShape(QFrame::VLine);
+  divider->setAccessibleName(QStringLiteral("Разделитель"));
   divider->setFrameShadow(QFrame::Sunken);
   columns->addLayout(word, 1);  // halves of equal width: the string field does not crowd out the word's
   columns->addWidget(divider);

@@ -90,6 +90,7 @@ class TfmSecBuilder : public TSectionWindow, public TSearchableWindow {
 
  protected:
   void FitToFrame() override;
+  void FollowWorkspace() override { FitToFrame(); }
 
  private:
   QWidget* BuildCopyPage();

@@ -35,6 +35,7 @@ TfmAbout::TfmAbout(QWidget* parent)
   auto* bevel = new QFrame(this);
   bevel->setObjectName(QStringLiteral("separatorLine"));
   bevel->setFrameShape(QFrame::HLine);
+  bevel->setAccessibleName(QStringLiteral("Разделитель"));
   bevel->setFrameShadow(QFrame::Sunken);
   bevel->setGeometry(8, 192, 433, 2);
 

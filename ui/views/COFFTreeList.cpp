@@ -46,6 +46,10 @@ QString TCOFFTreeList::Text(int row, int column) const {
   return QString::fromStdString(column == kNameColumn ? tree_->Name(node) : tree_->Value(node));
 }
 
+QString TCOFFTreeList::CellDescription(int row, int) const {
+  return QString::fromStdString(tree_->Description(rows_.Node(row)));
+}
+
 int TCOFFTreeList::RowHeight() const { return fontMetrics().height() + 2 * kRowPadding; }
 
 int TCOFFTreeList::Indentation() const { return kIndentation; }

@@ -6,7 +6,8 @@
 // expanding a tree of a million nodes costs one walk of it. The keys are a
 // tree view's: arrows, page keys, Home, End, '+', '-', '*' (the branch
 // whole), typing a name's beginning, and the copy key (the row's texts).
-// A screen reader reads it as a tree of rows of a name and a value cell.
+// A screen reader reads it as a tree of rows of a name and a value cell,
+// described by what the row's relocation patches or its symbol names.
 #pragma once
 
 #include <QElapsedTimer>
@@ -48,6 +49,8 @@ class TCOFFTreeList : public TRowView {
   QAccessible::Role CellsRole() const override { return QAccessible::Tree; }
   int CellColumns() const override { return 2; }
   QString CellName(int row, int column) const override { return Text(row, column); }
+  // A relocation's row tells what it patches, a symbol's what it names.
+  QString CellDescription(int row, int column) const override;
   QString ColumnTitle(int column) const override;
   std::optional<bool> IsRowExpanded(int row) const override;
 

@@ -57,6 +57,7 @@ class TfmDump : public TChildWindow, public TSearchableWindow {
   void showEvent(QShowEvent* event) override;
   // The window's fixed width: the dump's, and the pane's while it is beside the lines.
   void FitToFrame() override;
+  void FollowWorkspace() override { FitToFrame(); }
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
