@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <random>
 #include <stdexcept>
@@ -85,6 +86,20 @@ std::uint64_t ResidentBytes() {
     std::fclose(f);
   }
   return resident * 4096ull;
+}
+
+std::uint64_t PeakResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6)) * 1024;  // in kB
+  throw std::runtime_error("no VmHWM in /proc/self/status");
+}
+
+void ResetPeakResident() {
+  std::ofstream clearRefs("/proc/self/clear_refs");
+  clearRefs << "5";
+  clearRefs.close();
+  if (!clearRefs) throw std::runtime_error("the peak resident memory could not be reset");
 }
 
 void RunProgram(const std::vector<std::string>& argv, const std::string& outputPath) {

@@ -32,6 +32,10 @@ std::pair<double, double> BestSecondsOfBoth(int runs, const std::function<void()
 
 // Resident memory of this process, in bytes.
 std::uint64_t ResidentBytes();
+// The peak of it since the last reset (the kernel's VmHWM); a reset sets the
+// peak to what is resident now.
+std::uint64_t PeakResidentBytes();
+void ResetPeakResident();
 
 // Runs a program to its end, its standard output into outputPath; fails unless it succeeds.
 void RunProgram(const std::vector<std::string>& argv, const std::string& outputPath = "/dev/null");
