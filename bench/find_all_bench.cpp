@@ -3,7 +3,10 @@
 // without a turn against the whole search, and the resident memory the
 // search adds at its peak against the section's size. The section as
 // loaded, in one piece, and the same bytes after edits, in about 1,000
-// pieces. A timer of no interval marks every turn of the event loop.
+// pieces. A timer of no interval marks every turn of the event loop; the
+// stall is judged by the time the thread ran, the wall clock's printed.
+#include <time.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -12,6 +15,7 @@
 #include <QTreeView>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 
 #include "GuiBench.h"
@@ -37,58 +41,84 @@ TSectionBytes RandomSection() {
   return OnePiece(std::move(bytes));
 }
 
-struct TFindAllRun {
-  double seconds;
-  double longestStall;     // seconds
-  double peakAddedBytes;
+// Nanoseconds this thread has run. The machine the benches run on is
+// shared: another program taking the processor stalls the loop too, by
+// whole time slices; the time the thread ran between two turns is the stall
+// the search itself makes.
+qint64 ThreadNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return qint64{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
+
+// The longest gap between the marks of a clock, and the time from the first to the last.
+class TGaps {
+ public:
+  explicit TGaps(std::function<qint64()> clock) : clock_(std::move(clock)), first_(clock_()), last_(first_) {}
+  void Mark() {
+    const qint64 now = clock_();
+    longest_ = std::max(longest_, now - last_);
+    last_ = now;
+  }
+  double LongestSeconds() const { return longest_ * 1e-9; }
+  double Seconds() const { return (last_ - first_) * 1e-9; }
+
+ private:
+  std::function<qint64()> clock_;
+  qint64 first_, last_, longest_ = 0;
 };
 
-// One click on «Найти все»; fails unless it lists the one place.
+struct TFindAllRun {
+  double seconds, longestStall;         // by the clock on the wall
+  double ranSeconds, longestRanStall;   // by the time the thread ran
+  double peakAddedBytes;
+  double StallShare() const { return longestRanStall / ranSeconds; }
+};
+
+// One click on «Найти все», every turn of the event loop marked; fails
+// unless it lists the one place.
 TFindAllRun FindAllOnce(TFindDialog& dialog) {
-  QElapsedTimer clock;
-  qint64 lastTurn = 0, longest = 0;
+  QElapsedTimer wallClock;
+  wallClock.start();
+  ResetPeakResident();
+  const std::uint64_t before = ResidentBytes();
+  TGaps wall([&wallClock] { return wallClock.nsecsElapsed(); }), ran(ThreadNanoseconds);
   QTimer turns;
   turns.setInterval(0);
   QObject::connect(&turns, &QTimer::timeout, [&] {
-    const qint64 now = clock.nsecsElapsed();
-    longest = std::max(longest, now - lastTurn);
-    lastTurn = now;
+    wall.Mark();
+    ran.Mark();
   });
   turns.start();
-  ResetPeakResident();
-  const std::uint64_t before = ResidentBytes();
-  clock.start();
   dialog.allButton->click();
-  const qint64 end = clock.nsecsElapsed();
-  const std::uint64_t peak = PeakResidentBytes();
+  wall.Mark();
+  ran.Mark();
   turns.stop();
-  longest = std::max(longest, end - lastTurn);
+  const std::uint64_t peak = PeakResidentBytes();
   const QAbstractItemModel* hits = dialog.hitsView->model();
   if (hits->rowCount() != 1 || hits->data(hits->index(0, 1)).toString() != HexQString(kHitAt, 8))
     throw std::runtime_error("«Найти все» did not list the one place");
-  return {end * 1e-9, longest * 1e-9, double(peak) - double(before)};
+  return {wall.Seconds(), wall.LongestSeconds(), ran.Seconds(), ran.LongestSeconds(), double(peak) - double(before)};
 }
 
-// The least disturbed stall of the rounds, and the largest memory any of them added.
+// The round of the largest stall for the time it ran, and the most memory any round added.
 TFindAllRun Rounds(TFindDialog& dialog, const std::function<void()>& beforeEach = {}) {
-  TFindAllRun result{0, 0, 0};
-  double bestShare = 2;
+  TFindAllRun worst{};
+  double peakAdded = 0;
   for (int round = 0; round < kRounds; ++round) {
     if (beforeEach) beforeEach();
     const TFindAllRun run = FindAllOnce(dialog);
-    if (run.longestStall / run.seconds < bestShare) {
-      bestShare = run.longestStall / run.seconds;
-      result.seconds = run.seconds;
-      result.longestStall = run.longestStall;
-    }
-    result.peakAddedBytes = std::max(result.peakAddedBytes, run.peakAddedBytes);
+    if (round == 0 || run.StallShare() > worst.StallShare()) worst = run;
+    peakAdded = std::max(peakAdded, run.peakAddedBytes);
   }
-  return result;
+  worst.peakAddedBytes = peakAdded;
+  return worst;
 }
 
-void Print(const char* what, const TFindAllRun& run) {
-  std::printf("%s: find-all %.1f ms, longest stall %.2f ms, peak memory added %.2f MiB\n", what, run.seconds * 1e3,
-              run.longestStall * 1e3, run.peakAddedBytes / (1 << 20));
+void Print(const std::string& what, const TFindAllRun& run) {
+  std::printf("%s: find-all %.1f ms, ran %.1f ms; longest stall %.2f ms, ran %.2f ms; peak memory added %.2f MiB\n",
+              what.c_str(), run.seconds * 1e3, run.ranSeconds * 1e3, run.longestStall * 1e3,
+              run.longestRanStall * 1e3, run.peakAddedBytes / (1 << 20));
 }
 
 }  // namespace
@@ -116,12 +146,11 @@ int main(int argc, char* argv[]) {
     WriteClipped(image, 0, 0, {&byte, 1});
   });
 
-  std::printf("256 MiB of random bytes, the stall of the least disturbed of %d rounds, the most memory of any\n",
-              kRounds);
+  std::printf("256 MiB of random bytes, the round of the largest stall of %d, the most memory of any:\n", kRounds);
   Print("  in one piece", whole);
-  Print(("  in " + std::to_string(pieces) + " pieces").c_str(), pieced);
-  Report("longest stall / find-all of 256 MiB in one piece", whole.longestStall / whole.seconds, 1.0 / 20);
-  Report("longest stall / find-all of 256 MiB in pieces", pieced.longestStall / pieced.seconds, 1.0 / 20);
+  Print("  in " + std::to_string(pieces) + " pieces", pieced);
+  Report("longest stall / find-all of 256 MiB in one piece (as run)", whole.StallShare(), 1.0 / 20);
+  Report("longest stall / find-all of 256 MiB in pieces (as run)", pieced.StallShare(), 1.0 / 20);
   Report("memory find-all adds / section (4 MiB of 256 MiB), one piece", whole.peakAddedBytes / kSectionSize, 1.0 / 64);
   Report("memory find-all adds / section (4 MiB of 256 MiB), pieces", pieced.peakAddedBytes / kSectionSize, 1.0 / 64);
   return ExitStatus();
