@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cstring>
 #include <cstdio>
+#include <fstream>
 #include <map>
+#include <random>
 #include <stdexcept>
 
 #include "model/image/PEImage.h"
+#include "model/image/SectionOps.h"
 
 namespace tessel::bench {
 
@@ -85,6 +88,20 @@ std::uint64_t ResidentBytes() {
   return resident * 4096ull;
 }
 
+std::uint64_t PeakResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6)) * 1024;  // in kB
+  throw std::runtime_error("no VmHWM in /proc/self/status");
+}
+
+void ResetPeakResident() {
+  std::ofstream clearRefs("/proc/self/clear_refs");
+  clearRefs << "5";
+  clearRefs.close();
+  if (!clearRefs) throw std::runtime_error("the peak resident memory could not be reset");
+}
+
 void RunProgram(const std::vector<std::string>& argv, const std::string& outputPath) {
   if (test::RunCommandInto(argv, outputPath) != 0) throw std::runtime_error(argv.at(0) + " failed");
 }
@@ -157,9 +174,31 @@ void WriteOneSectionObject(const std::string& path, const char* name, std::uint3
   test::WriteAll(path, object);
 }
 
+void FillRandom(std::span<std::uint8_t> bytes, std::uint64_t seed) {
+  std::mt19937_64 random(seed);
+  std::uint64_t word = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i, word >>= 8) {
+    if (i % 8 == 0) word = random();
+    bytes[i] = static_cast<std::uint8_t>(word);
+  }
+}
+
+TSectionBytes OnePiece(TByteBuffer bytes) {
+  return TSectionBytes::Of(std::make_shared<TBufferSource>(std::move(bytes)));
+}
+
+void BreakIntoPieces(TPE& image, int section, std::size_t pieces) {
+  const std::uint32_t size = image.GetSectionHeader(section).SizeOfRawData;
+  const auto step = static_cast<std::uint32_t>(size / (pieces / 2));
+  for (std::uint32_t offset = step / 2; offset < size; offset += step) {
+    const std::uint8_t byte = image.SectionBytes(section).At(offset);
+    WriteClipped(image, section, offset, {&byte, 1});
+  }
+}
+
 void Report(const char* what, double ratio, double target) {
   const bool over = !(ratio <= target);
-  std::printf("%-58s %8.3f  (target <= %.2f) %s\n", what, ratio, target, over ? "OVER" : "ok");
+  std::printf("%-58s %8.3f  (target <= %.3g) %s\n", what, ratio, target, over ? "OVER" : "ok");
   if (over) anyRatioOver = true;
 }
 

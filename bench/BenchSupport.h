@@ -10,7 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "model/bytes/SectionBytes.h"
 #include "support/TestSupport.h"
+
+namespace tessel {
+class TPE;
+}
 
 namespace tessel::bench {
 
@@ -27,6 +32,10 @@ std::pair<double, double> BestSecondsOfBoth(int runs, const std::function<void()
 
 // Resident memory of this process, in bytes.
 std::uint64_t ResidentBytes();
+// The peak of it since the last reset (the kernel's VmHWM); a reset sets the
+// peak to what is resident now.
+std::uint64_t PeakResidentBytes();
+void ResetPeakResident();
 
 // Runs a program to its end, its standard output into outputPath; fails unless it succeeds.
 void RunProgram(const std::vector<std::string>& argv, const std::string& outputPath = "/dev/null");
@@ -38,6 +47,16 @@ void WriteManySymbols(const std::string& path, int sections, int symbols, int re
 // An object file of one section, its header named and flagged so, then its bytes.
 void WriteOneSectionObject(const std::string& path, const char* name, std::uint32_t characteristics,
                            std::span<const std::uint8_t> bytes);
+
+// Bytes that look like nothing: the same for the same seed.
+void FillRandom(std::span<std::uint8_t> bytes, std::uint64_t seed);
+
+// Section bytes in one piece: the bytes, in memory of their own.
+TSectionBytes OnePiece(TByteBuffer bytes);
+
+// The same bytes of a section, broken into about `pieces` pieces by writing
+// single bytes over themselves, evenly spread.
+void BreakIntoPieces(TPE& image, int section, std::size_t pieces);
 
 // One measured ratio beside its target; a ratio over its target fails the bench.
 void Report(const char* what, double ratio, double target);

@@ -1,5 +1,9 @@
 #include "GuiBench.h"
 
+#include <QAbstractEventDispatcher>
+#include <QEventLoop>
+#include <QTimer>
+
 namespace tessel::bench {
 
 namespace {
@@ -22,6 +26,21 @@ TBenchWorkbench::TBenchWorkbench(int& argc, char** argv)
   window_->resize(1024, 768);
   window_->show();
   QApplication::processEvents();
+}
+
+// The dispatcher announces that it is about to block when nothing is left;
+// a timer of no interval brings the loop back after that.
+void TBenchWorkbench::Idle() {
+  QEventLoop loop;
+  bool blocked = false;
+  QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop,
+                   [&blocked] { blocked = true; });
+  QTimer wake;
+  QObject::connect(&wake, &QTimer::timeout, &loop, [&] {
+    if (blocked) loop.quit();
+  });
+  wake.start(0);
+  loop.exec();
 }
 
 // Closed as a workbench without a project: nothing asks to be saved.

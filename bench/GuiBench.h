@@ -23,6 +23,10 @@ class TBenchWorkbench {
   TBenchWorkbench(const TBenchWorkbench&) = delete;
   TBenchWorkbench& operator=(const TBenchWorkbench&) = delete;
 
+  // Runs the event loop until it runs out of work: the main window then
+  // enables the commands for what is active, as it does for a person.
+  void Idle();
+
   TfmMain& main() { return *window_; }
   TWorkspace& workspace() { return workspace_; }
   // The document the main window's windows work on.

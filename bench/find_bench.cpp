@@ -6,7 +6,6 @@
 // one, bytes that are no UTF-8 slow it several times.
 #include <cstdio>
 #include <fstream>
-#include <random>
 #include <stdexcept>
 
 #include "BenchSupport.h"
@@ -23,11 +22,7 @@ constexpr std::uint8_t kPattern[] = {0x8B, 0x45, 0xF3, 0x5C, 0xE1, 0x27};
 
 std::vector<std::uint8_t> RandomSection() {
   std::vector<std::uint8_t> bytes(kSectionSize);
-  std::mt19937_64 random(34);
-  for (std::size_t i = 0; i < bytes.size(); i += 8) {
-    const std::uint64_t word = random();
-    for (std::size_t k = 0; k < 8; ++k) bytes[i + k] = static_cast<std::uint8_t>(word >> (8 * k));
-  }
+  FillRandom(bytes, 34);
   std::copy(std::begin(kPattern), std::end(kPattern), bytes.begin() + kHitAt);
   return bytes;
 }

@@ -27,18 +27,7 @@ TPE PatternImage(std::uint32_t size) {
   test::EditSectionHeader(image, 0, [](IMAGE_SECTION_HEADER& h) { h.PointerToRawData = 0x400; });
   TByteBuffer bytes(size);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes.data()[i] = static_cast<std::uint8_t>(i * 131 + (i >> 12));
-  image.ReplaceSectionBytes(0, TSectionBytes::Of(std::make_shared<TBufferSource>(std::move(bytes))));
-  return image;
-}
-
-// The same bytes as pieces: every few KiB one byte written over with itself.
-TPE Pieced(TPE image, std::size_t pieces) {
-  const std::uint32_t size = image.GetSectionHeader(0).SizeOfRawData;
-  const std::uint32_t step = static_cast<std::uint32_t>(size / (pieces / 2));
-  for (std::uint32_t offset = step / 2; offset < size; offset += step) {
-    const std::uint8_t byte = image.SectionBytes(0).At(offset);
-    WriteClipped(image, 0, offset, {&byte, 1});
-  }
+  image.ReplaceSectionBytes(0, OnePiece(std::move(bytes)));
   return image;
 }
 
@@ -46,7 +35,8 @@ TPE Pieced(TPE image, std::size_t pieces) {
 void SaveManyPieces(const TempDir& scratch) {
   constexpr int kRuns = 3;
   const TPE whole = PatternImage(1u << 30);
-  const TPE pieced = Pieced(whole, 100000);
+  TPE pieced = whole;  // the same bytes as pieces: every few KiB one byte written over with itself
+  BreakIntoPieces(pieced, 0, 100000);
   std::printf("1 GiB section: %zu pieces against 1\n", pieced.SectionBytes(0).PieceCount());
   const std::string project = scratch / "pieces.llp";
   const auto save = [&](const TPE& image) {

@@ -64,7 +64,7 @@ std::pair<double, double> PaintLastPages(TBenchWorkbench& workbench, int first, 
 TSectionBytes Filled(std::uint32_t size, std::uint8_t value) {
   TByteBuffer bytes(size);
   std::memset(bytes.data(), value, size);  // resident before anything is measured
-  return TSectionBytes::Of(std::make_shared<TBufferSource>(std::move(bytes)));
+  return OnePiece(std::move(bytes));
 }
 
 // The builder filling a section of kHuge bytes, against memset filling as
@@ -84,17 +84,6 @@ double HugeFillAgainstMemset(TBenchWorkbench& workbench, int section) {
   const double memsetSeconds = BestSeconds(1, [&] { std::memset(fresh.data(), 0x44, fresh.size()); });
   std::printf("fill 2 GiB: builder %.3f ms, memset of fresh pages %.0f ms\n", fill * 1e3, memsetSeconds * 1e3);
   return fill / memsetSeconds;
-}
-
-// The same bytes as section, broken into about pieces pieces by writing
-// single bytes over themselves.
-void BreakIntoPieces(TPE& image, int section, std::size_t pieces) {
-  const std::uint32_t size = image.GetSectionHeader(section).SizeOfRawData;
-  const auto step = static_cast<std::uint32_t>(size / (pieces / 2));
-  for (std::uint32_t offset = step / 2; offset < size; offset += step) {
-    const std::uint8_t byte = image.SectionBytes(section).At(offset);
-    WriteClipped(image, section, offset, {&byte, 1});
-  }
 }
 
 }  // namespace

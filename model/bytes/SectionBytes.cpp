@@ -85,6 +85,17 @@ std::vector<std::uint8_t> TSectionBytes::Copy(std::uint64_t offset, std::uint64_
   return bytes;
 }
 
+std::span<const std::uint8_t> TSectionBytes::View(std::uint64_t offset, std::uint64_t length,
+                                                  std::vector<std::uint8_t>& scratch) const {
+  if (length == 0) return {};
+  const std::size_t i = PieceAt(offset);
+  if (pieces_[i].source && offset + length <= ends_[i])
+    return pieces_[i].source->Bytes().subspan(pieces_[i].offset + offset - StartOf(i), length);
+  scratch.resize(length);
+  Read(offset, scratch);
+  return scratch;
+}
+
 void TSectionBytes::Walk(std::uint64_t offset, std::uint64_t length,
                          const std::function<void(const TStretch&)>& take) const {
   std::vector<std::uint8_t> run;  // made for the first run that needs it

@@ -68,6 +68,11 @@ class TSectionBytes {
   void Read(std::uint64_t offset, std::span<std::uint8_t> into) const;
   std::uint8_t At(std::uint64_t offset) const;
   std::vector<std::uint8_t> Copy(std::uint64_t offset, std::uint64_t length) const;
+  // [offset, offset + length), which must lie inside, in one block: in place
+  // where one source holds them all, else read into scratch. For a reader
+  // that goes through many bytes a window at a time, holding no more.
+  std::span<const std::uint8_t> View(std::uint64_t offset, std::uint64_t length,
+                                     std::vector<std::uint8_t>& scratch) const;
 
   // A stretch of the bytes as Walk hands it over: the bytes, and where a
   // file holds them when it does.

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "model/files/Error.h"
-#include "model/format/FileBytes.h"
 #include "model/text/Cp1251.h"
 #include "model/text/HexText.h"
 
@@ -147,10 +146,17 @@ bool TBytePattern::MatchesAt(const std::uint8_t* at) const {
   return true;
 }
 
+std::span<const std::uint8_t> TSearchedSection::Window(std::uint64_t offset, std::uint64_t count,
+                                                       std::vector<std::uint8_t>& scratch) const {
+  if (offset >= size_) return {};
+  count = std::min(count, size_ - offset);
+  return pieces_ ? pieces_->View(offset, count, scratch) : block_.subspan(offset, count);
+}
+
 namespace {
 
 std::uint64_t StartsIn(const TSearchedSection& section, const TBytePattern& pattern) {
-  return section.bytes.size() >= pattern.Size() ? section.bytes.size() - pattern.Size() + 1 : 0;
+  return section.Size() >= pattern.Size() ? section.Size() - pattern.Size() + 1 : 0;
 }
 
 void CheckFits(const std::vector<TSearchedSection>& sections, const TBytePattern& pattern) {
@@ -159,8 +165,8 @@ void CheckFits(const std::vector<TSearchedSection>& sections, const TBytePattern
                " байт длиннее каждой из секций, в которых идёт поиск");
 }
 
-// One search's reading of section bytes a piece at a time: progress over
-// all the starts it is to look at, cancelling between pieces.
+// One search's reading of section bytes a window at a time: progress over
+// all the starts it is to look at, cancelling between windows.
 class TPiecewiseScan {
  public:
   TPiecewiseScan(const TBytePattern& pattern, std::uint64_t total, const TProgress& progress,
@@ -170,19 +176,18 @@ class TPiecewiseScan {
 
   // The starts [from, to) of a section, rising; onHit returns whether to go
   // on. False when stopped by onHit or cancelled.
-  bool Scan(std::span<const std::uint8_t> section, std::uint64_t from, std::uint64_t to,
+  bool Scan(const TSearchedSection& section, std::uint64_t from, std::uint64_t to,
             const std::function<bool(std::uint64_t offset)>& onHit) {
-    const TFileBytes bytes(section);
     const std::size_t size = pattern_.Size();
     for (std::uint64_t offset = from; offset < to;) {
       if (cancelled_ && cancelled_()) {
         cancelledNow_ = true;
         return false;
       }
-      const std::uint64_t count = std::min(kProgressChunk, to - offset);
+      const std::uint64_t count = std::min(kSearchWindow, to - offset);
       bool goOn = true;
-      ScanWindow(bytes.Bytes(offset, count + size - 1).data(), static_cast<std::size_t>(count), pattern_, anchors_,
-                 [&](std::size_t start) {
+      ScanWindow(section.Window(offset, count + size - 1, window_).data(), static_cast<std::size_t>(count), pattern_,
+                 anchors_, [&](std::size_t start) {
                    if (goOn) goOn = onHit(offset + start);
                  });
       offset += count;
@@ -201,12 +206,13 @@ class TPiecewiseScan {
   const TProgress& progress_;
   const std::function<bool()>& cancelled_;
   bool cancelledNow_ = false;
+  std::vector<std::uint8_t> window_;  // a window of pieces put together
 };
 
 // Where a place lies in the order of the sections given: a section not among them counts as missing.
 std::optional<std::size_t> PositionOf(const std::vector<TSearchedSection>& sections, int section) {
   for (std::size_t i = 0; i < sections.size(); ++i)
-    if (sections[i].index == section) return i;
+    if (sections[i].Index() == section) return i;
   return std::nullopt;
 }
 
@@ -220,8 +226,8 @@ TSearchEnd FindAll(const std::vector<TSearchedSection>& sections, const TBytePat
   for (const TSearchedSection& section : sections) total += StartsIn(section, pattern);
   TPiecewiseScan scan(pattern, total, progress, cancelled);
   for (const TSearchedSection& section : sections) {
-    scan.Scan(section.bytes, 0, StartsIn(section, pattern), [&](std::uint64_t offset) {
-      onHit(section.index, offset);
+    scan.Scan(section, 0, StartsIn(section, pattern), [&](std::uint64_t offset) {
+      onHit(section.Index(), offset);
       return true;
     });
     if (scan.Cancelled()) return TSearchEnd::Cancelled;
@@ -242,8 +248,8 @@ std::optional<TSearchHit> FindNext(const std::vector<TSearchedSection>& sections
   TPiecewiseScan scan(pattern, total, progress, cancelled);
   for (std::size_t i = first; i < sections.size() && !scan.Cancelled(); ++i) {
     std::optional<TSearchHit> hit;
-    scan.Scan(sections[i].bytes, startOf(i), StartsIn(sections[i], pattern), [&](std::uint64_t offset) {
-      hit = TSearchHit{sections[i].index, offset};
+    scan.Scan(sections[i], startOf(i), StartsIn(sections[i], pattern), [&](std::uint64_t offset) {
+      hit = TSearchHit{sections[i].Index(), offset};
       return false;
     });
     if (hit) return hit;
@@ -264,13 +270,13 @@ std::optional<TSearchHit> FindPrevious(const std::vector<TSearchedSection>& sect
   std::uint64_t total = 0;
   for (std::size_t i = 0; i < last; ++i) total += endOf(i);
   TPiecewiseScan scan(pattern, total, progress, cancelled);
-  // Pieces from the end backwards, each read forwards: its last hit is the one.
+  // Windows from the end backwards, each read forwards: its last hit is the one.
   for (std::size_t i = last; i-- > 0;) {
     for (std::uint64_t end = endOf(i); end > 0 && !scan.Cancelled();) {
-      const std::uint64_t start = end > kProgressChunk ? end - kProgressChunk : 0;
+      const std::uint64_t start = end > kSearchWindow ? end - kSearchWindow : 0;
       std::optional<TSearchHit> hit;
-      scan.Scan(sections[i].bytes, start, end, [&](std::uint64_t offset) {
-        hit = TSearchHit{sections[i].index, offset};
+      scan.Scan(sections[i], start, end, [&](std::uint64_t offset) {
+        hit = TSearchHit{sections[i].Index(), offset};
         return true;
       });
       if (hit) return hit;

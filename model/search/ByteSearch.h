@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/bytes/SectionBytes.h"
 #include "model/files/Progress.h"
 
 namespace tessel {
@@ -44,10 +45,31 @@ class TBytePattern {
   std::vector<TPatternByte> bytes_;
 };
 
-// The bytes of one section that a search looks through.
-struct TSearchedSection {
-  int index;
-  std::span<const std::uint8_t> bytes;
+// The searches read the sections a window of kSearchWindow bytes at a
+// time: section bytes in pieces are put together a window at a time, never
+// whole, and progress is reported after each window and cancelling asked
+// between them, so that a search holds little and the window stays alive.
+inline constexpr std::uint64_t kSearchWindow = std::uint64_t{1} << 20;
+
+// The bytes of one section that a search looks through: a block in memory,
+// or section bytes, which must outlive the search.
+class TSearchedSection {
+ public:
+  TSearchedSection(int index, std::span<const std::uint8_t> bytes) : index_(index), size_(bytes.size()), block_(bytes) {}
+  TSearchedSection(int index, const TSectionBytes& bytes) : index_(index), size_(bytes.Size()), pieces_(&bytes) {}
+
+  int Index() const { return index_; }
+  std::uint64_t Size() const { return size_; }
+  // [offset, offset + count) clipped to the section, in one block: in place
+  // where it lies in one, else read into scratch.
+  std::span<const std::uint8_t> Window(std::uint64_t offset, std::uint64_t count,
+                                       std::vector<std::uint8_t>& scratch) const;
+
+ private:
+  int index_;
+  std::uint64_t size_;
+  std::span<const std::uint8_t> block_;
+  const TSectionBytes* pieces_ = nullptr;
 };
 
 // Whether the search ran to its end.
@@ -60,9 +82,7 @@ struct TSearchHit {
   bool operator==(const TSearchHit&) const = default;
 };
 
-// The searches read the sections in pieces of kProgressChunk bytes,
-// report progress after each piece, and ask cancelled between pieces. A
-// pattern longer than every section fails with a message saying so.
+// A pattern longer than every section fails with a message saying so.
 
 // Calls onHit with every place the pattern lies whole in a section,
 // section by section in the order given, offsets rising.

@@ -164,40 +164,58 @@ TEST(ByteSearch, NextAndPreviousFollowTheOrderOfTheSections) {
     EXPECT_EQ(FindPrevious(sections, pattern, before), hit) << before.section << ":" << before.offset;
 }
 
-TEST(ByteSearch, HitsAcrossPiecesReportProgressAndCancelBetweenThem) {
-  // Two and a half pieces of zeros with a hit across each boundary between pieces.
-  TBytes bytes(kProgressChunk * 5 / 2, 0);
-  const TBytes piece = {0x12, 0x34, 0x56, 0x78};
-  const TOffsets across = {kProgressChunk - 2, 2 * kProgressChunk - 1, bytes.size() - 4};
-  for (const std::uint64_t at : across) std::copy(piece.begin(), piece.end(), bytes.begin() + static_cast<long>(at));
-  std::vector<std::uint64_t> reported;
-  std::uint64_t total = 0;
+// Bytes of a source of their own, as section bytes.
+TSectionBytes OwnPiece(const TBytes& bytes) {
+  TByteBuffer buffer(bytes.size());
+  std::copy(bytes.begin(), bytes.end(), buffer.data());
+  return TSectionBytes::Of(std::make_shared<TBufferSource>(std::move(buffer)));
+}
+
+TEST(ByteSearch, HitsAcrossWindowsAndPiecesReportProgressAndCancelBetweenThem) {
+  // Two and a half windows of zeros with a hit across each boundary between windows.
+  TBytes bytes(kSearchWindow * 5 / 2, 0);
+  const TOffsets across = {kSearchWindow - 2, 2 * kSearchWindow - 1, bytes.size() - 4};
+  // The same bytes as section bytes: runs of zeros, each hit's halves in pieces of their own.
+  TSectionBytes pieces = TSectionBytes::Zeros(bytes.size());
+  for (const std::uint64_t at : across) {
+    const TBytes first = {0x12, 0x34}, second = {0x56, 0x78};
+    std::copy(first.begin(), first.end(), bytes.begin() + static_cast<long>(at));
+    std::copy(second.begin(), second.end(), bytes.begin() + static_cast<long>(at + 2));
+    pieces.Replace(at, 2, OwnPiece(first));
+    pieces.Replace(at + 2, 2, OwnPiece(second));
+  }
   const auto pattern = Hex("12 34 56 78");
-  TOffsets hits;
-  EXPECT_EQ(FindAll({{0, bytes}}, pattern, [&](int, std::uint64_t offset) { hits.push_back(offset); },
-                    [&](std::uint64_t done, std::uint64_t of) {
-                      reported.push_back(done);
-                      total = of;
-                    }),
-            TSearchEnd::Whole);
-  EXPECT_EQ(hits, across);
-  EXPECT_EQ(total, bytes.size() - 3);
-  EXPECT_EQ(reported, (std::vector<std::uint64_t>{kProgressChunk, 2 * kProgressChunk, total}));
+  const std::pair<const char*, TSearchedSection> forms[] = {{"block", {0, bytes}}, {"pieces", {0, pieces}}};
+  for (const auto& [form, section] : forms) {
+    std::vector<std::uint64_t> reported;
+    std::uint64_t total = 0;
+    TOffsets hits;
+    EXPECT_EQ(FindAll({section}, pattern, [&](int, std::uint64_t offset) { hits.push_back(offset); },
+                      [&](std::uint64_t done, std::uint64_t of) {
+                        reported.push_back(done);
+                        total = of;
+                      }),
+              TSearchEnd::Whole)
+        << form;
+    EXPECT_EQ(hits, across) << form;
+    EXPECT_EQ(total, bytes.size() - 3) << form;
+    EXPECT_EQ(reported, (std::vector<std::uint64_t>{kSearchWindow, 2 * kSearchWindow, total})) << form;
 
-  // Step by step forwards and backwards, the same places.
-  const std::vector<TSearchedSection> section = {{0, bytes}};
-  TOffsets forwards, backwards;
-  for (auto hit = FindNext(section, pattern, {0, 0}); hit; hit = FindNext(section, pattern, {0, hit->offset + 1}))
-    forwards.push_back(hit->offset);
-  for (auto hit = FindPrevious(section, pattern, {0, bytes.size()}); hit; hit = FindPrevious(section, pattern, *hit))
-    backwards.insert(backwards.begin(), hit->offset);
-  EXPECT_EQ(forwards, across);
-  EXPECT_EQ(backwards, across);
+    // Step by step forwards and backwards, the same places.
+    TOffsets forwards, backwards;
+    for (auto hit = FindNext({section}, pattern, {0, 0}); hit; hit = FindNext({section}, pattern, {0, hit->offset + 1}))
+      forwards.push_back(hit->offset);
+    for (auto hit = FindPrevious({section}, pattern, {0, bytes.size()}); hit; hit = FindPrevious({section}, pattern, *hit))
+      backwards.insert(backwards.begin(), hit->offset);
+    EXPECT_EQ(forwards, across) << form;
+    EXPECT_EQ(backwards, across) << form;
 
-  hits.clear();
-  int asked = 0;
-  EXPECT_EQ(FindAll({{0, bytes}}, pattern, [&](int, std::uint64_t offset) { hits.push_back(offset); }, {},
-                    [&] { return ++asked > 1; }),
-            TSearchEnd::Cancelled);
-  EXPECT_EQ(hits, TOffsets{kProgressChunk - 2});  // the first piece's starts, not one more
+    hits.clear();
+    int asked = 0;
+    EXPECT_EQ(FindAll({section}, pattern, [&](int, std::uint64_t offset) { hits.push_back(offset); }, {},
+                      [&] { return ++asked > 1; }),
+              TSearchEnd::Cancelled)
+        << form;
+    EXPECT_EQ(hits, TOffsets{kSearchWindow - 2}) << form;  // the first window's starts, not one more
+  }
 }

@@ -90,6 +90,35 @@ TEST(SectionBytesTest, PageAmongManyPieces) {
   }
 }
 
+// A window of the bytes is the source's own where one piece holds it all,
+// and a copy in the reader's buffer where it spans pieces or a run.
+TEST(SectionBytesTest, ViewIsInPlaceWithinAPieceAndReadAcrossPieces) {
+  TPE image;
+  image.SetSectionCount(1);
+  std::vector<std::uint8_t> plain(3 << 20);
+  for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<std::uint8_t>(i % 251);
+  image.ReplaceSectionBytes(0, image.AddedBytes(plain));
+  FillBytes(image, 0, 1 << 20, 10, 0xEE);  // a run between two pieces of the source
+  std::fill_n(plain.begin() + (1 << 20), 10, 0xEE);
+  const TSectionBytes& bytes = image.SectionBytes(0);
+  ASSERT_EQ(bytes.PieceCount(), 3u);
+  struct Case {
+    std::uint64_t offset, length;
+    bool inScratch;
+  };
+  const Case cases[] = {{0, 4096, false}, {(1 << 20) - 6, 20, true},  {(1 << 20) + 2, 4, true},
+                        {(1 << 20) + 10, 1 << 20, false}, {0, plain.size(), true}, {5, 0, false}};
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> scratch;
+    const auto view = bytes.View(c.offset, c.length, scratch);
+    EXPECT_TRUE(std::equal(view.begin(), view.end(), plain.begin() + static_cast<std::ptrdiff_t>(c.offset),
+                           plain.begin() + static_cast<std::ptrdiff_t>(c.offset + c.length)))
+        << c.offset;
+    EXPECT_EQ(view.size(), c.length) << c.offset;
+    EXPECT_EQ(!scratch.empty() && view.data() == scratch.data(), c.inScratch) << c.offset;
+  }
+}
+
 // A project loaded in place writes its sections' stored bytes file to
 // file; the edits over them come from memory, in order.
 TEST(SectionBytesTest, StoredBytesAndEditsSaveInOrder) {

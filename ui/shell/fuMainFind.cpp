@@ -64,8 +64,9 @@ std::vector<TSearchedSection> TfmMain::SearchedSections() const {
     const TCOFF& object = document_->ObjectFile();
     for (int i = 0; i < object.SectionHeadersInFile(); ++i) sections.push_back({i, object.GetSectionData(i)});
   } else {
+    // Read a window at a time: edited sections are pieces, never put together whole for a search.
     const TPE& image = document_->Image();
-    for (int i = 0; i < image.SectionCount(); ++i) sections.push_back({i, image.GetSectionData(i)});
+    for (int i = 0; i < image.SectionCount(); ++i) sections.emplace_back(i, image.SectionBytes(i));
   }
   return sections;
 }
