@@ -109,7 +109,7 @@ void DumpSelectionTest::keysMoveTheCursorAndStretchTheSelection() {
   }
   QCOMPARE(dump->CursorOffset(), 0x44u);
   QCOMPARE(dump->selectionLabel->text(), QStringLiteral("Смещение 00000044  Файл 00000084\n"
-                                                        "Выделено 00000000–00000044, длина 00000045  Файл 00000040–00000084"));
+                                                        "Выделено 00000000–00000044  Файл 00000040–00000084  длина 45h"));
   QVERIFY(!dump->dumpLines->MoveToByte(0x45));  // past the section
   QCOMPARE(dump->CursorOffset(), 0x44u);
 }
@@ -130,7 +130,7 @@ void DumpSelectionTest::aDragAcrossALineEndOrAShiftClickSelects() {
   MouseTo(viewport, QEvent::MouseButtonRelease, DumpCharacterPoint(dump, 1, 62 + 1), Qt::LeftButton, Qt::NoButton);
   QCOMPARE(dump->dumpLines->SelectedBytes(), Range(0x0E, 0x12));
   QCOMPARE(dump->selectionLabel->text().section(QLatin1Char('\n'), 1),
-           QStringLiteral("Выделено 0000000E–00000011, длина 00000004  Файл 0000004E–00000051"));
+           QStringLiteral("Выделено 0000000E–00000011  Файл 0000004E–00000051  длина 4h"));
   QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, DumpCharacterPoint(dump, 2, 2));
   QCOMPARE(dump->dumpLines->SelectedBytes(), Range(0x0E, 0x21));
   QTest::mouseClick(viewport, Qt::LeftButton, {}, DumpCharacterPoint(dump, 2, 11 + 3 * 5 + 1));

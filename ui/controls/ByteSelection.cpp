@@ -5,8 +5,6 @@
 #include <QClipboard>
 #include <QWidget>
 
-#include "HexQString.h"
-
 using namespace tessel;
 
 TByteCopyActions AddByteCopyActions(QWidget* view, const std::function<void(TByteCopyFormat)>& copy) {
@@ -28,12 +26,6 @@ TByteCopyActions AddByteCopyActions(QWidget* view, const std::function<void(TByt
 void CopyBytes(std::span<const std::uint8_t> bytes, TByteCopyFormat format) {
   if (bytes.empty()) return;
   QApplication::clipboard()->setText(QString::fromStdString(ByteCopyText(bytes, format)));
-}
-
-QString SelectionText(std::uint64_t first, std::uint64_t end) {
-  return QStringLiteral("Выделено %1–%2, длина %3")
-      .arg(HexQString(static_cast<std::uint32_t>(first), 8), HexQString(static_cast<std::uint32_t>(end - 1), 8),
-           HexQString(static_cast<std::uint32_t>(end - first), 8));
 }
 
 QColor SelectionTint(const QPalette& colors) {

@@ -1,7 +1,6 @@
 // What the views of section bytes (the builder's grid, the dump's lines)
 // share about their selection: the copy commands of the context menu, in
-// the three forms of model/text/ByteCopy (Ctrl+C as hex), the line
-// telling the selection's range, and its tint.
+// the three forms of model/text/ByteCopy (Ctrl+C as hex), and its tint.
 #pragma once
 
 #include <QColor>
@@ -28,9 +27,6 @@ TByteCopyActions AddByteCopyActions(QWidget* view, const std::function<void(tess
 
 // The bytes on the clipboard as the text of format; nothing for no bytes.
 void CopyBytes(std::span<const std::uint8_t> bytes, tessel::TByteCopyFormat format);
-
-// "Выделено 00000010–0000001F, длина 00000010": the bytes [first, end).
-QString SelectionText(std::uint64_t first, std::uint64_t end);
 
 // The tint of selected bytes: the highlight, faint, so the cursor stands out among them.
 QColor SelectionTint(const QPalette& colors);

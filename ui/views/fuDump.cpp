@@ -145,8 +145,11 @@ QString TfmDump::SelectionLine() const {
   QString text =
       QStringLiteral("Смещение %1  Файл %2").arg(HexQString(static_cast<std::uint32_t>(*cursor), 8), inFile(*cursor));
   if (selected->second - selected->first > 1)
-    text += QLatin1Char('\n') + SelectionText(selected->first, selected->second) +
-            QStringLiteral("  Файл %1–%2").arg(inFile(selected->first), inFile(selected->second - 1));
+    text += QStringLiteral("\nВыделено %1–%2  Файл %3–%4  длина %5h")
+                .arg(HexQString(static_cast<std::uint32_t>(selected->first), 8),
+                     HexQString(static_cast<std::uint32_t>(selected->second - 1), 8), inFile(selected->first),
+                     inFile(selected->second - 1),
+                     HexQString(static_cast<std::uint32_t>(selected->second - selected->first), 1));
   return text;
 }
 
