@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Reads the workbench over AT-SPI as a screen reader does.
 
-Run inside a session bus of its own on a display of its own
-(check-atspi.sh). Starts the accessibility bus, then the workbench on a
+Run inside a session bus of its own, with the accessibility bus on it,
+on a display of its own (check-atspi.sh). Starts the workbench on a
 project; opens the COFF structure view and the builder of the first
 section as a person does (a click on the navigation panel's items, found
 over the bus), and checks what a reader gets: the structure view's rows as
@@ -18,6 +18,9 @@ import subprocess
 import sys
 import time
 
+import pyatspi  # it looks for the accessibility bus when imported
+from gi.repository import GLib
+
 TIMEOUT = 60  # seconds for any one thing to appear; a loaded machine is slow
 
 
@@ -25,24 +28,6 @@ def fail(message):
     print("FAIL: " + message, file=sys.stderr)
     sys.exit(1)
 
-
-def start_accessibility_bus():
-    launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
-    ask = ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress"]
-    end = time.monotonic() + TIMEOUT
-    while time.monotonic() < end:
-        if launcher.poll() is not None:
-            fail("at-spi-bus-launcher stopped with status %d" % launcher.returncode)
-        if subprocess.run(ask, capture_output=True).returncode == 0:
-            return launcher
-        time.sleep(0.1)
-    fail("the accessibility bus did not start")
-
-
-launcher = start_accessibility_bus()
-
-import pyatspi  # noqa: E402  (it looks for the bus when imported)
-from gi.repository import GLib  # noqa: E402
 
 heard = []  # (event type, name of its source)
 seen_root = []  # the workbench, whose objects a timeout lists
@@ -125,8 +110,6 @@ def main(workbench, project):
     finally:
         program.kill()
         program.wait()
-        launcher.terminate()  # it stops the accessibility bus it started
-        launcher.wait()
 
 
 def read(program):

@@ -2,10 +2,9 @@
 // the structure tree, the byte grid, the dump's lines and the disassembly
 // pane are tables of named cells, with the current cell selected and
 // focused, and the names follow moves, edits and undo. (The events a
-// reader hears are checked over the accessibility bus by the AT-SPI test:
-// Qt hands an event to an update handler only while its platform's
-// accessibility is active, which a reader on the bus turns on, and the
-// offscreen platform's can be turned on only through Qt's private API.)
+// reader hears are checked by AccessibilityEventsTest, which runs where
+// Qt's accessibility bridge turns accessibility on, and over the bus by the
+// AT-SPI test: on the offscreen platform Qt hands no event to a handler.)
 #include <QAccessible>
 #include <QTest>
 

@@ -244,6 +244,18 @@ void NotifyRows(QWidget* view, QAccessibleTableModelChangeEvent::ModelChangeType
   QAccessible::updateAccessibility(&event);
 }
 
+void Tell(QAccessibleInterface* cell, QAccessible::Event type) {
+  QAccessibleEvent event(cell, type);
+  QAccessible::updateAccessibility(&event);
+}
+
+// The view's current cell while a reader listens; none otherwise.
+QAccessibleInterface* ListenedCurrentCell(QWidget* view) {
+  TAccessibleTable* table = ListenedTable(view);
+  const auto current = table ? dynamic_cast<TAccessibleCells*>(view)->CurrentCell() : std::nullopt;
+  return current ? table->cellAt(current->first, current->second) : nullptr;
+}
+
 }  // namespace
 
 void InstallAccessibleCells() {
@@ -252,15 +264,21 @@ void InstallAccessibleCells() {
 }
 
 void NotifyCurrentCell(QWidget* view) {
-  TAccessibleTable* table = ListenedTable(view);
-  const auto current = table ? dynamic_cast<TAccessibleCells*>(view)->CurrentCell() : std::nullopt;
-  QAccessibleInterface* cell = current ? table->cellAt(current->first, current->second) : nullptr;
+  QAccessibleInterface* cell = ListenedCurrentCell(view);
   if (cell == nullptr) return;
-  QAccessibleEvent selected(cell, QAccessible::Selection);
-  QAccessible::updateAccessibility(&selected);
-  if (!view->hasFocus()) return;
-  QAccessibleEvent focused(cell, QAccessible::Focus);
-  QAccessible::updateAccessibility(&focused);
+  Tell(cell, QAccessible::Selection);
+  if (view->hasFocus()) Tell(cell, QAccessible::Focus);
+}
+
+void NotifySelectionStretched(QWidget* view, std::optional<TAccessibleCells::TCell> previous, bool joined) {
+  QAccessibleInterface* cell = ListenedCurrentCell(view);
+  if (cell == nullptr) return;
+  if (joined) Tell(cell, QAccessible::SelectionAdd);
+  QAccessibleInterface* left = previous ? ListenedTable(view)->cellAt(previous->first, previous->second) : nullptr;
+  if (left && !left->tableCellInterface()->isSelected()) Tell(left, QAccessible::SelectionRemove);
+  QAccessibleEvent within(view, QAccessible::SelectionWithin);
+  QAccessible::updateAccessibility(&within);
+  if (view->hasFocus()) Tell(cell, QAccessible::Focus);
 }
 
 void NotifyCellsChanged(QWidget* view, int first, int last) {

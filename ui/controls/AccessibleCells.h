@@ -46,6 +46,12 @@ void InstallAccessibleCells();
 // The events a view sends a reader, each nothing while no reader listens.
 // The current cell moved: it is selected, and focused with the view.
 void NotifyCurrentCell(QWidget* view);
+// The current cell moved with the selection stretched or shrunk to it from
+// the previous one: the cell that joined the selection (the current one,
+// when joined) and the one that left it (previous, when no longer
+// selected) are told, and that the view's selection changed; the current
+// cell is focused with the view.
+void NotifySelectionStretched(QWidget* view, std::optional<TAccessibleCells::TCell> previous, bool joined);
 // The texts of rows [first, last] changed (an edit, its undo).
 void NotifyCellsChanged(QWidget* view, int first, int last);
 // Rows came or went, or all changed: the cells a reader holds are made anew.

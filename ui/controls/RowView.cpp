@@ -41,14 +41,18 @@ bool TRowView::Accepts(TPlace place) const { return place.row >= 0 && place.row 
 
 bool TRowView::SetCurrent(TPlace place, bool extendSelection) {
   if (!Accepts(place)) return false;
-  const bool moved = place != current_;
+  const bool moved = place != current_, joined = !IsSelected(place);
+  const auto previous = CurrentCell();
   current_ = place;
   if (!extendSelection) anchor_ = place;
   ScrollRowIntoView(place.row);
   viewport()->update();
   if (!moved) return true;
   emit CurrentChanged(place.row, place.column);
-  NotifyCurrentCell(this);
+  if (extendSelection)
+    NotifySelectionStretched(this, previous, joined);
+  else
+    NotifyCurrentCell(this);
   return true;
 }
 
