@@ -79,6 +79,27 @@ TAddressJump AtRva(const TPE& pe, std::uint64_t rva, const std::string& what) {
   return {std::nullopt, what + (sectionAbove ? " между секциями" : " за концом последней секции")};
 }
 
+// The offset in the executable the image becomes, as the builder's address
+// line shows it ("Файл"): the section whose bytes lie there in the file.
+TAddressJump AtFileOffset(const TPE& pe, std::uint64_t at, const std::string& what) {
+  const int count = pe.SectionCount();
+  if (count == 0) return {std::nullopt, "В образе нет секций"};
+  bool sectionBelow = false, sectionAbove = false;
+  for (int i = 0; i < count; ++i) {
+    const IMAGE_SECTION_HEADER& header = pe.GetSectionHeader(i);
+    if (header.SizeOfRawData == 0) continue;
+    if (at < header.PointerToRawData) {
+      sectionAbove = true;
+      continue;
+    }
+    sectionBelow = true;
+    const std::uint64_t offset = at - header.PointerToRawData;
+    if (offset < header.SizeOfRawData) return Landed(SectionShown(pe, i), {i, static_cast<std::uint32_t>(offset)}, what);
+  }
+  if (!sectionBelow) return {std::nullopt, what + " в заголовках файла, до байтов первой секции"};
+  return {std::nullopt, what + (sectionAbove ? " между байтами секций" : " за байтами последней секции")};
+}
+
 TAddressJump InSection(const TPE& pe, int section, std::int64_t offset, const std::string& what) {
   if (section < 0 || section >= pe.SectionCount()) return {std::nullopt, "Смещение считается в секции: откройте её"};
   return OffsetInSection(section, SectionShown(pe, section), pe.GetSectionHeader(section).SizeOfRawData, offset, what);
@@ -133,7 +154,7 @@ TAddressJump ResolveAddress(const TPE& pe, std::string_view text, TBytePlace cur
       return InSection(pe, cursor.section, offset, "Смещение " + AddressShown(offset));
     }
     case TAddressKind::File:
-      return {std::nullopt, "Смещение в файле ведёт в байты объектного файла: введите его в дампе секции"};
+      return AtFileOffset(pe, static_cast<std::uint64_t>(address->value), "Смещение в файле " + AddressShown(address->value));
     case TAddressKind::RVA:
       return AtRva(pe, static_cast<std::uint64_t>(address->value), "RVA " + AddressShown(address->value));
     case TAddressKind::VA: {

@@ -12,14 +12,15 @@ namespace {
 
 struct TSectionShape {
   const char* name;
-  std::uint32_t rva, virtualSize, rawSize;
+  std::uint32_t rva, virtualSize, rawSize, fileOffset;
 };
 
 // Base 400000h; ".text" at 1000h with 200h bytes of 1000h, ".bss" at 2000h
 // with none of 800h, ".data" at 3000h with 100h bytes: a gap at 2800h-3000h.
+// In the file, .text's bytes at 400h, .data's at 800h: a gap at 600h-800h.
 TPE MadeImage() {
   const TSectionShape shapes[] = {
-      {".text", 0x1000, 0x1000, 0x200}, {".bss", 0x2000, 0x800, 0}, {".data", 0x3000, 0x100, 0x100}};
+      {".text", 0x1000, 0x1000, 0x200, 0x400}, {".bss", 0x2000, 0x800, 0, 0}, {".data", 0x3000, 0x100, 0x100, 0x800}};
   TPE image;
   IMAGE_OPTIONAL_HEADER optional = image.GetOptionalHeader();
   optional.ImageBase = 0x400000;
@@ -30,6 +31,7 @@ TPE MadeImage() {
     StrToSectionName(shapes[i].name, header.Name);
     header.VirtualAddress = shapes[i].rva;
     header.VirtualSize = shapes[i].virtualSize;
+    header.PointerToRawData = shapes[i].fileOffset;
     image.SetSectionHeader(i, header);
     image.SetSectionDataSize(i, shapes[i].rawSize);
   }
@@ -94,7 +96,12 @@ TEST(AddressJump, FindsTheSectionByteOrSaysWhyNone) {
       {"rva1000", std::nullopt, "Не удалось прочитать число \"rva1000\""},
       {"+", std::nullopt, "Введите адрес: смещение (off 20), RVA (rva 1000), VA (401000) или шаг (+20)"},
       {"", std::nullopt, nullptr},
-      {"file 400", std::nullopt, "Смещение в файле ведёт в байты объектного файла: введите его в дампе секции"},
+      // The executable's offsets, as the builder's address line shows them.
+      {"file 410", TBytePlace{0, 0x10}, "Смещение в файле 00000410h: секции 1 «.text», смещение 00000010h"},
+      {"file 8FF", TBytePlace{2, 0xFF}, nullptr},
+      {"file 3FF", std::nullopt, "Смещение в файле 000003FFh в заголовках файла, до байтов первой секции"},
+      {"file 600", std::nullopt, "Смещение в файле 00000600h между байтами секций"},
+      {"file 900", std::nullopt, "Смещение в файле 00000900h за байтами последней секции"},
   };
   for (const Case& c : cases) {
     const TAddressJump jump = ResolveAddress(image, c.text, cursor);

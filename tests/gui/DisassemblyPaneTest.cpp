@@ -103,7 +103,7 @@ void DisassemblyPaneTest::builderNamesTheImportAtItsCall() {
 
 void DisassemblyPaneTest::builderSelectionGoesBothWays() {
   TWorkbench bench;
-  if (!OpenHelloProject(bench) || !ShowWide(bench)) return;
+  QVERIFY(OpenHelloProject(bench) && ShowWide(bench));
   auto* builder = qobject_cast<TfmSecBuilder*>(ClickPanelItem(bench, TNavigationPanel::grSections, 0));
   QVERIFY(builder);
   QVERIFY(builder->byteGrid->SelectCell(0x12 % 16 + 1, 0x12 / 16));  // inside push 403000h at 11h
@@ -117,6 +117,21 @@ void DisassemblyPaneTest::builderSelectionGoesBothWays() {
   ClickLine(builder->disassemblyPane, 0x0A, 4);
   QCOMPARE(builder->byteGrid->CurrentOffset(), std::optional<std::uint32_t>(0x0A));
   QCOMPARE(builder->disassemblyPane->Selected(), std::optional<std::uint64_t>(0x0A));
+  // A selection from the call at 2 down to the push at 11h: the push's
+  // bytes past the cursor are tinted and not selected, those of the call
+  // past 3 are selected and not tinted; the two tints are far apart in hue.
+  QVERIFY(builder->byteGrid->SelectCell(0x03 % 16 + 1, 0x03 / 16));
+  QTest::keyClick(builder->byteGrid, Qt::Key_Down, Qt::ShiftModifier);
+  QCOMPARE(builder->byteGrid->SelectedBytes(), (std::optional<std::pair<std::uint32_t, std::uint32_t>>{{0x03, 0x14}}));
+  QCOMPARE(builder->byteGrid->TintedBytes(), TBytes(std::pair(0x11, 0x16)));
+  const QImage picture = builder->byteGrid->viewport()->grab().toImage();
+  const auto hueAt = [&](int offset) {
+    const QRect cell = builder->byteGrid->CellRect(offset % 16 + 1, offset / 16);
+    return picture.pixelColor(cell.topLeft() + QPoint(2, 2)).hsvHue();
+  };
+  const int selected = hueAt(0x05), tinted = hueAt(0x14);
+  QVERIFY2(selected >= 0 && tinted >= 0 && std::abs(selected - tinted) >= 60,
+           qPrintable(QStringLiteral("selected hue %1, tinted hue %2").arg(selected).arg(tinted)));
 }
 
 void DisassemblyPaneTest::builderPaneFollowsTypedBytes() {

@@ -150,11 +150,11 @@ void FindTest::findAllListsThePlacesAndADoubleClickGoesThere() {
   QCOMPARE(hits->rowCount(), 3);
   QCOMPARE(dialog->messageLabel->text(), QStringLiteral("Найдено 3"));
   const std::uint32_t imageBase = bench.workspace().PEImage()->GetOptionalHeader().ImageBase;
-  QCOMPARE(Cell(hits, 1, 0), QStringLiteral("0 «.one»"));
+  QCOMPARE(Cell(hits, 1, 0), QStringLiteral("1 «.one»"));  // numbered as the windows number them
   QCOMPARE(Cell(hits, 1, 1), QStringLiteral("0000003C"));
   QCOMPARE(Cell(hits, 1, 2), QStringLiteral("0000103C"));
   QCOMPARE(Cell(hits, 1, 3), Q(HexText(imageBase + 0x103C, 8)));
-  QCOMPARE(Cell(hits, 2, 0), QStringLiteral("1 «.two»"));
+  QCOMPARE(Cell(hits, 2, 0), QStringLiteral("2 «.two»"));
   QCOMPARE(Cell(hits, 2, 2), QStringLiteral("00002005"));
   if (const char* folder = std::getenv("TESSEL_SCREENSHOTS")) {
     QDir().mkpath(folder);
@@ -188,7 +188,7 @@ void FindTest::aPatternThatCannotBeReadSaysWhy() {
 
 void FindTest::fromADumpItLooksThroughTheObjectsSections() {
   TWorkbench bench;
-  if (!ShowMainWindow(bench) || !NewProject(bench, Fixture("hello.obj"))) return;
+  QVERIFY(ShowMainWindow(bench) && NewProject(bench, Fixture("hello.obj")));
   auto* text = qobject_cast<TfmDump*>(ClickPanelItem(bench, TNavigationPanel::grCOFF, 1));
   QVERIFY(text);
   const TCOFF& object = Document(bench).ObjectFile();

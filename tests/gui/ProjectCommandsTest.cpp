@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QProcess>
 #include <QTest>
@@ -256,12 +257,17 @@ void ProjectCommandsTest::firstCommandLineArgumentIsOpened() {
   QString second;
   if (!MakeProject(first, dir, "sections.obj", "first.llp") || !MakeProject(second, dir, "hello.obj", "second.llp"))
     return;
-  QDir::setCurrent(Q(dir.path().string()));  // the object file is looked for here
-  TWorkbench bench({first, second});
+  // Started from the folder above, as from a shell with a relative path:
+  // the object file is looked for beside the project all the same.
+  const QDir above = QFileInfo(first).absoluteDir().filePath(QStringLiteral(".."));
+  QVERIFY(QDir::setCurrent(above.absolutePath()));
+  const QString relative = above.relativeFilePath(first);
+  TWorkbench bench({relative, second});
   bench.main().show();
-  QTRY_COMPARE(bench.main().windowTitle(), first + "[*] - Tessel");
+  QTRY_COMPARE(bench.main().windowTitle(), relative + "[*] - Tessel");
+  QVERIFY2(bench.dialogs().shown.isEmpty(), qPrintable(bench.dialogs().Texts().join('\n')));
   QCOMPARE(Q(bench.workspace().COFFFile()->FileName()), QStringLiteral("sections.obj"));
-  QVERIFY(bench.dialogs().shown.isEmpty());
+  QCOMPARE(QDir::current(), QFileInfo(first).absoluteDir());
 }
 
 QTEST_MAIN(ProjectCommandsTest)

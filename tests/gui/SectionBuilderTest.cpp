@@ -13,8 +13,10 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <QUndoStack>
+#include <algorithm>
 
 #include "GuiSupport.h"
 #include "support/TestSupport.h"
@@ -44,6 +46,27 @@ namespace {
     ++i;
   }
   return SaveAside(bench);
+}
+
+// A label's text as a person reads it: no-break spaces as spaces, word joiners unseen.
+QString AsRead(const QLabel* label) {
+  return label->text().replace(QChar(0x00A0), QLatin1Char(' ')).remove(QChar(0x2060));
+}
+
+// The lines a text wraps into at width, each without its blanks around.
+QStringList WrappedLines(const QString& text, const QFont& font, int width) {
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WordWrap);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QStringList lines;
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    lines << text.mid(line.textStart(), line.textLength()).trimmed();
+  }
+  layout.endLayout();
+  return lines;
 }
 
 TfmSecBuilder* OpenBuilder(TWorkbench& bench, int section) {
@@ -461,7 +484,7 @@ void SectionBuilderTest::addressesOfTheSelectedByte() {
   QVERIFY(builder->selectionLabel->isHidden());
   builder->byteGrid->SelectBytes(0x1234, 0x1331);
   QCOMPARE(builder->addressLabel->text(), QStringLiteral("Смещение 00001330  RVA 00002330  VA 00402330  Файл 00001730"));
-  QCOMPARE(builder->selectionLabel->text(),
+  QCOMPARE(AsRead(builder->selectionLabel),
            QStringLiteral("Выделено 00001234–00001330  RVA 00002234–00002330  VA 00402234–00402330  длина FDh"));
   QVERIFY(builder->selectionLabel->isVisible());
   QVERIFY(builder->byteGrid->SelectCell(5, 0x123));
@@ -478,7 +501,7 @@ void SectionBuilderTest::addressesOfTheSelectedByte() {
   QVERIFY(builder->byteGrid->SelectCell(5, 0x100));
   QCOMPARE(builder->addressLabel->text(), QStringLiteral("Смещение 00001004  RVA вне 32 бит  VA вне 32 бит  Файл 00001404"));
   builder->byteGrid->SelectBytes(0xFF0, 0x1001);  // the selection ends past 32 bits
-  QCOMPARE(builder->selectionLabel->text(),
+  QCOMPARE(AsRead(builder->selectionLabel),
            QStringLiteral("Выделено 00000FF0–00001000  RVA вне 32 бит  VA вне 32 бит  длина 11h"));
 
   TfmSecBuilder* empty = OpenBuilder(bench, 1);
@@ -520,8 +543,8 @@ void SectionBuilderTest::keysStretchTheSelection() {
     QCOMPARE(builder->byteGrid->SelectedBytes(), c.selected);
   }
   QVERIFY(builder->selectionLabel->isVisible());
-  QVERIFY2(builder->selectionLabel->text().startsWith(QStringLiteral("Выделено 00000000–00000044  RVA ")) &&
-               builder->selectionLabel->text().endsWith(QStringLiteral("  длина 45h")),
+  QVERIFY2(AsRead(builder->selectionLabel).startsWith(QStringLiteral("Выделено 00000000–00000044  RVA ")) &&
+               AsRead(builder->selectionLabel).endsWith(QStringLiteral("  длина 45h")),
            qPrintable(builder->selectionLabel->text()));
 }
 
@@ -541,12 +564,22 @@ void SectionBuilderTest::selectionLineFitsAtTheFirstSize() {
   QTest::keyClick(builder->byteGrid, Qt::Key_A, Qt::ControlModifier);
   bench.Idle();
   QLabel* line = builder->selectionLabel;
-  QCOMPARE(line->text(),
+  QCOMPARE(AsRead(line),
            QStringLiteral("Выделено 00000000–00FFFFFF  RVA EFFF0000–F0FEFFFF  VA FEFF0000–FFFEFFFF  длина 1000000h"));
   QVERIFY(line->isVisible());
   QVERIFY2(line->fontMetrics().horizontalAdvance(line->text()) <= line->contentsRect().width(),
            qPrintable(QStringLiteral("%1 in %2").arg(line->fontMetrics().horizontalAdvance(line->text())).arg(line->contentsRect().width())));
   QCOMPARE(builder->width(), width);
+  // Where a wider font wraps it, each wrapped line starts with a name and
+  // keeps its value beside it.
+  const QStringList names = {QStringLiteral("Выделено"), QStringLiteral("RVA"), QStringLiteral("VA"), QStringLiteral("длина")};
+  for (int narrow : {line->contentsRect().width() / 2, line->contentsRect().width() / 4}) {
+    const QStringList lines = WrappedLines(line->text(), line->font(), narrow);
+    QVERIFY(lines.size() > 1);
+    for (const QString& wrapped : lines)
+      QVERIFY2(std::ranges::any_of(names, [&](const QString& name) { return wrapped.startsWith(name + QChar(0x00A0)); }),
+               qPrintable(lines.join(QLatin1Char('|'))));
+  }
 }
 
 void SectionBuilderTest::aDragOrAShiftClickSelects() {
@@ -643,7 +676,7 @@ void SectionBuilderTest::pastesBackWhatWasCopied() {
     QCOMPARE(targetBytes.Copy(0x08, 0x20), copied);
     QCOMPARE(target->byteGrid->SelectedBytes(), Range(0x08, 0x28));  // the pasted bytes
     QCOMPARE(history.count(), steps + 1);
-    QCOMPARE(history.undoText(), QStringLiteral("Вставка 32 байт"));
+    QCOMPARE(history.undoText(), QStringLiteral("вставку 32 байт в секцию ") + Document(bench).QuotedSectionName(1));
     const std::vector<std::uint8_t> pasted = targetBytes.Copy(0, 0x30);
     bench.Trigger(bench.main().undoAction);
     QCOMPARE(targetBytes.Copy(0, 0x30), before);
@@ -666,7 +699,9 @@ void SectionBuilderTest::pasteIsClippedAtTheEnd() {
   QCOMPARE(bench.workspace().PEImage()->SectionBytes(0).Copy(0x1C, 4), (std::vector<std::uint8_t>{0x1C, 0x1D, 1, 2}));
   QCOMPARE(bench.dialogs().Texts(),
            QStringList{QStringLiteral("Вставлено 2 байт из 5: 3 байт не поместились до конца секции и отброшены.")});
-  QCOMPARE(Document(bench).History()->undoText(), QStringLiteral("Вставка 2 байт"));
+  // Named as the other steps are, to read whole after «Отменить» in the menu.
+  QCOMPARE(bench.main().undoAction->text(),
+           QStringLiteral("&Отменить вставку 2 байт в секцию ") + Document(bench).QuotedSectionName(0));
 }
 
 // A paste that cannot be read says why and writes nothing.

@@ -20,7 +20,6 @@ namespace {
 constexpr int kBytesPerRow = 16;
 constexpr int kCellSize = 18;  // byte columns are as wide as rows are high
 constexpr int kTextInset = 2;  // between a cell's edge and its text
-const QColor kTint(150, 200, 255, 150);  // the bytes of the instruction selected beside the grid
 
 // Only a character typed plainly (Shift aside) edits a byte: a chord with
 // Alt, Ctrl or Meta is a command, never a digit.
@@ -234,7 +233,7 @@ void TByteGrid::PaintCell(QPainter& painter, int column, int row) {
   const bool current = row == CurrentRow() && column == CurrentColumn() && model_->IsSelectable(column, row);
   if (fixed) painter.fillRect(cell, colors.button());
   if (!fixed && column != TSectionByteModel::kCharColumn && IsTinted(TSectionByteModel::OffsetOf(column, row)))
-    painter.fillRect(cell, kTint);
+    painter.fillRect(cell, InstructionTint());
   if (!fixed && column != TSectionByteModel::kCharColumn && IsInSelection(TSectionByteModel::OffsetOf(column, row)))
     painter.fillRect(cell, SelectionTint(colors));
   if (current) painter.fillRect(cell, colors.highlight());
@@ -246,7 +245,7 @@ void TByteGrid::PaintCell(QPainter& painter, int column, int row) {
   if (column == TSectionByteModel::kCharColumn) {
     for (int i = 0; i < text.size(); ++i) {
       const std::int64_t offset = std::int64_t{row} * kBytesPerRow + i;
-      if (row >= 0 && IsTinted(offset)) painter.fillRect(CharRect(row, i), kTint);
+      if (row >= 0 && IsTinted(offset)) painter.fillRect(CharRect(row, i), InstructionTint());
       if (row >= 0 && IsInSelection(offset)) painter.fillRect(CharRect(row, i), SelectionTint(colors));
       painter.drawText(CharRect(row, i), Qt::AlignCenter, QString(text[i]));
     }

@@ -83,14 +83,17 @@ QString AddressesText(const TByteAddresses& at) {
       .arg(AddressText(at.offset), AddressText(at.rva), AddressText(at.va), AddressText(at.fileOffset));
 }
 
-// "00001010–0000101F"; out of 32 bits when either end is.
+// "00001010–0000101F", joined so a wrapped line never parts its ends; out
+// of 32 bits when either end is.
 QString RangeText(std::optional<std::uint32_t> first, std::optional<std::uint32_t> last) {
-  return first && last ? AddressText(first) + QStringLiteral("–") + AddressText(last) : AddressText(std::nullopt);
+  return first && last ? AddressText(first) + QStringLiteral("–\u2060") + AddressText(last) : AddressText(std::nullopt);
 }
 
-// The length in as few digits as it takes: the line must fit the window's width.
+// The length in as few digits as it takes: the line should fit the window's
+// width; where a wider font or a longer length wraps it, it wraps between
+// the pairs, each name kept with its value.
 QString SelectionAddressesText(const TByteAddresses& first, const TByteAddresses& last) {
-  return QStringLiteral("Выделено %1  RVA %2  VA %3  длина %4h")
+  return QStringLiteral("Выделено\u00A0%1  RVA\u00A0%2  VA\u00A0%3  длина\u00A0%4h")
       .arg(RangeText(first.offset, last.offset), RangeText(first.rva, last.rva), RangeText(first.va, last.va),
            HexQString(last.offset - first.offset + 1, 1));
 }

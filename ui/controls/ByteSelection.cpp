@@ -33,3 +33,5 @@ QColor SelectionTint(const QPalette& colors) {
   tint.setAlpha(90);
   return tint;
 }
+
+QColor InstructionTint() { return {110, 200, 110, 110}; }

@@ -30,3 +30,7 @@ void CopyBytes(std::span<const std::uint8_t> bytes, tessel::TByteCopyFormat form
 
 // The tint of selected bytes: the highlight, faint, so the cursor stands out among them.
 QColor SelectionTint(const QPalette& colors);
+
+// The tint of the bytes of the instruction chosen in a disassembly beside
+// the bytes: green, so they are never taken for a selection beside it.
+QColor InstructionTint();

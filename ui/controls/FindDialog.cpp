@@ -49,9 +49,11 @@ class THitsModel : public QAbstractTableModel {
     if (!index.isValid() || role != Qt::DisplayRole) return {};
     const TFindDialog::THitLine& line = Line(index.row());
     switch (index.column()) {
-      case 0:
-        return line.sectionName.isEmpty() ? QString::number(line.hit.section)
-                                          : QStringLiteral("%1 «%2»").arg(line.hit.section).arg(line.sectionName);
+      case 0: {
+        // Counted from 1, as the windows' titles and the go-to messages count them.
+        const QString number = QString::number(line.hit.section + 1);
+        return line.sectionName.isEmpty() ? number : QStringLiteral("%1 «%2»").arg(number, line.sectionName);
+      }
       case 1: return AddressText(line.hit.offset);
       case 2: return line.rva ? AddressText(*line.rva) : QString();
       default: return line.va ? AddressText(*line.va) : QString();

@@ -9,7 +9,6 @@ namespace {
 
 const QColor kMarkTint(255, 214, 128);
 const QColor kMarkTintOnSelection(255, 196, 64, 170);
-const QColor kChosenTint(150, 200, 255, 150);
 
 }  // namespace
 
@@ -84,7 +83,7 @@ void TLinesView::PaintLine(QPainter& painter, int line, int y) const {
   const QPalette& colors = palette();
   const bool selected = SelectsRows() && line == CurrentRow();
   if (selected) painter.fillRect(QRect(0, y, viewport()->width(), lineHeight_), colors.highlight());
-  PaintRuns(painter, text, index.data(ChosenColumnsRole).value<QList<int>>(), y, kChosenTint);
+  PaintRuns(painter, text, index.data(ChosenColumnsRole).value<QList<int>>(), y, InstructionTint());
   PaintRuns(painter, text, index.data(MarkedColumnsRole).value<QList<int>>(), y,
             selected ? kMarkTintOnSelection : kMarkTint);
   PaintRuns(painter, text, SelectedColumns(line), y, SelectionTint(colors));

@@ -60,7 +60,7 @@ class TfmMain : public QMainWindow {
   QStringList WindowListCaptions() const;
 
   // The project file routines.
-  void OpenProject(const QString& path);
+  void OpenProject(const QString& given);  // a path, absolute or from the current folder
   void SaveProject(const QString& path);
 
   // The help page F1 opens now: the page of the current finding while the

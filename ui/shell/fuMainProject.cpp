@@ -18,15 +18,15 @@ const QStringList kProjectFilters = {QStringLiteral("Файлы проектов
 
 std::string Path(const QString& path) { return path.toStdString(); }
 
-// A chosen file's folder becomes the current folder: projects name their
-// object file without a folder.
-QString FollowChosenFile(const QString& path) {
+// A chosen or opened file's folder becomes the current folder: projects
+// name their object file without a folder.
+QString FollowFileFolder(const QString& path) {
   if (!path.isEmpty()) QDir::setCurrent(QFileInfo(path).absolutePath());
   return path;
 }
 
 QString ChooseFileToOpen(TDialogs& dialogs, QWidget* owner, const QStringList& filters, const QString& suffix) {
-  return FollowChosenFile(dialogs.OpenFileName(owner, {QStringLiteral("Открытие проекта"), filters, suffix, {}}));
+  return FollowFileFolder(dialogs.OpenFileName(owner, {QStringLiteral("Открытие проекта"), filters, suffix, {}}));
 }
 
 }  // namespace
@@ -82,12 +82,15 @@ void TfmMain::FileSave() {
 // its object file: a project saved elsewhere would not find its object file.
 void TfmMain::FileSaveAs() {
   const QString folder = QFileInfo(QString::fromStdString(workspace_.ProjectFileName())).absolutePath();
-  const QString path = FollowChosenFile(dialogs_.SaveFileName(
+  const QString path = FollowFileFolder(dialogs_.SaveFileName(
       this, {QStringLiteral("Сохранение проекта"), kProjectFilters, QStringLiteral("llp"), folder}));
   if (!path.isEmpty()) SaveProject(path);
 }
 
-void TfmMain::OpenProject(const QString& path) {
+// Also the project named on the command line, from whatever folder the
+// program was started in.
+void TfmMain::OpenProject(const QString& given) {
+  const QString path = FollowFileFolder(QFileInfo(given).absoluteFilePath());
   TFileStream stream(Path(path), TFileMode::OpenExclusive);  // "Cannot open file": the caller's to show
   findingsList->clear();
   linkOptions_ = {};
@@ -98,7 +101,7 @@ void TfmMain::OpenProject(const QString& path) {
   try {
     TLongOperation opening(this, QStringLiteral("Открытие проекта"));
     workspace_.Open(Path(path), stream, opening.Progress());
-    SetProjectCaption(path);
+    SetProjectCaption(given);  // as the user named it
   } catch (const TesselError& e) {
     dialogs_.ShowMessage(this, QString::fromStdString(e.what()));
   }
