@@ -131,8 +131,8 @@ std::int64_t TProjectDocument::WriteSectionBytes(int section, const QString& nam
 std::int64_t TProjectDocument::Paste(int section, std::uint32_t offset, std::span<const std::uint8_t> bytes) {
   const std::int64_t fitting = std::max<std::int64_t>(
       0, ClippedCount(Image().GetSectionHeader(section).SizeOfRawData, offset, static_cast<std::int64_t>(bytes.size())));
-  return WriteSectionBytes(section, QStringLiteral("вставку %1 байт в секцию").arg(fitting),
-                           [=](TPE& image) { return WriteClipped(image, section, offset, bytes); });
+  return WriteBytes(QStringLiteral("Вставка %1 байт").arg(fitting),
+                    [=](TPE& image) { return WriteClipped(image, section, offset, bytes); });
 }
 
 std::int64_t TProjectDocument::Fill(int section, std::uint32_t offset, std::int32_t count, std::uint8_t value) {
