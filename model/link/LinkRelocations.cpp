@@ -1,6 +1,9 @@
 // «Применить поправки»: every relocated field gets the value the
 // relocation check expects, found the way that check finds it; and
 // «Скомпоновать всё», the three steps in turn.
+#include <algorithm>
+#include <map>
+
 #include "LinkerParts.h"
 #include "model/checks/LoaderCheckParts.h"
 #include "model/coff/COFFStructure.h"
@@ -46,12 +49,26 @@ bool Writable(const TPE& image, const TExpectedField& field) {
 }  // namespace
 
 std::size_t ApplyRelocations(TPE& image, const TCOFFView& object) {
+  // By image section, the fields to change: each section is written once,
+  // as one run from its first changed field to its last, since a write per
+  // field would split its pieces once for each of many thousands.
+  std::map<int, std::vector<TExpectedField>> bySection;
+  for (TExpectedField& field : FieldsOrRefusal(image, object))
+    if (field.value != field.written && Writable(image, field)) bySection[field.placement.section].push_back(std::move(field));
   std::size_t changed = 0;
-  for (const TExpectedField& field : FieldsOrRefusal(image, object)) {
-    if (field.value == field.written) continue;
-    if (!Writable(image, field)) continue;
-    WriteExpectedValue(image, field);
-    ++changed;
+  for (const auto& [section, fields] : bySection) {
+    std::uint64_t from = UINT64_MAX, to = 0;
+    for (const TExpectedField& field : fields) {
+      from = std::min<std::uint64_t>(from, field.placement.offset + field.patch.offset);
+      to = std::max<std::uint64_t>(to, std::uint64_t{field.placement.offset} + field.patch.offset + field.patch.length);
+    }
+    std::vector<std::uint8_t> run = image.SectionBytes(section).Copy(from, to - from);
+    for (const TExpectedField& field : fields) {
+      const auto bytes = FieldBytes(field.value, field.patch.length);
+      std::ranges::copy(bytes, run.begin() + static_cast<std::ptrdiff_t>(field.placement.offset + field.patch.offset - from));
+    }
+    PutSectionBytes(image, section, from, run);
+    changed += fields.size();
   }
   return changed;
 }
