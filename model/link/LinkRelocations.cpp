@@ -2,6 +2,7 @@
 // relocation check expects, found the way that check finds it; and
 // «Скомпоновать всё», the three steps in turn.
 #include <algorithm>
+#include <array>
 #include <map>
 
 #include "LinkerParts.h"
@@ -33,11 +34,9 @@ std::vector<TExpectedField> FieldsOrRefusal(const TPE& image, const TCOFFView& o
   return std::move(found.fields);
 }
 
-// The field's bytes, lowest first.
-std::vector<std::uint8_t> FieldBytes(std::uint32_t value, std::size_t length) {
-  std::vector<std::uint8_t> bytes(length);
-  for (std::size_t k = 0; k < length; ++k) bytes[k] = static_cast<std::uint8_t>(value >> (8 * k));
-  return bytes;
+// The field's bytes, lowest first, as many as it holds (a patch is at most 4).
+void PutField(std::span<std::uint8_t> field, std::uint32_t value) {
+  for (std::size_t k = 0; k < field.size(); ++k) field[k] = static_cast<std::uint8_t>(value >> (8 * k));
 }
 
 // A field past the section's file bytes lies in memory the loader zeroes: nothing can be written there.
@@ -64,8 +63,7 @@ std::size_t ApplyRelocations(TPE& image, const TCOFFView& object) {
     }
     std::vector<std::uint8_t> run = image.SectionBytes(section).Copy(from, to - from);
     for (const TExpectedField& field : fields) {
-      const auto bytes = FieldBytes(field.value, field.patch.length);
-      std::ranges::copy(bytes, run.begin() + static_cast<std::ptrdiff_t>(field.placement.offset + field.patch.offset - from));
+      PutField(std::span(run).subspan(field.placement.offset + field.patch.offset - from, field.patch.length), field.value);
     }
     PutSectionBytes(image, section, from, run);
     changed += fields.size();
@@ -102,8 +100,10 @@ std::optional<TExpectedField> WrongFieldOfLine(const TPE& image, const TCOFFView
 }
 
 void WriteExpectedValue(TPE& image, const TExpectedField& field) {
-  PutSectionBytes(image, field.placement.section, field.placement.offset + field.patch.offset,
-                  FieldBytes(field.value, field.patch.length));
+  std::array<std::uint8_t, 4> bytes{};
+  const auto written = std::span(bytes).first(field.patch.length);
+  PutField(written, field.value);
+  PutSectionBytes(image, field.placement.section, field.placement.offset + field.patch.offset, written);
 }
 
 void WriteExpectedBytes(TPE& image, const TExpectedBytes& expected) {
