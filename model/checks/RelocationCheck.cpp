@@ -88,7 +88,8 @@ class TRelocationCheck {
       if (patches.All().empty()) continue;
       const auto placement = Locate(s, false);
       if (!placement) continue;  // not copied, or its own line said where it is found
-      for (const TRelocationPatch& patch : patches.All()) CheckField(s, *placement, patch);
+      const auto bytes = object_.GetSectionData(s);  // read once: a section may hold thousands of fields
+      for (const TRelocationPatch& patch : patches.All()) CheckField(s, bytes, *placement, patch);
     }
     if (placement_.Stopped())
       warnings_.Add("поиск секций объектного файла в образе остановлен: их байты совпадают с байтами образа в "
@@ -121,13 +122,12 @@ class TRelocationCheck {
     return std::nullopt;
   }
 
-  void CheckField(int s, const TPlacement& placement, const TRelocationPatch& patch) {
+  void CheckField(int s, std::span<const std::uint8_t> bytes, const TPlacement& placement, const TRelocationPatch& patch) {
     if (!Verified(patch.type)) {
       ++unverified_;
       if (fields_) fields_->unknownKinds.push_back({s, patch});
       return;
     }
-    const auto bytes = object_.GetSectionData(s);
     if (std::uint64_t{patch.offset} + patch.length > bytes.size()) return;
     const auto symbol = object_.GetSymbol(patch.symbolIndex);
     if (!symbol) return;
