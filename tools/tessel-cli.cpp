@@ -340,7 +340,9 @@ std::optional<TLinkRequest> LinkRequestOf(const std::vector<std::string>& args) 
       request.options.entry = value;
     } else if (option == "--lib") {
       request.options.libraries.push_back(value);
-    } else if (option == "--subsystem" && (value == "console" || value == "windows")) {
+    } else if (option == "--subsystem") {
+      if (value != "console" && value != "windows")
+        throw TesselError("Неверная --subsystem " + value + ": нужна console или windows");
       request.options.subsystem = value == "console" ? IMAGE_SUBSYSTEM_WINDOWS_CUI : kSubsystemWindowsGui;
     } else if (option == "--base") {
       const auto base = ParseHex(value);

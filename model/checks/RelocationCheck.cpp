@@ -88,7 +88,8 @@ class TRelocationCheck {
       if (patches.All().empty()) continue;
       const auto placement = Locate(s, false);
       if (!placement) continue;  // not copied, or its own line said where it is found
-      for (const TRelocationPatch& patch : patches.All()) CheckField(s, *placement, patch);
+      const auto bytes = object_.GetSectionData(s);  // read once: a section may hold thousands of fields
+      for (const TRelocationPatch& patch : patches.All()) CheckField(s, bytes, *placement, patch);
     }
     if (placement_.Stopped())
       warnings_.Add("поиск секций объектного файла в образе остановлен: их байты совпадают с байтами образа в "
@@ -121,22 +122,21 @@ class TRelocationCheck {
     return std::nullopt;
   }
 
-  void CheckField(int s, const TPlacement& placement, const TRelocationPatch& patch) {
+  void CheckField(int s, std::span<const std::uint8_t> bytes, const TPlacement& placement, const TRelocationPatch& patch) {
     if (!Verified(patch.type)) {
       ++unverified_;
       if (fields_) fields_->unknownKinds.push_back({s, patch});
       return;
     }
-    const auto bytes = object_.GetSectionData(s);
     if (std::uint64_t{patch.offset} + patch.length > bytes.size()) return;
     const auto symbol = object_.GetSymbol(patch.symbolIndex);
     if (!symbol) return;
     // Names are made only for the lines that need them: a linked program has hundreds of thousands of fields.
-    const auto targets = Targets(*symbol, s, placement, patch);
-    if (!targets || targets->empty()) return;
+    if (!Targets(*symbol, s, placement, patch) || targets_.empty()) return;
     const std::uint32_t addend = FieldValue(bytes.subspan(patch.offset), patch.length);
-    std::vector<std::uint32_t> values;
-    for (const std::uint64_t target : *targets)
+    std::vector<std::uint32_t>& values = values_;
+    values.clear();
+    for (const std::uint64_t target : targets_)
       if (const auto value = Expected(patch, placement, target, addend)) values.push_back(*value);
     if (values.empty()) return;
     const std::uint32_t written = Written(placement, patch.offset, patch.length);
@@ -282,42 +282,49 @@ class TRelocationCheck {
 
   // The addresses the symbol may stand for; none when they cannot be known
   // here (a line has said why, or the symbol is of a kind no linker resolves
-  // to an address of the image).
-  std::optional<std::vector<std::uint64_t>> Targets(const IMAGE_SYMBOL& symbol, int s, const TPlacement& placement,
-                                                    const TRelocationPatch& patch) {
+  // to an address of the image). They go into targets_, whose buffer
+  // serves every field, so that a field's check allocates only for imports.
+  bool Targets(const IMAGE_SYMBOL& symbol, int s, const TPlacement& placement, const TRelocationPatch& patch) {
+    targets_.clear();
     const std::int16_t number = symbol.SectionNumber;
-    if (number == kAbsoluteSymbol) return std::vector<std::uint64_t>{std::uint32_t{symbol.Value}};
+    if (number == kAbsoluteSymbol) return Target(symbol.Value);
     if (number > 0) {
       const auto placement = Locate(number - 1, true);
-      if (!placement) return std::nullopt;
-      return std::vector<std::uint64_t>{ImageBase() + Rva(*placement) + symbol.Value};
+      return placement && Target(ImageBase() + Rva(*placement) + symbol.Value);
     }
     if (number == 0 && symbol.Value != 0) {
+      // none when the image has no section of the layout's uninitialized data
       const auto common = placement_.CommonPlace(patch.symbolIndex);
-      if (!common) return std::nullopt;  // the image has no section of the layout's uninitialized data
-      return std::vector<std::uint64_t>{ImageBase() + Rva(*common)};
+      return common && Target(ImageBase() + Rva(*common));
     }
-    if (number != 0) return std::nullopt;  // a debugging symbol
+    if (number != 0) return false;  // a debugging symbol
     const std::string name = TrimmedRight(SymbolName(object_, symbol));
     const TLoadWarning field{FieldText(s, placement, patch), static_cast<std::uint32_t>(Rva(placement) + patch.offset),
                              std::nullopt};
     const bool cell = name.starts_with(kImportCellPrefix);
     const std::string function = Undecorated(cell ? name.substr(kImportCellPrefix.size()) : name);
-    if (imports_ == nullptr) return std::nullopt;  // the import table's own line tells why
+    if (imports_ == nullptr) return false;  // the import table's own line tells why
     const auto cells = CellsOf(Utf8ToCp1251(function));
     if (cells.empty()) {
       warnings_.Add(field.text + ": функцию " + function + " не импортирует ни одна ячейка таблицы адресов", field.rva);
-      return std::nullopt;
+      return false;
     }
-    if (cell) return cells;
-    std::vector<std::uint64_t> stubs;
+    if (cell) {
+      targets_ = cells;
+      return true;
+    }
     for (const std::uint64_t c : cells) {
       const auto of = Stubs().find(c);
-      if (of != Stubs().end()) stubs.insert(stubs.end(), of->second.begin(), of->second.end());
+      if (of != Stubs().end()) targets_.insert(targets_.end(), of->second.begin(), of->second.end());
     }
-    if (stubs.empty())
+    if (targets_.empty())
       warnings_.Add(field.text + ": в образе нет переходника jmp [ячейка] к импортированной функции " + function, field.rva);
-    return stubs;
+    return true;
+  }
+
+  bool Target(std::uint64_t address) {
+    targets_.push_back(address);
+    return true;
   }
 
   // The VAs of the address table cells that import function; when none
@@ -361,6 +368,8 @@ class TRelocationCheck {
   TWarnings& warnings_;
   TObjectPlacement placement_;
   std::map<int, bool> told_;
+  std::vector<std::uint64_t> targets_;  // of the field being checked
+  std::vector<std::uint32_t> values_;   // that field's expected values, one a target
   std::optional<std::map<std::uint64_t, std::vector<std::uint64_t>>> stubs_;
   std::uint64_t unverified_ = 0;
   std::optional<TExpectedFields> fields_;  // gathered instead of verified

@@ -39,12 +39,18 @@ TObjectPlacement::TRuns KeptRuns(const TRelocationPatches& patches, std::size_t 
 }  // namespace
 
 TObjectPlacement::TObjectPlacement(const TPE& image, const TCOFFView& object)
-    : image_(image), object_(object), budget_(Budget(image, object)), layout_(LayOutObject(object)) {}
+    : image_(image),
+      object_(object),
+      budget_(Budget(image, object)),
+      layout_(LayOutObject(object)),
+      located_(static_cast<std::size_t>(std::max(0, object.SectionHeadersInFile()))) {}
 
 const std::vector<TPlacement>& TObjectPlacement::Places(int s) {
-  auto known = located_.find(s);
-  if (known == located_.end()) known = located_.emplace(s, Search(s)).first;
-  return known->second;
+  // A section whose header the file lacks is found nowhere.
+  if (s < 0 || static_cast<std::size_t>(s) >= located_.size()) return nowhere_;
+  std::optional<std::vector<TPlacement>>& known = located_[static_cast<std::size_t>(s)];
+  if (!known) known = Search(s);
+  return *known;
 }
 
 const TRelocationPatches& TObjectPlacement::Patches(int s) {

@@ -62,7 +62,9 @@ class TObjectPlacement {
   const TCOFFView& object_;
   std::uint64_t budget_;
   TSectionLayout layout_;
-  std::map<int, std::vector<TPlacement>> located_;
+  // By section, looked up for every relocated field: once searched, its places.
+  std::vector<std::optional<std::vector<TPlacement>>> located_;
+  const std::vector<TPlacement> nowhere_;
   std::map<int, TRelocationPatches> patches_;
 };
 

@@ -34,9 +34,27 @@ struct TImportedName {
   bool called = false;   // some relocation names the plain symbol: it needs a stub
 };
 
+bool IsImportable(const IMAGE_SYMBOL& symbol) {
+  return symbol.StorageClass == kExternalClass && symbol.SectionNumber == 0 && symbol.Value == 0;
+}
+
+// Whether some symbol is an external the object does not define; when
+// none is, no relocation need be read to know the object imports nothing.
+bool NamesUndefinedExternals(const TCOFFView& object) {
+  const std::uint32_t count = object.FileHeader().NumberOfSymbols;
+  for (std::uint32_t i = 0; i < count;) {
+    const auto symbol = object.GetSymbol(i);
+    if (!symbol) return false;  // the table ends with the file
+    if (IsImportable(*symbol)) return true;
+    i += 1 + symbol->NumberOfAuxSymbols;
+  }
+  return false;
+}
+
 // The names the object's kept sections import, in the order they are met.
 std::vector<TImportedName> ImportedNames(const TCOFFView& object) {
   std::vector<TImportedName> names;
+  if (!NamesUndefinedExternals(object)) return names;
   std::map<std::string, std::size_t> known;
   const TSectionLayout layout = LayOutObject(object);
   for (const TLayoutGroup& group : layout.groups)
@@ -44,7 +62,7 @@ std::vector<TImportedName> ImportedNames(const TCOFFView& object) {
       const TRelocationPatches patches(object, piece.section);
       for (const TRelocationPatch& patch : patches.All()) {
         const auto symbol = object.GetSymbol(patch.symbolIndex);
-        if (!symbol || symbol->StorageClass != kExternalClass || symbol->SectionNumber != 0 || symbol->Value != 0) continue;
+        if (!symbol || !IsImportable(*symbol)) continue;
         const std::string name = TrimmedRight(SymbolName(object, *symbol));
         const bool cell = name.starts_with(kImportCellPrefix);
         const std::string function = Utf8ToCp1251(Undecorated(cell ? name.substr(kImportCellPrefix.size()) : name));

@@ -1,6 +1,10 @@
 // «Применить поправки»: every relocated field gets the value the
 // relocation check expects, found the way that check finds it; and
 // «Скомпоновать всё», the three steps in turn.
+#include <algorithm>
+#include <array>
+#include <map>
+
 #include "LinkerParts.h"
 #include "model/checks/LoaderCheckParts.h"
 #include "model/coff/COFFStructure.h"
@@ -30,11 +34,9 @@ std::vector<TExpectedField> FieldsOrRefusal(const TPE& image, const TCOFFView& o
   return std::move(found.fields);
 }
 
-// The field's bytes, lowest first.
-std::vector<std::uint8_t> FieldBytes(std::uint32_t value, std::size_t length) {
-  std::vector<std::uint8_t> bytes(length);
-  for (std::size_t k = 0; k < length; ++k) bytes[k] = static_cast<std::uint8_t>(value >> (8 * k));
-  return bytes;
+// The field's bytes, lowest first, as many as it holds (a patch is at most 4).
+void PutField(std::span<std::uint8_t> field, std::uint32_t value) {
+  for (std::size_t k = 0; k < field.size(); ++k) field[k] = static_cast<std::uint8_t>(value >> (8 * k));
 }
 
 // A field past the section's file bytes lies in memory the loader zeroes: nothing can be written there.
@@ -46,12 +48,25 @@ bool Writable(const TPE& image, const TExpectedField& field) {
 }  // namespace
 
 std::size_t ApplyRelocations(TPE& image, const TCOFFView& object) {
+  // By image section, the fields to change: each section is written once,
+  // as one run from its first changed field to its last, since a write per
+  // field would split its pieces once for each of many thousands.
+  std::map<int, std::vector<TExpectedField>> bySection;
+  for (TExpectedField& field : FieldsOrRefusal(image, object))
+    if (field.value != field.written && Writable(image, field)) bySection[field.placement.section].push_back(std::move(field));
   std::size_t changed = 0;
-  for (const TExpectedField& field : FieldsOrRefusal(image, object)) {
-    if (field.value == field.written) continue;
-    if (!Writable(image, field)) continue;
-    WriteExpectedValue(image, field);
-    ++changed;
+  for (const auto& [section, fields] : bySection) {
+    std::uint64_t from = UINT64_MAX, to = 0;
+    for (const TExpectedField& field : fields) {
+      from = std::min<std::uint64_t>(from, field.placement.offset + field.patch.offset);
+      to = std::max<std::uint64_t>(to, std::uint64_t{field.placement.offset} + field.patch.offset + field.patch.length);
+    }
+    std::vector<std::uint8_t> run = image.SectionBytes(section).Copy(from, to - from);
+    for (const TExpectedField& field : fields) {
+      PutField(std::span(run).subspan(field.placement.offset + field.patch.offset - from, field.patch.length), field.value);
+    }
+    PutSectionBytes(image, section, from, run);
+    changed += fields.size();
   }
   return changed;
 }
@@ -85,8 +100,10 @@ std::optional<TExpectedField> WrongFieldOfLine(const TPE& image, const TCOFFView
 }
 
 void WriteExpectedValue(TPE& image, const TExpectedField& field) {
-  PutSectionBytes(image, field.placement.section, field.placement.offset + field.patch.offset,
-                  FieldBytes(field.value, field.patch.length));
+  std::array<std::uint8_t, 4> bytes{};
+  const auto written = std::span(bytes).first(field.patch.length);
+  PutField(written, field.value);
+  PutSectionBytes(image, field.placement.section, field.placement.offset + field.patch.offset, written);
 }
 
 void WriteExpectedBytes(TPE& image, const TExpectedBytes& expected) {

@@ -4,6 +4,7 @@
 // hidden. The pane goes beside the bytes where the workspace has room, and
 // Tile leaves every window its least height.
 #include <QAbstractButton>
+#include <QAction>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
@@ -17,6 +18,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QUndoView>
 
 #include "GuiSupport.h"
 #include "ui/builder/fuSection.h"
@@ -104,6 +106,7 @@ class WindowFitTest : public QObject {
   void paneGoesBesideTheBytesWhereThereIsRoom();
   void tileLeavesEveryWindowItsLeastHeight();
   void windowsFollowTheMainWindowsSize();
+  void historyOpensInsideTheWorkspace();
 };
 
 void WindowFitTest::everyWindowOpensInsideTheWorkspace_data() {
@@ -234,6 +237,25 @@ void WindowFitTest::windowsFollowTheMainWindowsSize() {
       QVERIFY2(out.isEmpty(), qPrintable(what + ": " + out.join("; ")));
     }
   }
+}
+
+// The history is a window of its own, not a child of the workspace; it
+// opens inside the workspace all the same, not over the menus and the panel.
+void WindowFitTest::historyOpensInsideTheWorkspace() {
+  TWorkbench bench;
+  if (!OpenHelloProject(bench) || !ShowMainWindowAt(bench, kFirstSize)) return;
+  TfmMain& main = bench.main();
+  main.showHistoryAction->trigger();
+  auto* history = main.findChild<QUndoView*>();
+  QVERIFY(history);
+  QTRY_VERIFY(history->isVisible());
+  const QWidget* viewport = main.mdiArea->viewport();
+  const QRect area(viewport->mapToGlobal(QPoint()), viewport->size());
+  QVERIFY2(area.contains(history->frameGeometry()),
+           qPrintable(QStringLiteral("%1,%2 %3×%4 outside %5,%6 %7×%8")
+                          .arg(history->frameGeometry().x()).arg(history->frameGeometry().y())
+                          .arg(history->frameGeometry().width()).arg(history->frameGeometry().height())
+                          .arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height())));
 }
 
 QTEST_MAIN(WindowFitTest)

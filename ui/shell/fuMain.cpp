@@ -409,7 +409,8 @@ void TfmMain::ShowProto() {
 // The steps of the history in a window of its own; a click on one goes back
 // (or forward) to the state after it.
 void TfmMain::ShowHistory() {
-  if (!history_) {
+  const bool first = !history_;
+  if (first) {
     history_ = new QUndoView(document_->History(), this);
     history_->setWindowFlag(Qt::Tool);
     history_->setWindowTitle(QStringLiteral("История правок"));
@@ -417,8 +418,18 @@ void TfmMain::ShowHistory() {
     history_->resize(320, 400);
   }
   history_->show();
+  if (first) PlaceHistory();
   history_->raise();
   history_->activateWindow();  // its steps at once under the arrows
+}
+
+// At the workspace's top right, frame and all, the first time it opens: a
+// window manager may otherwise put it over the menus and the panel.
+void TfmMain::PlaceHistory() {
+  const QRect area(mdiArea->viewport()->mapToGlobal(QPoint()), mdiArea->viewport()->size());
+  const QSize frame = history_->frameGeometry().size() - history_->size();
+  history_->resize(history_->size().boundedTo(area.size() - frame));
+  history_->move(area.right() + 1 - history_->frameGeometry().width(), area.top());
 }
 
 // Window commands.

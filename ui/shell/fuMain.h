@@ -141,6 +141,7 @@ class TfmMain : public QMainWindow {
   void ShowControl();
   void ShowProto();
   void ShowHistory();
+  void PlaceHistory();
   void LinkerBuild();
   void LinkerLoadCheck();
   void LinkerRun();
