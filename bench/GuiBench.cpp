@@ -1,8 +1,6 @@
 #include "GuiBench.h"
 
-#include <QAbstractEventDispatcher>
-#include <QEventLoop>
-#include <QTimer>
+#include "support/EventLoopIdle.h"
 
 namespace tessel::bench {
 
@@ -28,20 +26,7 @@ TBenchWorkbench::TBenchWorkbench(int& argc, char** argv)
   QApplication::processEvents();
 }
 
-// The dispatcher announces that it is about to block when nothing is left;
-// a timer of no interval brings the loop back after that.
-void TBenchWorkbench::Idle() {
-  QEventLoop loop;
-  bool blocked = false;
-  QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop,
-                   [&blocked] { blocked = true; });
-  QTimer wake;
-  QObject::connect(&wake, &QTimer::timeout, &loop, [&] {
-    if (blocked) loop.quit();
-  });
-  wake.start(0);
-  loop.exec();
-}
+void TBenchWorkbench::Idle() { test::RunUntilIdle(); }
 
 // Closed as a workbench without a project: nothing asks to be saved.
 TBenchWorkbench::~TBenchWorkbench() {

@@ -1,21 +1,19 @@
 #include "GuiSupport.h"
 
 #include <QAbstractButton>
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QDir>
 #include <QAction>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QListView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
-#include <QTimer>
 
 #include "HelloImage.h"
+#include "support/EventLoopIdle.h"
 #include "model/project/Workspace.h"
 #include "model/image/PEImage.h"
 #include "ui/bases/ChildWindow.h"
@@ -86,19 +84,7 @@ TWorkbench::~TWorkbench() {
 void TWorkbench::Idle() {
   QCoreApplication::sendPostedEvents();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  // With nothing left, the dispatcher announces that it is about to block,
-  // which is when the interface counts as idle; a zero-time timer brings the
-  // loop back after that announcement, whatever the time it takes.
-  QEventLoop loop;
-  bool blocked = false;
-  QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop,
-                   [&blocked] { blocked = true; });
-  QTimer wake;
-  QObject::connect(&wake, &QTimer::timeout, &loop, [&] {
-    if (blocked) loop.quit();
-  });
-  wake.start(0);
-  loop.exec();
+  test::RunUntilIdle();
   // Paints wait for a timer of the window system's; what is pending is drawn now.
   for (QWidget* window : QApplication::topLevelWidgets())
     if (window->isVisible()) window->repaint();
