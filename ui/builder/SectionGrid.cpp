@@ -347,7 +347,6 @@ std::optional<TRowView::TPlace> TByteGrid::KeyTarget(const QKeyEvent& event) con
   int column = CurrentColumn(), row = CurrentRow();
   const bool control = event.modifiers() & Qt::ControlModifier;
   switch (event.key()) {
-
     case Qt::Key_Home: column = 1; if (control) row = 0; break;
     case Qt::Key_End:
       if (control) {
